@@ -1,0 +1,110 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/model/geometry_types.hpp"
+
+namespace tavro {
+
+struct Primitive;
+
+struct Line {
+  StrokeStyle stroke;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool operator==(const Line&) const = default;
+};
+
+// Open chain of segments; never filled.
+struct Polyline {
+  std::vector<Point> points;
+  StrokeStyle stroke;
+  bool closed = false;
+  bool operator==(const Polyline&) const = default;
+};
+
+struct Polygon {
+  std::vector<Point> points;
+  StrokeStyle stroke;
+  Paint fill;
+  bool operator==(const Polygon&) const = default;
+};
+
+// Points (cx + rx·cos t, cy + ry·sin t) for t from start_angle over sweep_angle (radians).
+struct Arc {
+  StrokeStyle stroke;
+  double cx = 0, cy = 0, rx = 0, ry = 0, start_angle = 0, sweep_angle = 0;
+  bool operator==(const Arc&) const = default;
+};
+
+struct Ellipse {
+  StrokeStyle stroke;
+  Paint fill;
+  double cx = 0, cy = 0, rx = 0, ry = 0;
+  bool operator==(const Ellipse&) const = default;
+};
+
+struct Path {
+  std::vector<PathCommand> commands;
+  StrokeStyle stroke;
+  std::optional<std::string> layer;  // key into the page's layer_refs
+  Paint fill;
+  std::optional<Paint> fill_gradient;  // preferred to fill by the outputs
+  bool operator==(const Path&) const = default;
+};
+
+struct Text {
+  std::string text;
+  std::string font_family;
+  // Advance to the next character in hundredths of the font size; absent keeps the font's own.
+  std::vector<std::optional<double>> advances;
+  std::string font_uri;  // name of a font resource of the page, empty for none
+  std::optional<std::string> layer;
+  double x = 0, y = 0, font_size = 0;
+  Color fill;
+  double rotation = 0;  // radians about the origin, on top of matrix
+  Matrix matrix;
+  bool operator==(const Text&) const = default;
+};
+
+struct Image {
+  std::string name;
+  double x = 0, y = 0, width = 0, height = 0;
+  Matrix matrix;
+  bool operator==(const Image&) const = default;
+};
+
+struct ClipGroup {
+  std::vector<Primitive> children;
+  std::optional<std::vector<PathCommand>> clip;
+  Matrix matrix;
+  bool operator==(const ClipGroup&) const;
+};
+
+struct Group {
+  std::vector<Primitive> children;
+  Matrix matrix;
+  bool operator==(const Group&) const;
+};
+
+using PrimitiveVariant =
+    std::variant<Line, Polyline, Polygon, Arc, Ellipse, Path, Text, Image, ClipGroup, Group>;
+
+// One drawing element: a flat tagged value.
+struct Primitive : PrimitiveVariant {
+  using PrimitiveVariant::PrimitiveVariant;
+  const PrimitiveVariant& base() const { return *this; }
+  PrimitiveVariant& base() { return *this; }
+  bool operator==(const Primitive& other) const { return base() == other.base(); }
+};
+
+inline bool ClipGroup::operator==(const ClipGroup& o) const {
+  return children == o.children && clip == o.clip && matrix == o.matrix;
+}
+inline bool Group::operator==(const Group& o) const {
+  return children == o.children && matrix == o.matrix;
+}
+
+}  // namespace tavro

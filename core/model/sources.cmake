@@ -1,0 +1,6 @@
+target_sources(tavro_core PRIVATE
+  model/annotation_entry_json.cpp
+  model/color_css.cpp
+  model/core_error.cpp
+  model/document.cpp
+  model/primitive_walk.cpp)

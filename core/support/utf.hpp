@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+// Conversions between UTF-8 and UTF-16; invalid sequences become U+FFFD.
+std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes);
+std::string utf16be_to_utf8(std::span<const std::uint8_t> bytes);
+std::string utf16_to_utf8(std::u16string_view units);
+std::u16string utf8_to_utf16(std::string_view text);
+// UTF-16 code units as bytes, without a byte-order mark.
+std::string utf8_to_utf16le_bytes(std::string_view text);
+std::string utf8_to_utf16be_bytes(std::string_view text);
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace tavro

@@ -1,0 +1,44 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/support/json.hpp"
+
+namespace tavro {
+namespace {
+
+TEST(StrictJson, TellsIntegersFromFractions) {
+  auto json = parse_json_strict(R"({"a":1,"b":1.0,"c":-3})");
+  ASSERT_TRUE(json) << json.error();
+  EXPECT_TRUE(is_json_integer((*json)["a"]));
+  EXPECT_FALSE(is_json_integer((*json)["b"]));
+  EXPECT_TRUE(is_json_integer((*json)["c"]));
+}
+
+TEST(StrictJson, RefusesDuplicateKeysAtAnyDepth) {
+  EXPECT_FALSE(parse_json_strict(R"({"a":1,"a":2})"));
+  EXPECT_FALSE(parse_json_strict(R"([{"x":{"k":1,"k":1}}])"));
+  EXPECT_TRUE(parse_json_strict(R"([{"k":1},{"k":2}])"));
+}
+
+TEST(StrictJson, RefusesDeepNestingCleanly) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto json = parse_json_strict(deep);
+  ASSERT_FALSE(json);
+  EXPECT_NE(json.error().find("256"), std::string::npos);
+  const std::string ok = std::string(256, '[') + std::string(256, ']');
+  EXPECT_TRUE(parse_json_strict(ok));
+  EXPECT_FALSE(parse_json_strict("{\"a\":"));
+}
+
+TEST(JsonWriting, KeepsKeyOrderAndWritesNonFiniteAsNull) {
+  OrderedJson json;
+  json["z"] = std::numeric_limits<double>::quiet_NaN();
+  json["a"] = -std::numeric_limits<double>::infinity();
+  json["m"] = 0.5;
+  EXPECT_EQ(dump_json(json), R"({"z":null,"a":null,"m":0.5})");
+}
+
+}  // namespace
+}  // namespace tavro

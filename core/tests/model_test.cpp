@@ -1,0 +1,143 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/model/color_css.hpp"
+#include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/model/primitive_walk.hpp"
+
+namespace tavro {
+namespace {
+
+Document document_with_pages(std::initializer_list<const char*> names) {
+  Document document;
+  for (const char* name : names) {
+    Page page;
+    page.name = name;
+    document.pages.push_back(page);
+  }
+  return document;
+}
+
+std::string page_names(const Document& document) {
+  std::string names;
+  for (const Page& page : document.pages) names += page.name;
+  return names;
+}
+
+Text text(const char* content) {
+  Text t;
+  t.text = content;
+  return t;
+}
+
+TEST(ColorToCss, FollowsAlphaAndClampsChannels) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Color color;
+    const char* css;
+  } cases[] = {
+      {{1, 0, 0, 1}, "#FF0000"},
+      {{1, 0, 0, 0.5f}, "rgba(255,0,0,0.500)"},
+      {{0.2f, 0.4f, 0.6f, 0}, "none"},
+      {{1, 1, 1, -1}, "none"},
+      {{2, -1, 0.5f, 1}, "#FF007F"},
+      {{nan, 1, nan, 1}, "#00FF00"},
+      {{0, 0, 0, nan}, "#000000"},
+      {{0, 0, 1, 1.5f}, "#0000FF"},
+      {{0.1f, 0.2f, 0.3f, 0.25f}, "rgba(25,51,76,0.250)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(color_to_css(c.color), c.css);
+}
+
+TEST(CoreError, DisplaysPortugueseMessages) {
+  EXPECT_EQ(CoreError::unknown_opcode(31).message(), "Opcode W2D desconhecido: 0x001F");
+  EXPECT_EQ(CoreError::unknown_opcode(0xABCD).message(), "Opcode W2D desconhecido: 0xABCD");
+  EXPECT_EQ(CoreError::page_not_found(5, 3).message(), "Página 5 não existe (documento tem 3 páginas)");
+  EXPECT_EQ(CoreError::truncated(10, 4).message(), "Dados truncados: esperados 10 bytes, encontrados 4");
+  EXPECT_EQ(CoreError::io("x").message(), "Erro de I/O: x");
+  EXPECT_EQ(CoreError::zip("x").message(), "Erro no arquivo ZIP: x");
+  EXPECT_EQ(CoreError::xml("x").message(), "Erro de parsing XML: x");
+  EXPECT_EQ(CoreError::invalid_format("x").message(), "Formato inválido: x");
+  EXPECT_EQ(CoreError::resource_not_found("x").message(), "Recurso não encontrado: x");
+  EXPECT_EQ(CoreError::unsupported("x").message(), "Funcionalidade não suportada: x");
+  EXPECT_EQ(CoreError::decode("x").message(), "Erro de descodificação: x");
+}
+
+TEST(Document, MovePageKeepsOthersInOrder) {
+  struct Case {
+    std::size_t from, to;
+    const char* expected;
+  } cases[] = {{0, 2, "BCAD"}, {3, 0, "DABC"}, {1, 1, "ABCD"}, {4, 0, "ABCD"}, {0, 4, "ABCD"}};
+  for (const Case& c : cases) {
+    Document document = document_with_pages({"A", "B", "C", "D"});
+    document.move_page(c.from, c.to);
+    EXPECT_EQ(page_names(document), c.expected) << c.from << "->" << c.to;
+  }
+}
+
+TEST(Document, RemovePageDownToNoneAndIgnoresOutOfRange) {
+  Document document = document_with_pages({"A", "B"});
+  document.remove_page(2);
+  EXPECT_EQ(page_names(document), "AB");
+  document.remove_page(0);
+  EXPECT_EQ(page_names(document), "B");
+  document.remove_page(0);
+  EXPECT_TRUE(document.pages.empty());
+}
+
+TEST(Document, DefaultPageIsFolha1) {
+  const Page page;
+  EXPECT_EQ(page.name, "Folha 1");
+  EXPECT_EQ(page.width, 841);
+  EXPECT_EQ(page.height, 594);
+  EXPECT_EQ(page.plot_scale, 1);
+  EXPECT_EQ(page.paper_unit, PaperUnit::Millimeter);
+}
+
+TEST(Document, CloneIsIndependentButSharesResourceBytes) {
+  Document source = document_with_pages({"A"});
+  source.pages[0].resources.push_back({"img", SharedBytes({1, 2, 3}), "image/png", ResourceKind::Image});
+  source.pages[0].primitives.push_back(Group{{text("x")}, {}});
+  Document clone = source;
+  EXPECT_EQ(clone, source);
+  clone.pages[0].name = "B";
+  std::get<Group>(clone.pages[0].primitives[0]).children.clear();
+  EXPECT_EQ(source.pages[0].name, "A");
+  EXPECT_EQ(std::get<Group>(source.pages[0].primitives[0]).children.size(), 1u);
+  EXPECT_TRUE(clone.pages[0].resources[0].data.shares_with(source.pages[0].resources[0].data));
+}
+
+TEST(CollectText, WalksGroupsDepthFirstWithSingleSpaces) {
+  std::vector<Primitive> primitives = {
+      text(""), text("A"), ClipGroup{{text(""), Group{{text("B C")}, {}}}, std::nullopt, {}},
+      Line{}, text(" "), text("D")};
+  std::string out;
+  collect_text(primitives, out);
+  EXPECT_EQ(out, "A B C   D");
+
+  std::string untouched = "keep";
+  collect_text({Line{}}, untouched);
+  EXPECT_EQ(untouched, "keep");
+}
+
+TEST(PrimitiveWalk, CollectsNamesAndUrisInPlaceKeepingDuplicates) {
+  Image a;
+  a.name = "a.png";
+  Image unnamed;
+  Text font_text = text("t");
+  font_text.font_uri = "f.ttf";
+  std::vector<Primitive> primitives = {a, Group{{unnamed, a, font_text}, {}},
+                                       ClipGroup{{font_text}, std::nullopt, {}}};
+  std::vector<std::string> names = {"first"};
+  collect_image_names(primitives, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"first", "a.png", "a.png"}));
+  std::vector<std::string> uris;
+  collect_font_uris(primitives, uris);
+  EXPECT_EQ(uris, (std::vector<std::string>{"f.ttf", "f.ttf"}));
+}
+
+}  // namespace
+}  // namespace tavro

@@ -1,0 +1,67 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/support/base64.hpp"
+#include "core/support/number_text.hpp"
+#include "core/support/utf.hpp"
+#include "core/support/xml_escape.hpp"
+
+namespace tavro {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  for (const auto& [plain, encoded] : vectors) {
+    EXPECT_EQ(base64_encode(bytes_of(plain)), encoded);
+    auto decoded = base64_decode(encoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::string(decoded->begin(), decoded->end()), plain);
+  }
+  auto spaced = base64_decode("Zm9v\r\nYmFy");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->size(), 6u);
+  EXPECT_FALSE(base64_decode("Zm9v!"));
+  EXPECT_FALSE(base64_decode("Z"));
+  EXPECT_FALSE(base64_decode("Zg==Zg"));
+}
+
+TEST(NumberText, ShortestRoundTrip) {
+  EXPECT_EQ(number_text(0.1), "0.1");
+  EXPECT_EQ(number_text(3), "3");
+  EXPECT_EQ(number_text(-2.5), "-2.5");
+  EXPECT_EQ(number_text(1e300), "1e+300");
+  const double third = 1.0 / 3.0;
+  EXPECT_EQ(std::stod(number_text(third)), third);
+}
+
+TEST(Utf, ConvertsUtf16AndReplacesInvalidInput) {
+  const std::uint8_t le[] = {'A', 0, 0xE3, 0, 0x3D, 0xD8, 0x00, 0xDE};  // A ã U+1F600
+  EXPECT_EQ(utf16le_to_utf8(le), "A\xC3\xA3\xF0\x9F\x98\x80");
+  const std::uint8_t be[] = {0, 'A', 0xD8, 0x3D};  // lone high surrogate at the end
+  EXPECT_EQ(utf16be_to_utf8(be), "A\xEF\xBF\xBD");
+  const std::uint8_t odd[] = {'A', 0, 'B'};
+  EXPECT_EQ(utf16le_to_utf8(odd), "A\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_to_utf16("a\xC3\xA3\xF0\x9F\x98\x80"), (std::u16string{u'a', u'\u00E3', 0xD83D, 0xDE00}));
+  EXPECT_EQ(utf8_to_utf16be_bytes("A\xC3\xA3"), std::string("\0A\0\xE3", 4));
+  EXPECT_EQ(utf8_to_utf16le_bytes("A"), std::string("A\0", 2));
+  EXPECT_EQ(sanitize_utf8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // encoded surrogate
+  EXPECT_TRUE(is_valid_utf8("ok \xEF\xBF\xBD \xC3\xA3"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
+}
+
+TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {
+  EXPECT_EQ(xml_escape(R"(a&b<c>"d"'e')"), "a&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;");
+  EXPECT_EQ(xml_escape("&lt;\n\x01"), "&amp;lt;\n\x01");
+}
+
+}  // namespace
+}  // namespace tavro
