@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavro::app {
+
+// What a command answers: a JSON value, raw bytes (page geometry) or an error text.
+struct CommandAnswer {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string json = "null";        // Kind::Json: the serialized value
+  std::vector<std::uint8_t> bytes;  // Kind::Bytes
+  std::string error;                // Kind::Error: the Portuguese message
+
+  static CommandAnswer of_json(std::string text) { return {Kind::Json, std::move(text), {}, {}}; }
+  static CommandAnswer of_bytes(std::vector<std::uint8_t> data) { return {Kind::Bytes, {}, std::move(data), {}}; }
+  static CommandAnswer of_error(std::string text) { return {Kind::Error, {}, {}, std::move(text)}; }
+};
+
+// Called exactly once per accepted call, on a worker thread.
+using AnswerHandler = std::function<void(CommandAnswer)>;
+
+// What the desktop shell lends the commands; empty members mean a headless host.
+struct ShellHooks {
+  std::function<void()> open_new_window;
+};
+
+}  // namespace tavro::app
