@@ -1,6 +1,12 @@
 target_sources(tavro_core PRIVATE
   support/base64.cpp
+  support/decimal_number.cpp
   support/json.cpp
+  support/json_text.cpp
+  support/lower_case.cpp
   support/number_text.cpp
+  support/plain_number.cpp
   support/utf.cpp
-  support/xml_escape.cpp)
+  support/white_space.cpp
+  support/xml_escape.cpp
+  support/xml_pull_reader.cpp)

@@ -1,0 +1,65 @@
+#include "app/commands/document_info.hpp"
+
+#include <string_view>
+
+namespace tavro::app {
+namespace {
+
+constexpr std::string_view kPdfNote =
+    "Leitura de PDF vectorial: linhas, texto, imagens e camadas são renderizados. Tramas/padrões de "
+    "preenchimento são aproximados, o texto usa a fonte de sistema equivalente (negrito/itálico podem "
+    "variar). O markup /Annot (cotas, formas, nuvens, notas) é importado como anotações editáveis; "
+    "formulários PDF não são extraídos.";
+
+std::string legacy_dwf_note(std::string_view version) {
+  return "Formato DWF binário legado (Whip! " + std::string(version) +
+         "). Apenas os metadados foram extraídos — a geometria não é renderizada nesta versão. Para "
+         "visualização completa, converta o ficheiro para DWFx ou DWF v6+.";
+}
+
+OrderedJson optional_text(const std::optional<std::string>& text) {
+  return text ? OrderedJson(*text) : OrderedJson(nullptr);
+}
+
+}  // namespace
+
+DocumentInfo describe_document(const std::string& id, const Document& document) {
+  return {
+      .id = id,
+      .page_count = document.pages.size(),
+      .title = document.metadata.title,
+      .author = document.metadata.author,
+      .description = document.metadata.description,
+      .source_path = std::nullopt,
+      .warning = std::nullopt,
+      .annotations = document.annotations,
+  };
+}
+
+std::optional<std::string> document_warning(const Document& document) {
+  if (document.source_format == SourceFormat::Pdf) return std::string(kPdfNote);
+  const auto& properties = document.metadata.properties;
+  for (const auto& [key, value] : properties) {
+    if (key != "dwf.format" || value.find("Whip!") == std::string::npos) continue;
+    for (const auto& [version_key, version] : properties) {
+      if (version_key == "dwf.version") return legacy_dwf_note(version);
+    }
+    return legacy_dwf_note("");
+  }
+  return std::nullopt;
+}
+
+OrderedJson document_info_to_json(const DocumentInfo& info) {
+  OrderedJson json = OrderedJson::object();
+  json["id"] = info.id;
+  json["page_count"] = info.page_count;
+  json["title"] = optional_text(info.title);
+  json["author"] = optional_text(info.author);
+  json["description"] = optional_text(info.description);
+  if (info.source_path) json["source_path"] = *info.source_path;
+  if (info.warning) json["warning"] = *info.warning;
+  json["annotations"] = annotation_infos_to_json(info.annotations);
+  return json;
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,192 @@
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands/command_groups.hpp"
+#include "app/commands/document_info.hpp"
+#include "app/commands/load_drawing_file.hpp"
+#include "app/dispatch/app_error.hpp"
+#include "app/dispatch/blocking_answer.hpp"
+#include "app/dispatch/json_answer.hpp"
+#include "app/state/signature_info.hpp"
+#include "core/geometry/geom_bin.hpp"
+#include "core/geometry/geometry_json.hpp"
+#include "core/geometry/page_geometry.hpp"
+#include "core/model/color_css.hpp"
+#include "core/svg/page_svg.hpp"
+
+namespace tavro::app {
+namespace {
+
+CommandAnswer document_not_found() { return CommandAnswer::of_error(AppError::document_not_found().message()); }
+
+CommandAnswer page_not_found(std::uint64_t index) {
+  return CommandAnswer::of_error(AppError::page_not_found(index).message());
+}
+
+bool has_page(const Document& document, std::uint64_t index) { return index < document.pages.size(); }
+
+CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) {
+  const auto& path = args.get<std::string>("path");
+  auto loaded = load_drawing_file(path);
+  if (!loaded) return CommandAnswer::of_error(loaded.error());
+  DocumentInfo info = describe_document("", *loaded);
+  info.warning = document_warning(*loaded);
+  info.source_path = path;
+  info.id = context.state->add_document(std::move(loaded).value());
+  return json_answer(document_info_to_json(info));
+}
+
+CommandAnswer get_document_info(const CommandContext& context, const CommandArgs& args) {
+  const auto& id = args.get<std::string>("docId");
+  const auto document = context.state->get_document(id);
+  if (!document) return document_not_found();
+  DocumentInfo info = describe_document(id, **document);
+  info.warning = document_warning(**document);
+  return json_answer(document_info_to_json(info));
+}
+
+CommandAnswer get_page_svg(const CommandContext& context, const CommandArgs& args) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return document_not_found();
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  if (!has_page(**document, index)) return page_not_found(index);
+  return json_answer(Json(page_to_svg((*document)->pages[index], false)));
+}
+
+void get_page_geometry(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return reply(document_not_found());
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  if (!has_page(**document, index)) return reply(page_not_found(index));
+  const double tolerance = effective_tolerance(args.get<double>("tolerance"));
+  answer_after_blocking<std::string>(
+      context.runtime, reply, BlockingJob::Geometry,
+      [snapshot = *document, index, tolerance] {
+        return page_geometry_to_json(page_geometry(snapshot->pages[index], tolerance));
+      },
+      [](std::string json) { return CommandAnswer::of_json(std::move(json)); });
+}
+
+std::optional<GeometryBuffer> cached_geometry(AppState& state, const GeometryCacheKey& key) {
+  return state.geometry_cache().lock()->get(key);
+}
+
+void get_page_geometry_bin(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  const auto& id = args.get<std::string>("docId");
+  // The version read with the snapshot, so a buffer is never cached under a newer version.
+  const auto found = context.state->get_document_with_version(id);
+  if (!found) return reply(document_not_found());
+  const auto& [snapshot, version] = *found;
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  GeometryCacheKey key{id, index, version, effective_tolerance(args.get<double>("tolerance"))};
+  if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(**hit));
+  if (!has_page(*snapshot, index)) return reply(page_not_found(index));
+  answer_after_blocking<GeometryBuffer>(
+      context.runtime, reply, BlockingJob::Geometry,
+      [snapshot, index, tolerance = key.tolerance] {
+        return std::make_shared<const std::vector<std::uint8_t>>(
+            encode_geom_bin(page_geometry(snapshot->pages[index], tolerance)));
+      },
+      [state = context.state, key = std::move(key)](GeometryBuffer buffer) {
+        state->geometry_cache().lock()->put(key, buffer);
+        return CommandAnswer::of_bytes(*buffer);
+      });
+}
+
+CommandAnswer get_layers(const CommandContext& context, const CommandArgs& args) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return document_not_found();
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  if (!has_page(**document, index)) return page_not_found(index);
+  OrderedJson layers = OrderedJson::array();
+  for (const Layer& layer : (*document)->pages[index].layers) {
+    OrderedJson entry = OrderedJson::object();
+    entry["name"] = layer.name;
+    entry["visible"] = layer.visible;
+    entry["color"] = layer.color ? OrderedJson(color_to_css(*layer.color)) : OrderedJson(nullptr);
+    layers.push_back(std::move(entry));
+  }
+  return json_answer(layers);
+}
+
+CommandAnswer set_layer_visibility(const CommandContext& context, const CommandArgs& args) {
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  const auto& name = args.get<std::string>("layerName");
+  const bool visible = args.get<bool>("visible");
+  // The version rises even when nothing matched, as every update does.
+  const bool found = context.state->update_document(args.get<std::string>("docId"), [&](Document& document) {
+    if (!has_page(document, index)) return;
+    for (Layer& layer : document.pages[index].layers) {
+      if (layer.name == name) layer.visible = visible;
+    }
+  });
+  if (!found) return document_not_found();
+  return json_answer(Json(nullptr));
+}
+
+CommandAnswer get_page_names(const CommandContext& context, const CommandArgs& args) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return document_not_found();
+  Json names = Json::array();
+  for (const Page& page : (*document)->pages) names.push_back(page.name);
+  return json_answer(names);
+}
+
+// The texts a sheet shows, for the sheet search: those outside layers, then those of visible layers.
+CommandAnswer get_page_texts(const CommandContext& context, const CommandArgs& args) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return document_not_found();
+  Json texts = Json::array();
+  for (const Page& page : (*document)->pages) {
+    std::string text;
+    collect_text(page.primitives, text);
+    for (const Layer& layer : page.layers) {
+      if (layer.visible) collect_text(layer.primitives, text);
+    }
+    texts.push_back(std::move(text));
+  }
+  return json_answer(texts);
+}
+
+CommandAnswer get_signatures(const CommandContext& context, const CommandArgs& args) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return document_not_found();
+  OrderedJson signatures = OrderedJson::array();
+  for (const PackageSignature& signature : (*document)->signatures) {
+    signatures.push_back(signature_info_to_json(signature_info_from_package(signature)));
+  }
+  return json_answer(signatures);
+}
+
+CommandAnswer open_new_window(const CommandContext& context, const CommandArgs&) {
+  if (!context.hooks.open_new_window) {
+    return CommandAnswer::of_error("Erro ao abrir nova janela: este anfitrião não tem janelas");
+  }
+  context.hooks.open_new_window();
+  return json_answer(Json(nullptr));
+}
+
+}  // namespace
+
+void register_viewer_commands(CommandTable& table) {
+  const ArgSpec doc{"docId", ArgKind::Text};
+  const ArgSpec page{"pageIndex", ArgKind::Size};
+  const ArgSpec tolerance{"tolerance", ArgKind::Float};
+  table.add({"open_file", {{"path", ArgKind::Text}}, immediate(open_file)});
+  table.add({"get_document_info", {doc}, immediate(get_document_info)});
+  table.add({"get_page_svg", {doc, page}, immediate(get_page_svg)});
+  table.add({"get_page_geometry", {doc, page, tolerance}, get_page_geometry});
+  table.add({"get_page_geometry_bin", {doc, page, tolerance}, get_page_geometry_bin});
+  table.add({"get_layers", {doc, page}, immediate(get_layers)});
+  table.add({"set_layer_visibility",
+             {doc, page, {"layerName", ArgKind::Text}, {"visible", ArgKind::Bool}},
+             immediate(set_layer_visibility)});
+  table.add({"get_page_names", {doc}, immediate(get_page_names)});
+  table.add({"get_page_texts", {doc}, immediate(get_page_texts)});
+  table.add({"get_signatures", {doc}, immediate(get_signatures)});
+  table.add({"open_new_window", {}, immediate(open_new_window)});
+}
+
+}  // namespace tavro::app

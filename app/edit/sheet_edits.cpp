@@ -1,0 +1,67 @@
+#include "app/edit/sheet_edits.hpp"
+
+#include <algorithm>
+
+#include "core/model/core_error.hpp"
+
+namespace tavro::app {
+
+std::optional<std::string> path_file_name(std::string_view path) {
+  std::optional<std::string_view> last;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view piece = path.substr(start, end - start);
+    if (!piece.empty() && piece != ".") last = piece;
+    start = end + 1;
+  }
+  if (!last || *last == "..") return std::nullopt;
+  return std::string(*last);
+}
+
+std::string appended_sheet_prefix(std::string_view path) {
+  const auto name = path_file_name(path);
+  if (!name) return "Extra";
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0) return *name;
+  return name->substr(0, dot);
+}
+
+void append_sheets(Document& target, std::vector<Page> pages, std::string_view prefix) {
+  for (Page& page : pages) {
+    const bool taken = std::any_of(target.pages.begin(), target.pages.end(),
+                                   [&](const Page& existing) { return existing.name == page.name; });
+    if (taken) page.name = "[" + std::string(prefix) + "] " + page.name;
+    target.pages.push_back(std::move(page));
+  }
+}
+
+Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<const Document>>& sources) {
+  if (sources.empty()) {
+    return fail("Erro ao fazer merge: " + CoreError::invalid_format("Nenhum documento para merge").message());
+  }
+  Document merged;
+  const bool prefix_names = sources.size() > 1;
+  std::size_t page_offset = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const Document& source = *sources[k];
+    for (const auto& property : source.metadata.properties) merged.metadata.properties.push_back(property);
+    for (const Page& page : source.pages) {
+      Page& copy = merged.pages.emplace_back(page);
+      if (prefix_names) copy.name = "[" + std::to_string(k + 1) + "] " + page.name;
+    }
+    for (const AnnotationEntry& annotation : source.annotations) {
+      merged.annotations.emplace_back(annotation).page_index += page_offset;
+    }
+    page_offset += source.pages.size();
+  }
+  merged.metadata.title = "Merge \u2014 " + std::to_string(sources.size()) + " documentos, " +
+                          std::to_string(merged.pages.size()) + " páginas";
+  merged.metadata.author = sources.front()->metadata.author;
+  merged.metadata.description = "Documento resultante de merge";
+  merged.metadata.source_product_vendor = "Pemra";
+  merged.source_format = sources.front()->source_format;
+  return merged;
+}
+
+}  // namespace tavro::app

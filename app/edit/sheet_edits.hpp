@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro::app {
+
+// The last component of a path, the way the path's own parser sees it; absent for a root or "..".
+std::optional<std::string> path_file_name(std::string_view path);
+// The file name without its last extension; "Extra" when the path has no file name.
+std::string appended_sheet_prefix(std::string_view path);
+
+// Appends pages at the end of target; a page whose name is already there becomes "[prefix] name".
+void append_sheets(Document& target, std::vector<Page> pages, std::string_view prefix);
+
+// One new document made of the sources in order: pages prefixed "[k] " when there are several,
+// annotations shifted to their new sheet indices.
+Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<const Document>>& sources);
+
+}  // namespace tavro::app

@@ -1,0 +1,105 @@
+#include "app/measure/page_scale.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace tavro::app {
+namespace {
+
+constexpr double kMillimetresPerPageUnit = 0.26458333333333334;  // 25.4 / 96
+
+std::string fixed_text(double value, int decimals) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  return std::string(buffer, end);
+}
+
+MeasureResult make_result(double value, const char* unit, int decimals) {
+  return {value, unit, fixed_text(value, decimals) + " " + unit};
+}
+
+}  // namespace
+
+double effective_plot_scale(double plot_scale) {
+  if (!std::isfinite(plot_scale) || plot_scale <= 0) return 1;
+  if (plot_scale > 10) return 1 / plot_scale;
+  return plot_scale;
+}
+
+double millimetres_per_paper_unit(PaperUnit unit) {
+  switch (unit) {
+    case PaperUnit::Millimeter: return 1;
+    case PaperUnit::Centimeter: return 10;
+    case PaperUnit::Meter: return 1000;
+    case PaperUnit::Inch: return 25.4;
+    case PaperUnit::Foot: return 304.8;
+    case PaperUnit::Point: return 0.3528;
+    case PaperUnit::Pixel: return 0.2646;
+    case PaperUnit::Unknown: return 1;
+  }
+  return 1;
+}
+
+const char* paper_unit_label(PaperUnit unit) {
+  switch (unit) {
+    case PaperUnit::Millimeter: return "mm";
+    case PaperUnit::Centimeter: return "cm";
+    case PaperUnit::Meter: return "m";
+    case PaperUnit::Inch: return "inch";
+    default: return "unknown";
+  }
+}
+
+double millimetres_per_page_unit(const Page& page) {
+  return kMillimetresPerPageUnit / effective_plot_scale(page.plot_scale) *
+         millimetres_per_paper_unit(page.paper_unit);
+}
+
+MeasureResult distance_result(double mm) {
+  if (mm >= 1000) return make_result(mm / 1000, "m", 2);
+  if (mm >= 10) return make_result(mm / 10, "cm", 2);
+  return make_result(mm, "mm", 2);
+}
+
+MeasureResult area_result(double mm2) {
+  if (mm2 >= 1'000'000) return make_result(mm2 / 1'000'000, "m\u00B2", 3);
+  if (mm2 >= 100) return make_result(mm2 / 100, "cm\u00B2", 2);
+  return make_result(mm2, "mm\u00B2", 2);
+}
+
+double polygon_area(std::span<const Point> points) {
+  if (points.size() < 3) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Point& a = points[i];
+    const Point& b = points[(i + 1) % points.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return std::abs(sum) * 0.5;
+}
+
+ScaleFactorInfo scale_factor_info(const Page& page) {
+  const double unit_mm = millimetres_per_paper_unit(page.paper_unit);
+  return {millimetres_per_page_unit(page), paper_unit_label(page.paper_unit), page.plot_scale,
+          page.width * unit_mm, page.height * unit_mm};
+}
+
+OrderedJson to_json(const MeasureResult& result) {
+  OrderedJson json;
+  json["value"] = result.value;
+  json["unit"] = result.unit;
+  json["label"] = result.label;
+  return json;
+}
+
+OrderedJson to_json(const ScaleFactorInfo& info) {
+  OrderedJson json;
+  json["xaml_to_mm"] = info.xaml_to_mm;
+  json["paper_unit_label"] = info.paper_unit_label;
+  json["paper_scale"] = info.paper_scale;
+  json["width_mm"] = info.width_mm;
+  json["height_mm"] = info.height_mm;
+  return json;
+}
+
+}  // namespace tavro::app

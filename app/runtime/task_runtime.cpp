@@ -1,0 +1,69 @@
+#include "app/runtime/task_runtime.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+namespace tavro::app {
+namespace {
+
+// Commands are short; a couple of workers keep the shell responsive even on a single core.
+constexpr unsigned kMinWorkerThreads = 2;
+// Blocking work may wait on a card, a network or a large page: room for several at once beyond the cores.
+constexpr unsigned kMinBlockingThreads = 8;
+
+unsigned hardware_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::string failure_description(std::uint64_t task_id, std::exception_ptr error) {
+  std::string text = "a tarefa " + std::to_string(task_id) + " falhou";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text += ": ";
+    text += e.what();
+  } catch (...) {
+  }
+  return text;
+}
+
+}  // namespace
+
+struct TaskRuntime::Pools {
+  asio::thread_pool workers{std::max(kMinWorkerThreads, hardware_threads())};
+  asio::thread_pool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
+};
+
+TaskRuntime::TaskRuntime() : pools_(std::make_unique<Pools>()) {}
+
+TaskRuntime::~TaskRuntime() {
+  // Blocking work keeps the workers busy until its continuation is queued, so the workers go first.
+  pools_->workers.join();
+  pools_->blocking.join();
+}
+
+void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+
+void TaskRuntime::run_blocking(std::function<void()> work,
+                               std::function<void(std::optional<std::string>)> then) {
+  const std::uint64_t task_id = next_task_id_.fetch_add(1);
+  auto workers_busy = asio::make_work_guard(pools_->workers);
+  asio::post(pools_->blocking, [this, task_id, work = std::move(work), then = std::move(then),
+                                workers_busy = std::move(workers_busy)]() mutable {
+    std::optional<std::string> failure;
+    try {
+      work();
+    } catch (...) {
+      failure = failure_description(task_id, std::current_exception());
+    }
+    asio::post(pools_->workers, [then = std::move(then), failure = std::move(failure)]() mutable {
+      then(std::move(failure));
+    });
+    workers_busy.reset();
+  });
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/support/result.hpp"
+
+namespace tavro::app {
+
+// Two thread pools: the workers run command tasks, the blocking pool runs their heavy parts so that a
+// long computation never holds a worker. The destructor waits for every task and its continuations.
+class TaskRuntime {
+ public:
+  TaskRuntime();
+  ~TaskRuntime();
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  // Runs task on a worker thread. task must not throw.
+  void spawn(std::function<void()> task);
+
+  // Runs work on the blocking pool, then then() on a worker thread: with no value when work returned,
+  // with the description of the failure when work threw. then must not throw.
+  void run_blocking(std::function<void()> work,
+                    std::function<void(std::optional<std::string> failure)> then);
+
+  // The same for work that gives a value.
+  template <typename T>
+  void run_blocking(std::function<T()> work, std::function<void(Result<T, std::string>)> then) {
+    auto result = std::make_shared<std::optional<T>>();
+    run_blocking([work = std::move(work), result] { result->emplace(work()); },
+                 [then = std::move(then), result](std::optional<std::string> failure) {
+                   if (failure) then(fail(std::move(*failure)));
+                   else then(std::move(**result));
+                 });
+  }
+
+ private:
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
+  std::atomic<std::uint64_t> next_task_id_{1};
+};
+
+}  // namespace tavro::app

@@ -1,0 +1,49 @@
+#include "app/shell/core/http_client.hpp"
+
+#include <strings.h>
+
+#include "app/shell/core/url_parts.hpp"
+
+namespace tavro::shell {
+
+namespace {
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::string header_value(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers)
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  return {};
+}
+
+HttpClient::HttpClient(HttpScope scope, std::shared_ptr<HttpTransport> transport, HttpLimits limits)
+    : scope_(std::move(scope)), transport_(std::move(transport)), limits_(std::move(limits)) {}
+
+Result<HttpResponse, std::string> HttpClient::send(HttpRequest request) const {
+  for (int hop = 0;; ++hop) {
+    if (!scope_.allows(request.url)) return fail("url not allowed on the configured scope: " + request.url);
+    auto response = transport_->perform(request, limits_);
+    if (!response) return response;
+    if (!is_redirect(response->status)) {
+      response->url = request.url;
+      return response;
+    }
+    if (hop == kMaxRedirects) return fail(std::string("too many redirects"));
+    std::string location = header_value(response->headers, "Location");
+    auto next = resolve_url(request.url, location);
+    if (location.empty() || !next) return fail("redirect without a valid location from " + request.url);
+    if (!scope_.allows(*next)) return fail("redirect out of the allowed scope refused: " + *next);
+    if (response->status == 303 || ((response->status == 301 || response->status == 302) &&
+                                    request.method == "POST")) {
+      request.method = "GET";
+      request.body.clear();
+    }
+    request.url = std::move(*next);
+  }
+}
+
+}  // namespace tavro::shell

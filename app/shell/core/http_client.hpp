@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/core/http_scope.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro::shell {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::vector<std::uint8_t> body;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string url;  // the address that answered, after redirects
+  HttpHeaders headers;
+  std::vector<std::uint8_t> body;
+};
+
+struct HttpLimits {
+  std::chrono::seconds connect_timeout{15};
+  std::chrono::seconds total_timeout{60};
+  std::size_t max_body_bytes = 16u << 20;
+  // Called with the bytes of each received piece and the announced total (0 when unknown).
+  std::function<void(std::size_t piece, std::size_t total)> on_progress;
+};
+
+// One request and its answer, never following a redirect; certificates are always checked.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual Result<HttpResponse, std::string> perform(const HttpRequest& request, const HttpLimits& limits) = 0;
+};
+
+// The libcurl transport: HTTPS only, peer and host verification on.
+std::shared_ptr<HttpTransport> make_curl_transport();
+
+// Sends requests inside a scope, following redirects only while every hop stays inside it.
+class HttpClient {
+ public:
+  // Redirect chains longer than this are refused; real services redirect once or twice.
+  static constexpr int kMaxRedirects = 5;
+
+  HttpClient(HttpScope scope, std::shared_ptr<HttpTransport> transport, HttpLimits limits = {});
+
+  Result<HttpResponse, std::string> send(HttpRequest request) const;
+  const HttpScope& scope() const { return scope_; }
+
+ private:
+  HttpScope scope_;
+  std::shared_ptr<HttpTransport> transport_;
+  HttpLimits limits_;
+};
+
+// The value of a header, compared without case; empty when absent.
+std::string header_value(const HttpHeaders& headers, std::string_view name);
+
+}  // namespace tavro::shell

@@ -1,0 +1,36 @@
+#include "app/shell/core/invoke_key.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "app/shell/core/z85.hpp"
+
+namespace tavro::shell {
+
+Result<std::string, std::string> make_invoke_key() {
+  std::array<std::uint8_t, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("system random source failed: ") + std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return *z85_encode(bytes);
+}
+
+bool invoke_key_matches(const std::string& expected, const std::string& given) {
+  if (expected.empty() || given.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
+  return difference == 0;
+}
+
+}  // namespace tavro::shell

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "core/support/result.hpp"
+
+namespace tavro::shell {
+
+// The per-run key every IPC call of a page must carry: 16 bytes of the system random source in Z85,
+// 20 characters. Never stored.
+Result<std::string, std::string> make_invoke_key();
+
+// Compares in time independent of where the texts first differ.
+bool invoke_key_matches(const std::string& expected, const std::string& given);
+
+}  // namespace tavro::shell

@@ -1,0 +1,53 @@
+#include "app/shell/core/url_parts.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavro::shell {
+
+namespace {
+
+std::string lower(const char* text) {
+  std::string out = text ? text : "";
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+}  // namespace
+
+std::optional<UrlParts> parse_url(std::string_view text) {
+  std::string owned(text);
+  if (owned.find('\0') != std::string::npos) return std::nullopt;
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, &error);
+  if (!uri) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  UrlParts parts;
+  parts.scheme = lower(g_uri_get_scheme(uri));
+  parts.host = lower(g_uri_get_host(uri));
+  parts.port = g_uri_get_port(uri);
+  parts.path = g_uri_get_path(uri) ? g_uri_get_path(uri) : "";
+  parts.query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
+  g_uri_unref(uri);
+  return parts;
+}
+
+std::optional<std::string> resolve_url(std::string_view base, std::string_view reference) {
+  std::string base_text(base), reference_text(reference);
+  GError* error = nullptr;
+  char* resolved = g_uri_resolve_relative(base_text.c_str(), reference_text.c_str(), G_URI_FLAGS_NONE,
+                                          &error);
+  if (!resolved) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  std::string out = resolved;
+  g_free(resolved);
+  return out;
+}
+
+}  // namespace tavro::shell

@@ -1,0 +1,132 @@
+// The app:// scheme: the embedded assets, and the page's IPC calls under /__ipc/.
+#include <libsoup/soup.h>
+
+#include "app/shell/core/asset_server.hpp"
+#include "app/shell/gtk/desktop_shell.hpp"
+#include "app/shell/gtk/main_thread.hpp"
+
+namespace tavro::shell {
+
+namespace {
+
+constexpr std::string_view kIpcPrefix = "/__ipc/";
+
+void finish(WebKitURISchemeRequest* request, guint status, const std::string& content_type, GBytes* body,
+            const std::vector<std::pair<std::string, std::string>>& headers) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  // WebKit takes this as the bare MIME type; the charset travels in the header.
+  std::string mime_type = content_type.substr(0, content_type.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(soup_headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(soup_headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(soup_headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+void finish_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
+  finish(request, status, "text/plain; charset=utf-8", g_bytes_new(text.data(), text.size()), {});
+}
+
+// The request body, read whole; absent past the limit.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  std::string text;
+  if (!body) return text;
+  char buffer[64 * 1024];
+  for (;;) {
+    gssize got = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+    if (got < 0) {
+      g_object_unref(body);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > limit) {
+      g_object_unref(body);
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  g_object_unref(body);
+  return text;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string owned(text);
+  char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
+  std::string out = decoded ? decoded : "";
+  g_free(decoded);
+  return out;
+}
+
+}  // namespace
+
+void DesktopShell::handle_scheme_request(WebKitURISchemeRequest* request) {
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
+  if (uri.rfind(std::string(kOrigin) + "/", 0) != 0) {
+    finish_text(request, 404, "unknown host");
+    return;
+  }
+  if (path.rfind(kIpcPrefix, 0) == 0) {
+    handle_ipc_request(request, percent_decoded(std::string_view(path).substr(kIpcPrefix.size())));
+    return;
+  }
+  auto asset = serve_asset(config_.assets, path);
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  std::vector<std::uint8_t> body = std::move(asset->body);
+  finish(request, 200, asset->content_type, g_bytes_new(body.data(), body.size()),
+         {{"Content-Security-Policy", asset->content_security_policy}});
+}
+
+void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std::string& name) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::string_view(method) != "POST") {
+    finish_text(request, 405, "IPC calls are POST requests");
+    return;
+  }
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* key = headers ? soup_message_headers_get_one(headers, "X-Tavro-Key") : nullptr;
+  auto arguments = read_body(request, IpcRouter::kMaxArgumentBytes);
+  if (!arguments) {
+    finish_text(request, 413, "command arguments are too large");
+    return;
+  }
+  IpcCall call{key ? key : "", label_of(webkit_uri_scheme_request_get_web_view(request)), name, std::move(*arguments)};
+
+  g_object_ref(request);
+  auto answered = [request](app::CommandAnswer answer) {
+    post_to_main([request, answer = std::move(answer)] {
+      switch (answer.kind) {
+        case app::CommandAnswer::Kind::Json:
+          finish(request, 200, "application/json", g_bytes_new(answer.json.data(), answer.json.size()), {});
+          break;
+        case app::CommandAnswer::Kind::Bytes:
+          finish(request, 200, "application/octet-stream", g_bytes_new(answer.bytes.data(), answer.bytes.size()), {});
+          break;
+        case app::CommandAnswer::Kind::Error:
+          finish_text(request, 400, answer.error);
+          break;
+      }
+      g_object_unref(request);
+    });
+  };
+  if (router_.route(call, answered) == IpcRefusal::BadKey) {
+    finish_text(request, 403, "invoke key missing or wrong");
+    g_object_unref(request);
+  }
+}
+
+}  // namespace tavro::shell

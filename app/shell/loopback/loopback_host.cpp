@@ -1,0 +1,321 @@
+#include "app/shell/loopback/loopback_host.hpp"
+
+#include <glib.h>
+
+#include "app/shell/core/asset_server.hpp"
+#include "app/shell/core/invoke_key.hpp"
+#include "app/shell/core/page_scripts.hpp"
+#include "app/shell/core/platform_names.hpp"
+#include "app/state/document_id.hpp"
+
+namespace tavro::shell {
+
+namespace {
+
+constexpr std::string_view kIpcPrefix = "/__ipc/";
+constexpr std::string_view kControlPrefix = "/__control/";
+constexpr std::string_view kPageScript = "/__tavro/page.js";
+
+ServerResponse text_response(int status, std::string text) {
+  return ServerResponse{status, "text/plain; charset=utf-8", {}, std::move(text)};
+}
+
+ServerResponse json_response(const Json& value) {
+  return ServerResponse{200, "application/json", {}, dump_json(value)};
+}
+
+std::string query_value(const std::string& query, std::string_view name) {
+  std::size_t at = 0;
+  while (at <= query.size()) {
+    std::size_t end = query.find('&', at);
+    std::string_view pair = std::string_view(query).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (pair.substr(0, name.size()) == name && pair.size() > name.size() && pair[name.size()] == '=') {
+      std::string value(pair.substr(name.size() + 1));
+      char* decoded = g_uri_unescape_string(value.c_str(), nullptr);
+      std::string out = decoded ? decoded : "";
+      g_free(decoded);
+      return out;
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string owned(text);
+  char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
+  std::string out = decoded ? decoded : "";
+  g_free(decoded);
+  return out;
+}
+
+// The page with the bridge script placed first in its head, so that it runs before the page's own.
+std::string with_bridge(std::string html, const std::string& token) {
+  std::string tag = "<script src=\"" + std::string(kPageScript) + "?w=" + token + "\"></script>";
+  std::size_t head = html.find("<head>");
+  if (head != std::string::npos) html.insert(head + 6, tag);
+  else html.insert(0, tag);
+  return html;
+}
+
+}  // namespace
+
+LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend)
+    : config_(std::move(config)),
+      invoke_key_(std::move(invoke_key)),
+      control_token_(std::move(control_token)),
+      platform_(config_, *this, make_curl_transport(), kPlatformTarget, kPlatformArch),
+      router_(invoke_key_, config_.grant, platform_, std::move(backend)),
+      server_([this](ServerRequest request, std::function<void(ServerResponse)> respond) {
+        handle(std::move(request), std::move(respond));
+      }) {
+  for (const char* kind : {"dialogs", "shellOpen", "openPath", "restarts", "installs", "windows", "closed", "printed"})
+    log_[kind] = Json::array();
+  log_["windows"].push_back("main");
+}
+
+LoopbackHost::~LoopbackHost() { stop(); }
+
+Result<std::string, std::string> LoopbackHost::start() {
+  auto port = server_.start();
+  if (!port) return fail(port.error());
+  host_ = "127.0.0.1:" + std::to_string(*port);
+  origin_ = "http://" + host_;
+  return origin_ + "/";
+}
+
+void LoopbackHost::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  events_ready_.notify_all();
+  server_.stop();
+}
+
+void LoopbackHost::record(const std::string& kind, Json entry) {
+  std::lock_guard lock(mutex_);
+  log_[kind].push_back(std::move(entry));
+}
+
+bool LoopbackHost::same_origin(const ServerRequest& request) const {
+  return header_value(request.headers, "Origin") == origin_;
+}
+
+std::string LoopbackHost::window_of_token(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  auto found = window_tokens_.find(token);
+  return found == window_tokens_.end() ? std::string() : found->second;
+}
+
+std::string LoopbackHost::new_window_token(const std::string& label) {
+  std::string token = app::new_uuid_v4();
+  std::lock_guard lock(mutex_);
+  window_tokens_[token] = label;
+  return token;
+}
+
+void LoopbackHost::handle(ServerRequest request, std::function<void(ServerResponse)> respond) {
+  // A page of another site, or one reached through another host name, gets nothing.
+  if (header_value(request.headers, "Host") != host_) {
+    respond(text_response(403, "wrong host"));
+    return;
+  }
+  if (request.path.rfind(kControlPrefix, 0) == 0) {
+    respond(handle_control(request));
+    return;
+  }
+  if (request.path.rfind(kIpcPrefix, 0) == 0) {
+    if (request.method != "POST") {
+      respond(text_response(405, "IPC calls are POST requests"));
+      return;
+    }
+    if (!same_origin(request)) {
+      respond(text_response(403, "wrong origin"));
+      return;
+    }
+    std::string name = percent_decoded(std::string_view(request.path).substr(kIpcPrefix.size()));
+    if (name == "__events") {
+      if (!invoke_key_matches(invoke_key_, header_value(request.headers, "X-Tavro-Key"))) {
+        respond(text_response(403, "invoke key missing or wrong"));
+        return;
+      }
+      handle_events(window_of_token(header_value(request.headers, "X-Tavro-Window")), std::move(respond));
+      return;
+    }
+    handle_ipc(request, name, std::move(respond));
+    return;
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    respond(text_response(405, "assets are read with GET"));
+    return;
+  }
+  respond(serve_page_asset(request));
+}
+
+ServerResponse LoopbackHost::serve_page_asset(const ServerRequest& request) {
+  std::string fetch_site = header_value(request.headers, "Sec-Fetch-Site");
+  if (request.path == kPageScript) {
+    if (fetch_site == "cross-site") return text_response(403, "not for other sites");
+    std::string token = query_value(request.query, "w");
+    std::string script = fill_ipc_bridge(kPlatformTarget, invoke_key_, token, true);
+    for (const std::string& service_script : platform_.page_scripts()) script += "\n" + service_script;
+    return ServerResponse{200, "text/javascript; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(script)};
+  }
+  auto asset = serve_asset(config_.assets, request.path);
+  if (!asset) return text_response(404, asset.error());
+  std::string body(asset->body.begin(), asset->body.end());
+  if (asset->path.ends_with(".html")) {
+    std::string label = query_value(request.query, "window");
+    {
+      std::lock_guard lock(mutex_);
+      bool known = false;
+      for (const Json& window : log_["windows"]) known = known || window == label;
+      if (!known) label = "main";
+    }
+    body = with_bridge(std::move(body), new_window_token(label));
+  }
+  return ServerResponse{200,
+                        asset->content_type,
+                        {{"Content-Security-Policy", asset->content_security_policy},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-store"}},
+                        std::move(body)};
+}
+
+void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& name,
+                              std::function<void(ServerResponse)> respond) {
+  IpcCall call{header_value(request.headers, "X-Tavro-Key"),
+               window_of_token(header_value(request.headers, "X-Tavro-Window")), name, request.body};
+  auto answered = [respond](app::CommandAnswer answer) {
+    switch (answer.kind) {
+      case app::CommandAnswer::Kind::Json:
+        respond(ServerResponse{200, "application/json", {}, std::move(answer.json)});
+        break;
+      case app::CommandAnswer::Kind::Bytes:
+        respond(ServerResponse{200, "application/octet-stream", {},
+                               std::string(answer.bytes.begin(), answer.bytes.end())});
+        break;
+      case app::CommandAnswer::Kind::Error:
+        respond(text_response(400, std::move(answer.error)));
+        break;
+    }
+  };
+  if (router_.route(call, answered) == IpcRefusal::BadKey) respond(text_response(403, "invoke key missing or wrong"));
+}
+
+void LoopbackHost::handle_events(const std::string& window, std::function<void(ServerResponse)> respond) {
+  Json batch = Json::array();
+  {
+    std::unique_lock lock(mutex_);
+    events_ready_.wait_for(lock, kEventWait, [&] { return stopping_ || !events_[window].empty(); });
+    auto& waiting = events_[window];
+    while (!waiting.empty()) {
+      batch.push_back(std::move(waiting.front()));
+      waiting.pop_front();
+    }
+  }
+  respond(json_response(batch));
+}
+
+ServerResponse LoopbackHost::handle_control(const ServerRequest& request) {
+  // Only the test process, never a page: pages send an Origin, and cannot know the token.
+  if (!header_value(request.headers, "Origin").empty() ||
+      !invoke_key_matches(control_token_, header_value(request.headers, "X-Tavro-Control")))
+    return text_response(403, "control token missing or wrong");
+  std::string command = request.path.substr(kControlPrefix.size());
+  if (command == "log") {
+    std::lock_guard lock(mutex_);
+    return json_response(log_);
+  }
+  auto body = parse_json_strict(request.body.empty() ? std::string_view("{}") : std::string_view(request.body));
+  if (!body || !body->is_object()) return text_response(400, "control body must be a JSON object");
+  if (command == "emit") {
+    emit(body->value("window", std::string()), body->value("event", std::string()), body->value("payload", Json()));
+    return json_response(nullptr);
+  }
+  std::lock_guard lock(mutex_);
+  if (command == "dialog") {
+    for (const Json& answer : body->value("answers", Json::array())) dialog_answers_.push_back(answer);
+    return json_response(nullptr);
+  }
+  if (command == "installer") {
+    installer_answer_ = *body;
+    return json_response(nullptr);
+  }
+  if (command == "window") {
+    log_["windows"].push_back(body->value("label", std::string()));
+    return json_response(nullptr);
+  }
+  return text_response(404, "unknown control command: " + command);
+}
+
+Json LoopbackHost::scripted_dialog_answer(const std::string& kind, const Json& options) {
+  std::lock_guard lock(mutex_);
+  log_["dialogs"].push_back(Json{{"kind", kind}, {"options", options}});
+  if (dialog_answers_.empty()) return nullptr;  // nothing scripted: the user cancelled
+  Json answer = std::move(dialog_answers_.front());
+  dialog_answers_.pop_front();
+  return answer;
+}
+
+void LoopbackHost::open_dialog(const std::string&, const Json& options, std::function<void(Json)> done) {
+  done(scripted_dialog_answer("open", options));
+}
+
+void LoopbackHost::save_dialog(const std::string&, const Json& options, std::function<void(Json)> done) {
+  done(scripted_dialog_answer("save", options));
+}
+
+Result<Unit, std::string> LoopbackHost::open_external(const std::string& address) {
+  record("shellOpen", address);
+  return Unit{};
+}
+
+Result<Unit, std::string> LoopbackHost::open_path(const std::string& path) {
+  record("openPath", path);
+  return Unit{};
+}
+
+void LoopbackHost::add_viewer_window() { record("windows", "viewer-" + app::new_uuid_v4()); }
+
+Result<Unit, std::string> LoopbackHost::open_viewer_window() {
+  add_viewer_window();
+  return Unit{};
+}
+
+Result<Unit, std::string> LoopbackHost::close_window(const std::string& window) {
+  record("closed", window);
+  return Unit{};
+}
+
+Result<Unit, std::string> LoopbackHost::print_window(const std::string& window) {
+  record("printed", window);
+  return Unit{};
+}
+
+void LoopbackHost::restart() { record("restarts", true); }
+
+void LoopbackHost::emit(const std::string& window, const std::string& event, const Json& payload) {
+  std::lock_guard lock(mutex_);
+  Json entry{{"event", event}, {"payload", payload}};
+  for (const Json& label : log_["windows"])
+    if (window.empty() || label == window) events_[label.get<std::string>()].push_back(entry);
+  events_ready_.notify_all();
+}
+
+Result<Unit, std::string> LoopbackHost::run_installer(const std::string& file, const std::string& mode) {
+  Json answer;
+  {
+    std::lock_guard lock(mutex_);
+    log_["installs"].push_back(Json{{"file", file}, {"mode", mode}});
+    answer = installer_answer_;
+  }
+  if (answer.value("ok", true)) return Unit{};
+  return fail(answer.value("error", std::string("installer failed")));
+}
+
+std::string LoopbackHost::shell_version() const { return "tavro-loopback-host/1.0"; }
+
+}  // namespace tavro::shell

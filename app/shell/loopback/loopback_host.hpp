@@ -1,0 +1,80 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/shell/core/ipc_router.hpp"
+#include "app/shell/core/platform_host.hpp"
+#include "app/shell/core/platform_services.hpp"
+#include "app/shell/core/shell_config.hpp"
+#include "app/shell/loopback/http_server.hpp"
+
+namespace tavro::shell {
+
+// The shell's dispatcher, assets and platform services over HTTP on 127.0.0.1, for browser tests.
+// Pages get the IPC bridge as /__tavro/page.js; calls need the invoke key, the host's own Host and
+// Origin, and a window token the host handed out. Dialogs, shell open, restart and the installer are
+// answered by the script that the tests post to /__control/ with the control token.
+class LoopbackHost final : public PlatformHost {
+ public:
+  // A waiting event request is answered empty after this, so that it never outlives its page long.
+  static constexpr std::chrono::seconds kEventWait{20};
+
+  LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend);
+  ~LoopbackHost() override;
+
+  Result<std::string, std::string> start();  // answers the base address
+  void stop();
+
+  // A viewer window for open_new_window: a new label, recorded for the tests.
+  void add_viewer_window();
+
+  // PlatformHost
+  void open_dialog(const std::string& window, const Json& options, std::function<void(Json)> done) override;
+  void save_dialog(const std::string& window, const Json& options, std::function<void(Json)> done) override;
+  Result<Unit, std::string> open_external(const std::string& address) override;
+  Result<Unit, std::string> open_path(const std::string& path) override;
+  Result<Unit, std::string> open_viewer_window() override;
+  Result<Unit, std::string> close_window(const std::string& window) override;
+  Result<Unit, std::string> print_window(const std::string& window) override;
+  void restart() override;
+  void emit(const std::string& window, const std::string& event, const Json& payload) override;
+  Result<Unit, std::string> run_installer(const std::string& file, const std::string& mode) override;
+  std::string shell_version() const override;
+
+ private:
+  void handle(ServerRequest request, std::function<void(ServerResponse)> respond);
+  void handle_ipc(const ServerRequest& request, const std::string& name, std::function<void(ServerResponse)> respond);
+  void handle_events(const std::string& window, std::function<void(ServerResponse)> respond);
+  ServerResponse handle_control(const ServerRequest& request);
+  ServerResponse serve_page_asset(const ServerRequest& request);
+  bool same_origin(const ServerRequest& request) const;
+  std::string window_of_token(const std::string& token) const;
+  std::string new_window_token(const std::string& label);
+  void record(const std::string& kind, Json entry);
+  Json scripted_dialog_answer(const std::string& kind, const Json& options);
+
+  ShellConfig config_;
+  std::string invoke_key_;
+  std::string control_token_;
+  std::string origin_;
+  std::string host_;
+  PlatformServices platform_;
+  IpcRouter router_;
+  LoopbackServer server_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable events_ready_;
+  bool stopping_ = false;
+  std::map<std::string, std::string> window_tokens_;  // token -> label
+  std::map<std::string, std::deque<Json>> events_;    // label -> waiting events
+  std::deque<Json> dialog_answers_;
+  Json installer_answer_ = Json{{"ok", true}};
+  Json log_ = Json::object();
+};
+
+}  // namespace tavro::shell

@@ -1,0 +1,63 @@
+// The loopback test host: the application's dispatcher, assets and platform services over HTTP on
+// 127.0.0.1, for the browser tests. Prints one JSON line {"url", "key", "control"} when it listens and
+// runs until its standard input closes or it is terminated.
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "app/dispatch/dispatcher.hpp"
+#include "app/shell/assets/build_context.hpp"
+#include "app/shell/core/invoke_key.hpp"
+#include "app/shell/loopback/loopback_host.hpp"
+#include "app/state/document_id.hpp"
+
+int main() {
+  using namespace tavro;
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // every thread started below inherits the mask
+
+  auto key = shell::make_invoke_key();
+  auto config = shell::build_context();
+  if (!key || !config) {
+    std::cerr << "tavro-loopback-host: " << (key ? config.error() : key.error()) << "\n";
+    return 1;
+  }
+  auto state = std::make_shared<app::AppState>();
+  shell::LoopbackHost* host_slot = nullptr;
+  app::ShellHooks hooks;
+  hooks.open_new_window = [&host_slot] {
+    if (host_slot) host_slot->add_viewer_window();
+  };
+  app::Dispatcher dispatcher(state, hooks);
+  std::string control = app::new_uuid_v4();
+  shell::LoopbackHost host(std::move(*config), *key, control,
+                           [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
+                             return dispatcher.dispatch(name, arguments, std::move(done));
+                           });
+  host_slot = &host;
+  auto url = host.start();
+  if (!url) {
+    std::cerr << "tavro-loopback-host: " << url.error() << "\n";
+    return 1;
+  }
+  std::cout << dump_json(Json{{"url", *url}, {"key", *key}, {"control", control}}) << std::endl;
+
+  // Ends on SIGTERM/SIGINT, or when the standard input closes (the test process went away).
+  std::thread watcher([] {
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    kill(getpid(), SIGTERM);
+  });
+  watcher.detach();
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  host.stop();
+  host_slot = nullptr;
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "app/state/app_state.hpp"
+
+#include <atomic>
+#include <mutex>
+
+#include "app/state/document_id.hpp"
+
+namespace tavro::app {
+
+AppState::AppState() : geometry_cache_(kGeometryCacheCapacity) {}
+
+std::string AppState::add_document(Document document) {
+  std::string id = new_uuid_v4();
+  auto stored = std::make_shared<Document>(std::move(document));
+  std::unique_lock documents_lock(documents_mutex_);
+  documents_.insert_or_assign(id, std::move(stored));
+  std::unique_lock versions_lock(versions_mutex_);
+  versions_.insert_or_assign(id, 0);
+  return id;
+}
+
+std::optional<DocumentSnapshot> AppState::get_document(const std::string& id) const {
+  std::shared_lock lock(documents_mutex_);
+  const auto it = documents_.find(id);
+  if (it == documents_.end()) return std::nullopt;
+  return DocumentSnapshot(it->second);
+}
+
+std::optional<std::pair<DocumentSnapshot, std::uint64_t>> AppState::get_document_with_version(
+    const std::string& id) const {
+  std::shared_lock documents_lock(documents_mutex_);
+  const auto it = documents_.find(id);
+  if (it == documents_.end()) return std::nullopt;
+  std::shared_lock versions_lock(versions_mutex_);
+  const auto version = versions_.find(id);
+  return std::pair{DocumentSnapshot(it->second), version == versions_.end() ? 0 : version->second};
+}
+
+bool AppState::update_document(const std::string& id, const std::function<void(Document&)>& change) {
+  std::unique_lock documents_lock(documents_mutex_);
+  const auto it = documents_.find(id);
+  if (it == documents_.end()) return false;
+  // References are only taken under this lock, so a count of one means nobody else can read it.
+  if (it->second.use_count() != 1) {
+    it->second = std::make_shared<Document>(*it->second);
+  } else {
+    // Pairs with the release of the last other holder, whose reads must be over before we write.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  change(*it->second);
+  std::unique_lock versions_lock(versions_mutex_);
+  ++versions_[id];
+  return true;
+}
+
+std::uint64_t AppState::document_version(const std::string& id) const {
+  std::shared_lock lock(versions_mutex_);
+  const auto it = versions_.find(id);
+  return it == versions_.end() ? 0 : it->second;
+}
+
+}  // namespace tavro::app

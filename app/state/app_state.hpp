@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "app/state/cmd_session.hpp"
+#include "app/state/geometry_cache.hpp"
+#include "app/state/guarded.hpp"
+#include "core/model/document.hpp"
+
+namespace tavro::app {
+
+// A stored document as readers hold it: immutable, shared, alive for as long as someone keeps it.
+using DocumentSnapshot = std::shared_ptr<const Document>;
+
+// The application state shared by every command: open documents with their versions, the cache of
+// encoded page geometry and the pending mobile-key signatures. Documents are never removed.
+//
+// Lock order: documents before versions; the cache and session mutexes are never taken while a document
+// lock is held. Every lock is held for one short operation only.
+class AppState {
+ public:
+  // Entries of the encoded-geometry cache: enough to page back and forth over a few sheets.
+  static constexpr std::size_t kGeometryCacheCapacity = 6;
+
+  AppState();
+
+  // Stores the document under a new id with version 0.
+  std::string add_document(Document document);
+  // The stored snapshot; later updates never change it.
+  std::optional<DocumentSnapshot> get_document(const std::string& id) const;
+  // The snapshot together with the version that belongs to it (both read under the documents lock).
+  std::optional<std::pair<DocumentSnapshot, std::uint64_t>> get_document_with_version(
+      const std::string& id) const;
+  // Applies change to an exclusively held copy that replaces the snapshot, then raises the version by
+  // one, also when change did nothing. False (nothing touched) when the id is not stored.
+  bool update_document(const std::string& id, const std::function<void(Document&)>& change);
+  // 0 for an id that has no entry.
+  std::uint64_t document_version(const std::string& id) const;
+
+  Guarded<GeometryCache>& geometry_cache() { return geometry_cache_; }
+  Guarded<CmdSessionMap>& cmd_sessions() { return cmd_sessions_; }
+
+ private:
+  mutable std::shared_mutex documents_mutex_;
+  std::unordered_map<std::string, std::shared_ptr<Document>> documents_;
+  mutable std::shared_mutex versions_mutex_;
+  std::unordered_map<std::string, std::uint64_t> versions_;
+  Guarded<GeometryCache> geometry_cache_;
+  Guarded<CmdSessionMap> cmd_sessions_;
+};
+
+}  // namespace tavro::app

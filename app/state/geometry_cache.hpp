@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavro::app {
+
+using GeometryBuffer = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Identifies one encoded page: the tolerance is compared and hashed by its bit pattern.
+struct GeometryCacheKey {
+  std::string doc_id;
+  std::size_t page_index = 0;
+  std::uint64_t version = 0;
+  double tolerance = 0;
+
+  bool operator==(const GeometryCacheKey& other) const;
+};
+
+struct GeometryCacheKeyHash {
+  std::size_t operator()(const GeometryCacheKey& key) const;
+};
+
+// The tolerance a geometry request works with: the value when above 0, else positive 0 (so negatives,
+// negative zero and not-a-number all share one cache entry).
+double effective_tolerance(double requested);
+
+// The most recently used encoded pages, least recently used evicted first. Not thread-safe: AppState
+// keeps it behind a mutex.
+class GeometryCache {
+ public:
+  explicit GeometryCache(std::size_t capacity);
+
+  // A hit makes the key the most recent; a miss changes nothing.
+  std::optional<GeometryBuffer> get(const GeometryCacheKey& key);
+  // Adds or replaces the key's buffer, makes it the most recent and evicts beyond the capacity.
+  void put(const GeometryCacheKey& key, GeometryBuffer buffer);
+
+  std::size_t size() const { return map_.size(); }
+
+ private:
+  void touch(const GeometryCacheKey& key);
+
+  std::deque<GeometryCacheKey> order_;  // least recently used at the front
+  std::unordered_map<GeometryCacheKey, GeometryBuffer, GeometryCacheKeyHash> map_;
+  std::size_t capacity_;
+};
+
+}  // namespace tavro::app

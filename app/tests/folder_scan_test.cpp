@@ -1,0 +1,81 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/scan/folder_scan.hpp"
+
+namespace tavro::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("tavro-scan-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  void touch(const fs::path& relative) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << "x";
+  }
+  std::vector<std::string> scan() {
+    auto found = scan_folder_for_documents(root_.string());
+    EXPECT_TRUE(found) << found.error();
+    std::vector<std::string> relative;
+    for (const std::string& path : *found) relative.push_back(path.substr(root_.string().size() + 1));
+    return relative;
+  }
+  fs::path root_;
+};
+
+TEST_F(FolderScan, KeepsDrawingFilesAndSortsIgnoringCase) {
+  for (const char* name : {"A.DWF", "b.dwfx", "C.Pdf", "d.dwg", ".e.dwf", "f.dwf.bak", "g/.h/i.pdf", "g/.h.pdf"}) {
+    touch(name);
+  }
+  EXPECT_EQ(scan(), (std::vector<std::string>{"A.DWF", "b.dwfx", "C.Pdf", "g/.h/i.pdf"}));
+}
+
+TEST_F(FolderScan, SortsByWholeLowerCasePath) {
+  for (const char* name : {"b.dwf", "A.dwf", "a.dwfx", "a/z.dwf", "0.pdf"}) touch(name);
+  EXPECT_EQ(scan(), (std::vector<std::string>{"0.pdf", "A.dwf", "a.dwfx", "a/z.dwf", "b.dwf"}));
+}
+
+TEST_F(FolderScan, StopsAtTheDepthLimit) {
+  fs::path deep;
+  for (int level = 1; level < kMaxScanDepth; ++level) deep /= "d";
+  touch(deep / "at32.dwf");
+  touch(deep / "d" / "at33.dwf");
+  const auto found = scan();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0].ends_with("at32.dwf"));
+}
+
+TEST_F(FolderScan, FollowsLinksAndEndsLinkLoops) {
+  touch("sub/plan.dwf");
+  fs::create_directory_symlink(root_ / "sub", root_ / "sub" / "loop");
+  fs::create_symlink(root_ / "sub" / "plan.dwf", root_ / "link.dwf");
+  fs::create_symlink(root_ / "missing.dwf", root_ / "broken.dwf");
+  const auto found = scan();
+  EXPECT_NE(std::find(found.begin(), found.end(), "link.dwf"), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), "sub/plan.dwf"), found.end());
+  EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const std::string& p) { return p.find("broken") != std::string::npos; }), 0);
+}
+
+TEST(FolderScanErrors, NamesTheFolderAsPassed) {
+  EXPECT_EQ(scan_folder_for_documents("/no/such/folder").error(), "Pasta não encontrada: /no/such/folder");
+  EXPECT_EQ(scan_folder_for_documents("/etc/hostname").error(), "Não é uma pasta: /etc/hostname");
+  EXPECT_TRUE(scan_folder_for_documents("/proc/self/fdinfo"));
+}
+
+}  // namespace
+}  // namespace tavro::app

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/support/base64.hpp"
+#include "core/support/json.hpp"
+#include "tools/fixtures/layered_dwfx.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro {
+namespace {
+
+// tavro-ipc as a child process, talked to one line at a time.
+class IpcHost {
+ public:
+  IpcHost() {
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::execl(TAVRO_IPC_PATH, TAVRO_IPC_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    input_ = ::fdopen(to_child[1], "w");
+    output_ = ::fdopen(from_child[0], "r");
+  }
+  ~IpcHost() {
+    close_input();
+    if (output_) std::fclose(output_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  bool running() const { return pid_ > 0 && input_ && output_; }
+
+  void send(const Json& call) {
+    std::fputs((dump_json(call) + "\n").c_str(), input_);
+    std::fflush(input_);
+  }
+  // The next answer line, parsed; null at the end of the output.
+  OrderedJson answer() {
+    std::string line;
+    for (int c = std::fgetc(output_); c != EOF && c != '\n'; c = std::fgetc(output_)) line.push_back(static_cast<char>(c));
+    return line.empty() ? OrderedJson() : OrderedJson::parse(line);
+  }
+  OrderedJson ask(const Json& call) {
+    send(call);
+    return answer();
+  }
+  void close_input() {
+    if (input_) std::fclose(input_);
+    input_ = nullptr;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+};
+
+Json call(const char* command, Json args) { return {{"cmd", command}, {"args", std::move(args)}}; }
+
+std::vector<std::uint8_t> bytes_of(const OrderedJson& answer) {
+  return base64_decode(answer.at("bytes").get<std::string>()).value();
+}
+
+TEST(TavroIpc, ScriptedRunOnALayeredDwfx) {
+  fixtures::ScratchDir dir;
+  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
+  IpcHost host;
+  ASSERT_TRUE(host.running());
+
+  const OrderedJson opened = host.ask(call("open_file", {{"path", path}}));
+  ASSERT_TRUE(opened.contains("ok")) << opened;
+  const std::string id = opened["ok"]["id"];
+  EXPECT_EQ(opened["ok"]["page_count"], 1);
+  EXPECT_EQ(opened["ok"]["source_path"], path);
+  EXPECT_FALSE(opened["ok"].contains("warning"));
+  const Json doc = {{"docId", id}};
+  const Json page = {{"docId", id}, {"pageIndex", 0}};
+  const Json geometry = {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0.5}};
+
+  // The rest goes in one stream: each call sees the effects of those before it.
+  host.send(call("get_page_names", doc));
+  host.send(call("get_layers", page));
+  host.send(call("get_page_geometry_bin", geometry));
+  host.send(call("get_page_geometry_bin", geometry));
+  host.send(call("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}}));
+  host.send(call("get_page_geometry_bin", geometry));
+  host.send(call("get_page_svg", page));
+  host.send(call("get_document_info", doc));
+  host.send(call("Get_document_info", doc));
+  host.send({{"args", doc}});
+  host.close_input();
+
+  EXPECT_EQ(dump_json(host.answer()), R"({"ok":["Planta"]})");
+  EXPECT_EQ(dump_json(host.answer()),
+            R"({"ok":[{"name":"Cotas","visible":true,"color":null},{"name":"Paredes","visible":true,"color":null}]})");
+  const auto first = bytes_of(host.answer());
+  const auto cached = bytes_of(host.answer());
+  ASSERT_GE(first.size(), 29u);
+  EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "T2DG");
+  EXPECT_EQ(cached, first);
+  EXPECT_EQ(dump_json(host.answer()), R"({"ok":null})");
+  const auto recomputed = bytes_of(host.answer());
+  EXPECT_LT(recomputed.size(), first.size());  // the dimension layer is gone
+  const OrderedJson svg = host.answer();
+  ASSERT_TRUE(svg["ok"].is_string()) << svg;
+  EXPECT_NE(svg["ok"].get<std::string>().find("<!-- Layer: Paredes -->"), std::string::npos);
+  EXPECT_EQ(svg["ok"].get<std::string>().find("<!-- Layer: Cotas -->"), std::string::npos);
+  const OrderedJson info = host.answer();
+  EXPECT_EQ(info["ok"]["id"], id);
+  EXPECT_FALSE(info["ok"].contains("source_path"));
+  EXPECT_EQ(info["ok"]["annotations"], OrderedJson::array());
+  EXPECT_EQ(dump_json(host.answer()), R"({"err":"Comando desconhecido: Get_document_info"})");
+  EXPECT_TRUE(host.answer().contains("err"));
+  EXPECT_TRUE(host.answer().is_null());
+}
+
+}  // namespace
+}  // namespace tavro

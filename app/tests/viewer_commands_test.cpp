@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "app/commands/document_info.hpp"
+#include "app/tests/dispatch_call.hpp"
+#include "core/geometry/geom_bin.hpp"
+#include "core/geometry/page_geometry.hpp"
+#include "core/support/json.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::app {
+namespace {
+
+using testing::call;
+namespace fs = std::filesystem;
+
+Primitive line(double x1, double y1, double x2, double y2) {
+  Line l;
+  l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2;
+  return l;
+}
+
+Primitive text(std::string s) {
+  Text t;
+  t.text = std::move(s);
+  t.font_size = 10;
+  return t;
+}
+
+Layer layer(std::string name, std::vector<Primitive> primitives) {
+  Layer l;
+  l.name = std::move(name);
+  l.primitives = std::move(primitives);
+  return l;
+}
+
+Primitive group(std::vector<Primitive> children) {
+  Group g;
+  g.children = std::move(children);
+  return g;
+}
+
+// Three sheets: the first with two layers named alike and one other, the second without layers.
+Document three_sheets() {
+  Document document;
+  document.metadata.title = "Moradia";
+  document.metadata.author = "Gabinete";
+  Page first;
+  first.name = "Planta";
+  first.primitives = {line(0, 0, 100, 0), text("Sala"), group({text("Cozinha")})};
+  first.layers = {layer("Cotas", {line(0, 0, 0, 100), text("3,20")}),
+                  layer("Mobiliário", {line(10, 10, 20, 20)}), layer("Cotas", {line(5, 5, 6, 6)})};
+  Page second;
+  second.name = "Alçado";
+  Page third;
+  third.name = "Corte";
+  third.primitives = {text("A-A")};
+  document.pages = {first, second, third};
+  PackageSignature signature;
+  signature.algorithm = "RSA-SHA256";
+  signature.signer_name = "Ana";
+  document.signatures = {signature};
+  AnnotationEntry note;
+  note.id = "n1";
+  note.mode = "text";
+  note.label = "ver detalhe";
+  document.annotations = {note};
+  return document;
+}
+
+class ViewerCommands : public ::testing::Test {
+ protected:
+  std::shared_ptr<AppState> state = std::make_shared<AppState>();
+  Dispatcher dispatcher{state, {}};
+  std::string id = state->add_document(three_sheets());
+
+  CommandAnswer run(std::string_view name, const Json& args) { return *call(dispatcher, name, dump_json(args)); }
+  OrderedJson json(std::string_view name, const Json& args) {
+    const CommandAnswer answer = run(name, args);
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Json) << answer.error;
+    return OrderedJson::parse(answer.json);
+  }
+  std::string error(std::string_view name, const Json& args) {
+    const CommandAnswer answer = run(name, args);
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Error) << answer.json;
+    return answer.error;
+  }
+  std::size_t cached_entries() { return state->geometry_cache().lock()->size(); }
+};
+
+TEST_F(ViewerCommands, DocumentInfoHasItsKeysInOrder) {
+  const OrderedJson info = json("get_document_info", {{"docId", id}});
+  std::vector<std::string> keys;
+  for (const auto& item : info.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "page_count", "title", "author", "description", "annotations"}));
+  EXPECT_EQ(info["id"], id);
+  EXPECT_EQ(info["page_count"], 3);
+  EXPECT_EQ(info["title"], "Moradia");
+  EXPECT_TRUE(info["description"].is_null());
+  ASSERT_EQ(info["annotations"].size(), 1u);
+  EXPECT_EQ(info["annotations"][0].size(), 24u);
+  EXPECT_TRUE(info["annotations"][0]["arrowEnd"].is_null());
+
+  EXPECT_EQ(error("get_document_info", {{"docId", "nenhum"}}), "Documento não encontrado");
+}
+
+TEST_F(ViewerCommands, SheetNamesTextsAndSignatures) {
+  EXPECT_EQ(json("get_page_names", {{"docId", id}}), OrderedJson::parse(R"(["Planta", "Alçado", "Corte"])"));
+  const OrderedJson texts = json("get_page_texts", {{"docId", id}});
+  EXPECT_EQ(texts, OrderedJson::parse(R"(["Sala Cozinha 3,20", "", "A-A"])"));
+
+  const OrderedJson signatures = json("get_signatures", {{"docId", id}});
+  EXPECT_EQ(dump_json(signatures),
+            R"([{"signer_name":"Ana","organization":null,"timestamp":null,"valid":false,)"
+            R"("validity_reason":null,"cert_valid_from":null,"cert_valid_until":null,"algorithm":"RSA-SHA256"}])");
+  for (const char* command : {"get_page_names", "get_page_texts", "get_signatures"}) {
+    EXPECT_EQ(error(command, {{"docId", "nenhum"}}), "Documento não encontrado") << command;
+  }
+}
+
+TEST_F(ViewerCommands, LayersAndTheirVisibility) {
+  EXPECT_EQ(dump_json(json("get_layers", {{"docId", id}, {"pageIndex", 0}})),
+            R"([{"name":"Cotas","visible":true,"color":null},{"name":"Mobiliário","visible":true,"color":null},)"
+            R"({"name":"Cotas","visible":true,"color":null}])");
+  EXPECT_EQ(json("get_layers", {{"docId", id}, {"pageIndex", 1}}), OrderedJson::array());
+  EXPECT_EQ(error("get_layers", {{"docId", id}, {"pageIndex", 3}}), "Página 3 não existe");
+
+  EXPECT_TRUE(json("set_layer_visibility",
+                   {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}})
+                  .is_null());
+  const OrderedJson layers = json("get_layers", {{"docId", id}, {"pageIndex", 0}});
+  EXPECT_FALSE(layers[0]["visible"]);
+  EXPECT_TRUE(layers[1]["visible"]);
+  EXPECT_FALSE(layers[2]["visible"]);
+  EXPECT_EQ(state->document_version(id), 1u);
+  // Hidden layers leave the sheet's search text too.
+  EXPECT_EQ(json("get_page_texts", {{"docId", id}})[0], "Sala Cozinha");
+
+  // Out of range or unknown names change nothing but still raise the version.
+  const auto before = **state->get_document(id);
+  json("set_layer_visibility", {{"docId", id}, {"pageIndex", 9}, {"layerName", "Cotas"}, {"visible", true}});
+  json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "cotas"}, {"visible", true}});
+  EXPECT_EQ(**state->get_document(id), before);
+  EXPECT_EQ(state->document_version(id), 3u);
+  EXPECT_EQ(error("set_layer_visibility", {{"docId", "nenhum"}, {"pageIndex", 0}, {"layerName", "x"}, {"visible", true}}),
+            "Documento não encontrado");
+}
+
+TEST_F(ViewerCommands, PageSvgLeavesHiddenLayersOut) {
+  const OrderedJson shown = json("get_page_svg", {{"docId", id}, {"pageIndex", 0}});
+  ASSERT_TRUE(shown.is_string());
+  EXPECT_NE(shown.get<std::string>().find("<!-- Layer: Cotas -->"), std::string::npos);
+  json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}});
+  const std::string hidden = json("get_page_svg", {{"docId", id}, {"pageIndex", 0}}).get<std::string>();
+  EXPECT_EQ(hidden.find("<!-- Layer: Cotas -->"), std::string::npos);
+  EXPECT_NE(hidden.find("<!-- Layer: Mobiliário -->"), std::string::npos);
+  EXPECT_EQ(error("get_page_svg", {{"docId", id}, {"pageIndex", 3}}), "Página 3 não existe");
+}
+
+TEST_F(ViewerCommands, GeometryBinIsCachedPerVersionAndTolerance) {
+  const Json request = {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}};
+  const CommandAnswer first = run("get_page_geometry_bin", request);
+  ASSERT_EQ(first.kind, CommandAnswer::Kind::Bytes) << first.error;
+  EXPECT_EQ(first.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 0)));
+  EXPECT_EQ(cached_entries(), 1u);
+
+  Json negative = request;
+  negative["tolerance"] = -1;
+  EXPECT_EQ(run("get_page_geometry_bin", negative).bytes, first.bytes);
+  EXPECT_EQ(cached_entries(), 1u);
+
+  json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}});
+  const CommandAnswer after = run("get_page_geometry_bin", request);
+  EXPECT_EQ(cached_entries(), 2u);
+  EXPECT_LT(after.bytes.size(), first.bytes.size());
+
+  Json missing_page = request;
+  missing_page["pageIndex"] = 3;
+  EXPECT_EQ(error("get_page_geometry_bin", missing_page), "Página 3 não existe");
+  EXPECT_EQ(error("get_page_geometry", missing_page), "Página 3 não existe");
+  EXPECT_EQ(cached_entries(), 2u);
+  missing_page["docId"] = "nenhum";
+  EXPECT_EQ(error("get_page_geometry_bin", missing_page), "Documento não encontrado");
+}
+
+TEST_F(ViewerCommands, GeometryJsonIsTheJsonForm) {
+  const OrderedJson geometry = json("get_page_geometry", {{"docId", id}, {"pageIndex", 1}, {"tolerance", 0.5}});
+  EXPECT_EQ(dump_json(geometry), R"({"width":841,"height":594,"prims":[]})");
+  EXPECT_EQ(cached_entries(), 0u);
+}
+
+// Readers race a writer that flips a layer with every update: at an even version the layer is shown.
+// Every cached buffer must then hold the page exactly as it was at its key's version.
+TEST_F(ViewerCommands, ACachedBufferIsNeverNewerThanItsSnapshot) {
+  Page page = (*state->get_document(id))->pages[0];
+  const auto shown = encode_geom_bin(page_geometry(page, 0.5));
+  for (Layer& layer : page.layers) layer.visible = layer.name != "Cotas";
+  const auto hidden = encode_geom_bin(page_geometry(page, 0.5));
+  ASSERT_NE(shown, hidden);
+
+  constexpr std::uint64_t kUpdates = 300;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int r = 0; r < 3; ++r) {
+    threads.emplace_back([&] {
+      while (!done) run("get_page_geometry_bin", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0.5}});
+    });
+  }
+  threads.emplace_back([&] {
+    while (!done) {
+      const std::uint64_t newest = state->document_version(id);
+      for (std::uint64_t v = newest > 8 ? newest - 8 : 0; v <= newest; ++v) {
+        const auto buffer = state->geometry_cache().lock()->get({id, 0, v, 0.5});
+        if (buffer && **buffer != (v % 2 == 0 ? shown : hidden)) ++wrong;
+      }
+    }
+  });
+  for (std::uint64_t i = 1; i <= kUpdates; ++i) {
+    run("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", i % 2 == 0}});
+  }
+  done = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+class OpenFile : public ViewerCommands {
+ protected:
+  fixtures::ScratchDir scratch;
+  fs::path dir = scratch.path();
+  std::string write(const std::string& name, std::string_view bytes) { return scratch.write(name, bytes).string(); }
+};
+
+TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
+  const std::string missing = (dir / "nada.dwf").string();
+  EXPECT_EQ(error("open_file", {{"path", missing}}), "Ficheiro não encontrado: " + missing);
+
+  const std::string folder = (dir / "pasta.pdf").string();
+  fs::create_directory(folder);
+  const std::string folder_error = error("open_file", {{"path", folder}});
+  EXPECT_TRUE(folder_error.starts_with("Erro ao abrir PDF '" + folder + "': Erro de IO: ")) << folder_error;
+
+  // A DWF package named .pdf goes to the PDF import, whatever its content.
+  const std::string dwf_as_pdf = write("PLANTA.PDF", "PK\3\4 not a pdf");
+  EXPECT_TRUE(error("open_file", {{"path", dwf_as_pdf}}).starts_with("Erro ao abrir PDF '" + dwf_as_pdf + "': Outro erro: "));
+
+  const std::string junk = write("lixo.dwfx", "not a package");
+  EXPECT_TRUE(error("open_file", {{"path", junk}}).starts_with("Erro ao abrir ficheiro '" + junk + "': "));
+  EXPECT_EQ(state->document_version(id), 0u);
+}
+
+TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
+  const std::string path = std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx";
+  const OrderedJson first = json("open_file", {{"path", path}});
+  const OrderedJson second = json("open_file", {{"path", path}});
+  std::vector<std::string> keys;
+  for (const auto& item : first.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "page_count", "title", "author", "description", "source_path",
+                                            "annotations"}));
+  EXPECT_EQ(first["page_count"], 1);
+  EXPECT_EQ(first["source_path"], path);
+  EXPECT_FALSE(first.contains("warning"));
+  EXPECT_NE(first["id"], second["id"]);
+  const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
+  ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
+  EXPECT_GT(geometry.bytes.size(), 29u);
+}
+
+TEST(DocumentWarning, NotesFormatsOfLimitedSupport) {
+  Document pdf;
+  pdf.source_format = SourceFormat::Pdf;
+  EXPECT_TRUE(document_warning(pdf)->starts_with("Leitura de PDF vectorial: "));
+
+  Document legacy;
+  legacy.metadata.properties = {{"dwf.format", "DWF"}, {"dwf.format", "Whip! 00.55"}, {"dwf.version", "00.55"}};
+  EXPECT_EQ(*document_warning(legacy),
+            "Formato DWF binário legado (Whip! 00.55). Apenas os metadados foram extraídos — a geometria não é "
+            "renderizada nesta versão. Para visualização completa, converta o ficheiro para DWFx ou DWF v6+.");
+  legacy.metadata.properties = {{"dwf.format", "Whip!"}};
+  EXPECT_TRUE(document_warning(legacy)->starts_with("Formato DWF binário legado (Whip! ). "));
+
+  Document dwfx;
+  dwfx.source_format = SourceFormat::Dwfx;
+  dwfx.metadata.properties = {{"dwf.format", "whip!"}, {"DWF.format", "Whip!"}};
+  EXPECT_FALSE(document_warning(dwfx));
+}
+
+TEST_F(ViewerCommands, DocumentInfoOfAPdfCarriesTheNote) {
+  Document pdf;
+  pdf.source_format = SourceFormat::Pdf;
+  pdf.metadata.title = "desenho";
+  const std::string pdf_id = state->add_document(pdf);
+  const OrderedJson info = json("get_document_info", {{"docId", pdf_id}});
+  EXPECT_TRUE(info["warning"].get<std::string>().starts_with("Leitura de PDF vectorial"));
+  EXPECT_FALSE(info.contains("source_path"));
+  EXPECT_EQ(json("get_signatures", {{"docId", pdf_id}}), OrderedJson::array());
+}
+
+}  // namespace
+}  // namespace tavro::app

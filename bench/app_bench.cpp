@@ -1,0 +1,89 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dispatch/dispatcher.hpp"
+#include "core/support/json.hpp"
+#include "peak_memory.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+
+namespace {
+
+using tavro::app::CommandAnswer;
+using tavro::app::Dispatcher;
+
+// One dispatcher over one document: sheet 0 has a million segments, sheets 1..8 an eighth of that each.
+struct Service {
+  std::shared_ptr<tavro::app::AppState> state = std::make_shared<tavro::app::AppState>();
+  Dispatcher dispatcher{state, {}};
+  std::string id;
+
+  Service() {
+    tavro::Document document;
+    document.pages.push_back(tavro::fixtures::polyline_sheet(1'000'000));
+    for (int i = 1; i <= 8; ++i) document.pages.push_back(tavro::fixtures::polyline_sheet(125'000));
+    id = state->add_document(std::move(document));
+  }
+
+  std::future<CommandAnswer> request(int page, double tolerance) {
+    auto answer = std::make_shared<std::promise<CommandAnswer>>();
+    auto future = answer->get_future();
+    const tavro::Json args = {{"docId", id}, {"pageIndex", page}, {"tolerance", tolerance}};
+    dispatcher.dispatch("get_page_geometry_bin", tavro::dump_json(args),
+                        [answer](CommandAnswer a) { answer->set_value(std::move(a)); });
+    return future;
+  }
+};
+
+Service& service() {
+  static Service instance;
+  return instance;
+}
+
+// A tolerance no request used before, so the cache cannot answer.
+double fresh_tolerance() {
+  static double tolerance = 0.5;
+  tolerance = std::nextafter(tolerance, 1.0);
+  return tolerance;
+}
+
+void BM_GeometryBinCacheHit(benchmark::State& state) {
+  Service& s = service();
+  const std::size_t bytes = s.request(0, 0.5).get().bytes.size();
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, 0.5).get().bytes.data());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  state.counters["geomBin_MiB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_GeometryBinCacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GeometryBinColdMillionSegments(benchmark::State& state) {
+  Service& s = service();
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().bytes.data());
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_GeometryBinColdMillionSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Eight sheets of 125,000 segments at once, all cache misses; against the same eight one after another.
+void BM_GeometryBinEightPages(benchmark::State& state) {
+  Service& s = service();
+  const bool concurrent = state.range(0) == 1;
+  for (auto _ : state) {
+    const double tolerance = fresh_tolerance();
+    std::vector<std::future<CommandAnswer>> answers;
+    for (int page = 1; page <= 8; ++page) {
+      answers.push_back(s.request(page, tolerance));
+      if (!concurrent) answers.back().wait();
+    }
+    for (auto& answer : answers) benchmark::DoNotOptimize(answer.get().bytes.data());
+  }
+  state.SetLabel(concurrent ? "concurrent" : "one after another");
+}
+BENCHMARK(BM_GeometryBinEightPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

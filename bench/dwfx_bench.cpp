@@ -1,0 +1,81 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "core/dwfx/package_reader.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
+
+namespace {
+
+using tavro::fixtures::DwfxBuilder;
+using tavro::fixtures::PageContentSpec;
+
+std::string paths(std::size_t count) {
+  std::string body;
+  body.reserve(count * 64);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string x = std::to_string(i % 1000), y = std::to_string(i / 1000);
+    body += "<Path Data=\"M " + x + "," + y + " L " + x + ".5," + y + ".5 l 2,3\" Stroke=\"#FF202020\"/>";
+  }
+  return body;
+}
+
+// 300 sheets in one folder, listed in reverse by the fixed document, with descriptors, a sidecar and
+// dictionary parts beside them: the layout that punishes re-reading parts once per sheet.
+std::string three_hundred_sheets() {
+  DwfxBuilder builder;
+  builder.opc_skeleton();
+  std::vector<PageContentSpec> refs;
+  const std::string body = "<Canvas Name=\"layer_Walls\">" + paths(200) + "</Canvas>" + paths(100);
+  for (int i = 1; i <= 300; ++i) {
+    const std::string page = std::to_string(i);
+    builder.fixed_page("Documents/1/Pages/" + page + ".fpage", 1189, 841, body);
+    builder.part("Documents/1/Pages/" + page + ".descriptor.xml",
+                 "<Descriptor name=\"page-" + page + "\"><Property name=\"title\" value=\"Folha " + page +
+                     "\"/></Descriptor>");
+    builder.part("Documents/1/Pages/dict" + page + ".xml",
+                 "<ResourceDictionary><SolidColorBrush x:Key=\"b" + page + "\" Color=\"#FF0000FF\" "
+                 "xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\"/></ResourceDictionary>");
+    refs.insert(refs.begin(), {"Pages/" + page + ".fpage", "1189", "841"});
+  }
+  builder.part("Documents/1/Pages/sheet.w2x.xml", tavro::fixtures::w2x_sidecar({{"r", "Walls"}}, "mm", "100"));
+  builder.fixed_document("Documents/1/FixedDocument.fdoc", refs);
+  const auto bytes = builder.build();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string one_sheet_of_paths() {
+  const auto bytes = DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 3178, 2245,
+                                                                paths(200'000)).build();
+  return {bytes.begin(), bytes.end()};
+}
+
+void open(benchmark::State& state, const std::string& package) {
+  for (auto _ : state) {
+    std::istringstream input(package);
+    auto document = tavro::dwfx::read_dwfx(input);
+    if (!document) state.SkipWithError(document.error().message().c_str());
+    benchmark::DoNotOptimize(document);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["package_MiB"] = static_cast<double>(package.size()) / (1 << 20);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void BM_OpenDwfxOf300Sheets(benchmark::State& state) {
+  static const std::string package = three_hundred_sheets();
+  open(state, package);
+}
+BENCHMARK(BM_OpenDwfxOf300Sheets)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDwfxSheetOf200000Paths(benchmark::State& state) {
+  static const std::string package = one_sheet_of_paths();
+  open(state, package);
+}
+BENCHMARK(BM_OpenDwfxSheetOf200000Paths)->Unit(benchmark::kMillisecond);
+
+}  // namespace

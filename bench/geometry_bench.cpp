@@ -1,0 +1,46 @@
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "core/geometry/geom_bin.hpp"
+#include "core/geometry/page_geometry.hpp"
+#include "peak_memory.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+#include "tools/fixtures/synthetic_document.hpp"
+
+namespace {
+
+// A million segments as 10,000 polylines (sheet 0) or as a million separate lines (sheet 1).
+const tavro::Page& million_segment_sheet(std::int64_t kind) {
+  static const tavro::Page polylines = tavro::fixtures::polyline_sheet(1'000'000);
+  static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, 1'000'000, 1).pages.front();
+  return kind == 0 ? polylines : lines;
+}
+
+// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all).
+void BM_PageGeometryAndGeomBin(benchmark::State& state) {
+  const tavro::Page& page = million_segment_sheet(state.range(0));
+  const double tolerance = double(state.range(1)) / 10;
+  const int threads = state.range(2) == 0 ? tbb::info::default_concurrency() : int(state.range(2));
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+  tavro::bench::reset_peak_memory();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const tavro::PageGeometry geometry = tavro::page_geometry(page, tolerance);
+    const std::vector<std::uint8_t> encoded = tavro::encode_geom_bin(geometry);
+    bytes += encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.counters["threads"] = threads;
+  state.counters["geomBin_MiB"] = double(bytes) / double(state.iterations()) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_PageGeometryAndGeomBin)
+    ->ArgNames({"sheet", "tolerance_x10", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 5}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

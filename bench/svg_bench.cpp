@@ -1,0 +1,34 @@
+#include <benchmark/benchmark.h>
+
+#include "core/svg/page_svg.hpp"
+#include "peak_memory.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+
+namespace {
+
+void run_page_to_svg(benchmark::State& state, const tavro::Page& page) {
+  tavro::bench::reset_peak_memory();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string svg = tavro::page_to_svg(page, false);
+    bytes += svg.size();
+    benchmark::DoNotOptimize(svg.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["svg_MiB"] = double(bytes) / double(state.iterations()) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+void BM_PageSvgMillionSegments(benchmark::State& state) {
+  static const tavro::Page page = tavro::fixtures::polyline_sheet(1'000'000);
+  run_page_to_svg(state, page);
+}
+BENCHMARK(BM_PageSvgMillionSegments)->Unit(benchmark::kMillisecond);
+
+void BM_PageSvgTwentyMegabyteImage(benchmark::State& state) {
+  static const tavro::Page page = tavro::fixtures::image_sheet(20 << 20);
+  run_page_to_svg(state, page);
+}
+BENCHMARK(BM_PageSvgTwentyMegabyteImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "core/dwf/package.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/dwf/legacy_document.hpp"
+#include "core/dwf/manifest.hpp"
+#include "core/dwf/package_entries.hpp"
+#include "core/dwf/package_properties.hpp"
+#include "core/dwf/pdf_dims.hpp"
+#include "core/dwf/raster_layout.hpp"
+#include "core/dwf/w2d.hpp"
+#include "core/support/lower_case.hpp"
+#include "core/support/utf.hpp"
+#include "core/support/white_space.hpp"
+#include "core/zip/zip_archive.hpp"
+
+namespace tavro::dwf {
+namespace {
+
+// Bytes read to recognise the kind of file.
+constexpr std::size_t kSniffBytes = 16;
+// The buffer the file is read through.
+constexpr std::size_t kReadBuffer = 8192;
+constexpr std::string_view kZipSignature = "PK\x03\x04";
+constexpr std::string_view kLegacySignature = "(DWF";
+constexpr const char* kManifestNames[] = {"manifest.xml", "Manifest.xml", "META-INF/manifest.xml"};
+constexpr std::string_view kNoManifest = "<Manifest/>";
+constexpr double kMillimetresPerPoint = 25.4 / 72;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+CoreError io_error(int code) { return CoreError::io(std::strerror(code)); }
+
+// Reads up to count bytes (to the end of the file by default), repeating reads the system reports
+// as interrupted.
+Result<std::vector<std::uint8_t>, CoreError> read_up_to(
+    std::FILE* file, std::size_t count = std::numeric_limits<std::size_t>::max()) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[kReadBuffer];
+  while (bytes.size() < count) {
+    errno = 0;
+    const std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, count - bytes.size()), file);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got > 0) continue;
+    if (std::feof(file)) break;
+    if (errno == EINTR) {
+      std::clearerr(file);
+      continue;
+    }
+    return fail(io_error(errno != 0 ? errno : EIO));
+  }
+  return bytes;
+}
+
+bool is_graphics(const ManifestResource& resource) {
+  return resource.role == "2d streaming graphics" || resource.mime.find("w2d") != std::string::npos ||
+         resource.href.ends_with(".w2d");
+}
+
+bool is_image(const ManifestResource& resource) {
+  return resource.role == "thumbnail" || resource.mime.starts_with("image/");
+}
+
+std::string manifest_text(ZipArchive& archive) {
+  for (const char* name : kManifestNames) {
+    if (auto text = read_entry_text(archive, name)) return std::move(text).value();
+  }
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    const std::string& name = archive.name(i);
+    if (!name.ends_with(".xml") || name.find('/') != std::string::npos) continue;
+    auto text = read_entry_text(archive, name);
+    if (text && (text->find("Manifest") != std::string::npos || text->find("Section") != std::string::npos)) {
+      return std::move(text).value();
+    }
+  }
+  return std::string(kNoManifest);
+}
+
+Page sheet_from_entry(ZipArchive& archive, const std::string& href, const std::string& name) {
+  auto bytes = read_entry_bytes(archive, href);
+  if (bytes) {
+    if (auto page = decode_w2d(*bytes, name)) return std::move(page).value();
+  }
+  Page sheet;
+  sheet.name = name;
+  return sheet;
+}
+
+std::vector<Resource> section_images(ZipArchive& archive, const ManifestSection& section) {
+  std::vector<Resource> images;
+  for (const auto& resource : section.resources) {
+    if (!is_image(resource)) continue;
+    auto bytes = read_entry_bytes(archive, resource.href);
+    if (!bytes) continue;
+    images.push_back(Resource{resource.href, SharedBytes(std::move(bytes).value()), resource.mime,
+                              ResourceKind::Image});
+  }
+  return images;
+}
+
+bool is_sheet_section(const ManifestSection& section) {
+  return section.type.empty() || section.type == "com.autodesk.dwf.ePlot" ||
+         section.type == "com.autodesk.dwf.eModel";
+}
+
+// The sheets the manifest's sections name. A section's images go to the last sheet it made; the
+// images of a section that made no sheet are dropped rather than given to another section's sheet.
+void sheets_from_sections(ZipArchive& archive, const DwfManifest& manifest, std::vector<Page>& sheets) {
+  for (const auto& section : manifest.sections) {
+    if (!is_sheet_section(section)) continue;
+    const std::size_t first = sheets.size();
+    for (const auto& resource : section.resources) {
+      if (!is_graphics(resource)) continue;
+      Page sheet = sheet_from_entry(archive, resource.href, section.title.value_or(resource.href));
+      if (!section.properties.empty()) apply_section_properties(section.properties, sheet);
+      sheets.push_back(std::move(sheet));
+    }
+    if (sheets.size() > first) sheets.back().resources = section_images(archive, section);
+  }
+}
+
+// Every W2D entry of the package, for packages whose manifest gives no sheet.
+void sheets_from_entries(ZipArchive& archive, std::vector<Page>& sheets) {
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    const std::string name = archive.name(i);
+    if (!ascii_lower(name).ends_with(".w2d")) continue;
+    auto bytes = read_entry_bytes(archive, name);
+    if (!bytes) continue;
+    if (auto page = decode_w2d(*bytes, name)) sheets.push_back(std::move(page).value());
+  }
+}
+
+Result<Document, CoreError> read_package(const std::filesystem::path& path) {
+  auto archive = ZipArchive::open_file(path);
+  if (!archive) return fail(std::move(archive).error());
+  const DwfManifest manifest = parse_dwf_manifest(manifest_text(*archive));
+  Document document;
+  document.metadata = read_dwf_properties(manifest.properties);
+  sheets_from_sections(*archive, manifest, document.pages);
+  if (document.pages.empty()) sheets_from_entries(*archive, document.pages);
+  if (document.pages.empty()) {
+    return fail(CoreError::invalid_format(
+        "Ficheiro DWF sem páginas legíveis: nem o manifest nem o scan directo encontraram streams W2D válidos. "
+        "O ficheiro pode estar corrompido ou usar um formato proprietário não suportado."));
+  }
+  document.source_format = SourceFormat::Dwf;
+  return document;
+}
+
+Result<Document, CoreError> read_legacy_file(std::FILE* file) {
+  auto data = read_up_to(file);
+  if (!data) return fail(std::move(data).error());
+  return read_legacy_dwf(*data);
+}
+
+// Sheets still bearing a default name take the file's stem.
+void name_sheets_after_file(const std::filesystem::path& path, std::vector<Page>& sheets) {
+  const std::string stem = path.stem().string();
+  if (!is_valid_utf8(stem)) return;
+  const std::string_view name = trim_white_space(stem);
+  if (name.empty()) return;
+  for (auto& sheet : sheets) {
+    if (sheet.name.empty() || sheet.name == "Page 1" || sheet.name == "Página 1") sheet.name = std::string(name);
+  }
+}
+
+bool has_legacy_content(const DocumentMetadata& metadata) {
+  for (const auto& [key, value] : metadata.properties) {
+    if (key == "dwf.format" && value.find("Whip!") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Legacy sheets take the page size of the PDF of the same name beside the file.
+void fit_to_companion_pdf(const std::filesystem::path& path, Document& document) {
+  if (!has_legacy_content(document.metadata)) return;
+  std::filesystem::path pdf = path;
+  pdf.replace_extension("pdf");
+  std::error_code error;
+  if (!std::filesystem::exists(pdf, error)) return;
+  const auto size = companion_pdf_page_size(pdf);
+  if (!size) return;
+  const double width = size->first * kMillimetresPerPoint, height = size->second * kMillimetresPerPoint;
+  for (auto& sheet : document.pages) layout_page_images(sheet, width, height);
+}
+
+}  // namespace
+
+Result<Document, CoreError> read_dwf(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return fail(io_error(errno));
+  auto head = read_up_to(file.get(), kSniffBytes);
+  if (!head) return fail(std::move(head).error());
+  if (head->size() < 4) return fail(CoreError::invalid_format("Ficheiro demasiado pequeno para ser DWF"));
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return fail(io_error(errno));
+  const std::string_view magic(reinterpret_cast<const char*>(head->data()), 4);
+  const bool package = magic == kZipSignature;
+  if (!package && magic != kLegacySignature) {
+    return fail(CoreError::invalid_format(
+        "Ficheiro não é um DWF válido (não é ZIP nem formato DWF antigo Whip!)"));
+  }
+  auto read = package ? read_package(path) : read_legacy_file(file.get());
+  if (!read) return read;
+  name_sheets_after_file(path, read->pages);
+  fit_to_companion_pdf(path, *read);
+  return read;
+}
+
+}  // namespace tavro::dwf

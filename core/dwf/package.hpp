@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro::dwf {
+
+// Reads a DWF file: a zip package whose manifest lists W2D sheets, or a legacy WHIP! file, scanned
+// for its images and texts. Sheets with a default name take the file's name; legacy sheets take the
+// page size of a PDF of the same name beside the file, when there is one.
+Result<Document, CoreError> read_dwf(const std::filesystem::path& path);
+
+}  // namespace tavro::dwf

@@ -1,0 +1,405 @@
+#include "core/dwf/w2d.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/support/utf.hpp"
+
+namespace tavro::dwf {
+namespace {
+
+// Shorter streams cannot hold a header and a record.
+constexpr std::size_t kMinStreamBytes = 8;
+// W2D angles are in 1/65536 degree; 11796480 = 180 * 65536.
+constexpr double kAngleToRadians = std::numbers::pi / 11796480.0;
+// Without a ")" the records begin this far after the "(" of "(DWF V".
+constexpr std::size_t kHeaderWithoutClose = 21;
+// Fixed part of a text record before its bytes: x, y, size, angle and the count.
+constexpr std::uint64_t kTextFixedBytes = 18;
+// Fixed part of a layer record before its name: the count.
+constexpr std::uint64_t kLayerFixedBytes = 2;
+constexpr std::string_view kHeaderMagic = "(DWF V";
+
+enum RecordType : std::uint8_t {
+  kLine = 3,
+  kPolyline = 4,
+  kPolygon = 6,
+  kCircle = 7,
+  kArc = 9,
+  kEllipse = 11,
+  kText = 13,
+  kColor = 20,
+  kLineWeight = 21,
+  kDashPattern = 22,
+  kVisibility = 35,
+  kLayer = 37,
+  kEndOfStream = 255,
+};
+
+// Little-endian reads bounded by the end of the stream; a read that runs out moves to the end.
+class Cursor {
+ public:
+  Cursor(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
+
+  std::size_t pos() const { return pos_; }
+  std::size_t remaining() const { return data_.size() - pos_; }
+
+  std::optional<std::uint8_t> u8() {
+    if (remaining() < 1) return std::nullopt;
+    return data_[pos_++];
+  }
+  std::optional<std::uint16_t> u16() {
+    if (remaining() < 2) return run_out<std::uint16_t>();
+    const std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+  }
+  std::optional<std::uint32_t> u32() {
+    if (remaining() < 4) return run_out<std::uint32_t>();
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | data_[pos_ + static_cast<std::size_t>(k)];
+    pos_ += 4;
+    return v;
+  }
+  std::optional<std::int32_t> i32() {
+    const auto v = u32();
+    if (!v) return std::nullopt;
+    return static_cast<std::int32_t>(*v);
+  }
+  void skip_to_end() { pos_ = data_.size(); }
+  // count bytes, or count zero bytes with the cursor at the end when fewer remain.
+  std::vector<std::uint8_t> bytes(std::size_t count, bool& ran_out) {
+    ran_out = remaining() < count;
+    if (ran_out) {
+      skip_to_end();
+      return std::vector<std::uint8_t>(count, 0);
+    }
+    std::vector<std::uint8_t> out(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                                  data_.begin() + static_cast<std::ptrdiff_t>(pos_ + count));
+    pos_ += count;
+    return out;
+  }
+
+ private:
+  template <typename T>
+  std::optional<T> run_out() {
+    skip_to_end();
+    return std::nullopt;
+  }
+
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_;
+};
+
+struct Extent {
+  bool any = false;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+  void add(double x, double y) {
+    if (!any) {
+      any = true;
+      min_x = max_x = x;
+      min_y = max_y = y;
+      return;
+    }
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
+  }
+};
+
+struct DecodeState {
+  Page page;
+  Color color{0, 0, 0, 1};
+  double line_weight = 1.0;
+  std::vector<double> dash;
+  bool drawing = true;
+  std::string layer_name;
+  std::size_t layer_position = 0;  // of layer_name, while it is not empty
+  std::unordered_map<std::string, std::size_t> layer_index;
+  Extent extent;
+
+  StrokeStyle stroke() const { return {dash, color, line_weight, LineCap::Flat, LineJoin::Miter}; }
+};
+
+std::size_t find_or_create_layer(DecodeState& state, const std::string& name) {
+  const auto found = state.layer_index.find(name);
+  if (found != state.layer_index.end()) return found->second;
+  const std::size_t position = state.page.layers.size();
+  state.page.layers.push_back(Layer{name, {}, std::nullopt, true});
+  state.layer_index.emplace(name, position);
+  return position;
+}
+
+void push_primitive(DecodeState& state, Primitive primitive) {
+  if (state.layer_name.empty()) {
+    state.page.primitives.push_back(std::move(primitive));
+  } else {
+    state.page.layers[state.layer_position].primitives.push_back(std::move(primitive));
+  }
+}
+
+std::vector<double> dash_for_kind(std::uint16_t kind) {
+  switch (kind) {
+    case 1: return {6, 3};
+    case 2: return {1, 3};
+    case 3: return {6, 3, 1, 3};
+    case 4: return {6, 3, 1, 3, 1, 3};
+    default: return {};
+  }
+}
+
+// Reads a point list and adds the polyline or polygon; false when the stream ran out.
+bool read_w2d_points(Cursor& in, DecodeState& state, bool closed) {
+  if (in.remaining() < 2) return false;
+  const std::uint16_t count = *in.u16();
+  std::vector<Point> points;
+  points.reserve(std::min<std::size_t>(count, in.remaining() / 8));
+  bool complete = true;
+  for (std::uint16_t k = 0; k < count; ++k) {
+    if (in.remaining() < 8) {
+      in.skip_to_end();
+      complete = false;
+      break;
+    }
+    const double x = *in.i32();
+    const double y = *in.i32();
+    state.extent.add(x, y);
+    points.push_back({x, y});
+  }
+  if (points.size() >= 2) {
+    if (closed) {
+      push_primitive(state, Polygon{std::move(points), state.stroke(), NoPaint{}});
+    } else {
+      push_primitive(state, Polyline{std::move(points), state.stroke(), false});
+    }
+  }
+  return complete;
+}
+
+// Reads up to four ints; the count read is returned.
+template <std::size_t N>
+std::size_t read_ints(Cursor& in, std::int32_t (&out)[N]) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const auto v = in.i32();
+    if (!v) return k;
+    out[k] = *v;
+  }
+  return N;
+}
+
+std::uint64_t bytes_after_fixed(std::uint64_t length, std::uint64_t fixed) {
+  return length >= fixed ? length - fixed : 0;
+}
+
+bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
+  std::int32_t values[4] = {0, 0, 12, 0};
+  for (auto& value : values) {
+    if (const auto v = in.i32()) value = *v;
+  }
+  bool go_on = true;
+  std::uint16_t count = 0;
+  if (const auto n = in.u16()) {
+    count = *n;
+  } else {
+    go_on = false;
+  }
+  const auto taken = static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, bytes_after_fixed(length, kTextFixedBytes)));
+  bool ran_out = false;
+  const auto text_bytes = in.bytes(taken, ran_out);
+  if (ran_out) go_on = false;
+  const double x = values[0], y = values[1];
+  state.extent.add(x, y);
+  Text text;
+  text.text = read_w2d_string(text_bytes);
+  text.font_family = "Helvetica";
+  text.x = x;
+  text.y = y;
+  text.font_size = values[2];
+  text.fill = state.color;
+  text.rotation = values[3] * kAngleToRadians;
+  push_primitive(state, std::move(text));
+  return go_on;
+}
+
+bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
+  bool go_on = true;
+  std::uint16_t count = 0;
+  if (const auto n = in.u16()) {
+    count = *n;
+  } else {
+    go_on = false;
+  }
+  const auto taken = static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, bytes_after_fixed(length, kLayerFixedBytes)));
+  bool ran_out = false;
+  const auto name_bytes = in.bytes(taken, ran_out);
+  if (ran_out) go_on = false;
+  state.layer_name = read_w2d_string(name_bytes);
+  state.layer_position = find_or_create_layer(state, state.layer_name);
+  return go_on;
+}
+
+bool is_geometry(std::uint8_t type) {
+  switch (type) {
+    case kLine: case kPolyline: case kPolygon: case kCircle: case kArc: case kEllipse: case kText:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Handles one record whose payload starts at the cursor; false ends the decoding.
+bool handle_record(std::uint8_t type, std::uint64_t length, Cursor& in, DecodeState& state) {
+  if (is_geometry(type) && !state.drawing) return true;
+  switch (type) {
+    case kLine: {
+      std::int32_t v[4];
+      if (read_ints(in, v) < 4) return false;
+      state.extent.add(v[0], v[1]);
+      state.extent.add(v[2], v[3]);
+      push_primitive(state, Line{state.stroke(), double(v[0]), double(v[1]), double(v[2]), double(v[3])});
+      return true;
+    }
+    case kPolyline: return read_w2d_points(in, state, false);
+    case kPolygon: return read_w2d_points(in, state, true);
+    case kCircle: {
+      std::int32_t v[3];
+      if (read_ints(in, v) < 3) return false;
+      const double cx = v[0], cy = v[1], r = v[2];
+      state.extent.add(cx - r, cy - r);
+      state.extent.add(cx + r, cy + r);
+      push_primitive(state, Ellipse{state.stroke(), NoPaint{}, cx, cy, r, r});
+      return true;
+    }
+    case kArc: {
+      std::int32_t v[5];
+      if (read_ints(in, v) < 5) return false;
+      const double cx = v[0], cy = v[1], r = v[2];
+      const double start = v[3] * kAngleToRadians;
+      const double sweep = v[4] * kAngleToRadians - start;
+      state.extent.add(cx - r, cy - r);
+      state.extent.add(cx + r, cy + r);
+      push_primitive(state, Arc{state.stroke(), cx, cy, r, r, start, sweep});
+      return true;
+    }
+    case kEllipse: {
+      std::int32_t v[4];
+      if (read_ints(in, v) < 4) return false;
+      const double cx = v[0], cy = v[1], rx = v[2], ry = v[3];
+      state.extent.add(cx - rx, cy - ry);
+      state.extent.add(cx + rx, cy + ry);
+      push_primitive(state, Ellipse{state.stroke(), NoPaint{}, cx, cy, rx, ry});
+      return true;
+    }
+    case kText: return read_text(in, length, state);
+    case kColor: {
+      const auto r = in.u8(), g = in.u8(), b = in.u8();
+      if (!r || !g || !b) return false;
+      const auto a = in.u8();
+      state.color = {*r / 255.0f, *g / 255.0f, *b / 255.0f, a ? *a / 255.0f : 1.0f};
+      return a.has_value();
+    }
+    case kLineWeight: {
+      const auto w = in.i32();
+      if (!w) return false;
+      state.line_weight = std::max<double>(*w, 0.1);
+      return true;
+    }
+    case kDashPattern: {
+      const auto kind = in.u16();
+      if (!kind) return false;
+      state.dash = dash_for_kind(*kind);
+      return true;
+    }
+    case kVisibility: {
+      const auto flag = in.u8();
+      if (!flag) return false;
+      state.drawing = *flag != 0;
+      return true;
+    }
+    case kLayer: return read_layer(in, length, state);
+    default: return true;
+  }
+}
+
+std::size_t records_start(std::span<const std::uint8_t> stream) {
+  const std::string_view text(reinterpret_cast<const char*>(stream.data()), stream.size());
+  const std::size_t magic = text.find(kHeaderMagic);
+  if (magic == std::string_view::npos) return 0;
+  const std::size_t close = text.find(')', magic + kHeaderMagic.size());
+  if (close != std::string_view::npos) return close + 1;
+  return std::min(magic + kHeaderWithoutClose, stream.size());
+}
+
+// Reads the length fields at pos; false when the stream ends inside them.
+bool read_length(Cursor& in, std::uint64_t& length) {
+  const auto short_length = in.u8();
+  if (!short_length) return false;
+  length = *short_length;
+  if (length != 255) return true;
+  const auto long_length = in.u16();
+  if (!long_length) return false;
+  length = *long_length;
+  if (length != 65535) return true;
+  const auto longer_length = in.u32();
+  if (!longer_length) return false;
+  length = *longer_length;
+  return true;
+}
+
+}  // namespace
+
+std::string read_w2d_string(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
+    text = utf16le_to_utf8(bytes);
+  } else {
+    text = sanitize_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name) {
+  if (stream.size() < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
+  DecodeState state;
+  std::size_t record = records_start(stream);
+  while (record < stream.size() && stream[record] != kEndOfStream) {
+    Cursor in(stream, record + 1);
+    const std::uint8_t type = stream[record];
+    std::uint64_t length = 0;
+    if (!read_length(in, length)) break;
+    const std::size_t payload = in.pos();
+    if (!handle_record(type, length, in, state)) break;
+    const std::uint64_t to_end = stream.size() - record;
+    const std::size_t read_end = in.pos();
+    if (length >= to_end) {
+      record = read_end;
+    } else {
+      record = std::max<std::size_t>(read_end, payload + static_cast<std::size_t>(length));
+    }
+  }
+  Page& page = state.page;
+  page.name = name;
+  page.plot_scale = 1;
+  page.paper_unit = PaperUnit::Inch;
+  if (state.extent.any) {
+    page.width = std::max(state.extent.max_x - state.extent.min_x, 1.0);
+    page.height = std::max(state.extent.max_y - state.extent.min_y, 1.0);
+  } else {
+    page.width = 841;
+    page.height = 594;
+  }
+  return std::move(state.page);
+}
+
+}  // namespace tavro::dwf

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro::dwf {
+
+// Decodes one W2D record stream into a sheet named name. Lenient: unknown records are skipped and a
+// record cut off by the end of the stream ends the decoding; only a stream under 8 bytes fails.
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name);
+
+// The text of a text or layer record: UTF-16LE for an even count of at least 2 bytes, else UTF-8;
+// invalid sequences become U+FFFD and trailing U+0000 characters are removed.
+std::string read_w2d_string(std::span<const std::uint8_t> bytes);
+
+}  // namespace tavro::dwf

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/shared_bytes.hpp"
+#include "core/zip/zip_archive.hpp"
+
+namespace tavro::dwfx {
+
+// The entries of one open package with what the reader learns about them, so that no part is
+// decompressed more than once however many sheets ask for it.
+class PackageParts {
+ public:
+  explicit PackageParts(ZipArchive archive);
+
+  std::size_t size() const { return archive_.size(); }
+  const std::string& name(std::size_t index) const { return archive_.name(index); }
+  const std::string& lower_name(std::size_t index) const { return lower_names_[index]; }
+  std::optional<std::size_t> find(std::string_view name) const { return archive_.find(name); }
+  // The first entry, in archive order, whose name ends with suffix.
+  std::optional<std::size_t> first_ending_with(std::string_view suffix) const;
+  // Entries whose lower-cased file name is exactly this, in archive order.
+  const std::vector<std::size_t>& with_lower_file_name(std::string_view lower_file_name) const;
+
+  // The entry as UTF-8 text, kept for later calls; absent when unreadable or not valid UTF-8.
+  const std::optional<std::string>& text(std::size_t index);
+  // The same, read afresh and not kept: for parts read once, such as fixed pages.
+  std::optional<std::string> read_text_once(std::size_t index);
+  // The entry's bytes, kept and shared; absent when unreadable.
+  std::optional<SharedBytes> bytes(std::size_t index);
+
+ private:
+  ZipArchive archive_;
+  std::vector<std::string> lower_names_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_lower_file_name_;
+  std::map<std::size_t, std::optional<std::string>> texts_;
+  std::map<std::size_t, std::optional<SharedBytes>> bytes_;
+};
+
+}  // namespace tavro::dwfx

@@ -1,0 +1,30 @@
+#pragma once
+
+// The images and fonts a sheet's primitives name, found among the package's parts.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dwfx/package_parts.hpp"
+#include "core/model/document.hpp"
+
+namespace tavro::dwfx {
+
+std::string image_mime_for_name(std::string_view name);
+std::string font_mime_for_name(std::string_view name);
+
+// Undoes the XPS font obfuscation in place with the key held in the hexadecimal digits of name;
+// false, data untouched, when name holds fewer than 32 digits or data is shorter than 32 bytes.
+bool deobfuscate_odttf(std::span<std::uint8_t> data, std::string_view name);
+
+// One resource per name (names sorted, repeats dropped) that leads to a readable, non-empty part.
+// folder is the fixed page's folder.
+std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> names, std::string_view folder);
+// Fonts are looked for only where resource_candidates says; names in skip (already resources) are passed over.
+std::vector<Resource> load_fonts(PackageParts& parts, std::vector<std::string> uris, std::string_view folder,
+                                 const std::vector<Resource>& skip);
+
+}  // namespace tavro::dwfx

@@ -1,0 +1,181 @@
+#include "core/dwfx/package_sheet.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_resources.hpp"
+#include "core/dwfx/package_xml.hpp"
+#include "core/dwfx/xaml_xml.hpp"
+#include "core/model/primitive_walk.hpp"
+#include "core/support/decimal_number.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+// Page size when the root element gives none.
+constexpr double kDefaultPageWidth = 793.7;
+constexpr double kDefaultPageHeight = 1122.8;
+
+std::string_view skip_leading_space(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// Whether a part's text is a resource dictionary: its first element, after a byte-order mark and an
+// XML declaration, is ResourceDictionary.
+bool is_resource_dictionary_text(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text = skip_leading_space(text);
+  if (text.starts_with("<?xml")) {
+    const auto end = text.find("?>");
+    text = end == std::string_view::npos ? std::string_view() : skip_leading_space(text.substr(end + 2));
+  }
+  return text.starts_with("<ResourceDictionary");
+}
+
+// Parts that may be a page's sidecar or dictionary: under the folder, .xml, not a descriptor.
+bool is_side_part(std::string_view name, std::string_view folder) {
+  return name.starts_with(folder) && name.ends_with(".xml") && !name.ends_with("descriptor.xml");
+}
+
+bool has_layer_child(pugi::xml_node element) {
+  for (pugi::xml_node child : element.children())
+    if (child.type() == pugi::node_element && xaml_layer_name(child)) return true;
+  return false;
+}
+
+// A Canvas that only wraps layer canvases: its resources reach its children, it adds no group itself.
+void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const ExternalDictionaries& external,
+                   Page& page) {
+  BrushScope scope = BrushScope::nested_in(page_scope);
+  for (pugi::xml_node child : canvas.children())
+    if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
+  for (pugi::xml_node child : canvas.children()) {
+    if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
+    if (const auto name = xaml_layer_name(child)) {
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
+    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      page.primitives.push_back(std::move(*primitive));
+    }
+  }
+}
+
+void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, Page& page) {
+  // The page's own dictionary: the elements of the page read it but never add to it.
+  const BrushDictionary page_brushes;
+  const BrushScope scope(page_brushes);
+  // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
+  page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (const auto name = xaml_layer_name(child)) {
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
+    } else if (is_element(child, "Canvas") && has_layer_child(child)) {
+      unwrap_canvas(child, scope, external, page);
+    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      page.primitives.push_back(std::move(*primitive));
+    }
+  }
+}
+
+std::vector<std::string> names_in(const Page& page,
+                                  void (*collect)(const std::vector<Primitive>&, std::vector<std::string>&)) {
+  std::vector<std::string> names;
+  collect(page.primitives, names);
+  for (const Layer& layer : page.layers) collect(layer.primitives, names);
+  return names;
+}
+
+}  // namespace
+
+const SidecarData* SheetBuilder::sidecar_for(const std::string& folder) {
+  auto it = sidecars_.find(folder);
+  if (it == sidecars_.end()) {
+    std::optional<SidecarData> data;
+    for (std::size_t i = 0; i < parts_.size() && !data; ++i) {
+      if (!is_side_part(parts_.name(i), folder)) continue;
+      const auto& text = parts_.text(i);
+      if (text && text->find("<W2X") != std::string::npos) data = parse_sidecar(*text);
+    }
+    it = sidecars_.emplace(folder, std::move(data)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+const ExternalDictionaries& SheetBuilder::dictionaries_for(const std::string& folder) {
+  auto it = dictionaries_.find(folder);
+  if (it != dictionaries_.end()) return it->second;
+  ExternalDictionaries dictionaries;
+  for (std::size_t i = 0; i < parts_.size() && !folder.empty(); ++i) {
+    const std::string& name = parts_.name(i);
+    if (!is_side_part(name, folder) || name.size() <= folder.size() ||
+        name.find('/', folder.size() + 1) != std::string::npos)
+      continue;
+    const auto& text = parts_.text(i);
+    if (!text || !is_resource_dictionary_text(*text)) continue;
+    const auto document = parse_part_xml(*text);
+    if (!document) continue;
+    BrushDictionary brushes;
+    parse_resource_dictionary(document->document_element(), brushes);
+    if (!brushes.empty()) dictionaries.emplace(name, std::move(brushes));
+  }
+  return dictionaries_.emplace(folder, std::move(dictionaries)).first->second;
+}
+
+std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position) {
+  const std::string& part = parts_.name(index);
+  const std::string folder(folder_of(part));
+  auto text = parts_.read_text_once(index);
+  if (!text) return std::nullopt;
+
+  Page page;
+  const std::string key = page_part_key(part);
+  if (const auto title = tables_.manifest_titles.find(key); title != tables_.manifest_titles.end())
+    page.name = title->second;
+  else if (const auto descriptor = tables_.descriptor_titles.find(key); descriptor != tables_.descriptor_titles.end())
+    page.name = descriptor->second;
+  else
+    page.name = "Página " + std::to_string(position);
+
+  const auto document = parse_part_xml(*text);
+  text.reset();  // the tree holds its own copy
+  if (!document) return std::nullopt;
+  const pugi::xml_node root = document->document_element();
+  const auto number = [&](std::string_view name) -> std::optional<double> {
+    const auto value = attribute(root, name);
+    return value ? parse_decimal_number(*value) : std::nullopt;
+  };
+  page.width = number("Width").value_or(kDefaultPageWidth);
+  page.height = number("Height").value_or(kDefaultPageHeight);
+  const PageContentRef* ref = reference_for_page(tables_.page_refs, part);
+  if (ref && ref->width && ref->height) {
+    page.width = *ref->width;
+    page.height = *ref->height;
+  }
+
+  add_page_content(root, dictionaries_for(folder), page);
+
+  page.plot_scale = 1;
+  page.paper_unit = PaperUnit::Pixel;
+  if (const SidecarData* sidecar = sidecar_for(folder)) {
+    page.layer_refs = sidecar->layer_refs;
+    page.paper_unit = sidecar->paper_unit.value_or(PaperUnit::Pixel);
+    page.plot_scale = sidecar->plot_scale.value_or(1);
+  }
+  if (page.layers.empty()) {
+    std::set<std::string> names;
+    for (const auto& [ref_name, layer] : page.layer_refs) names.insert(layer);
+    for (const std::string& name : names) page.layers.push_back(Layer{name, {}, std::nullopt, true});
+  }
+  std::stable_sort(page.layers.begin(), page.layers.end(),
+                   [](const Layer& a, const Layer& b) { return a.name < b.name; });
+
+  page.resources = load_images(parts_, names_in(page, collect_image_names), folder);
+  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources);
+  page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
+                        std::make_move_iterator(fonts.end()));
+  return page;
+}
+
+}  // namespace tavro::dwfx

@@ -1,0 +1,130 @@
+// Canvases and layers: the element dispatch, resource scopes and layer keys.
+#include "core/dwfx/xaml_parser.hpp"
+
+#include <cstddef>
+#include <string>
+
+#include "core/dwfx/xaml_attributes.hpp"
+#include "core/dwfx/xaml_brush_scope.hpp"
+#include "core/dwfx/xaml_document.hpp"
+#include "core/dwfx/xaml_glyphs.hpp"
+#include "core/dwfx/xaml_images.hpp"
+#include "core/dwfx/xaml_path_data.hpp"
+#include "core/dwfx/xaml_paths.hpp"
+#include "core/dwfx/xaml_xml.hpp"
+#include "core/support/white_space.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+constexpr std::string_view kLayerPrefix = "layer_";
+
+std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
+                                          const ExternalDictionaries& external, std::size_t depth);
+
+// The primitives of a canvas's children; its Canvas.Resources are seen by them alone.
+std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& parent,
+                                      const ExternalDictionaries& external, std::size_t depth) {
+  BrushScope scope = BrushScope::nested_in(parent);
+  std::size_t element_count = 0;
+  for (pugi::xml_node child : canvas.children()) {
+    if (child.type() == pugi::node_element) ++element_count;
+    if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
+  }
+  std::vector<Primitive> content;
+  content.reserve(element_count);
+  for (pugi::xml_node child : canvas.children()) {
+    if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
+    if (auto primitive = element_in_scope(child, scope, external, depth + 1)) {
+      content.push_back(std::move(*primitive));
+    }
+  }
+  return content;
+}
+
+std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope& scope,
+                                       const ExternalDictionaries& external, std::size_t depth) {
+  ClipGroup group;
+  group.children = canvas_content(element, scope, external, depth);
+  if (group.children.empty()) return std::nullopt;
+  group.matrix = matrix_attribute(element, "RenderTransform");
+  if (const auto clip = attribute(element, "Clip")) {
+    auto commands = parse_path_data(*clip);
+    if (!commands.empty()) group.clip = std::move(commands);
+  }
+  if (const auto name = attribute(element, "Name")) {
+    const std::string key(*name);
+    for (Primitive& child : group.children) assign_layer_key(child, key);
+  }
+  return Primitive{std::move(group)};
+}
+
+std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
+                                          const ExternalDictionaries& external, std::size_t depth) {
+  if (element.type() != pugi::node_element) return std::nullopt;
+  const std::string_view name = local_name(element.name());
+  if (name == "Path") return parse_path_in_scope(element, scope);
+  if (name == "Glyphs") return parse_glyphs(element);
+  if (name == "Image") return parse_image_element(element);
+  // Checked before going down a level, so a tree that escaped the parse cap cannot exhaust the stack.
+  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, external, depth);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
+  if (!is_element(element, "Canvas")) return std::nullopt;
+  std::optional<std::string_view> layer_name;
+  for (pugi::xml_attribute a : element.attributes()) {
+    const std::string_view value = a.value();
+    if (local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
+      layer_name = value;
+    }
+  }
+  if (!layer_name) return std::nullopt;
+  const auto tag = attribute(element, "Tag");
+  if (tag && !tag->empty()) return std::string(*tag);
+  return std::string(layer_name->substr(kLayerPrefix.size()));
+}
+
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
+                       const ExternalDictionaries& external) {
+  return parse_xaml_layer(element, name, BrushScope(resources), external);
+}
+
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
+                       const ExternalDictionaries& external) {
+  Layer layer;
+  layer.name = name;
+  const auto visibility = attribute(element, "Visibility");
+  const std::string_view state = visibility ? trim_white_space(*visibility) : std::string_view();
+  layer.visible = state != "Hidden" && state != "Collapsed";
+  layer.primitives = canvas_content(element, resources, external, 0);
+  return layer;
+}
+
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
+                                            const ExternalDictionaries& external) {
+  return element_in_scope(element, BrushScope(resources), external, 0);
+}
+
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
+                                            const ExternalDictionaries& external) {
+  return element_in_scope(element, resources, external, 0);
+}
+
+void assign_layer_key(Primitive& primitive, const std::string& key) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, Path> || std::is_same_v<T, Text>) {
+          if (!p.layer) p.layer = key;
+        } else if constexpr (std::is_same_v<T, ClipGroup> || std::is_same_v<T, Group>) {
+          for (Primitive& child : p.children) assign_layer_key(child, key);
+        }
+      },
+      primitive.base());
+}
+
+}  // namespace tavro::dwfx

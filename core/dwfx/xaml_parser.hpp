@@ -1,0 +1,54 @@
+#pragma once
+
+// Reader of fixed-page XAML: turns the elements of one page into layers and primitives.
+// Nothing here fails: elements and attributes that do not fit are skipped or defaulted.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/dwfx/xaml_brush_scope.hpp"
+#include "core/dwfx/xaml_resources.hpp"
+#include "core/model/document.hpp"
+#include "core/model/primitive.hpp"
+
+namespace tavro::dwfx {
+
+// The layer name when the element is a layer canvas (Name "layer_..." in any namespace, Tag preferred).
+std::optional<std::string> xaml_layer_name(pugi::xml_node element);
+
+// A layer canvas; resources declared inside it are seen only by its content. The BrushScope forms
+// let a caller that merges Canvas.Resources itself link referenced parts instead of copying them.
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
+                       const ExternalDictionaries& external);
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
+                       const ExternalDictionaries& external);
+
+// A Path, Glyphs, Canvas or Image element; any other element gives nothing.
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
+                                            const ExternalDictionaries& external);
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
+                                            const ExternalDictionaries& external);
+
+// Copies the brushes of a Canvas.Resources element into target: for each ResourceDictionary, the
+// referenced part's entries, then its inline brushes (BrushScope::merge_canvas_resources links instead).
+void merge_canvas_resources(pugi::xml_node element, const ExternalDictionaries& external,
+                            BrushDictionary& target);
+
+// Adds every keyed brush among the element's descendants to target; the last declaration of a key wins.
+void parse_resource_dictionary(pugi::xml_node element, BrushDictionary& target);
+
+std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources);
+StrokeStyle parse_stroke_style(pugi::xml_node element);
+std::vector<GradientStop> parse_gradient_stops(pugi::xml_node element);
+// Gives a BrushResource holding an ImageBrush.
+std::optional<BrushResource> parse_image_brush(pugi::xml_node element);
+// The image a Path filled with an image brush shows (clipped by the path's data when it has any).
+std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResource& brush);
+
+// Gives every Path and Text without a layer key the key, walking into groups.
+void assign_layer_key(Primitive& primitive, const std::string& key);
+
+}  // namespace tavro::dwfx

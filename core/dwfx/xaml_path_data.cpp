@@ -1,0 +1,135 @@
+#include "core/dwfx/xaml_path_data.hpp"
+
+#include <cstddef>
+
+#include "core/dwfx/xaml_values.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+std::size_t group_size(char letter) {
+  switch (letter) {
+    case 'M': case 'm': case 'L': case 'l': return 2;
+    case 'H': case 'h': case 'V': case 'v': return 1;
+    case 'C': case 'c': return 6;
+    case 'S': case 's': case 'Q': case 'q': return 4;
+    case 'A': case 'a': return 7;
+    default: return 0;
+  }
+}
+
+bool is_command_letter(char c) {
+  return group_size(c) != 0 || c == 'Z' || c == 'z' || c == 'F';
+}
+
+bool is_cubic_letter(char c) { return c == 'C' || c == 'c' || c == 'S' || c == 's'; }
+
+class PathBuilder {
+ public:
+  explicit PathBuilder(std::vector<PathCommand>& out) : out_(out) {}
+
+  void close() {
+    out_.push_back(ClosePath{});
+    current_ = start_;
+  }
+
+  // One complete group of numbers n for the command letter; first tells whether it opens the list.
+  void group(char letter, const double* n, bool first) {
+    const Point p = current_;
+    switch (letter) {
+      case 'M':
+      case 'm': {
+        const Point to = letter == 'M' ? Point{n[0], n[1]} : Point{p.x + n[0], p.y + n[1]};
+        if (first) {
+          out_.push_back(MoveTo{to.x, to.y});
+          start_ = to;
+        } else {
+          out_.push_back(LineTo{to.x, to.y});
+        }
+        current_ = to;
+        break;
+      }
+      case 'L': line_to({n[0], n[1]}); break;
+      case 'l': line_to({p.x + n[0], p.y + n[1]}); break;
+      case 'H': line_to({n[0], p.y}); break;
+      case 'h': line_to({p.x + n[0], p.y}); break;
+      case 'V': line_to({p.x, n[0]}); break;
+      case 'v': line_to({p.x, p.y + n[0]}); break;
+      case 'C': cubic_to({n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}); break;
+      case 'c':
+        cubic_to({p.x + n[0], p.y + n[1]}, {p.x + n[2], p.y + n[3]}, {p.x + n[4], p.y + n[5]});
+        break;
+      case 'S': cubic_to(smooth_control(), {n[0], n[1]}, {n[2], n[3]}); break;
+      case 's': cubic_to(smooth_control(), {p.x + n[0], p.y + n[1]}, {p.x + n[2], p.y + n[3]}); break;
+      case 'Q': quad_to({n[0], n[1]}, {n[2], n[3]}); break;
+      case 'q': quad_to({p.x + n[0], p.y + n[1]}, {p.x + n[2], p.y + n[3]}); break;
+      case 'A':
+      case 'a': {
+        const Point to = letter == 'A' ? Point{n[5], n[6]} : Point{p.x + n[5], p.y + n[6]};
+        out_.push_back(ArcTo{n[3] != 0, n[4] != 0, n[0], n[1], n[2], to.x, to.y});
+        current_ = to;
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // A smooth cubic reflects the previous cubic's second control point only right after a cubic.
+  void command_started(char letter) {
+    if (!is_cubic_letter(letter)) after_cubic_ = false;
+  }
+
+ private:
+  void line_to(Point to) {
+    out_.push_back(LineTo{to.x, to.y});
+    current_ = to;
+  }
+  void quad_to(Point control, Point to) {
+    out_.push_back(QuadTo{control.x, control.y, to.x, to.y});
+    current_ = to;
+  }
+  void cubic_to(Point first, Point second, Point to) {
+    out_.push_back(CubicTo{first.x, first.y, second.x, second.y, to.x, to.y});
+    current_ = to;
+    last_control_ = second;
+    after_cubic_ = true;
+  }
+  Point smooth_control() const {
+    if (!after_cubic_) return current_;
+    return {2 * current_.x - last_control_.x, 2 * current_.y - last_control_.y};
+  }
+
+  std::vector<PathCommand>& out_;
+  Point current_, start_;
+  Point last_control_;  // second control point of the last cubic, valid while after_cubic_
+  bool after_cubic_ = false;
+};
+
+}  // namespace
+
+std::vector<PathCommand> parse_path_data(std::string_view text) {
+  std::vector<PathCommand> commands;
+  PathBuilder builder(commands);
+  TextCursor cursor(text);
+  std::vector<double> numbers;
+  while (!cursor.at_end()) {
+    const char letter = cursor.peek();
+    cursor.take();
+    if (!is_command_letter(letter)) continue;
+    builder.command_started(letter);
+    if (letter == 'Z' || letter == 'z') {
+      builder.close();
+      continue;
+    }
+    numbers.clear();
+    parse_number_list(cursor, numbers);
+    const std::size_t size = group_size(letter);
+    if (size == 0) continue;  // F: the fill rule is read and dropped
+    for (std::size_t at = 0; at + size <= numbers.size(); at += size) {
+      builder.group(letter, numbers.data() + at, at == 0);
+    }
+  }
+  return commands;
+}
+
+}  // namespace tavro::dwfx

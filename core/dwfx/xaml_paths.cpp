@@ -1,0 +1,133 @@
+#include "core/dwfx/xaml_paths.hpp"
+
+#include <string>
+
+#include "core/dwfx/xaml_attributes.hpp"
+#include "core/dwfx/xaml_brushes.hpp"
+#include "core/dwfx/xaml_parser.hpp"
+#include "core/dwfx/xaml_path_data.hpp"
+#include "core/dwfx/xaml_values.hpp"
+#include "core/dwfx/xaml_xml.hpp"
+#include "core/support/white_space.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+// Stroke thickness used when a stroked path gives none, or none above zero.
+constexpr double kDefaultStrokeThickness = 0.5;
+
+LineCap line_cap(std::string_view text) {
+  if (text == "Round") return LineCap::Round;
+  if (text == "Square") return LineCap::Square;
+  return LineCap::Flat;
+}
+
+LineJoin line_join(std::string_view text) {
+  if (text == "Round") return LineJoin::Round;
+  if (text == "Bevel") return LineJoin::Bevel;
+  return LineJoin::Miter;
+}
+
+std::optional<std::string> layer_key(pugi::xml_node element) {
+  const auto name = attribute(element, "Name");
+  return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+// The key of a Fill written as "{StaticResource key}".
+std::optional<std::string_view> static_resource_key(pugi::xml_node element) {
+  const auto fill = attribute(element, "Fill");
+  if (!fill) return std::nullopt;
+  const std::string_view text = trim_white_space(*fill);
+  if (!text.starts_with('{') || !text.ends_with('}')) return std::nullopt;
+  const std::vector<std::string_view> words = split_at_white_space(text.substr(1, text.size() - 2));
+  if (words.size() < 2 || !equals_ignoring_ascii_case(words[0], "StaticResource")) return std::nullopt;
+  return words[1];
+}
+
+// Step 1: an ImageBrush written inside Path.Fill.
+std::optional<Primitive> inline_image_path(pugi::xml_node element) {
+  const pugi::xml_node brush = first_child_element(first_child_element(element, "Path.Fill"), "ImageBrush");
+  if (!brush) return std::nullopt;
+  const auto resource = parse_image_brush(brush);
+  return resource ? image_from_brush(element, *resource) : std::nullopt;
+}
+
+// Step 2: a Fill that names a brush of the scope.
+std::optional<Primitive> referenced_brush_path(pugi::xml_node element, const BrushScope& scope) {
+  const auto key = static_resource_key(element);
+  if (!key) return std::nullopt;
+  const BrushResource* brush = scope.find(*key);
+  if (!brush) return std::nullopt;
+  if (std::holds_alternative<ImageBrush>(*brush)) return image_from_brush(element, *brush);
+  const auto data = attribute(element, "Data");
+  if (!data) return std::nullopt;
+  Path path;
+  path.commands = parse_path_data(*data);
+  if (path.commands.empty()) return std::nullopt;
+  path.stroke = parse_stroke_style(element);
+  path.layer = layer_key(element);
+  if (const auto* gradient = std::get_if<GradientBrush>(brush)) {
+    path.fill_gradient = gradient->paint;
+  } else {
+    path.fill = SolidPaint{std::get<SolidBrush>(*brush).color};
+  }
+  return Primitive{std::move(path)};
+}
+
+std::optional<Paint> inline_gradient(pugi::xml_node element) {
+  for (pugi::xml_node child : first_child_element(element, "Path.Fill").children()) {
+    if (is_element(child, "LinearGradientBrush") || is_element(child, "RadialGradientBrush")) {
+      return parse_gradient_brush(child);
+    }
+  }
+  return std::nullopt;
+}
+
+// Step 3: the path as written, with a colour fill and an inline gradient.
+std::optional<Primitive> plain_path(pugi::xml_node element) {
+  const auto data = attribute(element, "Data");
+  if (!data) return std::nullopt;
+  Path path;
+  path.commands = parse_path_data(*data);
+  const auto fill = attribute(element, "Fill");
+  if (fill && !fill->empty() && !fill->starts_with('{')) {
+    if (const auto color = parse_xaml_color(*fill)) path.fill = SolidPaint{*color};
+  }
+  path.fill_gradient = inline_gradient(element);
+  path.stroke = parse_stroke_style(element);
+  path.layer = layer_key(element);
+  return Primitive{std::move(path)};
+}
+
+}  // namespace
+
+StrokeStyle parse_stroke_style(pugi::xml_node element) {
+  StrokeStyle style;
+  if (const auto dash = attribute(element, "StrokeDashArray")) style.dash = parse_space_comma_list(*dash);
+  const auto cap = attribute(element, "StrokeStartLineCap");
+  const auto end_cap = attribute(element, "StrokeEndLineCap");
+  style.line_cap = line_cap(cap ? *cap : end_cap.value_or("Flat"));
+  style.line_join = line_join(attribute(element, "StrokeLineJoin").value_or(""));
+  const auto stroke = attribute(element, "Stroke");
+  if (!stroke) {
+    style.width = 0;
+    style.color = Color{0, 0, 0, 0};
+    return style;
+  }
+  const auto thickness = number_attribute(element, "StrokeThickness");
+  style.width = thickness && *thickness > 0 ? *thickness : kDefaultStrokeThickness;
+  style.color = parse_xaml_color(*stroke).value_or(Color{0, 0, 0, 0});
+  return style;
+}
+
+std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const BrushScope& scope) {
+  if (auto image = inline_image_path(element)) return image;
+  if (auto referenced = referenced_brush_path(element, scope)) return referenced;
+  return plain_path(element);
+}
+
+std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources) {
+  return parse_path_in_scope(element, BrushScope(resources));
+}
+
+}  // namespace tavro::dwfx

@@ -1,0 +1,164 @@
+#include "core/dwfx/xaml_values.hpp"
+
+#include "core/support/decimal_number.hpp"
+#include "core/support/white_space.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_list_separator(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',';
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Two hexadecimal digits, or "+" and one digit that then counts alone.
+std::optional<int> colour_pair(char high, char low) {
+  const int l = hex_value(low);
+  if (l < 0) return std::nullopt;
+  if (high == '+') return l;
+  const int h = hex_value(high);
+  if (h < 0) return std::nullopt;
+  return h * 16 + l;
+}
+
+template <typename Visit>
+void for_each_piece(std::string_view text, char separator, Visit visit) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      visit(text.substr(start));
+      return;
+    }
+    visit(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
+  // The token is always the run of taken characters [token_begin, cursor position).
+  std::size_t token_begin = cursor.position();
+  bool after_exponent = false;
+  const auto token = [&] { return cursor.slice(token_begin, cursor.position()); };
+  const auto flush = [&] {
+    const std::string_view text = token();
+    if (!text.empty()) {
+      if (const auto value = parse_decimal_number(text)) out.push_back(*value);
+    }
+  };
+  while (true) {
+    if (cursor.at_end()) {
+      flush();
+      return;
+    }
+    const char c = cursor.peek();
+    const std::string_view current = token();
+    if (is_digit(c) || c == '.') {
+      after_exponent = false;
+      cursor.take();
+    } else if (c == 'e' || c == 'E') {
+      if (current.empty() || !(is_digit(current.back()) || current.back() == '.')) {
+        flush();
+        return;
+      }
+      after_exponent = true;
+      cursor.take();
+    } else if (c == '+') {
+      if (!after_exponent) {
+        flush();
+        return;
+      }
+      after_exponent = false;
+      cursor.take();
+    } else if (c == '-') {
+      if (!after_exponent && !current.empty() && current.back() != '.') {
+        flush();
+        token_begin = cursor.position();
+      }
+      after_exponent = false;
+      cursor.take();
+    } else if (is_list_separator(c)) {
+      flush();
+      after_exponent = false;
+      cursor.take();
+      token_begin = cursor.position();
+    } else {
+      flush();
+      return;
+    }
+  }
+}
+
+std::optional<Matrix> parse_xaml_matrix(std::string_view text) {
+  TextCursor cursor(text);
+  std::vector<double> numbers;
+  parse_number_list(cursor, numbers);
+  if (numbers.size() < 6) return std::nullopt;
+  return Matrix{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+}
+
+std::optional<Color> parse_xaml_color(std::string_view text) {
+  if (text.empty() || text[0] != '#' || (text.size() != 9 && text.size() != 7)) return std::nullopt;
+  int components[4] = {255, 0, 0, 0};  // alpha, red, green, blue
+  const bool has_alpha = text.size() == 9;
+  const int pair_count = has_alpha ? 4 : 3;
+  for (int i = 0; i < pair_count; ++i) {
+    const auto value = colour_pair(text[1 + 2 * i], text[2 + 2 * i]);
+    if (!value) return std::nullopt;
+    components[has_alpha ? i : i + 1] = *value;
+  }
+  const auto unit = [](int value) { return static_cast<float>(value) / 255.0f; };
+  return Color{unit(components[1]), unit(components[2]), unit(components[3]), unit(components[0])};
+}
+
+std::optional<Point> parse_xaml_point(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto x = parse_decimal_number(trim_white_space(text.substr(0, comma)));
+  const auto y = parse_decimal_number(trim_white_space(text.substr(comma + 1)));
+  if (!x || !y) return std::nullopt;
+  return Point{*x, *y};
+}
+
+std::vector<std::optional<double>> parse_glyph_advances(std::string_view text) {
+  std::vector<std::optional<double>> advances;
+  for_each_piece(text, ';', [&](std::string_view item) {
+    const std::string_view trimmed = trim_white_space(item);
+    const std::size_t comma = trimmed.find(',');
+    if (comma == std::string_view::npos) {
+      advances.emplace_back();
+      return;
+    }
+    std::string_view advance = trimmed.substr(comma + 1);
+    advance = trim_white_space(advance.substr(0, advance.find(',')));
+    advances.push_back(advance.empty() ? std::nullopt : parse_decimal_number(advance));
+  });
+  return advances;
+}
+
+std::vector<double> parse_space_comma_list(std::string_view text) {
+  std::vector<double> values;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ' ' && text[i] != ',') continue;
+    if (i > start) {
+      if (const auto value = parse_decimal_number(text.substr(start, i - start))) values.push_back(*value);
+    }
+    start = i + 1;
+  }
+  return values;
+}
+
+}  // namespace tavro::dwfx

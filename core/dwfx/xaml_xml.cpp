@@ -1,0 +1,70 @@
+#include "core/dwfx/xaml_xml.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace tavro::dwfx {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::optional<std::string_view> prefix_uri(pugi::xml_node element, std::string_view prefix) {
+  const std::string declaration = "xmlns:" + std::string(prefix);
+  for (pugi::xml_node node = element; node; node = node.parent()) {
+    if (pugi::xml_attribute a = node.attribute(declaration.c_str())) return std::string_view(a.value());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view local_name(std::string_view qualified_name) {
+  const std::size_t colon = qualified_name.find(':');
+  return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
+}
+
+bool is_element(pugi::xml_node node, std::string_view name) {
+  return node.type() == pugi::node_element && local_name(node.name()) == name;
+}
+
+std::optional<std::string_view> attribute(pugi::xml_node element, std::string_view name) {
+  for (pugi::xml_attribute a : element.attributes()) {
+    if (std::string_view(a.name()) == name) return std::string_view(a.value());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> attribute_in_any_namespace(pugi::xml_node element, std::string_view name) {
+  for (pugi::xml_attribute a : element.attributes()) {
+    if (local_name(a.name()) == name) return std::string_view(a.value());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> namespaced_attribute(pugi::xml_node element, std::string_view uri,
+                                                     std::string_view name) {
+  for (pugi::xml_attribute a : element.attributes()) {
+    const std::string_view qualified = a.name();
+    const std::size_t colon = qualified.find(':');
+    if (colon == std::string_view::npos || qualified.substr(colon + 1) != name) continue;
+    if (prefix_uri(element, qualified.substr(0, colon)) == uri) return std::string_view(a.value());
+  }
+  return std::nullopt;
+}
+
+pugi::xml_node first_child_element(pugi::xml_node element, std::string_view name) {
+  for (pugi::xml_node child : element.children()) {
+    if (is_element(child, name)) return child;
+  }
+  return {};
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace tavro::dwfx

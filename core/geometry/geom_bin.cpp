@@ -1,0 +1,172 @@
+#include "core/geometry/geom_bin.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace tavro {
+namespace {
+
+// Byte counts are u32; a longer text keeps its first bytes so the buffer stays in step.
+constexpr std::size_t kGeomBinMaxText = std::numeric_limits<std::uint32_t>::max();
+
+// Doubles from here on round to infinity; below it the conversion to float is defined.
+constexpr double kFloatOverflow = 0x1p128 - 0x1p103;
+
+std::size_t text_bytes(std::string_view text) { return std::min(text.size(), kGeomBinMaxText); }
+
+std::size_t dash_count(const GeomShape& shape) { return std::min(shape.dash.size(), kGeomBinMaxDash); }
+
+std::uint8_t shape_flags(const GeomShape& shape) {
+  std::uint8_t flags = 0;
+  if (shape.fill) flags |= kGeomBinHasFill;
+  if (shape.stroke) flags |= kGeomBinHasStroke;
+  if (shape.stroke && !shape.dash.empty()) flags |= kGeomBinHasDash;
+  return flags;
+}
+
+std::string_view image_url(const GeomImage& image) {
+  return image.url ? std::string_view(*image.url) : std::string_view();
+}
+
+std::size_t encoded_size(const PageGeometry& geometry) {
+  std::size_t size = 4 + 1 + 8 + 8 + 4 + 4;
+  for (const GeomFont& font : geometry.fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
+  for (const GeomPrimitive& record : geometry.prims) {
+    size += 1;
+    if (const auto* shape = std::get_if<GeomShape>(&record)) {
+      const std::uint8_t flags = shape_flags(*shape);
+      size += 1 + 16 + 4;
+      if (flags & kGeomBinHasFill) size += 4 + text_bytes(*shape->fill);
+      if (flags & kGeomBinHasStroke) size += 4 + text_bytes(*shape->stroke) + 4;
+      if (flags & kGeomBinHasDash) size += 2 + 4 * dash_count(*shape);
+      for (const auto& polyline : shape->sp) size += 4 + 8 * polyline.size();
+    } else if (const auto* text = std::get_if<GeomText>(&record)) {
+      size += 16 + 12 + text_bytes(text->s) + text_bytes(text->fill) + text_bytes(text->fam);
+    } else {
+      size += 48 + 16 + 4 + text_bytes(image_url(std::get<GeomImage>(record)));
+    }
+  }
+  return size;
+}
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::size_t size) { bytes_.resize(size); }
+
+  void u8(std::uint8_t value) { put(&value, 1); }
+  void u16(std::uint16_t value) { little_endian(value); }
+  void u32(std::uint32_t value) { little_endian(value); }
+  void f32(double value) { little_endian(std::bit_cast<std::uint32_t>(geom_bin_f32(value))); }
+  void f64(double value) { little_endian(std::bit_cast<std::uint64_t>(value)); }
+  void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
+  void str(std::string_view text) {
+    const std::size_t length = text_bytes(text);
+    count(length);
+    put(text.data(), length);
+  }
+  void raw(const char* data, std::size_t length) { put(data, length); }
+
+  std::vector<std::uint8_t> finish() {
+    bytes_.resize(position_);
+    return std::move(bytes_);
+  }
+
+ private:
+  template <typename T>
+  void little_endian(T value) {
+    std::uint8_t buffer[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    put(buffer, sizeof(T));
+  }
+
+  void put(const void* data, std::size_t length) {
+    if (length == 0) return;
+    // The size is computed up front; growing is only a safety net against a miscount.
+    if (bytes_.size() - position_ < length) bytes_.resize(std::max(bytes_.size() * 2, position_ + length));
+    std::memcpy(bytes_.data() + position_, data, length);
+    position_ += length;
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+void write_box(ByteWriter& out, const GeomBox& box) {
+  for (double value : box) out.f32(value);
+}
+
+void write_shape(ByteWriter& out, const GeomShape& shape) {
+  const std::uint8_t flags = shape_flags(shape);
+  out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
+  out.u8(flags);
+  if (flags & kGeomBinHasFill) out.str(*shape.fill);
+  if (flags & kGeomBinHasStroke) {
+    out.str(*shape.stroke);
+    out.f32(shape.sw);
+  }
+  if (flags & kGeomBinHasDash) {
+    const std::size_t count = dash_count(shape);
+    out.u16(static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) out.f32(shape.dash[i]);
+  }
+  write_box(out, shape.bbox);
+  out.count(shape.sp.size());
+  for (const auto& polyline : shape.sp) {
+    out.count(polyline.size());
+    for (const Point& p : polyline) {
+      out.f32(p.x);
+      out.f32(p.y);
+    }
+  }
+}
+
+void write_text(ByteWriter& out, const GeomText& text) {
+  out.u8(static_cast<std::uint8_t>(GeomBinTag::Text));
+  out.f32(text.x);
+  out.f32(text.y);
+  out.f32(text.fs);
+  out.f32(text.rot);
+  out.str(text.s);
+  out.str(text.fill);
+  out.str(text.fam);
+}
+
+void write_image(ByteWriter& out, const GeomImage& image) {
+  out.u8(static_cast<std::uint8_t>(GeomBinTag::Image));
+  for (double value : {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f}) out.f64(value);
+  write_box(out, image.bbox);
+  out.str(image_url(image));
+}
+
+}  // namespace
+
+float geom_bin_f32(double value) {
+  if (std::abs(value) >= kFloatOverflow) return std::signbit(value) ? -INFINITY : INFINITY;
+  return static_cast<float>(value);
+}
+
+std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
+  ByteWriter out(encoded_size(geometry));
+  out.raw(kGeomBinMagic, sizeof kGeomBinMagic);
+  out.u8(kGeomBinVersion);
+  out.f64(geometry.width);
+  out.f64(geometry.height);
+  out.count(geometry.fonts.size());
+  for (const GeomFont& font : geometry.fonts) {
+    out.str(font.fam);
+    out.str(font.url);
+  }
+  out.count(geometry.prims.size());
+  for (const GeomPrimitive& record : geometry.prims) {
+    if (const auto* shape = std::get_if<GeomShape>(&record)) write_shape(out, *shape);
+    else if (const auto* text = std::get_if<GeomText>(&record)) write_text(out, *text);
+    else write_image(out, std::get<GeomImage>(record));
+  }
+  return out.finish();
+}
+
+}  // namespace tavro

@@ -1,0 +1,150 @@
+#include "core/geometry/geometry_json.hpp"
+
+#include "core/support/json_text.hpp"
+
+namespace tavro {
+namespace {
+
+// Rough text size of one point ("[123.456,789.012],") used to reserve the output once.
+constexpr std::size_t kJsonBytesPerPoint = 24;
+constexpr std::size_t kJsonBytesPerRecord = 96;
+
+class GeometryJsonWriter {
+ public:
+  explicit GeometryJsonWriter(std::string& out) : out_(out) {}
+
+  void write(const PageGeometry& geometry) {
+    out_ += "{\"width\":";
+    number(geometry.width);
+    out_ += ",\"height\":";
+    number(geometry.height);
+    out_ += ",\"prims\":[";
+    bool first = true;
+    for (const GeomPrimitive& record : geometry.prims) {
+      if (!first) out_ += ',';
+      first = false;
+      std::visit([&](const auto& r) { write_record(r); }, record);
+    }
+    out_ += ']';
+    if (!geometry.fonts.empty()) {
+      out_ += ",\"fonts\":[";
+      for (std::size_t i = 0; i < geometry.fonts.size(); ++i) {
+        if (i > 0) out_ += ',';
+        out_ += "{\"fam\":";
+        append_json_string(out_, geometry.fonts[i].fam);
+        out_ += ",\"url\":";
+        append_json_string(out_, geometry.fonts[i].url);
+        out_ += '}';
+      }
+      out_ += ']';
+    }
+    out_ += '}';
+  }
+
+ private:
+  void number(double value) { append_json_number(out_, value); }
+
+  void optional_string(const std::optional<std::string>& text) {
+    if (text) append_json_string(out_, *text);
+    else out_ += "null";
+  }
+
+  void box(const GeomBox& box) {
+    out_ += '[';
+    for (std::size_t i = 0; i < box.size(); ++i) {
+      if (i > 0) out_ += ',';
+      number(box[i]);
+    }
+    out_ += ']';
+  }
+
+  void write_record(const GeomShape& shape) {
+    out_ += "{\"t\":\"shape\",\"sp\":[";
+    for (std::size_t i = 0; i < shape.sp.size(); ++i) {
+      if (i > 0) out_ += ',';
+      out_ += '[';
+      bool first = true;
+      for (const Point& p : shape.sp[i]) {
+        out_ += first ? "[" : ",[";
+        first = false;
+        number(p.x);
+        out_ += ',';
+        number(p.y);
+        out_ += ']';
+      }
+      out_ += ']';
+    }
+    out_ += "],\"stroke\":";
+    optional_string(shape.stroke);
+    out_ += ",\"sw\":";
+    number(shape.sw);
+    out_ += ",\"dash\":[";
+    for (std::size_t i = 0; i < shape.dash.size(); ++i) {
+      if (i > 0) out_ += ',';
+      number(shape.dash[i]);
+    }
+    out_ += "],\"fill\":";
+    optional_string(shape.fill);
+    out_ += ",\"bbox\":";
+    box(shape.bbox);
+    out_ += '}';
+  }
+
+  void write_record(const GeomText& text) {
+    out_ += "{\"t\":\"text\",\"x\":";
+    number(text.x);
+    out_ += ",\"y\":";
+    number(text.y);
+    out_ += ",\"s\":";
+    append_json_string(out_, text.s);
+    out_ += ",\"fs\":";
+    number(text.fs);
+    out_ += ",\"fill\":";
+    append_json_string(out_, text.fill);
+    out_ += ",\"fam\":";
+    append_json_string(out_, text.fam);
+    out_ += ",\"rot\":";
+    number(text.rot);
+    out_ += '}';
+  }
+
+  void write_record(const GeomImage& image) {
+    out_ += "{\"t\":\"image\",\"url\":";
+    append_json_string(out_, image.url ? *image.url : std::string());
+    out_ += ",\"m\":[";
+    const double m[] = {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f};
+    for (std::size_t i = 0; i < 6; ++i) {
+      if (i > 0) out_ += ',';
+      number(m[i]);
+    }
+    out_ += "],\"bbox\":";
+    box(image.bbox);
+    out_ += '}';
+  }
+
+  std::string& out_;
+};
+
+std::size_t estimated_size(const PageGeometry& geometry) {
+  std::size_t size = 64 + kJsonBytesPerRecord * geometry.prims.size();
+  for (const GeomPrimitive& record : geometry.prims) {
+    if (const auto* shape = std::get_if<GeomShape>(&record)) {
+      for (const auto& polyline : shape->sp) size += kJsonBytesPerPoint * polyline.size();
+    } else if (const auto* image = std::get_if<GeomImage>(&record); image && image->url) {
+      size += image->url->size();
+    }
+  }
+  for (const GeomFont& font : geometry.fonts) size += font.fam.size() + font.url.size() + 24;
+  return size;
+}
+
+}  // namespace
+
+std::string page_geometry_to_json(const PageGeometry& geometry) {
+  std::string out;
+  out.reserve(estimated_size(geometry));
+  GeometryJsonWriter(out).write(geometry);
+  return out;
+}
+
+}  // namespace tavro

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/model/document.hpp"
+
+namespace tavro {
+
+// Smallest x, smallest y, largest x, largest y.
+using GeomBox = std::array<double, 4>;
+
+// An outline and/or filled area made of already-transformed sub-polylines.
+struct GeomShape {
+  std::vector<std::vector<Point>> sp;
+  std::optional<std::string> stroke;  // CSS colour
+  double sw = 0;                      // stroke width in page units, 0 without stroke
+  std::vector<double> dash;           // dash lengths in page units
+  std::optional<std::string> fill;    // CSS colour
+  GeomBox bbox{};
+  bool operator==(const GeomShape&) const = default;
+};
+
+struct GeomText {
+  double x = 0, y = 0;
+  std::string s;
+  double fs = 0;
+  std::string fill;
+  std::string fam;
+  double rot = 0;  // radians
+  bool operator==(const GeomText&) const = default;
+};
+
+struct GeomImage {
+  // The data URL, shared by every record that shows the same picture.
+  std::shared_ptr<const std::string> url;
+  Matrix m;  // maps the unit square of the picture onto the page
+  GeomBox bbox{};
+  bool operator==(const GeomImage& o) const {
+    const bool same_url = url && o.url ? *url == *o.url : url == o.url;
+    return same_url && m == o.m && bbox == o.bbox;
+  }
+};
+
+using GeomPrimitive = std::variant<GeomShape, GeomText, GeomImage>;
+
+struct GeomFont {
+  std::string fam;
+  std::string url;
+  bool operator==(const GeomFont&) const = default;
+};
+
+// A sheet flattened for drawing, in drawing order.
+struct PageGeometry {
+  double width = 0, height = 0;
+  std::vector<GeomPrimitive> prims;
+  std::vector<GeomFont> fonts;
+  bool operator==(const PageGeometry&) const = default;
+};
+
+// Flattens the page's visible content; polylines are thinned when tolerance > 0 (page units).
+PageGeometry page_geometry(const Page& page, double tolerance);
+
+}  // namespace tavro

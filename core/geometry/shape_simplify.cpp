@@ -1,0 +1,85 @@
+#include "core/geometry/shape_simplify.hpp"
+
+#include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "core/geometry/geom_box.hpp"
+
+namespace tavro {
+namespace {
+
+// Shorter sub-polylines are left as they are.
+constexpr std::size_t kMinThinnedPoints = 4;
+// End points closer than this (squared) make the distance to the first of them the measure.
+constexpr double kDegenerateChordSquared = 2.220446049250313e-16;
+
+double squared_distance_to_chord(const Point& p, const Point& a, const Point& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double chord = dx * dx + dy * dy;
+  const double px = p.x - a.x, py = p.y - a.y;
+  if (chord <= kDegenerateChordSquared) return px * px + py * py;
+  const double cross = dx * py - dy * px;
+  return cross * cross / chord;
+}
+
+void thin_polyline(std::vector<Point>& points, double tolerance_squared,
+                   std::vector<std::pair<std::size_t, std::size_t>>& stack, std::vector<bool>& keep) {
+  const std::size_t count = points.size();
+  keep.assign(count, false);
+  keep.front() = keep.back() = true;
+  stack.clear();
+  stack.emplace_back(0, count - 1);
+  while (!stack.empty()) {
+    const auto [i, j] = stack.back();
+    stack.pop_back();
+    if (j <= i + 1) continue;
+    double largest = -1;
+    std::size_t k = i;
+    for (std::size_t m = i + 1; m < j; ++m) {
+      const double d = squared_distance_to_chord(points[m], points[i], points[j]);
+      if (d > largest) {
+        largest = d;
+        k = m;
+      }
+    }
+    if (largest > tolerance_squared) {
+      keep[k] = true;
+      stack.emplace_back(i, k);
+      stack.emplace_back(k, j);
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t m = 0; m < count; ++m) {
+    if (keep[m]) points[out++] = points[m];
+  }
+  points.resize(out);
+}
+
+void simplify_shape(GeomShape& shape, double tolerance_squared) {
+  std::vector<std::pair<std::size_t, std::size_t>> stack;
+  std::vector<bool> keep;
+  bool thinned = false;
+  for (auto& polyline : shape.sp) {
+    if (polyline.size() < kMinThinnedPoints) continue;
+    thin_polyline(polyline, tolerance_squared, stack, keep);
+    thinned = true;
+  }
+  if (thinned) shape.bbox = polylines_box(shape.sp);
+}
+
+}  // namespace
+
+void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size()),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        if (auto* shape = std::get_if<GeomShape>(&records[i])) {
+                          simplify_shape(*shape, tolerance_squared);
+                        }
+                      }
+                    });
+}
+
+}  // namespace tavro

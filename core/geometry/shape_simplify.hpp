@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "core/geometry/page_geometry.hpp"
+
+namespace tavro {
+
+// Ramer-Douglas-Peucker thinning of every sub-polyline of four or more points of every shape,
+// records spread over the data-parallel pool; record order is kept.
+void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared);
+
+}  // namespace tavro

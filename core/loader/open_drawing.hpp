@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro {
+
+// Opens a DWF or DWFx drawing, picking the reader by the file's extension: "dwf" reads a DWF
+// package, "dwfx" a DWFx package, anything else tries DWFx first and then DWF (whose error wins).
+Result<Document, CoreError> open_drawing(const std::filesystem::path& path);
+
+}  // namespace tavro

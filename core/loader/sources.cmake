@@ -1,0 +1,2 @@
+target_sources(tavro_core PRIVATE
+  loader/open_drawing.cpp)

@@ -1,0 +1,92 @@
+#include "core/support/white_space.hpp"
+
+#include <cstddef>
+
+namespace tavro {
+namespace {
+
+// Decodes the UTF-8 sequence at text[i]; gives its length, or 0 when it is not well formed.
+std::size_t decode_at(std::string_view text, std::size_t i, char32_t& code_point) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    code_point = lead;
+    return 1;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (byte(i + k) & 0x3F);
+  }
+  return length;
+}
+
+// Byte length of the white space code point starting at i, 0 when there is none.
+std::size_t space_at(std::string_view text, std::size_t i) {
+  char32_t code_point = 0;
+  const std::size_t length = decode_at(text, i, code_point);
+  return length != 0 && is_unicode_white_space(code_point) ? length : 0;
+}
+
+// Byte length of the white space code point ending just before end, 0 when there is none.
+std::size_t space_before(std::string_view text, std::size_t end) {
+  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+    if (space_at(text, end - length) == length) return length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end) {
+    const std::size_t length = space_at(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  while (end > begin) {
+    const std::size_t length = space_before(text, end);
+    if (length == 0) break;
+    end -= length;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    const std::size_t length = space_at(text, i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    if (i > start) words.push_back(text.substr(start, i - start));
+    i += length;
+    start = i;
+  }
+  if (i > start) words.push_back(text.substr(start, i - start));
+  return words;
+}
+
+}  // namespace tavro

@@ -1,0 +1,277 @@
+#include "core/svg/primitive_svg.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/geometry/layer_visibility.hpp"
+#include "core/geometry/matrix_math.hpp"
+#include "core/model/color_css.hpp"
+#include "core/support/xml_escape.hpp"
+#include "core/svg/clip_groups.hpp"
+#include "core/svg/embedded_font_family.hpp"
+#include "core/svg/gradient_svg.hpp"
+#include "core/svg/page_svg.hpp"
+#include "core/svg/path_data_svg.hpp"
+#include "core/svg/stroke_svg.hpp"
+#include "core/svg/svg_attributes.hpp"
+
+namespace tavro::svg {
+namespace {
+
+// Bytes of the UTF-8 character at text[i]; a byte that starts no valid character counts alone.
+std::size_t character_length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t length = 1;
+  if ((lead & 0xE0) == 0xC0) length = 2;
+  else if ((lead & 0xF0) == 0xE0) length = 3;
+  else if ((lead & 0xF8) == 0xF0) length = 4;
+  if (i + length > text.size()) return 1;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// The factor by which a group's matrix scales stroke widths.
+double group_stroke_factor(const Matrix& m) {
+  return std::sqrt(std::hypot(m.a, m.b) * std::hypot(m.c, m.d));
+}
+
+class PrimitiveWriter {
+ public:
+  PrimitiveWriter(std::string& out, SvgContext& context) : out_(out), context_(context) {}
+
+  void write(const Primitive& primitive, bool merge) {
+    std::visit([&](const auto& p) { write_kind(p, merge); }, primitive.base());
+  }
+
+ private:
+  void stroke(const StrokeStyle& style) {
+    text_attribute(out_, "stroke", color_to_css(style.color));
+    number_attribute(out_, "stroke-width", stroke_width(style, context_.stroke_scale, context_.raster));
+  }
+
+  void stroke_tail(const StrokeStyle& style) {
+    stroke_attrs(out_, style, context_.stroke_scale, context_.raster);
+    out_ += " />";
+  }
+
+  void points(const std::vector<Point>& list) {
+    out_ += " points=\"";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) out_ += ' ';
+      point_text(out_, list[i].x, list[i].y);
+    }
+    out_ += '"';
+  }
+
+  void write_kind(const Line& line, bool) {
+    out_ += "<line";
+    number_attribute(out_, "x1", line.x1);
+    number_attribute(out_, "y1", line.y1);
+    number_attribute(out_, "x2", line.x2);
+    number_attribute(out_, "y2", line.y2);
+    stroke(line.stroke);
+    stroke_tail(line.stroke);
+  }
+
+  void write_kind(const Polyline& polyline, bool) {
+    out_ += polyline.closed ? "<polygon" : "<polyline";
+    points(polyline.points);
+    stroke(polyline.stroke);
+    out_ += " fill=\"none\"";
+    stroke_tail(polyline.stroke);
+  }
+
+  void write_kind(const Polygon& polygon, bool) {
+    out_ += "<polygon";
+    points(polygon.points);
+    stroke(polygon.stroke);
+    text_attribute(out_, "fill", paint_to_css(polygon.fill));
+    stroke_tail(polygon.stroke);
+  }
+
+  void arc_point(double cx, double cy, double rx, double ry, double angle) {
+    point_text(out_, cx + rx * std::cos(angle), cy + ry * std::sin(angle));
+  }
+
+  // The sweep flag follows the direction of the sweep; a full turn or more is written as two half
+  // turns, since an SVG arc whose ends meet draws nothing.
+  void write_kind(const Arc& arc, bool) {
+    constexpr double kPi = std::numbers::pi;
+    const double start = arc.start_angle, sweep = arc.sweep_angle;
+    const char* sweep_flag = sweep < 0 ? " 0 " : " 1 ";
+    out_ += "<path d=\"M ";
+    arc_point(arc.cx, arc.cy, arc.rx, arc.ry, start);
+    const auto arc_command = [&](const char* large_arc) {
+      out_ += " A ";
+      point_text(out_, arc.rx, arc.ry);
+      out_ += " 0 ";
+      out_ += large_arc;
+      out_ += sweep_flag;
+    };
+    if (std::abs(sweep) >= 2 * kPi) {
+      const double half = sweep < 0 ? -kPi : kPi;
+      arc_command("0");
+      arc_point(arc.cx, arc.cy, arc.rx, arc.ry, start + half);
+      arc_command("0");
+      arc_point(arc.cx, arc.cy, arc.rx, arc.ry, start);
+    } else {
+      arc_command(std::abs(sweep) > kPi ? "1" : "0");
+      arc_point(arc.cx, arc.cy, arc.rx, arc.ry, start + sweep);
+    }
+    out_ += '"';
+    stroke(arc.stroke);
+    out_ += " fill=\"none\"";
+    stroke_tail(arc.stroke);
+  }
+
+  void write_kind(const Ellipse& ellipse, bool) {
+    out_ += "<ellipse";
+    number_attribute(out_, "cx", ellipse.cx);
+    number_attribute(out_, "cy", ellipse.cy);
+    number_attribute(out_, "rx", ellipse.rx);
+    number_attribute(out_, "ry", ellipse.ry);
+    stroke(ellipse.stroke);
+    text_attribute(out_, "fill", paint_to_css(ellipse.fill));
+    stroke_tail(ellipse.stroke);
+  }
+
+  void write_kind(const Path& path, bool) {
+    if (is_hidden_layer(path.layer, context_.layer_refs, context_.hidden_names)) return;
+    out_ += "<path d=\"";
+    path_data_to_svg(out_, path.commands);
+    out_ += '"';
+    stroke(path.stroke);
+    text_attribute(out_, "fill", path_fill(path));
+    stroke_tail(path.stroke);
+  }
+
+  std::string path_fill(const Path& path) {
+    if (!path.fill_gradient) return paint_to_css(path.fill);
+    const std::string id = "grad" + std::to_string(context_.gradient_counter++);
+    std::string definition;
+    if (!gradient_definition(definition, id, *path.fill_gradient)) return paint_to_css(path.fill);
+    context_.gradients.push_back(std::move(definition));
+    return "url(#" + id + ")";
+  }
+
+  void write_kind(const Text& text, bool) {
+    if (is_hidden_layer(text.layer, context_.layer_refs, context_.hidden_names)) return;
+    bool any_advance = false;
+    for (const auto& advance : text.advances) any_advance = any_advance || advance.has_value();
+    if (any_advance && text.text.empty()) return;
+    const bool spans = any_advance;
+    const bool wrapped = !is_identity(text.matrix);
+    if (wrapped) open_transform_group(text.matrix);
+    std::string family;
+    if (!text.font_uri.empty()) {
+      family = "'" + embedded_font_family(text.font_uri) + "', " + text.font_family;
+    } else {
+      family = text.font_family;
+    }
+    out_ += "<text";
+    if (!spans) number_attribute(out_, "x", text.x);
+    number_attribute(out_, "y", text.y);
+    number_attribute(out_, "font-size", text.font_size);
+    escaped_attribute(out_, "font-family", family);
+    text_attribute(out_, "fill", color_to_css(text.fill));
+    out_ += '>';
+    if (spans) write_spans(text);
+    else append_xml_escaped(out_, text.text);
+    out_ += "</text>";
+    if (wrapped) out_ += "</g>";
+  }
+
+  void write_spans(const Text& text) {
+    const std::string_view characters = text.text;
+    double sum = 0;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < characters.size(); ++k) {
+      const std::size_t length = character_length(characters, i);
+      out_ += "<tspan";
+      if (k == 0) {
+        number_attribute(out_, "x", text.x);
+      } else if (k - 1 < text.advances.size() && text.advances[k - 1]) {
+        sum += *text.advances[k - 1] * text.font_size / 100;
+        number_attribute(out_, "x", text.x + sum);
+      }
+      out_ += '>';
+      append_xml_escaped(out_, characters.substr(i, length));
+      out_ += "</tspan>";
+      i += length;
+    }
+  }
+
+  void write_kind(const Image& image, bool) {
+    if (!context_.images.contains(image.name)) {
+      out_ += "<rect";
+      image_box(image);
+      out_ += " fill=\"#f0f0f0\" stroke=\"#bbb\" stroke-width=\"0.5\"/>";
+      return;
+    }
+    const bool wrapped = !is_identity(image.matrix);
+    if (wrapped) open_transform_group(image.matrix);
+    out_ += "<image";
+    image_box(image);
+    out_ += " href=\"";
+    context_.images.append(out_, image.name);
+    out_ += "\" preserveAspectRatio=\"none\"/>";
+    if (wrapped) out_ += "</g>";
+  }
+
+  void image_box(const Image& image) {
+    number_attribute(out_, "x", image.x);
+    number_attribute(out_, "y", image.y);
+    number_attribute(out_, "width", image.width);
+    number_attribute(out_, "height", image.height);
+  }
+
+  void open_transform_group(const Matrix& m) {
+    out_ += "<g";
+    transform_attribute(out_, m);
+    out_ += '>';
+  }
+
+  void write_kind(const ClipGroup& group, bool merge) {
+    const ClipGroupView view = merge ? merge_clip_groups(group) : as_written(group);
+    out_ += "<g";
+    if (!is_identity(view.matrix)) transform_attribute(out_, view.matrix);
+    if (*view.clip) {
+      out_ += " clip-path=\"url(#clip";
+      out_ += std::to_string(context_.clip_counter++);
+      out_ += ")\"";
+    }
+    out_ += ">\n";
+    write_children(*view.children, view.matrix, merge);
+  }
+
+  void write_kind(const Group& group, bool) {
+    out_ += "<g";
+    transform_attribute(out_, group.matrix);
+    out_ += ">\n";
+    write_children(group.children, group.matrix, false);
+  }
+
+  void write_children(const std::vector<Primitive>& children, const Matrix& m, bool merge) {
+    const double saved = context_.stroke_scale;
+    context_.stroke_scale = saved * group_stroke_factor(m);
+    for (const Primitive& child : children) {
+      write(child, merge);
+      out_ += '\n';
+    }
+    context_.stroke_scale = saved;
+    out_ += "</g>\n";
+  }
+
+  std::string& out_;
+  SvgContext& context_;
+};
+
+}  // namespace
+
+void primitive_to_svg(std::string& out, const Primitive& primitive, SvgContext& context, bool merge) {
+  PrimitiveWriter(out, context).write(primitive, merge);
+}
+
+}  // namespace tavro::svg

@@ -1,0 +1,13 @@
+target_sources(tavro_core PRIVATE
+  svg/clip_groups.cpp
+  svg/content_bbox.cpp
+  svg/embedded_font_family.cpp
+  svg/gradient_svg.cpp
+  svg/markup_svg.cpp
+  svg/page_svg.cpp
+  svg/paint_css.cpp
+  svg/path_data_svg.cpp
+  svg/primitive_svg.cpp
+  svg/stroke_svg.cpp
+  svg/svg_attributes.cpp
+  svg/svg_context.cpp)

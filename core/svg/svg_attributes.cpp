@@ -1,0 +1,48 @@
+#include "core/svg/svg_attributes.hpp"
+
+#include "core/support/plain_number.hpp"
+#include "core/support/xml_escape.hpp"
+
+namespace tavro::svg {
+
+void number_attribute(std::string& out, std::string_view name, double value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_plain_number(out, value);
+  out += '"';
+}
+
+void text_attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
+void escaped_attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_xml_escaped(out, value);
+  out += '"';
+}
+
+void transform_attribute(std::string& out, const Matrix& m) {
+  out += " transform=\"matrix(";
+  const double values[] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (i > 0) out += ',';
+    append_plain_number(out, values[i]);
+  }
+  out += ")\"";
+}
+
+void point_text(std::string& out, double x, double y) {
+  append_plain_number(out, x);
+  out += ',';
+  append_plain_number(out, y);
+}
+
+}  // namespace tavro::svg

@@ -1,0 +1,33 @@
+#include "core/svg/svg_context.hpp"
+
+#include "core/geometry/data_url.hpp"
+#include "core/geometry/layer_visibility.hpp"
+#include "core/support/xml_escape.hpp"
+
+namespace tavro::svg {
+
+ImageHrefs::ImageHrefs(const Page& page) {
+  for (const Resource& resource : page.resources) {
+    if (resource.kind == ResourceKind::Image && !resource.data.empty()) {
+      entries_[resource.name] = Entry{&resource};
+    }
+  }
+}
+
+void ImageHrefs::append(std::string& out, const std::string& name) {
+  Entry& entry = entries_.at(name);
+  if (entry.written_in == &out) {
+    out.reserve(out.size() + entry.length);
+    out.append(out.data() + entry.offset, entry.length);
+    return;
+  }
+  entry.written_in = &out;
+  entry.offset = out.size();
+  append_data_url(out, xml_escape(entry.resource->mime), entry.resource->data.span());
+  entry.length = out.size() - entry.offset;
+}
+
+SvgContext::SvgContext(const Page& page, bool raster)
+    : images(page), layer_refs(page.layer_refs), hidden_names(hidden_layer_names(page)), raster(raster) {}
+
+}  // namespace tavro::svg

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/model/document.hpp"
+
+namespace tavro::svg {
+
+// The data URLs of a page's image resources. Each is encoded straight into the text that shows it
+// first; later uses copy it from there, so an image is encoded once and held once.
+class ImageHrefs {
+ public:
+  explicit ImageHrefs(const Page& page);
+  bool contains(const std::string& name) const { return entries_.contains(name); }
+  // Appends the escaped data URL of the named image; the name must be contained.
+  void append(std::string& out, const std::string& name);
+
+ private:
+  struct Entry {
+    const Resource* resource;
+    const std::string* written_in = nullptr;
+    std::size_t offset = 0, length = 0;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// The state of one page_to_svg call.
+struct SvgContext {
+  SvgContext(const Page& page, bool raster);
+
+  ImageHrefs images;
+  const std::map<std::string, std::string>& layer_refs;
+  std::set<std::string> hidden_names;
+  std::vector<std::pair<std::string, std::string>> clips;  // id, path data
+  std::vector<std::string> gradients;                      // definition elements
+  std::size_t clip_counter = 0;
+  std::size_t gradient_counter = 0;
+  double stroke_scale = 1;
+  bool raster = false;
+};
+
+}  // namespace tavro::svg

@@ -1,0 +1,343 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_reader.hpp"
+#include "core/dwfx/package_resources.hpp"
+#include "core/model/primitive_walk.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
+
+namespace tavro::dwfx {
+namespace {
+
+using fixtures::DwfxBuilder;
+using fixtures::PageContentSpec;
+using fixtures::ZipMethod;
+
+constexpr const char* kFontGuid = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kPath = "<Path Data=\"M 0 0 L 10 10\" Stroke=\"#FF000000\"/>";
+
+Result<Document, CoreError> read(const std::vector<std::uint8_t>& bytes, ZipLimits limits = {}) {
+  std::istringstream input(std::string(bytes.begin(), bytes.end()));
+  return read_dwfx(input, limits);
+}
+
+std::string image(const std::string& source) {
+  return "<Image Source=\"" + source + "\" X=\"0\" Y=\"0\" Width=\"5\" Height=\"5\"/>";
+}
+
+std::vector<std::uint8_t> font_bytes() {
+  std::vector<std::uint8_t> font(64);
+  for (std::size_t i = 0; i < font.size(); ++i) font[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return font;
+}
+
+std::vector<std::string> names_of(const std::vector<Resource>& resources) {
+  std::vector<std::string> names;
+  for (const Resource& r : resources) names.push_back(r.name);
+  return names;
+}
+
+std::vector<std::string> layer_names(const Page& page) {
+  std::vector<std::string> names;
+  for (const Layer& layer : page.layers) names.push_back(layer.name);
+  return names;
+}
+
+// Pages 1, 2, 3 and 12 stored as 3, 2, 1, 12 and listed by the fixed document as 1, 12, 2, 3.
+DwfxBuilder ordered_package() {
+  const std::string glyphs = std::string("<Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"A\" ") +
+                             "FontUri=\"../Resources/Fonts/" + kFontGuid + ".odttf\"/>";
+  DwfxBuilder builder;
+  builder.opc_skeleton()
+      .fixed_page("Documents/1/Pages/3.fpage", 300, 30, kPath)
+      .fixed_page("Documents/1/Pages/2.fpage", 200, 20, kPath)
+      .fixed_page("Documents/1/Pages/1.fpage", 100, 10,
+                  "<Canvas Name=\"layer_B\">" + image("/Documents/1/Resources/a.png") + kPath + "</Canvas>" +
+                      "<Canvas Name=\"layer_A\">" + kPath + "</Canvas>" + image("../Resources/b.png") +
+                      image("../Resources/a.png") + glyphs)
+      .fixed_page("Documents/1/Pages/12.fpage", 1200, 120, kPath)
+      .fixed_document("Documents/1/FixedDocument.fdoc",
+                      {{"Pages/1.fpage", "111", "11"},
+                       {"Pages/99.fpage", "1", "1"},  // no such part: passed over
+                       {"/Documents/1/Pages/12.fpage", "1212", "1313"},
+                       {"2.fpage", "999", std::nullopt},
+                       {"../Pages/3.fpage", std::nullopt, std::nullopt}})
+      .part("manifest.xml", "<Manifest><Section name=\"page-1\" title=\"Planta\"/></Manifest>")
+      .part("Documents/1/Pages/12.descriptor.xml",
+            "<Descriptor name=\"page-12\"><Property name=\"title\" value=\"Corte\"/></Descriptor>")
+      .part("Documents/1/Pages/1.w2x.xml", fixtures::w2x_sidecar({{"r1", "Paredes"}}, " MM ", "2.5"))
+      .binary_part("Documents/1/Resources/a.png", {'A'})
+      .binary_part("Documents/1/Resources/b.png", {'B'})
+      .obfuscated_font(std::string("Documents/1/Resources/Fonts/") + kFontGuid + ".odttf", font_bytes());
+  return builder;
+}
+
+TEST(DwfxPackage, SheetsFollowTheFixedDocumentWithTheirNamesSizesLayersAndResources) {
+  auto document = read(ordered_package().build());
+  ASSERT_TRUE(document) << document.error().message();
+  EXPECT_EQ(document->source_format, SourceFormat::Dwfx);
+  ASSERT_EQ(document->pages.size(), 4u);
+  const auto& pages = document->pages;
+
+  struct Expected {
+    const char* name;
+    double width, height;
+  };
+  // 12 comes second although 2.fpage precedes it in the archive and its name holds "2.fpage".
+  const Expected expected[] = {{"Planta", 111, 11}, {"Corte", 1212, 1313}, {"Página 3", 200, 20},
+                               {"Página 4", 300, 30}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pages[i].name, expected[i].name);
+    EXPECT_EQ(pages[i].width, expected[i].width);
+    EXPECT_EQ(pages[i].height, expected[i].height);
+    EXPECT_EQ(pages[i].paper_unit, PaperUnit::Millimeter);
+    EXPECT_EQ(pages[i].plot_scale, 2.5);
+    EXPECT_EQ(pages[i].layer_refs, (std::map<std::string, std::string>{{"r1", "Paredes"}}));
+  }
+  EXPECT_EQ(layer_names(pages[0]), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(layer_names(pages[2]), (std::vector<std::string>{"Paredes"}));
+
+  // Relative font references resolve against the page's folder.
+  const std::string font_name = std::string("../Resources/Fonts/") + kFontGuid + ".odttf";
+  ASSERT_EQ(names_of(pages[0].resources),
+            (std::vector<std::string>{"../Resources/a.png", "../Resources/b.png", "/Documents/1/Resources/a.png",
+                                      font_name}));
+  EXPECT_EQ(pages[0].resources[0].data.vector(), std::vector<std::uint8_t>{'A'});
+  EXPECT_EQ(pages[0].resources[0].mime, "image/png");
+  EXPECT_EQ(pages[0].resources[1].data.vector(), std::vector<std::uint8_t>{'B'});
+  EXPECT_EQ(pages[0].resources[3].kind, ResourceKind::Font);
+  EXPECT_EQ(pages[0].resources[3].mime, "font/ttf");
+  EXPECT_EQ(pages[0].resources[3].data.vector(), font_bytes());
+  // One part read once is shared by every sheet resource that names it.
+  EXPECT_TRUE(pages[0].resources[0].data.shares_with(pages[0].resources[2].data));
+}
+
+// Bare file names as references: "2.fpage" is a plain suffix of "P/12.fpage", which comes first.
+TEST(DwfxPackage, ReferenceToTwoNeverTakesTwelve) {
+  auto document = read(DwfxBuilder()
+                           .fixed_page("P/12.fpage", 1, 1, kPath)
+                           .fixed_page("P/2.fpage", 1, 1, kPath)
+                           .fixed_document("FixedDocument.fdoc", {{"2.fpage", "20", "20"}, {"12.fpage", "120", "120"}})
+                           .build());
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->pages.size(), 2u);
+  EXPECT_EQ(document->pages[0].width, 20);
+  EXPECT_EQ(document->pages[1].width, 120);
+}
+
+TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
+  auto reference = read(ordered_package().build(ZipMethod::Stored));
+  ASSERT_TRUE(reference);
+  for (const ZipMethod method : fixtures::kAllZipMethods) {
+    SCOPED_TRACE(static_cast<int>(method));
+    auto document = read(ordered_package().build(method));
+    ASSERT_TRUE(document) << document.error().message();
+    EXPECT_EQ(*document, *reference);
+  }
+}
+
+TEST(DwfxPackage, WholeFileFailuresCarryTheirMessages) {
+  const std::string not_package = "Formato inválido: Ficheiro não é um DWFx válido (não é um pacote ZIP/OPC)";
+  const std::string no_sheet = "Formato inválido: Nenhuma página encontrada no ficheiro DWFx";
+  const auto good = ordered_package().build();
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    CoreError::Kind kind;
+    std::string message;
+  };
+  const std::string pdf = "%PDF-1.7\n1 0 obj\n";
+  const Case cases[] = {
+      {"pdf", {pdf.begin(), pdf.end()}, CoreError::Kind::InvalidFormat, not_package},
+      {"three bytes", {'P', 'K', 3}, CoreError::Kind::InvalidFormat, not_package},
+      {"no page", DwfxBuilder().opc_skeleton().build(), CoreError::Kind::InvalidFormat, no_sheet},
+      {"pages that do not parse",
+       DwfxBuilder().part("a.fpage", "<FixedPage>").part("b.fpage", "not xml").build(),
+       CoreError::Kind::InvalidFormat, no_sheet},
+      {"truncated", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, CoreError::Kind::Zip, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto document = read(c.bytes);
+    ASSERT_FALSE(document);
+    EXPECT_EQ(document.error().kind(), c.kind);
+    if (!c.message.empty()) {
+      EXPECT_EQ(document.error().message(), c.message);
+    }
+  }
+}
+
+TEST(DwfxPackage, BarePackageKeepsArchiveOrderRootSizesAndCountsUnreadablePages) {
+  auto document = read(DwfxBuilder()
+                           .fixed_page("p/b.FPAGE", 50, 60, kPath)
+                           .part("p/bad.fpage", "<FixedPage><Path></FixedPage>")
+                           .part("p/a.fpage", "<FixedPage/>")
+                           .build());
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 2u);
+  EXPECT_EQ(document->pages[0].name, "Página 1");
+  EXPECT_EQ(document->pages[0].width, 50);
+  EXPECT_EQ(document->pages[0].height, 60);
+  EXPECT_EQ(document->pages[0].paper_unit, PaperUnit::Pixel);
+  EXPECT_EQ(document->pages[0].plot_scale, 1);
+  EXPECT_EQ(document->pages[1].name, "Página 3");
+  EXPECT_EQ(document->pages[1].width, 793.7);
+  EXPECT_EQ(document->pages[1].height, 1122.8);
+}
+
+TEST(DwfxPackage, SidecarUnitsScalesAndLayerReferences) {
+  struct Case {
+    std::string units, scale;
+    PaperUnit unit;
+    double plot_scale;
+  };
+  const Case cases[] = {{"MM", "0", PaperUnit::Millimeter, 1},
+                        {"metre", "-2", PaperUnit::Pixel, 1},
+                        {" Inches ", " 48 ", PaperUnit::Inch, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    auto document = read(DwfxBuilder()
+                             .fixed_page("Pages/1.fpage", 10, 10, kPath)
+                             .part("Pages/descriptor.xml", "<W2X/>")  // descriptors are never sidecars
+                             .part("Pages/s.xml", fixtures::w2x_sidecar({{"k1", "B"}, {"k2", "A"}, {"k3", "B"}},
+                                                                        c.units, c.scale))
+                             .build());
+    ASSERT_TRUE(document);
+    const Page& page = document->pages[0];
+    EXPECT_EQ(page.paper_unit, c.unit);
+    EXPECT_EQ(page.plot_scale, c.plot_scale);
+    EXPECT_EQ(layer_names(page), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(page.layers[0].primitives.empty());
+    EXPECT_EQ(page.layer_refs.size(), 3u);
+  }
+}
+
+TEST(DwfxPackage, ImagesAreFoundIgnoringCaseFontsOnlyWhereReferenced) {
+  const std::string body = image("Images/Photo.PNG") + image("1.png") +
+                           "<Glyphs OriginX=\"0\" OriginY=\"0\" UnicodeString=\"x\" FontUri=\"Fonts/ARIAL.odttf\"/>"
+                           "<Glyphs OriginX=\"0\" OriginY=\"0\" UnicodeString=\"x\" FontUri=\"Fonts/Arial.odttf\"/>";
+  auto document = read(DwfxBuilder()
+                           .fixed_page("Documents/1/Pages/1.fpage", 10, 10, body)
+                           .binary_part("Documents/1/Resources/images/photo.png", {'P'})
+                           .binary_part("Documents/1/Resources/images/11.png", {'X'})
+                           .binary_part("Documents/1/Resources/images/1.png", {'1'})
+                           .binary_part("Documents/1/Pages/Fonts/arial.odttf", std::vector<std::uint8_t>(40, 9))
+                           .binary_part("Documents/1/Pages/Fonts/Arial.odttf", std::vector<std::uint8_t>(40, 7))
+                           .build());
+  ASSERT_TRUE(document);
+  const auto& resources = document->pages[0].resources;
+  ASSERT_EQ(names_of(resources), (std::vector<std::string>{"1.png", "Images/Photo.PNG", "Fonts/Arial.odttf"}));
+  EXPECT_EQ(resources[0].data.vector(), std::vector<std::uint8_t>{'1'});  // not 11.png, listed first
+  EXPECT_EQ(resources[1].data.vector(), std::vector<std::uint8_t>{'P'});
+  EXPECT_EQ(resources[2].data.vector(), std::vector<std::uint8_t>(40, 7));  // no GUID: stays as read
+}
+
+TEST(DwfxPackage, OversizedPartsAreSkippedLikeUnreadableOnes) {
+  const std::string zeros(8u << 20, ' ');
+  auto document = read(DwfxBuilder()
+                           .fixed_page("Pages/1.fpage", 10, 10, kPath)
+                           .part("Pages/2.fpage", "<FixedPage>" + zeros + "</FixedPage>")
+                           .part("Pages/bomb.xml", "<W2X Units=\"mm\">" + zeros + "</W2X>")
+                           .build(),
+                       {.entry_cap = 1u << 20});
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 1u);
+  EXPECT_EQ(document->pages[0].paper_unit, PaperUnit::Pixel);
+}
+
+// A budget of exactly the package's bytes: reading any part twice would spend it before the last sheet.
+TEST(DwfxPackage, ReadsEveryPartAtMostOnce) {
+  DwfxBuilder builder;
+  std::uint64_t total = 0;
+  const auto add = [&](const std::string& name, const std::string& text) {
+    builder.part(name, text);
+    total += text.size();
+  };
+  constexpr int kSheets = 40;
+  for (int i = 1; i <= kSheets; ++i) {
+    const std::string n = std::to_string(i);
+    add("Documents/1/Pages/" + n + ".fpage",
+        fixtures::fixed_page_xaml(10, 10, image("../Resources/shared.png") + kPath));
+    add("Documents/1/Pages/dict" + n + ".xml",
+        "<ResourceDictionary><SolidColorBrush Key=\"b\" Color=\"#FF0000FF\"/></ResourceDictionary>");
+    add("Documents/1/Pages/" + n + ".descriptor.xml",
+        "<Descriptor name=\"page-" + n + "\"><Property name=\"title\">S" + n + "</Property></Descriptor>");
+  }
+  add("Documents/1/Pages/z.xml", fixtures::w2x_sidecar({{"r", "L"}}, "mm", "2"));
+  add("Documents/1/Resources/shared.png", "PNG");
+  auto document = read(builder.build(), {.total_budget = total});
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), static_cast<std::size_t>(kSheets));
+  const Page& last = document->pages.back();
+  EXPECT_EQ(last.name, "S" + std::to_string(kSheets));
+  EXPECT_EQ(last.paper_unit, PaperUnit::Millimeter);
+  ASSERT_EQ(last.resources.size(), 1u);
+  EXPECT_TRUE(last.resources[0].data.shares_with(document->pages.front().resources[0].data));
+}
+
+TEST(DwfxPackageNames, HelpersFollowTheirRules) {
+  EXPECT_EQ(strip_parent_refs("../a/../b/../../c"), "a/b/c");
+  EXPECT_EQ(page_part_key("Documents/1/Pages/3.fpage"), "page-3");
+  EXPECT_EQ(page_part_key("dwf/sections/com.x.1/page.fpage"), "com.x.1");
+  EXPECT_EQ(page_part_key("sections/"), "");
+  EXPECT_EQ(page_part_key("Other/3.fpage"), "");
+  EXPECT_EQ(resource_candidates("//Res/a.png", "Documents/1/Pages"),
+            (std::vector<std::string>{"Res/a.png", "Documents/1/Pages/Res/a.png", "Documents/1/Res/a.png"}));
+  EXPECT_EQ(resolve_part_reference("../Resources/./f.odttf", "Documents/1/Pages"), "Documents/1/Resources/f.odttf");
+  EXPECT_EQ(resolve_part_reference("/Resources/f.odttf", "Documents/1/Pages"), "Resources/f.odttf");
+  EXPECT_EQ(resolve_part_reference("../../../f", "a/b"), "");
+  EXPECT_EQ(resource_candidates("a.png", "Pages"), (std::vector<std::string>{"a.png", "Pages/a.png"}));
+  EXPECT_EQ(image_mime_for_name("X.JPEG"), "image/jpeg");
+  EXPECT_EQ(image_mime_for_name("a.wdp"), "image/vnd.ms-photo");
+  EXPECT_EQ(image_mime_for_name(".gi"), "image/png");
+  EXPECT_EQ(font_mime_for_name("a.WOFF2"), "font/woff2");
+  EXPECT_EQ(font_mime_for_name("a.bin"), "font/otf");
+}
+
+// Real packages written by other programs: each opens, or fails with a whole-file message.
+TEST(DwfxPackage, RealPackagesOpenOrFailCleanly) {
+  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    auto document = read_dwfx(file);
+    if (!document) {
+      const auto kind = document.error().kind();
+      EXPECT_TRUE(kind == CoreError::Kind::InvalidFormat || kind == CoreError::Kind::Zip)
+          << document.error().message();
+      continue;
+    }
+    EXPECT_FALSE(document->pages.empty());
+  }
+}
+
+TEST(DwfxPackage, TyrannosaurusIsOneA1SheetWithItsOutline) {
+  std::ifstream file(std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx", std::ios::binary);
+  auto document = read_dwfx(file);
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 1u);
+  const Page& page = document->pages[0];
+  EXPECT_NEAR(page.width, 3178, 1);
+  EXPECT_NEAR(page.height, 2245, 1);
+  std::size_t paths = 0;
+  const auto count = [&](const auto& self, const std::vector<Primitive>& primitives) -> void {
+    for (const Primitive& p : primitives) {
+      if (std::holds_alternative<Path>(p)) ++paths;
+      if (const auto* group = std::get_if<ClipGroup>(&p)) self(self, group->children);
+    }
+  };
+  count(count, page.primitives);
+  for (const Layer& layer : page.layers) count(count, layer.primitives);
+  EXPECT_GE(paths, 263u);
+}
+
+}  // namespace
+}  // namespace tavro::dwfx

@@ -1,0 +1,147 @@
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/geom_bin.hpp"
+#include "geom_bin_decoder.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+
+namespace tavro {
+namespace {
+
+using testing::decode_geom_bin;
+using testing::rounded_to_geom_bin_precision;
+
+template <typename T>
+T read_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+TEST(GeomBin, EmptyPageIsTheTwentyNineByteHeader) {
+  PageGeometry geometry;
+  geometry.width = 210;
+  geometry.height = 297.5;
+  const auto bytes = encode_geom_bin(geometry);
+  ASSERT_EQ(bytes.size(), 29u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "T2DG");
+  EXPECT_EQ(bytes[4], 1);
+  EXPECT_EQ(read_at<double>(bytes, 5), 210);
+  EXPECT_EQ(read_at<double>(bytes, 13), 297.5);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, 21), 0u);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, 25), 0u);
+}
+
+TEST(GeomBin, ShapeFlagsSayWhichFieldsFollow) {
+  GeomShape filled;
+  filled.sp = {{{1, 2}}};
+  filled.fill = "#00FF00";
+  filled.bbox = {1, 2, 1, 2};
+  GeomShape dashed;
+  dashed.sp = {{{0, 0}, {4, 0}}};
+  dashed.stroke = "#000000";
+  dashed.sw = 0.5;
+  dashed.dash = {1, 2, 3};
+  PageGeometry geometry;
+  geometry.prims = {filled, dashed};
+  const auto bytes = encode_geom_bin(geometry);
+
+  // Header 29, then tag and flags of the first record.
+  std::size_t at = 29;
+  EXPECT_EQ(bytes[at], 0);
+  EXPECT_EQ(bytes[at + 1], 1);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, at + 2), 7u);
+  EXPECT_EQ(std::string(bytes.begin() + at + 6, bytes.begin() + at + 13), "#00FF00");
+  at += 2 + 4 + 7 + 16 + 4 + 4 + 8;
+  EXPECT_EQ(bytes[at], 0);
+  EXPECT_EQ(bytes[at + 1], 6);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, at + 2), 7u);
+  EXPECT_EQ(read_at<float>(bytes, at + 13), 0.5f);
+  EXPECT_EQ(read_at<std::uint16_t>(bytes, at + 17), 3u);
+  at += 2 + 4 + 7 + 4 + 2 + 12 + 16 + 4 + 4 + 16;
+  EXPECT_EQ(at, bytes.size());
+
+  const auto decoded = decode_geom_bin(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, rounded_to_geom_bin_precision(geometry));
+}
+
+TEST(GeomBin, CoordinatesAreThirtyTwoBitWhileImageMatricesKeepSixtyFour) {
+  const double precise = 0.1 + 1e-12;
+  GeomText text{precise, 1e40, "t", precise, "#000000", "Arial", precise};
+  GeomImage image{std::make_shared<const std::string>("data:image/png;base64,AA=="),
+                  {precise, 0, 0, precise, 1234567.123456789, -precise},
+                  {precise, precise, precise, precise}};
+  PageGeometry geometry;
+  geometry.width = precise;
+  geometry.prims = {text, image};
+  const auto decoded = decode_geom_bin(encode_geom_bin(geometry));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, precise);
+  const auto& t = std::get<GeomText>(decoded->prims[0]);
+  EXPECT_EQ(t.x, double(float(precise)));
+  EXPECT_NE(t.x, precise);
+  EXPECT_TRUE(std::isinf(t.y)) << "out of float range rounds to infinity";
+  const auto& i = std::get<GeomImage>(decoded->prims[1]);
+  EXPECT_EQ(i.m, image.m);
+  EXPECT_EQ(i.bbox[0], double(float(precise)));
+}
+
+TEST(GeomBin, FloatRoundingAtTheEdgesOfTheRange) {
+  const double max = std::numeric_limits<float>::max();
+  EXPECT_EQ(geom_bin_f32(max), std::numeric_limits<float>::max());
+  EXPECT_EQ(geom_bin_f32(max + 0x1p102), std::numeric_limits<float>::max()) << "rounds down to the largest";
+  EXPECT_TRUE(std::isinf(geom_bin_f32(0x1p128 - 0x1p103)));
+  EXPECT_EQ(geom_bin_f32(-1e300), -INFINITY);
+  EXPECT_TRUE(std::isnan(geom_bin_f32(std::nan(""))));
+  EXPECT_EQ(geom_bin_f32(0.1), 0.1f);
+}
+
+TEST(GeomBin, OverlongDashListKeepsItsFirstValuesAndTheBufferInStep) {
+  GeomShape dashed;
+  dashed.sp = {{{0, 0}, {1, 1}}};
+  dashed.stroke = "#000000";
+  dashed.sw = 1;
+  dashed.dash.resize(kGeomBinMaxDash + 10);
+  for (std::size_t i = 0; i < dashed.dash.size(); ++i) dashed.dash[i] = double(i % 100);
+  PageGeometry geometry;
+  geometry.prims = {dashed, GeomText{1, 2, "depois", 3, "none", "Arial", 0}};
+  const auto decoded = decode_geom_bin(encode_geom_bin(geometry));
+  ASSERT_TRUE(decoded) << decoded.error();
+  const auto& shape = std::get<GeomShape>(decoded->prims[0]);
+  ASSERT_EQ(shape.dash.size(), kGeomBinMaxDash);
+  EXPECT_EQ(shape.dash.back(), double((kGeomBinMaxDash - 1) % 100));
+  EXPECT_EQ(std::get<GeomText>(decoded->prims[1]).s, "depois");
+}
+
+TEST(GeomBin, RandomSheetsRoundTripRecordByRecord) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    for (double tolerance : {0.0, 2.0}) {
+      const PageGeometry geometry = page_geometry(fixtures::random_sheet(seed, 300), tolerance);
+      const auto decoded = decode_geom_bin(encode_geom_bin(geometry));
+      ASSERT_TRUE(decoded) << "seed " << seed << ": " << decoded.error();
+      const PageGeometry expected = rounded_to_geom_bin_precision(geometry);
+      ASSERT_EQ(decoded->fonts, expected.fonts);
+      ASSERT_EQ(decoded->prims.size(), expected.prims.size());
+      for (std::size_t i = 0; i < expected.prims.size(); ++i) {
+        ASSERT_EQ(decoded->prims[i], expected.prims[i]) << "seed " << seed << ", record " << i;
+      }
+    }
+  }
+}
+
+TEST(GeomBin, DecoderRefusesForeignBuffers) {
+  auto bytes = encode_geom_bin(PageGeometry{});
+  bytes[4] = 2;
+  EXPECT_FALSE(decode_geom_bin(bytes));
+  bytes = encode_geom_bin(PageGeometry{});
+  bytes[0] = 'X';
+  EXPECT_FALSE(decode_geom_bin(bytes));
+}
+
+}  // namespace
+}  // namespace tavro

@@ -1,0 +1,316 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/page_geometry.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+
+namespace tavro {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+Page sheet_of(std::vector<Primitive> primitives) {
+  Page page;
+  page.width = 100;
+  page.height = 50;
+  page.primitives = std::move(primitives);
+  return page;
+}
+
+std::vector<GeomShape> shapes_of(const PageGeometry& geometry) {
+  std::vector<GeomShape> shapes;
+  for (const GeomPrimitive& record : geometry.prims) {
+    if (const auto* shape = std::get_if<GeomShape>(&record)) shapes.push_back(*shape);
+  }
+  return shapes;
+}
+
+// The only shape of a sheet holding the one primitive.
+GeomShape only_shape(Primitive primitive, double tolerance = 0) {
+  const PageGeometry geometry = page_geometry(sheet_of({std::move(primitive)}), tolerance);
+  EXPECT_EQ(geometry.prims.size(), 1u);
+  const auto shapes = shapes_of(geometry);
+  return shapes.empty() ? GeomShape{} : shapes.front();
+}
+
+Path path_of(std::vector<PathCommand> commands) {
+  Path path;
+  path.commands = std::move(commands);
+  return path;
+}
+
+Group scaled(double factor, Primitive child) {
+  Group group;
+  group.matrix = {factor, 0, 0, factor, 0, 0};
+  group.children.push_back(std::move(child));
+  return group;
+}
+
+TEST(PageGeometry, SegmentCountsFollowLengthAndClampPerKind) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    Primitive primitive;
+    std::size_t points;
+  };
+  const Case cases[] = {
+      {"short arc at the minimum", Arc{{}, 0, 0, 10, 5, 0, kPi / 2}, 3},
+      {"arc of length 314", Arc{{}, 0, 0, 100, 20, 0, kPi}, 33},
+      {"long arc at the maximum", Arc{{}, 0, 0, 1000, 5, 0, 2 * kPi}, 49},
+      {"arc with a NaN radius uses the other", Arc{{}, 0, 0, nan, 100, 0, kPi}, 33},
+      {"arc with no usable length", Arc{{}, 0, 0, nan, nan, 0, kPi}, 3},
+      {"arc scaled by its group", scaled(2, Arc{{}, 0, 0, 100, 20, 0, kPi / 4}), 17},
+      {"arc under a matrix of scale 0", scaled(0, Arc{{}, 0, 0, 100, 20, 0, kPi}), 3},
+      {"ellipse of radius 0", Ellipse{{}, {}, 5, 5, 0, 0}, 5},
+      {"ellipse of length 62.8", Ellipse{{}, {}, 0, 0, 10, 2}, 8},
+      {"large ellipse", Ellipse{{}, {}, 0, 0, 1000, 2}, 49},
+      {"quadratic of length 100", path_of({MoveTo{0, 0}, QuadTo{50, 0, 100, 0}}), 11},
+      {"tiny quadratic", path_of({MoveTo{0, 0}, QuadTo{0.1, 0, 0.2, 0}}), 3},
+      {"long quadratic", path_of({MoveTo{0, 0}, QuadTo{500, 0, 1000, 0}}), 17},
+      {"cubic of length 60", path_of({MoveTo{0, 0}, CubicTo{20, 0, 40, 0, 60, 0}}), 7},
+      {"long cubic", path_of({MoveTo{0, 0}, CubicTo{100, 0, 100, 100, 0, 100}}), 17},
+  };
+  for (const Case& c : cases) {
+    const GeomShape shape = only_shape(c.primitive);
+    ASSERT_EQ(shape.sp.size(), 1u) << c.name;
+    EXPECT_EQ(shape.sp[0].size(), c.points) << c.name;
+  }
+}
+
+TEST(PageGeometry, ArcAndEllipsePointsLieOnTheCurve) {
+  const GeomShape arc = only_shape(Arc{{}, 0, 0, 10, 5, 0, kPi / 2});
+  EXPECT_DOUBLE_EQ(arc.sp[0].front().x, 10);
+  EXPECT_NEAR(arc.sp[0].back().x, 0, 1e-12);
+  EXPECT_DOUBLE_EQ(arc.sp[0].back().y, 5);
+
+  const GeomShape ellipse = only_shape(Ellipse{{}, {}, 3, 4, 0, 0});
+  for (const Point& p : ellipse.sp[0]) EXPECT_EQ(p, (Point{3, 4}));
+
+  const GeomShape scaled_arc = only_shape(scaled(0, Arc{{}, 7, 7, 10, 10, 0, kPi}));
+  for (const Point& p : scaled_arc.sp[0]) EXPECT_EQ(p, (Point{0, 0}));
+}
+
+TEST(PageGeometry, EllipticalPathArcs) {
+  // A half turn of radius 5 from (0, 0) to (10, 0), swept through negative y.
+  const GeomShape half = only_shape(path_of({MoveTo{0, 0}, ArcTo{false, true, 5, 5, 0, 10, 0}}));
+  ASSERT_EQ(half.sp[0].size(), 25u);
+  for (const Point& p : half.sp[0]) EXPECT_NEAR(std::hypot(p.x - 5, p.y), 5, 1e-9);
+  EXPECT_NEAR(half.sp[0][12].y, -5, 1e-9);
+  EXPECT_NEAR(half.sp[0].back().x, 10, 1e-9);
+  EXPECT_NEAR(half.sp[0].back().y, 0, 1e-9);
+
+  // Radii too small for the chord grow until they fit: the same half turn.
+  const GeomShape grown = only_shape(path_of({MoveTo{0, 0}, ArcTo{false, true, 1, 1, 0, 10, 0}}));
+  ASSERT_EQ(grown.sp[0].size(), 25u);
+  EXPECT_NEAR(grown.sp[0][12].y, -5, 1e-9);
+
+  // The other sweep direction bulges the other way; a large arc takes more than half the points.
+  const GeomShape other = only_shape(path_of({MoveTo{0, 0}, ArcTo{false, false, 5, 5, 0, 10, 0}}));
+  EXPECT_NEAR(other.sp[0][12].y, 5, 1e-9);
+  const GeomShape large = only_shape(path_of({MoveTo{0, 0}, ArcTo{true, true, 10, 10, 0, 10, 0}}));
+  EXPECT_GT(large.sp[0].size(), 25u);
+  EXPECT_LE(large.sp[0].size(), 49u);
+}
+
+TEST(PageGeometry, DegenerateEllipticalPathArcsAreStraightSegments) {
+  const std::vector<PathCommand> cases[] = {
+      {MoveTo{10, 10}, ArcTo{false, true, 5, 5, 0, 10, 10}},
+      {MoveTo{10, 10}, ArcTo{false, true, 5, 5, 0, 10 + 1e-13, 10}},
+      {MoveTo{0, 0}, ArcTo{true, false, 1e-10, 5, 30, 10, 0}},
+      {MoveTo{0, 0}, ArcTo{true, false, 5, -1e-10, 30, 10, 0}},
+  };
+  for (const auto& commands : cases) {
+    const GeomShape shape = only_shape(path_of(commands));
+    ASSERT_EQ(shape.sp.size(), 1u);
+    ASSERT_EQ(shape.sp[0].size(), 2u);
+    const auto& end = std::get<ArcTo>(commands[1]);
+    EXPECT_EQ(shape.sp[0][1], (Point{end.x, end.y}));
+  }
+}
+
+TEST(PageGeometry, PathSubPolylines) {
+  const GeomShape two = only_shape(path_of({MoveTo{0, 0}, LineTo{1, 1}, MoveTo{5, 5}, LineTo{6, 6}}));
+  ASSERT_EQ(two.sp.size(), 2u);
+  EXPECT_EQ(two.sp[1], (std::vector<Point>{{5, 5}, {6, 6}}));
+
+  const GeomShape implicit = only_shape(path_of({LineTo{3, 4}, LineTo{5, 6}}));
+  EXPECT_EQ(implicit.sp[0], (std::vector<Point>{{3, 4}, {5, 6}}));
+
+  const GeomShape closed = only_shape(path_of({MoveTo{1, 1}, LineTo{4, 1}, LineTo{4, 4}, ClosePath{}}));
+  EXPECT_EQ(closed.sp[0].back(), (Point{1, 1}));
+
+  const PageGeometry nothing = page_geometry(
+      sheet_of({path_of({MoveTo{0, 0}, MoveTo{1, 1}}), path_of({MoveTo{0, 0}, MoveTo{1, 1}, LineTo{2, 2}})}), 0);
+  ASSERT_EQ(nothing.prims.size(), 1u);
+  EXPECT_EQ(std::get<GeomShape>(nothing.prims[0]).sp.size(), 1u);
+  EXPECT_TRUE(page_geometry(sheet_of({path_of({MoveTo{0, 0}, MoveTo{1, 1}})}), 0).prims.empty());
+}
+
+TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
+  Line hairless{{}, 0, 0, 10, 10};
+  hairless.stroke.width = 0;
+  Polyline invisible{{{0, 0}, {1, 1}}, {}, false};
+  invisible.stroke.color.a = 0;
+  Polygon transparent{{{0, 0}, {1, 0}, {1, 1}}, {}, SolidPaint{{1, 0, 0, 0}}};
+  transparent.stroke.width = 0;
+  EXPECT_TRUE(page_geometry(sheet_of({hairless, invisible, transparent}), 0).prims.empty());
+
+  const GeomShape dot = only_shape(Polyline{{{2, 3}}, {}, false});
+  EXPECT_EQ(dot.sp, (std::vector<std::vector<Point>>{{{2, 3}}}));
+  EXPECT_EQ(dot.bbox, (GeomBox{2, 3, 2, 3}));
+
+  const GeomShape ring = only_shape(Polyline{{{0, 0}, {1, 0}, {1, 1}}, {}, true});
+  EXPECT_EQ(ring.sp[0].size(), 4u);
+  const GeomShape polygon = only_shape(Polygon{{{0, 0}, {1, 0}, {1, 1}}, {}, SolidPaint{{0, 0, 1, 1}}});
+  EXPECT_EQ(polygon.sp[0].size(), 3u);
+  EXPECT_EQ(polygon.fill, "#0000FF");
+
+  Line dashed{{}, 0, 0, 10, 0};
+  dashed.stroke.width = 1.5;
+  dashed.stroke.dash = {2, 1};
+  dashed.stroke.color = {1, 0, 0, 0.5};
+  const GeomShape doubled = only_shape(scaled(2, dashed));
+  EXPECT_EQ(doubled.stroke, "rgba(255,0,0,0.500)");
+  EXPECT_DOUBLE_EQ(doubled.sw, 3);
+  EXPECT_EQ(doubled.dash, (std::vector<double>{4, 2}));
+  EXPECT_EQ(doubled.bbox, (GeomBox{0, 0, 20, 0}));
+  EXPECT_FALSE(doubled.fill);
+
+  Path gradient = path_of({MoveTo{0, 0}, LineTo{1, 0}, LineTo{1, 1}});
+  gradient.stroke.width = 0;
+  gradient.fill = SolidPaint{{0, 1, 0, 1}};
+  gradient.fill_gradient = RadialGradient{{{{0, 0, 0, 0}, 0}, {{1, 1, 1, 1}, 1}}};
+  EXPECT_EQ(only_shape(gradient).fill, "none");
+}
+
+TEST(PageGeometry, HiddenLayersAndLayerKeys) {
+  Page page = sheet_of({});
+  page.layers = {{"Visível", {Line{{}, 0, 0, 1, 1}}, {}, true}, {"Oculta", {Line{{}, 5, 5, 6, 6}}, {}, false}};
+  page.layer_refs = {{"k1", "Visível"}, {"k2", "Oculta"}};
+  const auto keyed = [](const char* key, double x) {
+    Path path = path_of({MoveTo{x, 0}, LineTo{x, 1}});
+    if (key) path.layer = key;
+    return path;
+  };
+  Text hidden_text;
+  hidden_text.text = "escondido";
+  hidden_text.layer = "k2";
+  page.primitives = {keyed("k1", 1), keyed("k2", 2), keyed("k9", 3), keyed(nullptr, 4), hidden_text};
+
+  const PageGeometry geometry = page_geometry(page, 0);
+  std::vector<double> xs;
+  for (const GeomShape& shape : shapes_of(geometry)) xs.push_back(shape.sp[0][0].x);
+  EXPECT_EQ(xs, (std::vector<double>{1, 3, 4, 0}));
+
+  page.layer_refs.clear();
+  EXPECT_EQ(page_geometry(page, 0).prims.size(), 6u);
+}
+
+TEST(PageGeometry, ImagesMapTheUnitSquare) {
+  Page page = sheet_of({});
+  page.resources = {{"foto", SharedBytes({1, 2, 3}), "image/png", ResourceKind::Image},
+                    {"vazia", SharedBytes(), "image/png", ResourceKind::Image}};
+  Image image{"foto", 10, 20, 100, 50, {2, 0, 0, 3, 5, 6}};
+  Group moved;
+  moved.matrix = {1, 0, 0, 1, 1, 1};
+  moved.children = {image};
+  Image rotated{"foto", 0, 0, 10, 20, {0, 1, -1, 0, 0, 0}};
+  page.primitives = {moved, rotated, Image{"vazia", 0, 0, 1, 1, {}}, Image{"ausente", 0, 0, 1, 1, {}}};
+
+  const PageGeometry geometry = page_geometry(page, 0);
+  ASSERT_EQ(geometry.prims.size(), 2u);
+  const auto& first = std::get<GeomImage>(geometry.prims[0]);
+  EXPECT_EQ(*first.url, "data:image/png;base64,AQID");
+  EXPECT_EQ(first.m, (Matrix{200, 0, 0, 150, 26, 67}));
+  EXPECT_EQ(first.bbox, (GeomBox{26, 67, 226, 217}));
+  const auto& second = std::get<GeomImage>(geometry.prims[1]);
+  EXPECT_EQ(second.m, (Matrix{0, 10, -20, 0, 0, 0}));
+  EXPECT_EQ(second.bbox, (GeomBox{-20, 0, 0, 10}));
+  EXPECT_EQ(second.url, first.url) << "one encoding shared by both records";
+}
+
+TEST(PageGeometry, FontsAndTexts) {
+  Page page = sheet_of({});
+  page.resources = {{"a", SharedBytes({0xFF}), "", ResourceKind::Font},
+                    {"a", SharedBytes({0xFE}), "font/otf", ResourceKind::Font},
+                    {"foobar", SharedBytes(), "font/ttf", ResourceKind::Font}};
+  Text embedded;
+  embedded.text = "A";
+  embedded.font_uri = "a";
+  embedded.font_family = "Arial";
+  embedded.x = 1;
+  embedded.font_size = 10;
+  embedded.rotation = 1;
+  embedded.matrix = {0, 2, -2, 0, 5, 5};
+  Text system = embedded;
+  system.font_uri = "foobar";
+  system.matrix = {};
+  Text empty;
+  page.primitives = {embedded, system, empty};
+
+  const PageGeometry geometry = page_geometry(page, 0);
+  ASSERT_EQ(geometry.fonts.size(), 2u);
+  EXPECT_EQ(geometry.fonts[0], (GeomFont{"vfont-e40c292c", "data:font/ttf;base64,/w=="}));
+  EXPECT_EQ(geometry.fonts[1], (GeomFont{"vfont-e40c292c", "data:font/otf;base64,/g=="}));
+  ASSERT_EQ(geometry.prims.size(), 2u);
+  const auto& turned = std::get<GeomText>(geometry.prims[0]);
+  EXPECT_EQ(turned.fam, "vfont-e40c292c");
+  EXPECT_DOUBLE_EQ(turned.x, 5);
+  EXPECT_DOUBLE_EQ(turned.y, 7);
+  EXPECT_DOUBLE_EQ(turned.fs, 20);
+  EXPECT_DOUBLE_EQ(turned.rot, kPi / 2);
+  EXPECT_EQ(turned.fill, "#000000");
+  const auto& plain = std::get<GeomText>(geometry.prims[1]);
+  EXPECT_EQ(plain.fam, "Arial") << "a font resource without data names no family";
+  EXPECT_DOUBLE_EQ(plain.rot, 0) << "the model's rotation is not applied";
+}
+
+TEST(PageGeometry, EmptyPageKeepsItsSize) {
+  Page page;
+  const PageGeometry geometry = page_geometry(page, 0.5);
+  EXPECT_EQ(geometry.width, 841);
+  EXPECT_EQ(geometry.height, 594);
+  EXPECT_TRUE(geometry.prims.empty());
+  EXPECT_TRUE(geometry.fonts.empty());
+}
+
+TEST(PageGeometrySimplify, ThinsOnlyAboveZeroToleranceAndFromFourPoints) {
+  const Polyline collinear{{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, false};
+  EXPECT_EQ(only_shape(collinear, 0).sp[0].size(), 4u);
+  EXPECT_EQ(only_shape(collinear, 0.001).sp[0], (std::vector<Point>{{0, 0}, {3, 0}}));
+
+  const Polyline three{{{0, 0}, {1, 0}, {2, 0}}, {}, false};
+  EXPECT_EQ(only_shape(three, 10).sp[0].size(), 3u);
+
+  const Polyline spike{{{0, 0}, {1, 0.1}, {2, 0}, {3, 0}}, {}, false};
+  const GeomShape thinned = only_shape(spike, 0.5);
+  EXPECT_EQ(thinned.sp[0], (std::vector<Point>{{0, 0}, {3, 0}}));
+  EXPECT_EQ(thinned.bbox, (GeomBox{0, 0, 3, 0})) << "box follows the kept points";
+  EXPECT_EQ(only_shape(spike, 0.05).sp[0].size(), 3u) << "the point farther than the tolerance stays";
+
+  // End points that coincide measure distances from the first point.
+  const Polyline loop{{{0, 0}, {0.1, 0}, {5, 0}, {0.2, 0}, {0, 0}}, {}, false};
+  EXPECT_EQ(only_shape(loop, 1).sp[0], (std::vector<Point>{{0, 0}, {5, 0}, {0, 0}}));
+}
+
+TEST(PageGeometrySimplify, KeepsRecordOrderAcrossWorkers) {
+  const Page page = fixtures::polyline_sheet(200'000);
+  const PageGeometry exact = page_geometry(page, 0);
+  const PageGeometry thinned = page_geometry(page, 0.5);
+  ASSERT_EQ(thinned.prims.size(), exact.prims.size());
+  std::size_t exact_points = 0, kept_points = 0;
+  for (std::size_t i = 0; i < exact.prims.size(); ++i) {
+    const auto& a = std::get<GeomShape>(exact.prims[i]);
+    const auto& b = std::get<GeomShape>(thinned.prims[i]);
+    ASSERT_EQ(a.sp[0].front(), b.sp[0].front()) << "record " << i;
+    ASSERT_EQ(a.sp[0].back(), b.sp[0].back()) << "record " << i;
+    exact_points += a.sp[0].size();
+    kept_points += b.sp[0].size();
+  }
+  EXPECT_LT(kept_points, exact_points / 2);
+}
+
+}  // namespace
+}  // namespace tavro

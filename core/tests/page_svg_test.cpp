@@ -1,0 +1,369 @@
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/svg/embedded_font_family.hpp"
+#include "core/svg/page_svg.hpp"
+#include "svg_render_check.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
+
+namespace tavro {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr double kPi = std::numbers::pi;
+
+Page sheet_of(std::vector<Primitive> primitives) {
+  Page page;
+  page.name = "Planta";
+  page.width = 100;
+  page.height = 50;
+  page.primitives = std::move(primitives);
+  return page;
+}
+
+StrokeStyle stroke_of(double width, Color color = {0, 0, 0, 1}) {
+  StrokeStyle stroke;
+  stroke.width = width;
+  stroke.color = color;
+  return stroke;
+}
+
+// The text after the white background rectangle: the defs block and the body.
+std::string body_of(const std::string& svg) {
+  const std::string rect_end = "fill=\"white\"/>\n";
+  const auto start = svg.find(rect_end);
+  const auto end = svg.rfind("</svg>\n");
+  return svg.substr(start + rect_end.size(), end - start - rect_end.size());
+}
+
+std::string body_svg(std::vector<Primitive> primitives, bool raster = false) {
+  return body_of(page_to_svg(sheet_of(std::move(primitives)), raster));
+}
+
+ClipGroup clip_group(std::vector<Primitive> children, bool with_clip, Matrix matrix = {}) {
+  ClipGroup group;
+  group.children = std::move(children);
+  if (with_clip) group.clip = std::vector<PathCommand>{MoveTo{0, 0}, LineTo{10, 0}, LineTo{10, 10}, ClosePath{}};
+  group.matrix = matrix;
+  return group;
+}
+
+const Line kLine{stroke_of(2), 0, 0, 10, 10};
+const char* const kLineSvg = R"s(<line x1="0" y1="0" x2="10" y2="10" stroke="#000000" stroke-width="2" />)s";
+
+TEST(PageSvg, WholeDocumentOfASimplePage) {
+  Page page = sheet_of({kLine});
+  page.name = "A & <B>";
+  EXPECT_EQ(page_to_svg(page, false),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"\n"
+            "     width=\"100\" height=\"50\"\n"
+            "     viewBox=\"0 0 100 50\"\n"
+            "     preserveAspectRatio=\"xMidYMid meet\"\n"
+            "     style=\"background:white\">\n"
+            "<title>A &amp; &lt;B&gt;</title>\n"
+            "<rect x=\"0\" y=\"0\" width=\"100\" height=\"50\" fill=\"white\"/>\n" +
+                std::string(kLineSvg) + "</svg>\n");
+}
+
+TEST(PageSvg, ViewBoxFromPageSizeContentOrFallback) {
+  struct Case {
+    const char* name;
+    double width, height;
+    std::vector<Primitive> top, layer;
+    const char* view_box;
+  };
+  const Case cases[] = {
+      {"rounded page size", 210.123456, 297, {}, {}, "0 0 210.1235 297"},
+      {"no size, content only in layers", 0, 100, {}, {kLine}, "0 0 800 600"},
+      {"no size, top-level content", 0, 0, {Line{{}, -5, 2, 10, 20.00004}}, {}, "-5 2 15 18"},
+      {"negative height", 100, -1, {Ellipse{{}, {}, 10, 10, 5, 2}}, {}, "5 8 10 4"},
+  };
+  for (const Case& c : cases) {
+    Page page = sheet_of(c.top);
+    page.width = c.width;
+    page.height = c.height;
+    page.layers = {{"L", c.layer, {}, true}};
+    EXPECT_THAT(page_to_svg(page, false), HasSubstr("viewBox=\"" + std::string(c.view_box) + "\"")) << c.name;
+  }
+  Page page = sheet_of({});
+  page.width = 210.123456;
+  EXPECT_THAT(page_to_svg(page, false), HasSubstr("width=\"210.1235\" height=\"50\""));
+}
+
+TEST(PageSvg, NumbersAreShortestPositionalText) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_THAT(body_svg({Line{stroke_of(2), 1e21, -0.0, 0.1, 1.5e-7}}),
+              HasSubstr(R"s(x1="1000000000000000000000" y1="-0" x2="0.1" y2="0.00000015")s"));
+  EXPECT_THAT(body_svg({Line{stroke_of(2), nan, inf, -inf, 3}}), HasSubstr(R"s(x1="NaN" y1="inf" x2="-inf" y2="3")s"));
+}
+
+TEST(PageSvg, ColoursAndHairlines) {
+  EXPECT_THAT(body_svg({Line{stroke_of(2, {1, 0, 0, 0.5}), 0, 0, 1, 1}}), HasSubstr("stroke=\"rgba(255,0,0,0.500)\""));
+  EXPECT_THAT(body_svg({Line{stroke_of(2, {1, 0, 0, 1}), 0, 0, 1, 1}}), HasSubstr("stroke=\"#FF0000\""));
+  EXPECT_THAT(body_svg({Line{stroke_of(2, {1, 0, 0, 0}), 0, 0, 1, 1}}), HasSubstr("stroke=\"none\""));
+
+  struct Case {
+    double width;
+    bool raster;
+    Matrix group;
+    const char* attributes;
+  };
+  const Case cases[] = {
+      {0.1, false, {}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
+      {0.1, true, {}, R"s(stroke-width="1" />)s"},
+      {0, false, {}, R"s(stroke-width="0" />)s"},
+      {3, false, {}, R"s(stroke-width="3" />)s"},
+      // Under a group scaling by 4 a width of 0.25 is one unit: still hair-thin.
+      {0.25, true, {4, 0, 0, 4, 0, 0}, R"s(stroke-width="0.25" />)s"},
+      {0.25, false, {4, 0, 0, 4, 0, 0}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
+      {0.5, false, {4, 0, 0, 4, 0, 0}, R"s(stroke-width="0.5" />)s"},
+      // A shrinking group: the raster width is still one page unit, not a quarter of one.
+      {1, true, {0.25, 0, 0, 0.25, 0, 0}, R"s(stroke-width="4" />)s"},
+      {1, true, {0, 0, 0, 0, 0, 0}, R"s(stroke-width="1" />)s"},
+  };
+  for (const Case& c : cases) {
+    Group group;
+    group.matrix = c.group;
+    group.children = {Line{stroke_of(c.width), 0, 0, 1, 1}};
+    EXPECT_THAT(body_svg({group}, c.raster), HasSubstr(c.attributes)) << c.width << " raster " << c.raster;
+  }
+
+  StrokeStyle styled = stroke_of(2);
+  styled.dash = {4, 1.5};
+  styled.line_cap = LineCap::Round;
+  styled.line_join = LineJoin::Bevel;
+  EXPECT_THAT(body_svg({Polyline{{{0, 0}, {1, 2}}, styled, false}}),
+              HasSubstr(R"s(<polyline points="0,0 1,2" stroke="#000000" stroke-width="2" fill="none")s"
+                        R"s( stroke-dasharray="4,1.5" stroke-linecap="round" stroke-linejoin="bevel" />)s"));
+}
+
+TEST(PageSvg, ShapeElements) {
+  EXPECT_EQ(body_svg({Polyline{{{0, 0}, {1, 2}, {3, 4}}, stroke_of(2), true}}),
+            R"s(<polygon points="0,0 1,2 3,4" stroke="#000000" stroke-width="2" fill="none" />)s");
+  EXPECT_EQ(body_svg({Polygon{{{0, 0}, {1, 2}}, stroke_of(2), SolidPaint{{0, 0, 1, 1}}}}),
+            R"s(<polygon points="0,0 1,2" stroke="#000000" stroke-width="2" fill="#0000FF" />)s");
+  EXPECT_EQ(body_svg({Ellipse{stroke_of(2), LinearGradient{}, 1, 2, 3, 4}}),
+            R"s(<ellipse cx="1" cy="2" rx="3" ry="4" stroke="#000000" stroke-width="2" fill="none" />)s");
+  Path path;
+  path.stroke = stroke_of(2);
+  path.commands = {MoveTo{0, 0}, LineTo{1, 0}, QuadTo{1, 1, 2, 2}, CubicTo{1, 2, 3, 4, 5, 6},
+                   ArcTo{true, false, 5, 6, 30, 7, 8}, ClosePath{}};
+  EXPECT_EQ(body_svg({path}),
+            R"s(<path d="M0,0 L1,0 Q1,1 2,2 C1,2 3,4 5,6 A5,6 30 1 0 7,8 Z " stroke="#000000" stroke-width="2" fill="none" />)s");
+}
+
+TEST(PageSvg, ArcEndsAndFlags) {
+  const std::string quarter = body_svg({Arc{stroke_of(2), 0, 0, 10, 5, 0, kPi / 2}});
+  EXPECT_THAT(quarter, HasSubstr(R"s(<path d="M 10,0 A 10,5 0 0 1 0.000000000000000612)s"));
+  EXPECT_THAT(quarter, HasSubstr(R"s(,5" stroke="#000000" stroke-width="2" fill="none" />)s"));
+  EXPECT_THAT(body_svg({Arc{stroke_of(2), 0, 0, 10, 5, 0, 4}}), HasSubstr(" A 10,5 0 1 1 "));
+}
+
+TEST(PageSvg, ArcSweepFlagFollowsTheSweepDirection) {
+  EXPECT_THAT(body_svg({Arc{stroke_of(2), 0, 0, 10, 10, 0, -kPi / 2}}), HasSubstr(" A 10,10 0 0 0 "));
+  EXPECT_THAT(body_svg({Arc{stroke_of(2), 0, 0, 10, 10, 0, -4}}), HasSubstr(" A 10,10 0 1 0 "));
+}
+
+TEST(PageSvg, FullTurnArcIsWrittenAsTwoHalves) {
+  struct Case {
+    double sweep;
+    const char* d;
+  };
+  const Case cases[] = {
+      {2 * kPi, R"s(d="M 10,0 A 10,5 0 0 1 -10,0.0000000000000006123233995736766 A 10,5 0 0 1 10,0")s"},
+      {-3 * kPi, R"s(d="M 10,0 A 10,5 0 0 0 -10,-0.0000000000000006123233995736766 A 10,5 0 0 0 10,0")s"},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = body_svg({Arc{stroke_of(2), 0, 0, 10, 5, 0, c.sweep}});
+    EXPECT_THAT(svg, HasSubstr(c.d)) << c.sweep;
+  }
+}
+
+TEST(PageSvg, ClipGroupsNumberedInWritingOrder) {
+  EXPECT_EQ(body_svg({clip_group({kLine}, false)}), "<g>\n" + std::string(kLineSvg) + "\n</g>\n");
+
+  Group outer;
+  outer.matrix = {};
+  outer.children = {clip_group({kLine}, true)};
+  const std::string svg = body_svg({outer, clip_group({kLine}, true, {1, 0, 0, 1, 5, 0})});
+  EXPECT_EQ(svg,
+            "<defs>\n"
+            "<clipPath id=\"clip0\"><path d=\"M0,0 L10,0 L10,10 Z \"/></clipPath>\n"
+            "<clipPath id=\"clip1\"><path d=\"M0,0 L10,0 L10,10 Z \"/></clipPath>\n"
+            "</defs>\n"
+            "<g transform=\"matrix(1,0,0,1,0,0)\">\n"
+            "<g clip-path=\"url(#clip0)\">\n" + std::string(kLineSvg) + "\n</g>\n\n</g>\n"
+            "<g transform=\"matrix(1,0,0,1,5,0)\" clip-path=\"url(#clip1)\">\n" + std::string(kLineSvg) + "\n</g>\n");
+}
+
+TEST(PageSvg, NestedClipGroupsMergeOnlyWhenTheDrawingStaysTheSame) {
+  const Matrix doubled{2, 0, 0, 2, 0, 0}, moved{1, 0, 0, 1, 5, 0};
+  const std::string line = kLineSvg;
+  struct Case {
+    const char* name;
+    ClipGroup group;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"outer without clip takes the product and the inner clip",
+       clip_group({clip_group({kLine}, true, moved)}, false, doubled),
+       "<g transform=\"matrix(2,0,0,2,10,0)\" clip-path=\"url(#clip0)\">\n" + line + "\n</g>\n"},
+      {"inner without clip or transform folds into the outer",
+       clip_group({clip_group({kLine}, false)}, true, doubled),
+       "<g transform=\"matrix(2,0,0,2,0,0)\" clip-path=\"url(#clip0)\">\n" + line + "\n</g>\n"},
+      {"two clips stay nested",
+       clip_group({clip_group({kLine}, true)}, true),
+       "<g clip-path=\"url(#clip0)\">\n<g clip-path=\"url(#clip1)\">\n" + line + "\n</g>\n\n</g>\n"},
+      {"a transform under an outer clip stays nested",
+       clip_group({clip_group({kLine}, false, moved)}, true),
+       "<g clip-path=\"url(#clip0)\">\n<g transform=\"matrix(1,0,0,1,5,0)\">\n" + line + "\n</g>\n\n</g>\n"},
+      {"three levels fold step by step",
+       clip_group({clip_group({clip_group({kLine}, true, moved)}, false, doubled)}, false),
+       "<g transform=\"matrix(2,0,0,2,10,0)\" clip-path=\"url(#clip0)\">\n" + line + "\n</g>\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = body_svg({c.group});
+    EXPECT_EQ(svg.substr(svg.find("</defs>\n") + 8), c.body) << c.name;
+  }
+
+  // Inside layers groups are written as they stand.
+  Page page = sheet_of({});
+  page.layers = {{"L", {clip_group({clip_group({kLine}, true)}, false)}, {}, true}};
+  EXPECT_THAT(body_of(page_to_svg(page, false)), HasSubstr("<g>\n<g clip-path=\"url(#clip0)\">\n"));
+}
+
+TEST(PageSvg, ImagesAndPlaceholders) {
+  Page page = sheet_of({Image{"foto", 1, 2, 30, 40, {}}, Image{"foto", 0, 0, 1, 1, {2, 0, 0, 2, 0, 0}},
+                        Image{"nenhuma", 1, 2, 3, 4, {2, 0, 0, 2, 0, 0}}});
+  page.resources = {{"foto", SharedBytes({1, 2, 3}), "image/png", ResourceKind::Image}};
+  EXPECT_EQ(body_of(page_to_svg(page, false)),
+            R"s(<image x="1" y="2" width="30" height="40" href="data:image/png;base64,AQID" preserveAspectRatio="none"/>)s"
+            R"s(<g transform="matrix(2,0,0,2,0,0)"><image x="0" y="0" width="1" height="1" href="data:image/png;base64,AQID" preserveAspectRatio="none"/></g>)s"
+            R"s(<rect x="1" y="2" width="3" height="4" fill="#f0f0f0" stroke="#bbb" stroke-width="0.5"/>)s");
+}
+
+TEST(PageSvg, TextRuns) {
+  Text text;
+  text.text = "abc";
+  text.font_family = "Arial";
+  text.x = 1;
+  text.y = 2;
+  text.font_size = 10;
+  text.advances = {std::nullopt, 200};
+  EXPECT_EQ(body_svg({text}),
+            R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
+            R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan x="21">c</tspan></text>)s");
+
+  Text plain = text;
+  plain.text = "é<&";
+  plain.advances = {std::nullopt};
+  plain.font_uri = "/Resources/Fonts/Arial-Bold.odttf";
+  plain.matrix = {1, 0, 0, 1, 3, 4};
+  EXPECT_EQ(body_svg({plain}),
+            R"s(<g transform="matrix(1,0,0,1,3,4)"><text x="1" y="2" font-size="10")s"
+            R"s( font-family="&apos;embedded_Arial_Bold&apos;, Arial" fill="#000000">é&lt;&amp;</text></g>)s");
+
+  Text spaced = text;
+  spaced.text = "ñb";
+  spaced.advances = {50};
+  EXPECT_THAT(body_svg({spaced}), HasSubstr(R"s(<tspan x="1">ñ</tspan><tspan x="6">b</tspan>)s"));
+
+  Text empty = text;
+  empty.text = "";
+  EXPECT_EQ(body_svg({empty}), "");
+  empty.advances.clear();
+  EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
+}
+
+TEST(PageSvg, LayersCommentsAndHiddenContent) {
+  Page page = sheet_of({});
+  Path keyed;
+  keyed.stroke = stroke_of(2);
+  keyed.layer = "k";
+  keyed.commands = {MoveTo{0, 0}};
+  Text keyed_text;
+  keyed_text.text = "x";
+  keyed_text.layer = "k";
+  page.primitives = {keyed, keyed_text};
+  page.layers = {{"a--b---c", {kLine}, {}, true}, {"oculta", {kLine}, {}, false}};
+  page.layer_refs = {{"k", "oculta"}};
+  EXPECT_EQ(body_of(page_to_svg(page, false)), "<!-- Layer: a-_b-_-c -->\n" + std::string(kLineSvg));
+}
+
+TEST(PageSvg, EmbeddedFonts) {
+  Page page = sheet_of({});
+  page.resources = {{"/Resources/Fonts/Arial-Bold.odttf", SharedBytes({1, 2, 3}), "", ResourceKind::Font},
+                    {"b.ttf", SharedBytes({4}), "font/ttf", ResourceKind::Font},
+                    {"vazia.ttf", SharedBytes(), "font/ttf", ResourceKind::Font}};
+  EXPECT_THAT(page_to_svg(page, false),
+              HasSubstr("</title>\n<style>@font-face { font-family: 'embedded_Arial_Bold'; src: "
+                        "url(data:font/otf;base64,AQID); }@font-face { font-family: 'embedded_b'; src: "
+                        "url(data:font/ttf;base64,BA==); }</style>\n<rect"));
+  EXPECT_THAT(page_to_svg(sheet_of({}), false), Not(HasSubstr("<style>")));
+
+  const std::pair<const char*, const char*> names[] = {
+      {"", "embedded_embedded"},        {"//", "embedded_embedded"},     {"a/..", "embedded_embedded"},
+      {"dir/Font-Name/", "embedded_Font_Name"}, {"C:\\f\\x-y.ttf", "embedded_x_y"}, {".hidden", "embedded_.hidden"},
+      {"a.b.c", "embedded_a.b"},
+  };
+  for (const auto& [name, family] : names) EXPECT_EQ(svg::embedded_font_family(name), family) << name;
+}
+
+TEST(PageSvg, GradientDefinitions) {
+  Path linear;
+  linear.stroke = stroke_of(0);
+  linear.commands = {MoveTo{0, 0}, LineTo{1, 1}};
+  linear.fill_gradient = LinearGradient{{{{1, 0, 0, 0.5}, -1}, {{0, 2, 0, 1}, 0.25}}, 0, 0, 1, 0, true};
+  Path solid = linear;
+  solid.fill = SolidPaint{{0, 0, 1, 1}};
+  solid.fill_gradient = SolidPaint{{1, 1, 1, 1}};
+  Path radial = linear;
+  radial.fill_gradient = RadialGradient{{{{0, 0, 0, 1}, 1}}, 5, 6, 7, 8, 9, 10, false};
+  const std::string svg = body_svg({linear, solid, radial});
+  EXPECT_THAT(svg, HasSubstr("<defs>\n<linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" "
+                             "gradientUnits=\"userSpaceOnUse\"><stop offset=\"0.000000\" stop-color=\"#FF0000\" "
+                             "stop-opacity=\"0.5000\"/><stop offset=\"0.250000\" stop-color=\"#00FF00\" "
+                             "stop-opacity=\"1.0000\"/></linearGradient>\n<radialGradient id=\"grad2\" cx=\"5\" "
+                             "cy=\"6\" r=\"7\" fx=\"9\" fy=\"10\" gradientUnits=\"objectBoundingBox\"><stop "
+                             "offset=\"1.000000\" stop-color=\"#000000\" stop-opacity=\"1.0000\"/></radialGradient>\n"
+                             "</defs>\n"));
+  EXPECT_THAT(svg, HasSubstr("fill=\"url(#grad0)\""));
+  EXPECT_THAT(svg, HasSubstr("fill=\"#0000FF\""));
+  EXPECT_THAT(svg, HasSubstr("fill=\"url(#grad2)\""));
+}
+
+TEST(PageSvg, Markups) {
+  Page page = sheet_of({});
+  page.markups = {MeasurementMarkup{"2,5 m -- <total>", 0, 0, 10, 4, {1, 0, 0, 1}},
+                  CommentMarkup{"Rever & corrigir", 3, 4, {0, 0, 1, 0.5}}};
+  EXPECT_EQ(body_of(page_to_svg(page, false)),
+            "<!-- Medição: 2,5 m -_ &lt;total&gt; -->\n"
+            "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"4\" stroke=\"#FF0000\" stroke-width=\"1\" />\n"
+            "<text x=\"5\" y=\"2\" font-size=\"10\" fill=\"#FF0000\">2,5 m -- &lt;total&gt;</text>"
+            "<!-- Comentário -->\n"
+            "<circle cx=\"3\" cy=\"4\" r=\"3\" fill=\"rgba(0,0,255,0.500)\" />\n"
+            "<text x=\"8\" y=\"4\" font-size=\"10\" fill=\"rgba(0,0,255,0.500)\">Rever &amp; corrigir</text>");
+}
+
+TEST(PageSvg, RandomSheetsParseAndRender) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    Page page = fixtures::random_sheet(seed, 150);
+    page.layers = {{"a--b", {kLine}, {}, true}};
+    page.markups = {MeasurementMarkup{"1--2", 0, 0, 1, 1, {}}};
+    for (bool raster : {false, true}) {
+      const auto error = testing::svg_render_error(page_to_svg(page, raster));
+      EXPECT_FALSE(error) << "seed " << seed << ": " << *error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro

@@ -1,0 +1,250 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/dwf/w2d.hpp"
+#include "tools/fixtures/w2d_stream_writer.hpp"
+
+namespace tavro::dwf {
+namespace {
+
+using fixtures::W2dLength;
+using fixtures::W2dStreamWriter;
+namespace type = fixtures::w2d_type;
+
+Page decode(const W2dStreamWriter& writer) {
+  auto page = decode_w2d(writer.bytes(), "Sheet");
+  EXPECT_TRUE(page) << page.error().message();
+  return page ? std::move(page).value() : Page{};
+}
+
+std::vector<std::uint8_t> line_payload(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  std::vector<std::uint8_t> p;
+  for (const auto v : {x1, y1, x2, y2}) W2dStreamWriter::put_i32(p, v);
+  return p;
+}
+
+std::vector<Line> lines_of(const std::vector<Primitive>& primitives) {
+  std::vector<Line> lines;
+  for (const auto& p : primitives) {
+    if (const auto* line = std::get_if<Line>(&p)) lines.push_back(*line);
+  }
+  return lines;
+}
+
+TEST(W2dDecoder, TooShortStreamFailsAndAnEndRecordGivesTheEmptySheet) {
+  const std::vector<std::uint8_t> seven(7, 0);
+  const auto short_stream = decode_w2d(seven, "x");
+  ASSERT_FALSE(short_stream);
+  EXPECT_EQ(short_stream.error().message(), "Formato inválido: Stream W2D demasiado curto");
+
+  const std::vector<std::uint8_t> eight = {255, 1, 2, 3, 4, 5, 6, 7};
+  const auto empty = decode_w2d(eight, "Plan");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->name, "Plan");
+  EXPECT_TRUE(empty->primitives.empty());
+  EXPECT_TRUE(empty->layers.empty());
+  EXPECT_EQ(empty->width, 841);
+  EXPECT_EQ(empty->height, 594);
+  EXPECT_EQ(empty->plot_scale, 1);
+  EXPECT_EQ(empty->paper_unit, PaperUnit::Inch);
+}
+
+TEST(W2dDecoder, HeaderThenLineGivesBlackSolidLineAndTheExtentAsSize) {
+  const Page page = decode(W2dStreamWriter().header("06.00").line(0, 0, 100, 50).end());
+  ASSERT_EQ(page.primitives.size(), 1u);
+  const auto& line = std::get<Line>(page.primitives[0]);
+  EXPECT_EQ(line, (Line{StrokeStyle{{}, Color{0, 0, 0, 1}, 1.0, LineCap::Flat, LineJoin::Miter}, 0, 0, 100, 50}));
+  EXPECT_EQ(page.width, 100);
+  EXPECT_EQ(page.height, 50);
+
+  const Page point = decode(W2dStreamWriter().line(10, 10, 10, 10));
+  EXPECT_EQ(point.width, 1);
+  EXPECT_EQ(point.height, 1);
+
+  // Coordinates are neither moved nor flipped: a line far from the origin keeps its numbers.
+  const Page far = decode(W2dStreamWriter().line(-500, 1000, -400, 1200));
+  EXPECT_EQ(std::get<Line>(far.primitives[0]).x1, -500);
+  EXPECT_EQ(far.width, 100);
+  EXPECT_EQ(far.height, 200);
+}
+
+TEST(W2dDecoder, RecordFramingByLengthForm) {
+  const auto line = line_payload(1, 2, 3, 4);
+  const auto nested = W2dStreamWriter().line(1, 2, 3, 4).bytes();  // a whole line record, as bytes
+  std::vector<std::uint8_t> long_junk(300, 0x07);
+  struct Case {
+    const char* name;
+    W2dStreamWriter stream;
+    std::size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"one-byte length", W2dStreamWriter().record(type::kLine, line, W2dLength::OneByte).end(), 1},
+      {"255 then a two-byte length", W2dStreamWriter().record(type::kLine, line, W2dLength::TwoBytes).end(), 1},
+      {"255, 65535, then a four-byte length",
+       W2dStreamWriter().record(type::kLine, line, W2dLength::FourBytes).end(), 1},
+      {"unknown type skipped with its payload", W2dStreamWriter().record(50, {9, 9, 9}).line(1, 2, 3, 4).end(), 1},
+      {"unknown type with a two-byte length",
+       W2dStreamWriter().record(50, long_junk, W2dLength::TwoBytes).line(1, 2, 3, 4).end(), 1},
+      {"unknown type whose length runs past the end: its payload is read as records",
+       W2dStreamWriter().record(50, nested, W2dLength::OneByte, 200), 1},
+      {"declared length shorter than the payload read: the next record follows what was read",
+       W2dStreamWriter().record(type::kLine, line, W2dLength::OneByte, 4).line(1, 2, 3, 4).end(), 2},
+      {"declared length longer than the payload read: the rest is skipped",
+       W2dStreamWriter()
+           .record(type::kLine, [&] { auto p = line; p.insert(p.end(), nested.begin(), nested.end()); return p; }(),
+                   W2dLength::OneByte)
+           .line(1, 2, 3, 4)
+           .end(),
+       2},
+      {"a line cut off by the end of the stream adds nothing",
+       W2dStreamWriter().line(1, 2, 3, 4).record(type::kLine, {1, 0, 0, 0, 2, 0}, W2dLength::OneByte, 16), 1},
+      {"records stop at an end record", W2dStreamWriter().line(1, 2, 3, 4).end().line(1, 2, 3, 4), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page page = decode(c.stream);
+    const auto lines = lines_of(page.primitives);
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const auto& l : lines) EXPECT_EQ((std::array{l.x1, l.y1, l.x2, l.y2}), (std::array{1.0, 2.0, 3.0, 4.0}));
+  }
+}
+
+TEST(W2dDecoder, ColourRecordAlwaysTakesFourBytes) {
+  const Page page = decode(W2dStreamWriter()
+                               .record(type::kColor, {255, 0, 51, 102}, W2dLength::OneByte, 3)
+                               .line(1, 2, 3, 4)
+                               .end());
+  ASSERT_EQ(page.primitives.size(), 1u);
+  EXPECT_EQ(std::get<Line>(page.primitives[0]).stroke.color, (Color{1, 0, 0.2f, 0.4f}));
+}
+
+TEST(W2dDecoder, LineWeightAndDashPatternApplyToLaterStrokes) {
+  const Page page = decode(W2dStreamWriter().line_weight(0).dash(3).line(0, 0, 1, 1).line_weight(7).dash(5).circle(0, 0, 5).end());
+  ASSERT_EQ(page.primitives.size(), 2u);
+  const auto& line = std::get<Line>(page.primitives[0]);
+  EXPECT_DOUBLE_EQ(line.stroke.width, 0.1);
+  EXPECT_EQ(line.stroke.dash, (std::vector<double>{6, 3, 1, 3}));
+  const auto& circle = std::get<Ellipse>(page.primitives[1]);
+  EXPECT_EQ(circle.stroke.width, 7);
+  EXPECT_TRUE(circle.stroke.dash.empty());
+
+  const std::pair<std::uint16_t, std::vector<double>> kinds[] = {
+      {0, {}}, {1, {6, 3}}, {2, {1, 3}}, {3, {6, 3, 1, 3}}, {4, {6, 3, 1, 3, 1, 3}}, {5, {}}};
+  for (const auto& [kind, dash] : kinds) {
+    const Page dashed = decode(W2dStreamWriter().dash(kind).line(0, 0, 1, 1).end());
+    EXPECT_EQ(std::get<Line>(dashed.primitives[0]).stroke.dash, dash) << kind;
+  }
+}
+
+TEST(W2dDecoder, HiddenGeometryIsNotAddedNorMeasuredButStateStillChanges) {
+  const Page page = decode(W2dStreamWriter()
+                               .visibility(false)
+                               .line(-1000, -1000, 1000, 1000)
+                               .color(255, 0, 0)
+                               .visibility(true)
+                               .line(10, 10, 20, 30)
+                               .end());
+  ASSERT_EQ(page.primitives.size(), 1u);
+  const auto& line = std::get<Line>(page.primitives[0]);
+  EXPECT_EQ(line.x1, 10);
+  EXPECT_EQ(line.stroke.color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(page.width, 10);
+  EXPECT_EQ(page.height, 20);
+}
+
+TEST(W2dDecoder, LayerRecordsGroupPrimitivesAndAnEmptyNameReturnsToTheSheet) {
+  const Page page = decode(W2dStreamWriter()
+                               .layer("A")
+                               .line(0, 0, 1, 1)
+                               .layer("")
+                               .circle(0, 0, 2)
+                               .layer("B")
+                               .layer("A")
+                               .ellipse(0, 0, 3, 4)
+                               .end());
+  ASSERT_EQ(page.layers.size(), 3u);
+  EXPECT_EQ(page.layers[0].name, "A");
+  EXPECT_EQ(page.layers[1].name, "");
+  EXPECT_EQ(page.layers[2].name, "B");
+  ASSERT_EQ(page.layers[0].primitives.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<Line>(page.layers[0].primitives[0]));
+  EXPECT_TRUE(std::holds_alternative<Ellipse>(page.layers[0].primitives[1]));
+  EXPECT_TRUE(page.layers[1].primitives.empty());
+  EXPECT_TRUE(page.layers[2].primitives.empty());
+  for (const auto& layer : page.layers) {
+    EXPECT_TRUE(layer.visible);
+    EXPECT_FALSE(layer.color);
+  }
+  ASSERT_EQ(page.primitives.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Ellipse>(page.primitives[0]));
+}
+
+TEST(W2dDecoder, PointListsCurvesAndTheirExtents) {
+  const Page page = decode(W2dStreamWriter()
+                               .polyline({{-50, -50}})
+                               .polyline({{0, 0}, {10, 0}, {10, 10}})
+                               .polygon({{0, 0}, {5, 5}, {0, 5}})
+                               .arc(100, 100, 10, 0, 5898240)
+                               .ellipse(0, 0, 20, 5)
+                               .end());
+  ASSERT_EQ(page.primitives.size(), 4u);
+  EXPECT_EQ(std::get<Polyline>(page.primitives[0]).points.size(), 3u);
+  EXPECT_FALSE(std::get<Polyline>(page.primitives[0]).closed);
+  EXPECT_TRUE(std::holds_alternative<NoPaint>(std::get<Polygon>(page.primitives[1]).fill));
+  const auto& arc = std::get<Arc>(page.primitives[2]);
+  EXPECT_EQ(arc.start_angle, 0);
+  EXPECT_DOUBLE_EQ(arc.sweep_angle, std::numbers::pi / 2);
+  EXPECT_EQ(arc.rx, 10);
+  EXPECT_EQ(std::get<Ellipse>(page.primitives[3]), (Ellipse{arc.stroke, NoPaint{}, 0, 0, 20, 5}));
+  // The single polyline point (-50, -50) and the arc's whole circle (to 110, 110) bound the sheet.
+  EXPECT_EQ(page.width, 160);
+  EXPECT_EQ(page.height, 160);
+}
+
+TEST(W2dDecoder, TextRecords) {
+  const std::vector<std::uint8_t> hello = {'H', 'e', 'l', 'l', 'o'};
+  const std::vector<std::uint8_t> ab_nul = {'A', 0, 'B', 0, 0, 0};
+  const Page page = decode(W2dStreamWriter()
+                               .color(0, 0, 255)
+                               .text_bytes(5, 6, 40, 5898240, hello)
+                               .text_bytes(0, 0, 12, 0, ab_nul)
+                               .text(1, 1, 10, 0, "Sala ç")
+                               .record(type::kText, [] {
+                                 std::vector<std::uint8_t> p;
+                                 for (int k = 0; k < 4; ++k) W2dStreamWriter::put_i32(p, 0);
+                                 W2dStreamWriter::put_u16(p, 4);
+                                 p.insert(p.end(), {'a', 0, 'b', 0});
+                                 return p;
+                               }(), W2dLength::OneByte, 10)
+                               .end());
+  ASSERT_EQ(page.primitives.size(), 4u);
+  const auto& first = std::get<Text>(page.primitives[0]);
+  EXPECT_EQ(first.text, "Hello");
+  EXPECT_EQ(first.font_family, "Helvetica");
+  EXPECT_EQ(first.x, 5);
+  EXPECT_EQ(first.y, 6);
+  EXPECT_EQ(first.font_size, 40);
+  EXPECT_DOUBLE_EQ(first.rotation, std::numbers::pi / 2);
+  EXPECT_EQ(first.fill, (Color{0, 0, 1, 1}));
+  EXPECT_FALSE(first.layer);
+  EXPECT_TRUE(first.font_uri.empty());
+  EXPECT_EQ(std::get<Text>(page.primitives[1]).text, "AB");
+  EXPECT_EQ(std::get<Text>(page.primitives[2]).text, "Sala ç");
+  // A declared length under 18 takes no text bytes.
+  EXPECT_EQ(std::get<Text>(page.primitives[3]).text, "");
+}
+
+TEST(W2dDecoder, StringsAreUtf16ForEvenCountsAndUtf8Otherwise) {
+  const std::vector<std::uint8_t> utf16 = {'O', 0, 'K', 0};
+  const std::vector<std::uint8_t> odd = {'a', 'b', 0xFF};
+  const std::vector<std::uint8_t> lone_surrogate = {0x00, 0xD8};
+  EXPECT_EQ(read_w2d_string(utf16), "OK");
+  EXPECT_EQ(read_w2d_string(odd), "ab\xEF\xBF\xBD");
+  EXPECT_EQ(read_w2d_string(lone_surrogate), "\xEF\xBF\xBD");
+  EXPECT_EQ(read_w2d_string(std::vector<std::uint8_t>(4, 0)), "");
+}
+
+}  // namespace
+}  // namespace tavro::dwf

@@ -1,0 +1,201 @@
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/support/byte_view.hpp"
+#include "core/zip/zip_archive.hpp"
+#include "core/zip/zip_writer.hpp"
+#include "tools/fixtures/zip_method_entries.hpp"
+
+namespace tavro {
+namespace {
+
+using fixtures::ZipMethod;
+
+std::vector<std::uint8_t> finished(ZipWriter& writer) {
+  auto bytes = writer.finish();
+  EXPECT_TRUE(bytes) << bytes.error().message();
+  return std::move(bytes).value();
+}
+
+std::string text_entry(ZipArchive& archive, std::string_view name) {
+  auto bytes = archive.read(name);
+  EXPECT_TRUE(bytes) << bytes.error().message();
+  return bytes ? text_of(*bytes) : std::string();
+}
+
+std::string long_text() {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "<Path Data=\"M " + std::to_string(i) + " 0 L 1 1\"/>\n";
+  return text;
+}
+
+TEST(ZipArchive, ReadsEveryMethodBackWhole) {
+  const std::string body = long_text();
+  for (const ZipMethod method : fixtures::kAllZipMethods) {
+    SCOPED_TRACE(static_cast<int>(method));
+    ZipWriter writer;
+    fixtures::add_entry(writer, "Documents/1/Pages/1.fpage", bytes_of(body), method);
+    fixtures::add_entry(writer, "empty.xml", {}, method);
+    auto archive = ZipArchive::open_bytes(finished(writer));
+    ASSERT_TRUE(archive) << archive.error().message();
+    EXPECT_EQ(text_entry(*archive, "Documents/1/Pages/1.fpage"), body);
+    EXPECT_EQ(text_entry(*archive, "empty.xml"), "");
+  }
+}
+
+TEST(ZipArchive, FindsEntriesByExactNameAndIndex) {
+  ZipWriter writer;
+  const char* names[] = {"b/2.fpage", "a/1.fpage", "../../outside.txt", "B/2.FPAGE", "Páginas/ç.xml"};
+  for (const char* name : names) ASSERT_TRUE(writer.add_stored(name, bytes_of(name)));
+  auto archive = ZipArchive::open_bytes(finished(writer));
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->size(), std::size(names));
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(archive->name(i), names[i]);
+    EXPECT_EQ(archive->find(names[i]), i);
+    auto bytes = archive->read(i);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(text_of(*bytes), names[i]);
+  }
+  EXPECT_FALSE(archive->contains("b/2.FPAGE"));
+  EXPECT_FALSE(archive->contains("outside.txt"));
+  auto missing = archive->read("nope");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), CoreError::Kind::Zip);
+}
+
+TEST(ZipArchive, OpensFromAFileWrittenByTheWriter) {
+  const auto path = std::filesystem::temp_directory_path() / ("tavro-zip-" + std::to_string(getpid()) + ".zip");
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_deflated("a.txt", bytes_of("hello hello hello"), 9));
+  ASSERT_TRUE(writer.finish_to_file(path));
+  auto archive = ZipArchive::open_file(path);
+  ASSERT_TRUE(archive) << archive.error().message();
+  EXPECT_EQ(text_entry(*archive, "a.txt"), "hello hello hello");
+  std::filesystem::remove(path);
+}
+
+TEST(ZipArchive, OpensFromAStreamReadingOnlyWhatIsAsked) {
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_deflated("a.txt", bytes_of(long_text()), 6));
+  ASSERT_TRUE(writer.add_stored("b.txt", bytes_of("bee")));
+  const auto bytes = finished(writer);
+  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+  auto archive = ZipArchive::open_stream(stream);
+  ASSERT_TRUE(archive) << archive.error().message();
+  EXPECT_EQ(text_entry(*archive, "b.txt"), "bee");
+  EXPECT_EQ(text_entry(*archive, "a.txt"), long_text());
+  EXPECT_EQ(text_entry(*archive, "b.txt"), "bee");
+
+  std::istringstream truncated(std::string(bytes.begin(), bytes.end() - 30));
+  auto damaged = ZipArchive::open_stream(truncated);
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().kind(), CoreError::Kind::Zip);
+  std::istringstream empty;
+  EXPECT_FALSE(ZipArchive::open_stream(empty));
+}
+
+TEST(ZipArchive, DamagedArchivesFailWithZipError) {
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_deflated("a.txt", bytes_of(long_text()), 6));
+  const auto whole = finished(writer);
+  const std::vector<std::vector<std::uint8_t>> damaged = {
+      {whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)},
+      {whole.begin(), whole.end() - 10},
+      {},
+      {'P', 'K', 3, 4}};
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(bytes.size());
+    auto archive = ZipArchive::open_bytes(bytes);
+    ASSERT_FALSE(archive);
+    EXPECT_EQ(archive.error().kind(), CoreError::Kind::Zip);
+  }
+  auto absent = ZipArchive::open_file("/nonexistent/tavro.zip");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().kind(), CoreError::Kind::Zip);
+}
+
+TEST(ZipArchive, EntryOverTheCapIsUnreadableAndMemoryStaysBounded) {
+  const std::vector<std::uint8_t> zeros(8u << 20, 0);
+  constexpr std::uint64_t kCap = 1u << 20;
+  for (const ZipMethod method : fixtures::kAllZipMethods) {
+    SCOPED_TRACE(static_cast<int>(method));
+    ZipWriter writer;
+    fixtures::add_entry(writer, "bomb.xml", zeros, method);
+    fixtures::add_entry(writer, "ok.xml", bytes_of("fine"), method);
+    auto archive = ZipArchive::open_bytes(finished(writer), {.entry_cap = kCap});
+    ASSERT_TRUE(archive);
+    auto bomb = archive->read("bomb.xml");
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error().kind(), CoreError::Kind::Zip);
+    EXPECT_LE(archive->bytes_read(), kCap);
+    EXPECT_EQ(text_entry(*archive, "ok.xml"), "fine");
+  }
+}
+
+// A header that understates the size: the cap must hold while decoding, not only on the declared size.
+TEST(ZipArchive, CapHoldsWhenTheDeclaredSizeLies) {
+  const std::vector<std::uint8_t> zeros(4u << 20, 0);
+  for (const ZipMethod method : {ZipMethod::Bzip2, ZipMethod::Zstd, ZipMethod::Xz, ZipMethod::Lzma}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    auto entry = fixtures::compress_for_zip(method, zeros);
+    entry.size = 100;
+    ZipWriter writer;
+    ASSERT_TRUE(writer.add_compressed("bomb.xml", entry));
+    auto archive = ZipArchive::open_bytes(finished(writer), {.entry_cap = 1u << 20});
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->read("bomb.xml"));
+    EXPECT_LE(archive->bytes_read(), 1u << 20);
+  }
+}
+
+TEST(ZipArchive, PackageBudgetEndsReadingOnceSpent) {
+  const std::string kilobyte(1024, 'x');
+  ZipWriter writer;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(writer.add_deflated(std::to_string(i), bytes_of(kilobyte), 6));
+  auto archive = ZipArchive::open_bytes(finished(writer), {.entry_cap = 4096, .total_budget = 2500});
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(archive->read("0"));
+  EXPECT_TRUE(archive->read("1"));
+  EXPECT_FALSE(archive->read("2"));  // 452 bytes left
+  EXPECT_FALSE(archive->read("3"));
+}
+
+TEST(ZipArchive, BadCrcOrDamagedDataIsUnreadable) {
+  const std::string body = long_text();
+  for (const ZipMethod method : fixtures::kAllZipMethods) {
+    if (method == ZipMethod::Deflate) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    auto wrong_crc = fixtures::compress_for_zip(method, bytes_of(body));
+    wrong_crc.crc ^= 1;
+    auto garbled = fixtures::compress_for_zip(method, bytes_of(body));
+    for (std::size_t i = 16; i < garbled.data.size(); i += 7) garbled.data[i] ^= 0x5A;
+    ZipWriter writer;
+    ASSERT_TRUE(writer.add_compressed("crc.xml", wrong_crc));
+    ASSERT_TRUE(writer.add_compressed("garbled.xml", garbled));
+    auto archive = ZipArchive::open_bytes(finished(writer));
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->read("crc.xml"));
+    EXPECT_FALSE(archive->read("garbled.xml"));
+  }
+}
+
+TEST(ZipWriter, SameInputGivesTheSameBytes) {
+  auto build = [] {
+    ZipWriter writer(1700000000);
+    EXPECT_TRUE(writer.add_deflated("a.xml", bytes_of("<a/>"), 9));
+    EXPECT_TRUE(writer.add_stored("b.png", bytes_of("PNG")));
+    return finished(writer);
+  };
+  EXPECT_EQ(build(), build());
+  ZipWriter writer;
+  EXPECT_FALSE(writer.add_deflated("a", bytes_of("x"), 42));
+}
+
+}  // namespace
+}  // namespace tavro

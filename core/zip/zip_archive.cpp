@@ -1,0 +1,247 @@
+#include "core/zip/zip_archive.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+
+#include "core/zip/zip_crc.hpp"
+#include "core/zip/zip_raw_decoders.hpp"
+
+namespace tavro {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+// Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
+constexpr std::uint64_t kMaxReserve = 16ull << 20;
+
+std::string error_text(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+std::string error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  return error_text(error);
+}
+
+struct FileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, FileCloser>;
+
+// A libzip source over a seekable std::istream.
+struct StreamSource {
+  std::istream& stream;
+  std::uint64_t size = 0;
+  std::uint64_t offset = 0;
+  zip_error_t error;
+
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<StreamSource*>(state)->handle(data, length, command);
+  }
+
+  zip_int64_t fail_with(int code) {
+    zip_error_set(&error, code, 0);
+    return -1;
+  }
+
+  bool seek_to(std::uint64_t target) {
+    stream.clear();
+    if (!stream.seekg(static_cast<std::streamoff>(target))) return false;
+    offset = target;
+    return true;
+  }
+
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN: return seek_to(0) ? 0 : fail_with(ZIP_ER_SEEK);
+      case ZIP_SOURCE_READ: {
+        stream.read(static_cast<char*>(data), static_cast<std::streamsize>(length));
+        const auto got = stream.gcount();
+        if (stream.bad()) return fail_with(ZIP_ER_READ);
+        offset += static_cast<std::uint64_t>(got);
+        return got;
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+        if (!stat) return -1;
+        zip_stat_init(stat);
+        stat->size = size;
+        stat->comp_size = size;
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t target = zip_source_seek_compute_offset(offset, size, data, length, &error);
+        if (target < 0) return -1;
+        return seek_to(static_cast<std::uint64_t>(target)) ? 0 : fail_with(ZIP_ER_SEEK);
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(offset);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default: return fail_with(ZIP_ER_OPNOTSUPP);
+    }
+  }
+};
+
+Result<zip_t*, CoreError> open_source(zip_source_t* source, zip_error_t& error) {
+  if (!source) return fail(CoreError::zip(error_text(error)));
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    return fail(CoreError::zip(error_text(error)));
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
+}  // namespace
+
+struct ZipArchive::Handle {
+  zip_t* archive = nullptr;
+  // What libzip reads from until the archive is closed: the archive's bytes, or a stream.
+  std::vector<std::uint8_t> bytes;
+  std::unique_ptr<StreamSource> stream;
+  ~Handle() {
+    if (archive) zip_discard(archive);
+    if (stream) zip_error_fini(&stream->error);
+  }
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits)
+    : handle_(std::move(handle)), limits_(limits) {
+  index_names();
+}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+Result<ZipArchive, CoreError> ZipArchive::open_file(const std::filesystem::path& path, ZipLimits limits) {
+  // libzip takes an empty file for an empty archive; nothing that is empty is a package.
+  std::error_code size_error;
+  if (std::filesystem::file_size(path, size_error) == 0 && !size_error)
+    return fail(CoreError::zip(error_text(ZIP_ER_NOZIP)));
+  int code = 0;
+  auto handle = std::make_unique<Handle>();
+  handle->archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!handle->archive) return fail(CoreError::zip(error_text(code)));
+  return ZipArchive(std::move(handle), limits);
+}
+
+Result<ZipArchive, CoreError> ZipArchive::open_bytes(std::vector<std::uint8_t> bytes, ZipLimits limits) {
+  if (bytes.empty()) return fail(CoreError::zip(error_text(ZIP_ER_NOZIP)));
+  auto handle = std::make_unique<Handle>();
+  handle->bytes = std::move(bytes);
+  zip_error_t error;
+  zip_error_init(&error);
+  auto archive = open_source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error), error);
+  if (!archive) return fail(std::move(archive).error());
+  handle->archive = *archive;
+  return ZipArchive(std::move(handle), limits);
+}
+
+Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipLimits limits) {
+  stream.clear();
+  if (!stream.seekg(0, std::ios::end)) return fail(CoreError::zip(error_text(ZIP_ER_SEEK)));
+  const std::streamoff end = stream.tellg();
+  if (end <= 0) return fail(CoreError::zip(error_text(ZIP_ER_NOZIP)));
+  auto handle = std::make_unique<Handle>();
+  handle->stream = std::make_unique<StreamSource>(StreamSource{stream, static_cast<std::uint64_t>(end), 0, {}});
+  zip_error_init(&handle->stream->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  auto archive = open_source(zip_source_function_create(StreamSource::callback, handle->stream.get(), &error), error);
+  if (!archive) return fail(std::move(archive).error());
+  handle->archive = *archive;
+  return ZipArchive(std::move(handle), limits);
+}
+
+void ZipArchive::index_names() {
+  const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
+  names_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), 0);
+    names_.emplace_back(name ? name : "");
+    index_.emplace(names_.back(), names_.size() - 1);  // keeps the first of repeated names
+  }
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+  const auto it = index_.find(std::string(name));
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::string_view name) {
+  const auto index = find(name);
+  if (!index) return fail(CoreError::zip(error_text(ZIP_ER_NOENT) + ": " + std::string(name)));
+  return read(*index);
+}
+
+Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index) {
+  if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
+  const std::string& name = names_[index];
+  auto failure = [&](const std::string& text) { return fail(CoreError::zip(name + ": " + text)); };
+
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(handle_->archive, index, 0, &stat) != 0)
+    return failure(zip_strerror(handle_->archive));
+  if (spent_ >= limits_.total_budget) return failure("orçamento de descompressão do pacote esgotado");
+  const std::uint64_t cap = std::min(limits_.entry_cap, limits_.total_budget - spent_);
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > cap)
+    return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+
+  const bool raw = (stat.valid & ZIP_STAT_COMP_METHOD) && is_raw_decoded_method(stat.comp_method);
+  if (raw && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+    return failure(error_text(ZIP_ER_ENCRNOTSUPP));
+  ZipFile file(zip_fopen_index(handle_->archive, index, raw ? ZIP_FL_COMPRESSED : 0));
+  if (!file) return failure(zip_strerror(handle_->archive));
+
+  std::vector<std::uint8_t> out;
+  if (stat.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(std::min(stat.size, kMaxReserve)));
+  auto count_spent = [&] { spent_ += out.size(); };
+  if (raw) {
+    const RawChunkSource source = [&](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
+      return zip_fread(file.get(), buffer, size);
+    };
+    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, cap, out);
+    count_spent();
+    if (!decoded) return failure(decoded.error());
+  } else {
+    std::array<std::uint8_t, kChunk> chunk;
+    while (true) {
+      const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
+      if (got < 0) {
+        count_spent();
+        return failure(zip_file_strerror(file.get()));
+      }
+      if (got == 0) break;
+      if (out.size() + static_cast<std::uint64_t>(got) > cap) {
+        count_spent();
+        return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+      }
+      out.insert(out.end(), chunk.data(), chunk.data() + got);
+    }
+    count_spent();
+  }
+
+  if ((stat.valid & ZIP_STAT_SIZE) && out.size() != stat.size)
+    return failure("tamanho descomprimido difere do declarado");
+  if (stat.valid & ZIP_STAT_CRC) {
+    if (zip_crc32(out) != stat.crc) return failure(error_text(ZIP_ER_CRC));
+  }
+  return out;
+}
+
+}  // namespace tavro

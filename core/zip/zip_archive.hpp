@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/core_error.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro {
+
+// Bounds on what reading one archive may decompress; hostile packages hit these instead of memory.
+struct ZipLimits {
+  // No single part of a drawing package is legitimately larger than this.
+  static constexpr std::uint64_t kDefaultEntryCap = 512ull << 20;
+  // All reads of one package together; stops a package of many bombs from running for hours.
+  static constexpr std::uint64_t kDefaultTotalBudget = 4ull << 30;
+
+  std::uint64_t entry_cap = kDefaultEntryCap;
+  std::uint64_t total_budget = kDefaultTotalBudget;
+};
+
+// A read-only zip archive. Entry names are plain data (never used as paths on disk); stored, deflate,
+// bzip2, LZMA, XZ and Zstandard entries are read whole, size-capped and CRC-checked. Not thread-safe.
+class ZipArchive {
+ public:
+  static Result<ZipArchive, CoreError> open_file(const std::filesystem::path& path, ZipLimits limits = {});
+  // Reads from a seekable stream, which must outlive the archive; only the parts asked for are read.
+  static Result<ZipArchive, CoreError> open_stream(std::istream& stream, ZipLimits limits = {});
+  // Takes the whole archive as bytes.
+  static Result<ZipArchive, CoreError> open_bytes(std::vector<std::uint8_t> bytes, ZipLimits limits = {});
+
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  std::size_t size() const { return names_.size(); }
+  // Entry names in archive order (central directory order).
+  const std::vector<std::string>& names() const { return names_; }
+  const std::string& name(std::size_t index) const { return names_[index]; }
+  // The first entry of exactly this name.
+  std::optional<std::size_t> find(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name).has_value(); }
+
+  // The entry's bytes whole; a Zip error when it cannot be read, is over the cap, fails its CRC or the
+  // package's budget is spent.
+  Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index);
+  Result<std::vector<std::uint8_t>, CoreError> read(std::string_view name);
+
+  // Decompressed bytes produced so far, failed reads included.
+  std::uint64_t bytes_read() const { return spent_; }
+
+ private:
+  struct Handle;
+  ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
+  void index_names();
+
+  std::unique_ptr<Handle> handle_;
+  ZipLimits limits_;
+  std::uint64_t spent_ = 0;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace tavro

@@ -1,0 +1,176 @@
+// One wrapper per back-end command; each answers a CommandResult and never throws.
+import { cancelled, guarded, runCommand, type CommandResult } from './commandResult';
+import { appendPagesDialog, openDocumentDialog, saveDwfxDialog } from './dialogs';
+import { openFileDialog, saveFileDialog } from './invoke';
+import type {
+  AnnotationInfo,
+  CertificateInfo,
+  CompareDocumentPairs,
+  ComparePagesGeometry,
+  ComparePagesSvg,
+  DocumentInfo,
+  LayerInfo,
+  ReaderInfo,
+  ScaleFactorInfo,
+  SignatureInfo,
+  VerificationReport,
+} from './records';
+import type { OpenDialogOptions } from './bridge';
+
+export const defaultTolerance = 0.5;
+
+/** An annotation as the front-end holds it: the exchanged record plus its selection flag. */
+export type HeldAnnotation = AnnotationInfo & { selected?: boolean };
+
+/** Copies of the annotations without `selected`; nothing for a missing or empty list. */
+export function stripSelectionFlags(list: readonly HeldAnnotation[] | null | undefined): AnnotationInfo[] | undefined {
+  if (!list || list.length === 0) return undefined;
+  return list.map((annotation) => {
+    const copy: HeldAnnotation = { ...annotation };
+    delete copy.selected;
+    return copy;
+  });
+}
+
+/** The given path, or the one chosen in the open dialog; null when the dialog was cancelled. */
+async function chosenPath(path: string | undefined, dialog: OpenDialogOptions): Promise<string | null> {
+  if (typeof path === 'string' && path !== '') return path;
+  const choice = await openFileDialog(dialog);
+  return typeof choice === 'string' ? choice : null;
+}
+
+export function openFile(path?: string): Promise<CommandResult<DocumentInfo>> {
+  return guarded(async () => {
+    const chosen = await chosenPath(path, openDocumentDialog);
+    if (chosen === null) return cancelled();
+    return runCommand<DocumentInfo>('open_file', { path: chosen });
+  });
+}
+
+export function getPageNames(docId: string) {
+  return runCommand<string[]>('get_page_names', { docId });
+}
+
+export function getPageTexts(docId: string) {
+  return runCommand<string[]>('get_page_texts', { docId });
+}
+
+export function getPageSvg(docId: string, pageIndex: number) {
+  return runCommand<string>('get_page_svg', { docId, pageIndex });
+}
+
+export function getPageGeometryBin(docId: string, pageIndex: number, tolerance = defaultTolerance) {
+  return runCommand<ArrayBuffer>('get_page_geometry_bin', { docId, pageIndex, tolerance });
+}
+
+export function getLayers(docId: string, pageIndex: number) {
+  return runCommand<LayerInfo[]>('get_layers', { docId, pageIndex });
+}
+
+export function setLayerVisibility(docId: string, pageIndex: number, layerName: string, visible: boolean) {
+  return runCommand<never>('set_layer_visibility', { docId, pageIndex, layerName, visible }, 'nothing');
+}
+
+export function getPageScaleFactor(docId: string, pageIndex: number) {
+  return runCommand<ScaleFactorInfo>('get_page_scale_factor', { docId, pageIndex });
+}
+
+export function appendPages(docId: string, path?: string): Promise<CommandResult<DocumentInfo>> {
+  return guarded(async () => {
+    const chosen = await chosenPath(path, appendPagesDialog);
+    if (chosen === null) return cancelled();
+    return runCommand<DocumentInfo>('append_pages_from_file', { docId, path: chosen });
+  });
+}
+
+export function reorderPages(docId: string, from: number, to: number) {
+  return runCommand<never>('reorder_pages', { docId, from, to }, 'nothing');
+}
+
+export function renamePage(docId: string, pageIndex: number, newName: string) {
+  return runCommand<never>('rename_page', { docId, pageIndex, newName }, 'nothing');
+}
+
+export function removePage(docId: string, index: number) {
+  return runCommand<never>('remove_page', { docId, index }, 'nothing');
+}
+
+export function printDocument(docId: string) {
+  return runCommand<never>('print_document', { docId }, 'nothing');
+}
+
+export function saveAsDwfx(docId: string, annotations?: readonly HeldAnnotation[] | null): Promise<CommandResult<never>> {
+  return guarded(async () => {
+    const outputPath = await saveFileDialog(saveDwfxDialog);
+    if (outputPath === null) return cancelled();
+    return runCommand<never>(
+      'save_as_dwfx',
+      { docId, outputPath, annotations: stripSelectionFlags(annotations) ?? [] },
+      'nothing',
+    );
+  });
+}
+
+export function getSignatures(docId: string) {
+  return runCommand<SignatureInfo[]>('get_signatures', { docId });
+}
+
+export function verifySignatures(filePath: string) {
+  return runCommand<VerificationReport[]>('verify_signatures', { filePath });
+}
+
+export function listSmartCardReaders() {
+  return runCommand<ReaderInfo[]>('list_smart_card_readers');
+}
+
+export function listCertificates() {
+  return runCommand<CertificateInfo[]>('list_certificates');
+}
+
+export function signDocument(docId: string, outputPath: string, pin: string, reason?: string | null) {
+  return runCommand<SignatureInfo>('sign_document', { docId, outputPath, pin, reason: reason ?? null });
+}
+
+export function cmdSignInit(
+  docId: string,
+  outputPath: string,
+  phone: string,
+  pin: string,
+  reason: string | null,
+  appId: string,
+  staging: boolean,
+) {
+  return runCommand<[CertificateInfo, string]>('cmd_sign_init', { docId, outputPath, phone, pin, reason, appId, staging });
+}
+
+export function cmdSignComplete(processId: string, otp: string, appId: string, staging: boolean) {
+  return runCommand<SignatureInfo>('cmd_sign_complete', { processId, otp, appId, staging });
+}
+
+export function compareGetPagesSvg(docAPath: string, sheetAIdx: number, docBPath: string, sheetBIdx: number) {
+  return runCommand<ComparePagesSvg>('cmd_compare_get_pages_svg', { docAPath, sheetAIdx, docBPath, sheetBIdx });
+}
+
+export function compareGetPagesGeometry(
+  docAPath: string,
+  sheetAIdx: number,
+  docBPath: string,
+  sheetBIdx: number,
+  tolerance = defaultTolerance,
+) {
+  return runCommand<ComparePagesGeometry>('cmd_compare_get_pages_geometry', {
+    docAPath,
+    sheetAIdx,
+    docBPath,
+    sheetBIdx,
+    tolerance,
+  });
+}
+
+export function compareGetDocumentPairs(docAPath: string, docBPath: string) {
+  return runCommand<CompareDocumentPairs>('cmd_compare_get_document_pairs', { docAPath, docBPath });
+}
+
+export function openNewWindow() {
+  return runCommand<never>('open_new_window', {}, 'nothing');
+}

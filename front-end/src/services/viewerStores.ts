@@ -1,0 +1,34 @@
+// The shared state of one window's document view, sidebar and tools.
+import { writable } from 'svelte/store';
+import type { DocumentInfo, LayerInfo, SignatureInfo, VerificationReport } from './ipc/records';
+
+export { themeMode, applyTheme, loadThemePreference } from './theme';
+
+/** One sheet as the sheet list shows it. */
+export interface SheetEntry {
+  index: number;
+  name: string;
+}
+
+export type SidebarTab = 'sheets' | 'layers' | 'properties' | 'signatures';
+export type SelectionCursor = 'add' | 'remove' | 'toggle' | null;
+
+export const currentDocId = writable('');
+export const documentInfo = writable<DocumentInfo | null>(null);
+export const documentLoaded = writable(false);
+export const sheets = writable<SheetEntry[]>([]);
+export const currentPage = writable(0);
+export const layers = writable<LayerInfo[]>([]);
+export const layerVersion = writable(0);
+export const documentVersion = writable(0);
+export const signatures = writable<SignatureInfo[]>([]);
+export const verificationReports = writable<Map<string, VerificationReport>>(new Map());
+export const sidebarTab = writable<SidebarTab>('sheets');
+export const searchQuery = writable('');
+export const activeTool = writable('select');
+export const annotateModeActive = writable(false);
+export const annotationsVisible = writable(true);
+export const selectionCursor = writable<SelectionCursor>(null);
+export const zoomLevel = writable(100);
+export const showSignDialog = writable(false);
+export const showCalibrationDialog = writable(false);

@@ -1,0 +1,259 @@
+// Reader of the binary page geometry (`geomBin`): a streaming form that hands out one
+// primitive per call, and a whole-buffer decode over the same routine.
+
+import type {
+  BBox,
+  GeomFont,
+  GeomImage,
+  GeomPoint,
+  GeomPrimitive,
+  GeomResult,
+  GeomShape,
+  GeomText,
+  PageGeometry,
+} from './pageGeometry';
+
+/** "T2DG" read as a little-endian u32. */
+export const GEOM_BIN_MAGIC = 0x47443254;
+export const GEOM_BIN_VERSION = 1;
+
+const TRUNCATED = 'geomBin: buffer truncado';
+
+// Smallest encodings, used to refuse counts the rest of the buffer cannot hold before anything is
+// allocated for them.
+/** A primitive's tag: what it holds next is checked as it is read. */
+const MIN_PRIMITIVE_BYTES = 1;
+/** Two empty strings. */
+const MIN_FONT_BYTES = 8;
+/** A subpath's point count. */
+const MIN_SUBPATH_BYTES = 4;
+const POINT_BYTES = 8;
+const DASH_BYTES = 4;
+
+const FLAG_FILL = 1;
+const FLAG_STROKE = 2;
+const FLAG_DASH = 4;
+
+class GeomBinError extends Error {}
+
+const utf8 = new TextDecoder('utf-8', { fatal: false });
+
+class Cursor {
+  private readonly view: DataView;
+  private readonly bytes: Uint8Array;
+  pos = 0;
+
+  constructor(bytes: Uint8Array) {
+    this.bytes = bytes;
+    this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  }
+
+  get rest(): number {
+    return this.bytes.byteLength - this.pos;
+  }
+
+  /** Fails unless `count` items of `size` bytes each remain. */
+  need(count: number, size: number): void {
+    if (count * size > this.rest) throw new GeomBinError(TRUNCATED);
+  }
+
+  u8(): number {
+    this.need(1, 1);
+    return this.view.getUint8(this.pos++);
+  }
+
+  u16(): number {
+    this.need(1, 2);
+    const v = this.view.getUint16(this.pos, true);
+    this.pos += 2;
+    return v;
+  }
+
+  u32(): number {
+    this.need(1, 4);
+    const v = this.view.getUint32(this.pos, true);
+    this.pos += 4;
+    return v;
+  }
+
+  f32(): number {
+    this.need(1, 4);
+    const v = this.view.getFloat32(this.pos, true);
+    this.pos += 4;
+    return v;
+  }
+
+  f64(): number {
+    this.need(1, 8);
+    const v = this.view.getFloat64(this.pos, true);
+    this.pos += 8;
+    return v;
+  }
+
+  str(): string {
+    const n = this.u32();
+    this.need(n, 1);
+    const s = utf8.decode(this.bytes.subarray(this.pos, this.pos + n));
+    this.pos += n;
+    return s;
+  }
+
+  bbox(): BBox {
+    return [this.f32(), this.f32(), this.f32(), this.f32()];
+  }
+
+  /** n points of two f32 each, checked once for the whole run. */
+  points(n: number): GeomPoint[] {
+    this.need(n, POINT_BYTES);
+    const view = this.view;
+    let pos = this.pos;
+    const pts: GeomPoint[] = new Array(n);
+    for (let k = 0; k < n; k++, pos += POINT_BYTES) pts[k] = [view.getFloat32(pos, true), view.getFloat32(pos + 4, true)];
+    this.pos = pos;
+    return pts;
+  }
+}
+
+function readShape(c: Cursor): GeomShape {
+  const flags = c.u8();
+  const fill = flags & FLAG_FILL ? c.str() : null;
+  let stroke: string | null = null;
+  let sw = 0;
+  if (flags & FLAG_STROKE) {
+    stroke = c.str();
+    sw = c.f32();
+  }
+  const dash: number[] = [];
+  if (flags & FLAG_DASH) {
+    const n = c.u16();
+    c.need(n, DASH_BYTES);
+    for (let i = 0; i < n; i++) dash.push(c.f32());
+  }
+  const bbox = c.bbox();
+  const subpaths = c.u32();
+  c.need(subpaths, MIN_SUBPATH_BYTES);
+  const sp: GeomPoint[][] = new Array(subpaths);
+  for (let i = 0; i < subpaths; i++) sp[i] = c.points(c.u32());
+  return { t: 'shape', sp, fill, stroke, sw, dash, bbox };
+}
+
+function readText(c: Cursor): GeomText {
+  const x = c.f32();
+  const y = c.f32();
+  const fs = c.f32();
+  const rot = c.f32();
+  const s = c.str();
+  const fill = c.str();
+  const fam = c.str();
+  return { t: 'text', x, y, s, fs, fill, fam, rot };
+}
+
+function readImage(c: Cursor): GeomImage {
+  const m: GeomImage['m'] = [c.f64(), c.f64(), c.f64(), c.f64(), c.f64(), c.f64()];
+  const bbox = c.bbox();
+  const url = c.str();
+  return { t: 'image', url, m, bbox };
+}
+
+function readPrimitive(c: Cursor): GeomPrimitive {
+  const tag = c.u8();
+  switch (tag) {
+    case 0:
+      return readShape(c);
+    case 1:
+      return readText(c);
+    case 2:
+      return readImage(c);
+    default:
+      throw new GeomBinError(`geomBin: tag de primitiva desconhecida ${tag}`);
+  }
+}
+
+function failure(e: unknown): { ok: false; error: string } {
+  if (e instanceof GeomBinError) return { ok: false, error: e.message };
+  throw e;
+}
+
+/** A sheet being read one primitive at a time. */
+export interface GeomBinStream {
+  readonly width: number;
+  readonly height: number;
+  readonly fonts: GeomFont[];
+  readonly total: number;
+  readonly remaining: number;
+  /** The next primitive, or null once all announced primitives are read. Not to be called again after a failure. */
+  next(): GeomResult<GeomPrimitive | null>;
+}
+
+class Stream implements GeomBinStream {
+  remaining: number;
+
+  constructor(
+    private readonly cursor: Cursor,
+    readonly width: number,
+    readonly height: number,
+    readonly fonts: GeomFont[],
+    readonly total: number,
+  ) {
+    this.remaining = total;
+  }
+
+  next(): GeomResult<GeomPrimitive | null> {
+    if (this.remaining === 0) return { ok: true, value: null };
+    this.remaining--;
+    try {
+      return { ok: true, value: readPrimitive(this.cursor) };
+    } catch (e) {
+      return failure(e);
+    }
+  }
+}
+
+function asBytes(data: ArrayBuffer | ArrayBufferView): Uint8Array {
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return new Uint8Array(data);
+}
+
+/** Reads and checks the header; the primitives follow through `next`. */
+export function openGeomBin(data: ArrayBuffer | ArrayBufferView): GeomResult<GeomBinStream> {
+  const c = new Cursor(asBytes(data));
+  try {
+    const magic = c.u32();
+    if (magic !== GEOM_BIN_MAGIC) throw new GeomBinError(`geomBin: magic inválido 0x${magic.toString(16)}`);
+    const version = c.u8();
+    if (version !== GEOM_BIN_VERSION) {
+      throw new GeomBinError(`geomBin: versão ${version} não suportada (esperada ${GEOM_BIN_VERSION})`);
+    }
+    const width = c.f64();
+    const height = c.f64();
+    const fontCount = c.u32();
+    c.need(fontCount, MIN_FONT_BYTES);
+    const fonts: GeomFont[] = [];
+    for (let i = 0; i < fontCount; i++) {
+      const fam = c.str();
+      const url = c.str();
+      fonts.push({ fam, url });
+    }
+    const total = c.u32();
+    c.need(total, MIN_PRIMITIVE_BYTES);
+    return { ok: true, value: new Stream(c, width, height, fonts, total) };
+  } catch (e) {
+    return failure(e);
+  }
+}
+
+/** Decodes the whole buffer in one call. */
+export function decodeGeomBin(data: ArrayBuffer | ArrayBufferView): GeomResult<PageGeometry> {
+  const opened = openGeomBin(data);
+  if (!opened.ok) return opened;
+  const stream = opened.value;
+  const prims: GeomPrimitive[] = [];
+  for (let i = 0; i < stream.total; i++) {
+    const r = stream.next();
+    if (!r.ok) return r;
+    if (r.value === null) return { ok: false, error: TRUNCATED };
+    prims.push(r.value);
+  }
+  return { ok: true, value: { width: stream.width, height: stream.height, prims, fonts: stream.fonts } };
+}

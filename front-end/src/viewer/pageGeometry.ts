@@ -1,0 +1,53 @@
+// The decoded page geometry of one sheet: the same shape as the back-end's JSON form.
+
+/** [min x, min y, max x, max y] in page units. */
+export type BBox = [number, number, number, number];
+
+/** [x, y] in page units. */
+export type GeomPoint = [number, number];
+
+export interface GeomShape {
+  t: 'shape';
+  sp: GeomPoint[][];
+  fill: string | null;
+  stroke: string | null;
+  sw: number;
+  dash: number[];
+  bbox: BBox;
+}
+
+export interface GeomText {
+  t: 'text';
+  x: number;
+  y: number;
+  s: string;
+  fs: number;
+  fill: string;
+  fam: string;
+  rot: number;
+}
+
+export interface GeomImage {
+  t: 'image';
+  url: string;
+  /** a, b, c, d, e, f: maps the unit square onto the page. */
+  m: [number, number, number, number, number, number];
+  bbox: BBox;
+}
+
+export type GeomPrimitive = GeomShape | GeomText | GeomImage;
+
+export interface GeomFont {
+  fam: string;
+  url: string;
+}
+
+export interface PageGeometry {
+  width: number;
+  height: number;
+  prims: GeomPrimitive[];
+  fonts: GeomFont[];
+}
+
+/** Either a value or the message of what went wrong. */
+export type GeomResult<T> = { ok: true; value: T } | { ok: false; error: string };

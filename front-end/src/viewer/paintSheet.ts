@@ -1,0 +1,125 @@
+// The full paint of a display list at a view: page, culled fills, strokes and pictures, then texts
+// with the highlight of search hits.
+
+import { dashEq, OP_FILL, OP_IMAGE, OP_STROKE, type DisplayList } from './drawBatcher';
+import type { BBox, GeomText } from './pageGeometry';
+import { visibleRect, type View } from './viewMath';
+
+/** A picture as the canvas sees it once it has loaded (an image element in the browser). */
+export interface Picture {
+  readonly complete: boolean;
+  readonly naturalWidth: number;
+}
+
+/** Highlight rectangles [x0, width] per text, keyed by size, family and text. */
+export type HighlightCache = Map<string, [number, number][]>;
+
+export interface PaintInputs {
+  W: number;
+  H: number;
+  view: View;
+  sheet: { width: number; height: number };
+  list: DisplayList;
+  /** Search term, trimmed and lower-cased; "" for none. */
+  term: string;
+  pictureFor(url: string): Picture | undefined;
+  highlights: HighlightCache;
+}
+
+const PAGE_COLOR = '#ffffff';
+const HIGHLIGHT_COLOR = 'rgba(255, 208, 0, 0.5)';
+/** Texts are kept while their anchor lies within this many font sizes of the view: their run may reach into it. */
+const TEXT_CULL_MARGIN_EM = 40;
+/** Highlight box, in font sizes: from the ascender line down past the baseline. */
+const HIGHLIGHT_TOP_EM = -0.82;
+const HIGHLIGHT_HEIGHT_EM = 1.04;
+
+/** True when the box lies wholly outside the rectangle [left, top, right, bottom]. */
+export function outside(b: BBox, r: readonly [number, number, number, number]): boolean {
+  return b[2] < r[0] || b[0] > r[2] || b[3] < r[1] || b[1] > r[3];
+}
+
+/** The search term as the canvas matches it. */
+export function searchTerm(query: string): string {
+  return query.trim().toLowerCase();
+}
+
+/** Where each non-overlapping occurrence of `term` lies along the text: [x0, width]. */
+export function highlightRects(text: string, term: string, measure: (s: string) => number): [number, number][] {
+  const lower = text.toLowerCase();
+  const rects: [number, number][] = [];
+  for (let i = lower.indexOf(term); i >= 0; i = lower.indexOf(term, i + term.length)) {
+    rects.push([measure(text.slice(0, i)), measure(text.slice(i, i + term.length))]);
+  }
+  return rects;
+}
+
+function paintHighlights(ctx: CanvasRenderingContext2D, t: GeomText, term: string, cache: HighlightCache): void {
+  const key = `${t.fs}|${t.fam}|${t.s}`;
+  let rects = cache.get(key);
+  if (rects === undefined) {
+    rects = highlightRects(t.s, term, (s) => ctx.measureText(s).width);
+    cache.set(key, rects);
+  }
+  if (rects.length === 0) return;
+  ctx.fillStyle = HIGHLIGHT_COLOR;
+  for (const [x0, w] of rects) ctx.fillRect(x0, HIGHLIGHT_TOP_EM * t.fs, w, HIGHLIGHT_HEIGHT_EM * t.fs);
+}
+
+export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void {
+  const { s, tx, ty } = p.view;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, p.W, p.H);
+  ctx.setTransform(s, 0, 0, s, tx, ty);
+  ctx.fillStyle = PAGE_COLOR;
+  ctx.fillRect(0, 0, p.sheet.width, p.sheet.height);
+
+  const rect = visibleRect(p.view, p.W, p.H);
+  const minWidth = 1 / s;
+  let dash: readonly number[] = [];
+  ctx.setLineDash([]);
+  for (const op of p.list.ops) {
+    if (outside(op.bbox, rect)) continue;
+    if (op.kind === OP_FILL) {
+      ctx.fillStyle = op.color;
+      ctx.fill(op.path as Path2D, 'nonzero');
+    } else if (op.kind === OP_STROKE) {
+      ctx.strokeStyle = op.color;
+      ctx.lineWidth = Math.max(op.sw, minWidth);
+      if (!dashEq(op.dash, dash)) {
+        ctx.setLineDash(op.dash);
+        dash = op.dash;
+      }
+      ctx.stroke(op.path as Path2D);
+    } else if (op.kind === OP_IMAGE && op.img !== null) {
+      const pic = p.pictureFor(op.img.url);
+      if (pic === undefined || !pic.complete || !(pic.naturalWidth > 0)) continue;
+      const [a, b, c, d, e, f] = op.img.m;
+      ctx.save();
+      try {
+        ctx.transform(a, b, c, d, e, f);
+        ctx.imageSmoothingEnabled = true;
+        ctx.drawImage(pic as unknown as CanvasImageSource, 0, 0, 1, 1);
+      } catch {
+        // A picture the surface cannot draw is left out.
+      }
+      ctx.restore();
+    }
+  }
+  ctx.setLineDash([]);
+
+  for (const t of p.list.texts) {
+    if (t.fs * s < 1) continue;
+    const margin = TEXT_CULL_MARGIN_EM * t.fs;
+    if (t.x < rect[0] - margin || t.x > rect[2] + margin || t.y < rect[1] - margin || t.y > rect[3] + margin) continue;
+    ctx.save();
+    ctx.translate(t.x, t.y);
+    if (t.rot !== 0) ctx.rotate(t.rot);
+    ctx.font = `${t.fs}px ${t.fam}`;
+    ctx.textBaseline = 'alphabetic';
+    if (p.term !== '' && t.s !== '' && t.s.toLowerCase().includes(p.term)) paintHighlights(ctx, t, p.term, p.highlights);
+    ctx.fillStyle = t.fill;
+    ctx.fillText(t.s, 0, 0);
+    ctx.restore();
+  }
+}

@@ -1,0 +1,80 @@
+// The loopback test host: the real front-end build and the real back-end on 127.0.0.1.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const repo = resolve(import.meta.dirname, '../../../..');
+
+/** The build tree the tests run against: TAVRO_BUILD_DIR, else build/. */
+export const buildDir = resolve(repo, process.env.TAVRO_BUILD_DIR ?? 'build');
+const hostBinary = resolve(buildDir, 'app/tavro-loopback-host');
+const chromiumBinary = process.env.TAVRO_CHROMIUM ?? '/usr/bin/chromium';
+
+/** True when Chromium is there and the build tree holds the host. */
+export function loopbackHostBuilt(): boolean {
+  return existsSync(chromiumBinary) && existsSync(hostBinary);
+}
+
+/** A slow start (a cold sanitizer build) still comes up well within this. */
+const startTimeoutMs = 30_000;
+
+export class LoopbackHost {
+  private constructor(
+    private readonly process: ChildProcess,
+    readonly url: string,
+    private readonly control: string,
+  ) {}
+
+  static async start(): Promise<LoopbackHost> {
+    const child = spawn(hostBinary, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const first = await new Promise<string>((done, fail) => {
+      const timer = setTimeout(() => fail(new Error('loopback host did not start')), startTimeoutMs);
+      const lines = createInterface({ input: child.stdout! });
+      lines.once('line', (line) => {
+        clearTimeout(timer);
+        done(line);
+      });
+      child.once('exit', (code) => fail(new Error(`loopback host ended with ${code}`)));
+    });
+    const { url, control } = JSON.parse(first) as { url: string; control: string };
+    return new LoopbackHost(child, url.replace(/\/$/, ''), control);
+  }
+
+  get origin(): string {
+    return new URL(this.url).origin;
+  }
+
+  private async post(command: string, body: unknown): Promise<unknown> {
+    const response = await fetch(`${this.url}/__control/${command}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Tavro-Control': this.control },
+      body: JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`control ${command}: ${response.status} ${await response.text()}`);
+    const text = await response.text();
+    return text ? JSON.parse(text) : null;
+  }
+
+  /** The answers the next file dialogs give, in order; none left means the user cancels. */
+  scriptDialogs(...answers: (string | null)[]): Promise<unknown> {
+    return this.post('dialog', { answers });
+  }
+
+  /** Sends a shell event (such as a file drop) to every window. */
+  emit(event: string, payload: unknown): Promise<unknown> {
+    return this.post('emit', { event, payload });
+  }
+
+  log(): Promise<Record<string, unknown[]>> {
+    return this.post('log', {}) as Promise<Record<string, unknown[]>>;
+  }
+
+  async stop(): Promise<void> {
+    if (this.process.exitCode !== null) return;
+    const ended = new Promise((done) => this.process.once('exit', done));
+    this.process.stdin?.end();
+    this.process.kill('SIGTERM');
+    await ended;
+  }
+}

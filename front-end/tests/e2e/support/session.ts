@@ -1,0 +1,62 @@
+// One test's world: a loopback host, a fresh browser on its page, and drawing files to open.
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { openContext, type OpenBrowser } from './browser';
+import { buildDir, LoopbackHost } from './loopbackHost';
+
+const realFiles = resolve(import.meta.dirname, '../../../../../shared/real-files');
+
+/** Screenshots go to the build tree the host came from. */
+export const screenshotDir = join(buildDir, 'front-end-screenshots');
+
+export interface Session {
+  host: LoopbackHost;
+  browser: OpenBrowser;
+  page: Page;
+  files: string;
+  /** Copies a real drawing into the session's folder under `name`; answers its path. */
+  drawing(name: string, real?: string): string;
+  /** A file that is not a drawing. */
+  other(name: string): string;
+  screenshot(name: string): Promise<void>;
+  close(): Promise<void>;
+}
+
+export async function startSession(chromium: Browser): Promise<Session> {
+  const host = await LoopbackHost.start();
+  const browser = await openContext(chromium, host.origin);
+  const files = mkdtempSync(join(tmpdir(), 'tavro-e2e-files-'));
+  return {
+    host,
+    browser,
+    page: browser.page,
+    files,
+    drawing(name, real = 'dwfx-tyrannosaurus.dwfx') {
+      const path = join(files, name);
+      copyFileSync(join(realFiles, real), path);
+      return path;
+    },
+    other(name) {
+      const path = join(files, name);
+      writeFileSync(path, 'não é um desenho\n');
+      return path;
+    },
+    async screenshot(name) {
+      mkdirSync(screenshotDir, { recursive: true });
+      await browser.page.screenshot({ path: join(screenshotDir, name) });
+    },
+    async close() {
+      await browser.close();
+      await host.stop();
+      rmSync(files, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Loads the application and waits until the splash has gone. */
+export async function openApp(session: Session): Promise<void> {
+  await session.page.goto(session.host.url + '/');
+  await session.page.locator('#zelbo-splash').waitFor({ state: 'detached', timeout: 10_000 });
+}

@@ -1,0 +1,101 @@
+// Page-level benchmark of the drawing canvas in headless Chromium through the real back-end: decode
+// time, first paint, and frame times while zooming with the wheel and panning with the mouse, on
+// synthetic sheets of 100,000 and 1,000,000 segments. Run by scripts/bench, not by the tests.
+
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import { canvasSize, lastPaint, waitForPaintAfter } from './canvasProbe';
+import { writeDenseDwfx } from './denseSheet';
+import { loopbackHostBuilt, startViewer, type Viewer } from './viewerHost';
+
+const SIZES = [100_000, 1_000_000];
+const WHEEL_STEPS = 40;
+const PAN_STEPS = 60;
+/** The pace of the synthetic input events, about one per frame. */
+const EVENT_GAP_MS = 16;
+
+function quantile(sorted: number[], q: number): number {
+  if (sorted.length === 0) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+function fmt(ms: number): string {
+  return `${ms.toFixed(1)} ms`;
+}
+
+describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
+  let viewer: Viewer;
+
+  beforeAll(async () => {
+    viewer = await startViewer();
+  });
+
+  afterAll(async () => {
+    await viewer?.close();
+  });
+
+  it.each(SIZES)('canvas page with %i segments', async (segments) => {
+    const { page } = viewer;
+    const file = join(viewer.outDir, `bench-${segments}.dwfx`);
+    writeDenseDwfx(file, segments);
+
+    const since = await lastPaint(page);
+    const openStart = Date.now();
+    await page.evaluate((p) => window.canvasHarness.open(p), file);
+    await waitForPaintAfter(page, since);
+    const openToPaint = Date.now() - openStart;
+    const timings = await page.evaluate(() => ({
+      decode: performance.getEntriesByName('PerfCanvas decode').at(-1)?.duration ?? NaN,
+      firstPaint: performance.getEntriesByName('PerfCanvas first paint').at(-1)?.duration ?? NaN,
+    }));
+
+    // Frame intervals and full-paint durations while the user zooms and pans.
+    await page.evaluate(() => {
+      const w = window as unknown as { benchFrames: number[]; benchPaints: number[]; benchStop: boolean };
+      w.benchFrames = [];
+      w.benchPaints = [];
+      w.benchStop = false;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntriesByName('PerfCanvas paint')) w.benchPaints.push(e.duration);
+      }).observe({ entryTypes: ['measure'] });
+      const tick = (t: number) => {
+        w.benchFrames.push(t);
+        if (!w.benchStop) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const size = await canvasSize(page);
+    const cx = size.left + size.W / size.dpr / 2;
+    const cy = size.top + size.H / size.dpr / 2;
+    await page.mouse.move(cx, cy);
+    for (let i = 0; i < WHEEL_STEPS; i++) {
+      await page.mouse.wheel(0, i < WHEEL_STEPS / 2 ? -100 : 100);
+      await page.waitForTimeout(EVENT_GAP_MS);
+    }
+    await page.mouse.down({ button: 'middle' });
+    for (let i = 0; i < PAN_STEPS; i++) {
+      await page.mouse.move(cx + 200 * Math.sin(i / 6), cy + 120 * Math.cos(i / 6));
+      await page.waitForTimeout(EVENT_GAP_MS);
+    }
+    await page.mouse.up({ button: 'middle' });
+    await page.waitForTimeout(1500); // the settled full paint and any level-of-detail reload
+    const { frames, paints } = await page.evaluate(() => {
+      const w = window as unknown as { benchFrames: number[]; benchPaints: number[]; benchStop: boolean };
+      w.benchStop = true;
+      return { frames: w.benchFrames, paints: w.benchPaints };
+    });
+
+    const intervals = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
+    const full = [...paints].sort((a, b) => a - b);
+    console.log(
+      [
+        `== canvas page, ${segments} segments`,
+        `decode (geomBin + display list): ${fmt(timings.decode)}`,
+        `first paint (request to painted): ${fmt(timings.firstPaint)}`,
+        `open to first paint (incl. open_file): ${openToPaint} ms`,
+        `frame time while zooming and panning: median ${fmt(quantile(intervals, 0.5))}, p95 ${fmt(quantile(intervals, 0.95))} over ${intervals.length} frames`,
+        `full paints: ${full.length}, median ${fmt(quantile(full, 0.5))}, max ${fmt(full.at(-1) ?? NaN)}`,
+      ].join('\n'),
+    );
+  });
+});

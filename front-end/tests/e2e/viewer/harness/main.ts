@@ -1,0 +1,55 @@
+// The drawing canvas alone, on the real IPC bridge, with its stores reachable from the test.
+import { mount } from 'svelte';
+import { get } from 'svelte/store';
+import { selectedAnnotationIds } from '../../../../src/measure/annotationStore';
+import { getLayers, openFile, setLayerVisibility } from '../../../../src/services/ipc/commands';
+import { currentDocId, currentPage, layerVersion, searchQuery } from '../../../../src/services/viewerStores';
+import { canvasView } from '../../../../src/viewer/canvasStores';
+import Harness from './Harness.svelte';
+
+const harness = {
+  async open(path: string): Promise<string> {
+    const r = await openFile(path);
+    if (!r.success || !r.data) throw new Error(r.error ?? 'open failed');
+    currentPage.set(0);
+    currentDocId.set(r.data.id);
+    return r.data.id;
+  },
+  showPage(index: number): void {
+    currentPage.set(index);
+  },
+  async hideLayer(name: string): Promise<void> {
+    const r = await setLayerVisibility(get(currentDocId), get(currentPage), name, false);
+    if (!r.success) throw new Error(r.error);
+    layerVersion.update((v) => v + 1);
+  },
+  async layers(): Promise<string[]> {
+    const r = await getLayers(get(currentDocId), get(currentPage));
+    return r.success && r.data ? r.data.map((l) => l.name) : [];
+  },
+  search(q: string): void {
+    searchQuery.set(q);
+  },
+  view() {
+    return get(canvasView);
+  },
+  select(ids: string[]): void {
+    selectedAnnotationIds.set(new Set(ids));
+  },
+  selection(): string[] {
+    return [...get(selectedAnnotationIds)];
+  },
+};
+
+declare global {
+  interface Window {
+    canvasHarness: typeof harness;
+  }
+}
+window.canvasHarness = harness;
+
+// The page's splash belongs to its own entry script, which the harness replaces.
+document.getElementById('zelbo-splash')?.remove();
+const target = document.getElementById('app')!;
+target.style.cssText = 'position: fixed; inset: 0;';
+mount(Harness, { target });

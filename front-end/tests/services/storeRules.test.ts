@@ -1,0 +1,78 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { get } from 'svelte/store';
+import { FakeBridge } from '../support/fakeBridge';
+
+async function freshRules(bridge: FakeBridge) {
+  vi.resetModules();
+  (await import('../../src/services/ipc/bridge')).setShellBridge(bridge);
+  return {
+    rules: await import('../../src/services/storeRules'),
+    stores: await import('../../src/services/viewerStores'),
+    compare: await import('../../src/compare/compareState'),
+  };
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('layer refresh', () => {
+  it('fetches the shown sheet only once a document is loaded, and again on sheet or order changes', async () => {
+    const bridge = new FakeBridge().on('get_layers', ({ pageIndex }) => [{ name: `p${pageIndex}`, visible: true, color: null }]);
+    const { rules, stores } = await freshRules(bridge);
+    const stop = rules.startLayerRefresh();
+    stores.currentDocId.set('d');
+    expect(bridge.calls).toEqual([]);
+    stores.documentLoaded.set(true);
+    stores.currentPage.set(2);
+    stores.documentVersion.update((v) => v + 1);
+    await vi.waitFor(() => expect(bridge.calls).toHaveLength(3));
+    expect(bridge.calls.map((c) => c.args)).toEqual([
+      { docId: 'd', pageIndex: 0 },
+      { docId: 'd', pageIndex: 2 },
+      { docId: 'd', pageIndex: 2 },
+    ]);
+    await vi.waitFor(() => expect(get(stores.layers)).toEqual([{ name: 'p2', visible: true, color: null }]));
+    stop();
+  });
+
+  it('shows the answer of the latest request only and empties the layers on a failure', async () => {
+    const pending: ((value: unknown) => void)[] = [];
+    const bridge = new FakeBridge().on('get_layers', () => new Promise((resolve) => pending.push(resolve)));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { rules, stores } = await freshRules(bridge);
+    stores.layers.set([{ name: 'old', visible: true, color: null }]);
+    stores.currentDocId.set('d');
+    stores.documentLoaded.set(true);
+    const stop = rules.startLayerRefresh();
+    stores.currentPage.set(1);
+    await vi.waitFor(() => expect(pending).toHaveLength(2));
+    pending[1]([{ name: 'newest', visible: true, color: null }]);
+    await vi.waitFor(() => expect(get(stores.layers)[0].name).toBe('newest'));
+    pending[0]([{ name: 'stale', visible: true, color: null }]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(get(stores.layers)[0].name).toBe('newest');
+    bridge.on('get_layers', () => {
+      throw 'Página 7 não existe';
+    });
+    stores.currentPage.set(7);
+    await vi.waitFor(() => expect(get(stores.layers)).toEqual([]));
+    stop();
+  });
+});
+
+describe('compare tab rule', () => {
+  it('shows the sheets tab while comparing and brings the earlier tab back afterwards', async () => {
+    const { rules, stores, compare } = await freshRules(new FakeBridge());
+    const stop = rules.startCompareTabRule();
+    stores.sidebarTab.set('signatures');
+    compare.compareState.set({ active: true });
+    expect(get(stores.sidebarTab)).toBe('sheets');
+    compare.compareState.set({ active: true });
+    compare.compareState.set(null);
+    expect(get(stores.sidebarTab)).toBe('signatures');
+    stores.sidebarTab.set('sheets');
+    compare.compareState.set({ active: true });
+    compare.compareState.set(null);
+    expect(get(stores.sidebarTab)).toBe('sheets');
+    stop();
+  });
+});
