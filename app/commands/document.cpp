@@ -1,23 +1,120 @@
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/commands/command_groups.hpp"
+#include "app/commands/document_info.hpp"
+#include "app/dispatch/app_error.hpp"
+#include "app/dispatch/json_answer.hpp"
+#include "app/edit/sheet_edits.hpp"
+#include "app/scan/folder_scan.hpp"
+#include "core/loader/open_drawing.hpp"
+#include "core/support/white_space.hpp"
 
 namespace tavro::app {
+namespace {
 
-// Page editing, merging and folder scanning: not part of this version yet.
+CommandAnswer document_not_found() { return CommandAnswer::of_error(AppError::document_not_found().message()); }
+
+CommandAnswer page_not_found(std::uint64_t index) {
+  return CommandAnswer::of_error(AppError::page_not_found(index).message());
+}
+
+// Applies a sheet edit whose indices must name existing sheets; out of range, nothing changes.
+CommandAnswer edit_sheets(const CommandContext& context, const std::string& id,
+                          std::vector<std::uint64_t> indices, const std::function<void(Document&)>& change) {
+  std::uint64_t missing = 0;
+  const auto in_range = [&](const Document& document) {
+    for (std::uint64_t index : indices) {
+      if (index >= document.pages.size()) {
+        missing = index;
+        return false;
+      }
+    }
+    return true;
+  };
+  switch (context.state->update_document_if(id, in_range, change)) {
+    case AppState::UpdateOutcome::NotFound: return document_not_found();
+    case AppState::UpdateOutcome::Refused: return page_not_found(missing);
+    case AppState::UpdateOutcome::Updated: break;
+  }
+  return json_answer(Json(nullptr));
+}
+
+CommandAnswer reorder_pages(const CommandContext& context, const CommandArgs& args) {
+  const auto from = args.get<std::uint64_t>("from");
+  const auto to = args.get<std::uint64_t>("to");
+  return edit_sheets(context, args.get<std::string>("docId"), {from, to},
+                     [&](Document& document) { document.move_page(from, to); });
+}
+
+CommandAnswer remove_page(const CommandContext& context, const CommandArgs& args) {
+  const auto index = args.get<std::uint64_t>("index");
+  return edit_sheets(context, args.get<std::string>("docId"), {index},
+                     [&](Document& document) { document.remove_page(index); });
+}
+
+CommandAnswer rename_page(const CommandContext& context, const CommandArgs& args) {
+  const std::string name(trim_white_space(args.get<std::string>("newName")));
+  if (name.empty()) return CommandAnswer::of_error("Nome da página não pode ser vazio");
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  return edit_sheets(context, args.get<std::string>("docId"), {index},
+                     [&](Document& document) { document.pages[index].name = name; });
+}
+
+CommandAnswer append_pages_from_file(const CommandContext& context, const CommandArgs& args) {
+  const auto& id = args.get<std::string>("docId");
+  const auto& path = args.get<std::string>("path");
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    return CommandAnswer::of_error("Ficheiro não encontrado: " + path);
+  }
+  auto loaded = open_drawing(path);
+  if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message());
+  const std::string prefix = appended_sheet_prefix(path);
+  const bool found = context.state->update_document(id, [&](Document& document) {
+    append_sheets(document, std::move(loaded->pages), prefix);
+  });
+  if (!found) return document_not_found();
+  const auto document = context.state->get_document(id);
+  if (!document) return document_not_found();
+  return json_answer(document_info_to_json(describe_document(id, **document)));
+}
+
+CommandAnswer merge_documents(const CommandContext& context, const CommandArgs& args) {
+  std::vector<DocumentSnapshot> sources;
+  for (const std::string& id : args.get<std::vector<std::string>>("docIds")) {
+    auto document = context.state->get_document(id);
+    if (!document) return CommandAnswer::of_error("Documento " + id + " não encontrado");
+    sources.push_back(std::move(*document));
+  }
+  auto merged = merge_sources(sources);
+  if (!merged) return CommandAnswer::of_error(merged.error());
+  const std::string id = context.state->add_document(std::move(merged).value());
+  const auto document = context.state->get_document(id);
+  return json_answer(document_info_to_json(describe_document(id, **document)));
+}
+
+CommandAnswer scan_folder(const CommandContext&, const CommandArgs& args) {
+  auto paths = scan_folder_for_documents(args.get<std::string>("folderPath"));
+  if (!paths) return CommandAnswer::of_error(paths.error());
+  return json_answer(Json(*paths));
+}
+
+}  // namespace
+
 void register_document_commands(CommandTable& table) {
-  table.add({"reorder_pages",
-             {{"docId", ArgKind::Text}, {"from", ArgKind::Size}, {"to", ArgKind::Size}},
-             unavailable("reorder_pages")});
-  table.add({"remove_page", {{"docId", ArgKind::Text}, {"index", ArgKind::Size}}, unavailable("remove_page")});
+  const ArgSpec doc{"docId", ArgKind::Text};
+  table.add({"reorder_pages", {doc, {"from", ArgKind::Size}, {"to", ArgKind::Size}}, immediate(reorder_pages)});
+  table.add({"remove_page", {doc, {"index", ArgKind::Size}}, immediate(remove_page)});
   table.add({"rename_page",
-             {{"docId", ArgKind::Text}, {"pageIndex", ArgKind::Size}, {"newName", ArgKind::Text}},
-             unavailable("rename_page")});
-  table.add({"merge_documents", {{"docIds", ArgKind::TextList}}, unavailable("merge_documents")});
-  table.add({"append_pages_from_file",
-             {{"docId", ArgKind::Text}, {"path", ArgKind::Text}},
-             unavailable("append_pages_from_file")});
-  table.add({"scan_folder_for_documents",
-             {{"folderPath", ArgKind::Text}},
-             unavailable("scan_folder_for_documents")});
+             {doc, {"pageIndex", ArgKind::Size}, {"newName", ArgKind::Text}},
+             immediate(rename_page)});
+  table.add({"merge_documents", {{"docIds", ArgKind::TextList}}, immediate(merge_documents)});
+  table.add({"append_pages_from_file", {doc, {"path", ArgKind::Text}}, immediate(append_pages_from_file)});
+  table.add({"scan_folder_for_documents", {{"folderPath", ArgKind::Text}}, immediate(scan_folder)});
 }
 
 }  // namespace tavro::app

@@ -31,6 +31,13 @@ std::optional<std::string_view> file_name_of(std::string_view path) {
   return name;
 }
 
+std::optional<std::string_view> file_stem_of(std::string_view path) {
+  const auto name = file_name_of(path);
+  if (!name) return std::nullopt;
+  const std::size_t dot = name->rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? *name : name->substr(0, dot);
+}
+
 bool has_pdf_extension(std::string_view path) {
   const auto name = file_name_of(path);
   if (!name) return false;
@@ -40,11 +47,8 @@ bool has_pdf_extension(std::string_view path) {
 
 std::string_view pdf_title(std::string_view path) {
   constexpr std::string_view kUntitled = "documento";
-  const auto name = file_name_of(path);
-  if (!name) return kUntitled;
-  const std::size_t dot = name->rfind('.');
-  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? *name : name->substr(0, dot);
-  return is_valid_utf8(stem) ? stem : kUntitled;
+  const auto stem = file_stem_of(path);
+  return stem && is_valid_utf8(*stem) ? *stem : kUntitled;
 }
 
 }  // namespace tavro::app

@@ -9,6 +9,9 @@ namespace tavro::app {
 // and "." components are passed over ("a/b.pdf/." names "b.pdf").
 std::optional<std::string_view> file_name_of(std::string_view path);
 
+// The file name without its last '.' and what follows (a leading '.' starts no extension).
+std::optional<std::string_view> file_stem_of(std::string_view path);
+
 // True when the file name's extension (after its last '.', not a leading one), lower-cased, is "pdf".
 bool has_pdf_extension(std::string_view path);
 

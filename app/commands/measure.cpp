@@ -1,23 +1,60 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/commands/command_groups.hpp"
+#include "app/dispatch/app_error.hpp"
+#include "app/dispatch/json_answer.hpp"
+#include "app/measure/page_scale.hpp"
 
 namespace tavro::app {
+namespace {
 
-// Measuring on a sheet: not part of this version yet.
+// Runs measure on the sheet named by docId and pageIndex, answering its JSON record.
+template <typename Measure>
+CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, Measure measure) {
+  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return CommandAnswer::of_error(AppError::document_not_found().message());
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  if (index >= (*document)->pages.size()) {
+    return CommandAnswer::of_error(AppError::page_not_found(index).message());
+  }
+  return json_answer(to_json(measure((*document)->pages[index])));
+}
+
+CommandAnswer measure_distance(const CommandContext& context, const CommandArgs& args) {
+  return on_sheet(context, args, [&](const Page& page) {
+    const double dx = args.get<double>("x1") - args.get<double>("x2");
+    const double dy = args.get<double>("y1") - args.get<double>("y2");
+    return distance_result(std::sqrt(dx * dx + dy * dy) * millimetres_per_page_unit(page));
+  });
+}
+
+CommandAnswer measure_area(const CommandContext& context, const CommandArgs& args) {
+  return on_sheet(context, args, [&](const Page& page) {
+    std::vector<Point> points;
+    for (const auto& [x, y] : args.get<PointPairs>("points")) points.push_back({x, y});
+    const double k = millimetres_per_page_unit(page);
+    return area_result(polygon_area(points) * k * k);
+  });
+}
+
+CommandAnswer get_page_scale_factor(const CommandContext& context, const CommandArgs& args) {
+  return on_sheet(context, args, [](const Page& page) { return scale_factor_info(page); });
+}
+
+}  // namespace
+
 void register_measure_commands(CommandTable& table) {
+  const ArgSpec doc{"docId", ArgKind::Text};
+  const ArgSpec page{"pageIndex", ArgKind::Size};
   table.add({"measure_distance",
-             {{"docId", ArgKind::Text},
-              {"pageIndex", ArgKind::Size},
-              {"x1", ArgKind::Float},
-              {"y1", ArgKind::Float},
-              {"x2", ArgKind::Float},
+             {doc, page, {"x1", ArgKind::Float}, {"y1", ArgKind::Float}, {"x2", ArgKind::Float},
               {"y2", ArgKind::Float}},
-             unavailable("measure_distance")});
-  table.add({"measure_area",
-             {{"docId", ArgKind::Text}, {"pageIndex", ArgKind::Size}, {"points", ArgKind::PointList}},
-             unavailable("measure_area")});
-  table.add({"get_page_scale_factor",
-             {{"docId", ArgKind::Text}, {"pageIndex", ArgKind::Size}},
-             unavailable("get_page_scale_factor")});
+             immediate(measure_distance)});
+  table.add({"measure_area", {doc, page, {"points", ArgKind::PointList}}, immediate(measure_area)});
+  table.add({"get_page_scale_factor", {doc, page}, immediate(get_page_scale_factor)});
 }
 
 }  // namespace tavro::app

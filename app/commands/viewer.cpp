@@ -164,7 +164,8 @@ CommandAnswer open_new_window(const CommandContext& context, const CommandArgs&)
   if (!context.hooks.open_new_window) {
     return CommandAnswer::of_error("Erro ao abrir nova janela: este anfitrião não tem janelas");
   }
-  context.hooks.open_new_window();
+  const auto opened = context.hooks.open_new_window();
+  if (!opened) return CommandAnswer::of_error("Erro ao abrir nova janela: " + opened.error());
   return json_answer(Json(nullptr));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/support/result.hpp"
+
 namespace tavro::app {
 
 // What a command answers: a JSON value, raw bytes (page geometry) or an error text.
@@ -25,7 +27,8 @@ using AnswerHandler = std::function<void(CommandAnswer)>;
 
 // What the desktop shell lends the commands; empty members mean a headless host.
 struct ShellHooks {
-  std::function<void()> open_new_window;
+  // Opens a further viewer window; the error is the shell's own text.
+  std::function<Result<Unit, std::string>()> open_new_window;
 };
 
 }  // namespace tavro::app

@@ -57,7 +57,7 @@ Error read_points(const Json& value, CommandArgs::Value& out) {
   points.reserve(value.size());
   for (const Json& item : value) {
     if (!item.is_array() || item.size() != 2 || !item[0].is_number() || !item[1].is_number()) {
-      return expected(kWhat, item);
+      return expected("an array of length 2", item);
     }
     points.push_back({item[0].get<double>(), item[1].get<double>()});
   }

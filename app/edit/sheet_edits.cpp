@@ -2,29 +2,13 @@
 
 #include <algorithm>
 
+#include "app/commands/file_name.hpp"
 #include "core/model/core_error.hpp"
 
 namespace tavro::app {
 
-std::optional<std::string> path_file_name(std::string_view path) {
-  std::optional<std::string_view> last;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view piece = path.substr(start, end - start);
-    if (!piece.empty() && piece != ".") last = piece;
-    start = end + 1;
-  }
-  if (!last || *last == "..") return std::nullopt;
-  return std::string(*last);
-}
-
 std::string appended_sheet_prefix(std::string_view path) {
-  const auto name = path_file_name(path);
-  if (!name) return "Extra";
-  const std::size_t dot = name->rfind('.');
-  if (dot == std::string::npos || dot == 0) return *name;
-  return name->substr(0, dot);
+  return std::string(file_stem_of(path).value_or("Extra"));
 }
 
 void append_sheets(Document& target, std::vector<Page> pages, std::string_view prefix) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +10,7 @@
 
 namespace tavro::app {
 
-// The last component of a path, the way the path's own parser sees it; absent for a root or "..".
-std::optional<std::string> path_file_name(std::string_view path);
-// The file name without its last extension; "Extra" when the path has no file name.
+// The file stem of path, or "Extra" when the path has no file name.
 std::string appended_sheet_prefix(std::string_view path);
 
 // Appends pages at the end of target; a page whose name is already there becomes "[prefix] name".

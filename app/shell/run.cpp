@@ -57,8 +57,9 @@ int run() {
   auto state = std::make_shared<app::AppState>();
   std::atomic<DesktopShell*> shell_slot{nullptr};
   app::ShellHooks hooks;
-  hooks.open_new_window = [&shell_slot] {
-    if (DesktopShell* shell = shell_slot.load()) (void)shell->open_viewer_window();
+  hooks.open_new_window = [&shell_slot]() -> Result<Unit, std::string> {
+    if (DesktopShell* shell = shell_slot.load()) return shell->open_viewer_window();
+    return fail(std::string("a janela principal ainda não está pronta"));
   };
   app::Dispatcher dispatcher(state, hooks);
 

@@ -37,9 +37,16 @@ std::optional<std::pair<DocumentSnapshot, std::uint64_t>> AppState::get_document
 }
 
 bool AppState::update_document(const std::string& id, const std::function<void(Document&)>& change) {
+  return update_document_if(id, [](const Document&) { return true; }, change) == UpdateOutcome::Updated;
+}
+
+AppState::UpdateOutcome AppState::update_document_if(const std::string& id,
+                                                     const std::function<bool(const Document&)>& accept,
+                                                     const std::function<void(Document&)>& change) {
   std::unique_lock documents_lock(documents_mutex_);
   const auto it = documents_.find(id);
-  if (it == documents_.end()) return false;
+  if (it == documents_.end()) return UpdateOutcome::NotFound;
+  if (!accept(*it->second)) return UpdateOutcome::Refused;
   // References are only taken under this lock, so a count of one means nobody else can read it.
   if (it->second.use_count() != 1) {
     it->second = std::make_shared<Document>(*it->second);
@@ -50,7 +57,7 @@ bool AppState::update_document(const std::string& id, const std::function<void(D
   change(*it->second);
   std::unique_lock versions_lock(versions_mutex_);
   ++versions_[id];
-  return true;
+  return UpdateOutcome::Updated;
 }
 
 std::uint64_t AppState::document_version(const std::string& id) const {

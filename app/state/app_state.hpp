@@ -42,6 +42,10 @@ class AppState {
   // Applies change to an exclusively held copy that replaces the snapshot, then raises the version by
   // one, also when change did nothing. False (nothing touched) when the id is not stored.
   bool update_document(const std::string& id, const std::function<void(Document&)>& change);
+  enum class UpdateOutcome { NotFound, Refused, Updated };
+  // Like update_document, but when accept refuses the stored document nothing is copied or counted.
+  UpdateOutcome update_document_if(const std::string& id, const std::function<bool(const Document&)>& accept,
+                                   const std::function<void(Document&)>& change);
   // 0 for an id that has no entry.
   std::uint64_t document_version(const std::string& id) const;
 

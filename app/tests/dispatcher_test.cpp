@@ -69,13 +69,17 @@ TEST(Dispatcher, OpenNewWindowGoesThroughTheShell) {
   EXPECT_TRUE(refused->error.starts_with("Erro ao abrir nova janela: ")) << refused->error;
 
   std::atomic<int> opened{0};
-  Dispatcher shell(std::make_shared<AppState>(), ShellHooks{.open_new_window = [&] { ++opened; }});
+  Dispatcher shell(std::make_shared<AppState>(), ShellHooks{.open_new_window = [&]() -> Result<Unit, std::string> {
+                     if (++opened > 2) return fail(std::string("sem ecrã"));
+                     return Unit{};
+                   }});
   for (int i = 0; i < 2; ++i) {
     const auto answer = call(shell, "open_new_window", "{}");
     ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json);
     EXPECT_EQ(answer->json, "null");
   }
   EXPECT_EQ(opened, 2);
+  EXPECT_EQ(call(shell, "open_new_window", "{}")->error, "Erro ao abrir nova janela: sem ecrã");
 }
 
 TEST(Dispatcher, ManyCallsAtOnceAreEachAnsweredOnce) {

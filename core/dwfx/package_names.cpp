@@ -80,12 +80,6 @@ std::string resolve_part_reference(std::string_view reference, std::string_view 
   return out;
 }
 
-std::string normalized_part_name(std::string_view name) {
-  const std::string stripped = strip_parent_refs(name);
-  const auto first = stripped.find_first_not_of('/');
-  return first == std::string::npos ? std::string() : stripped.substr(first);
-}
-
 bool ends_on_folder_boundary(std::string_view name, std::string_view suffix) {
   if (suffix.empty() || !name.ends_with(suffix)) return false;
   return name.size() == suffix.size() || name[name.size() - suffix.size() - 1] == '/';

@@ -29,9 +29,6 @@ std::vector<std::string> resource_candidates(std::string_view reference, std::st
 // absolute reference starts from the package root. Empty when ".." climbs above the root.
 std::string resolve_part_reference(std::string_view reference, std::string_view folder);
 
-// Without leading '/' and without "../": the form two references to one part share.
-std::string normalized_part_name(std::string_view name);
-
 // name equals suffix, or ends with '/' followed by suffix.
 bool ends_on_folder_boundary(std::string_view name, std::string_view suffix);
 

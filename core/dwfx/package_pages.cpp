@@ -27,12 +27,24 @@ std::optional<double> number(std::optional<std::string_view> text) {
 // older packages come last.
 using PartTest = std::function<bool(std::string_view part, std::string_view source)>;
 
+// The name without leading '/' and without "../", the form two references to one part share; copied
+// only when "../" must go, since every page is compared with every reference.
+std::string_view normalized_view(std::string_view name, std::string& storage) {
+  if (name.find("../") != std::string_view::npos) {
+    storage = strip_parent_refs(name);
+    name = storage;
+  }
+  return name.substr(std::min(name.find_first_not_of('/'), name.size()));
+}
+
 bool same_normalized(std::string_view part, std::string_view source) {
-  return normalized_part_name(part) == normalized_part_name(source);
+  std::string part_storage, source_storage;
+  return normalized_view(part, part_storage) == normalized_view(source, source_storage);
 }
 
 bool boundary_suffix(std::string_view part, std::string_view source) {
-  const std::string p = normalized_part_name(part), s = normalized_part_name(source);
+  std::string part_storage, source_storage;
+  const std::string_view p = normalized_view(part, part_storage), s = normalized_view(source, source_storage);
   return ends_on_folder_boundary(p, s) || ends_on_folder_boundary(s, p);
 }
 

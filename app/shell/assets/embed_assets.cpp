@@ -2,7 +2,6 @@
 // Usage: tavro_embed_assets <directory> <output.cpp>
 // A missing directory embeds a placeholder page, so that the shell builds before the front-end does.
 #include <brotli/encode.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support/base64.hpp"
+#include "app/shell/assets/inline_script_hashes.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,36 +22,6 @@ struct SourceFile {
   std::string path;  // "/index.html"
   std::string bytes;
 };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// CSP sources for the inline scripts of an HTML page, in page order.
-std::string inline_script_hashes(const std::string& html) {
-  std::string folded = lower(html);
-  std::string sources;
-  std::size_t at = 0;
-  while ((at = folded.find("<script", at)) != std::string::npos) {
-    std::size_t tag_end = folded.find('>', at);
-    if (tag_end == std::string::npos) break;
-    std::string tag = folded.substr(at, tag_end - at);
-    std::size_t close = folded.find("</script", tag_end);
-    if (close == std::string::npos) break;
-    bool external = tag.find(" src=") != std::string::npos || tag.find("\tsrc=") != std::string::npos ||
-                    tag.find("\nsrc=") != std::string::npos;
-    if (!external) {
-      std::string content = html.substr(tag_end + 1, close - tag_end - 1);
-      std::uint8_t digest[SHA256_DIGEST_LENGTH];
-      SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
-      if (!sources.empty()) sources += ' ';
-      sources += "'sha256-" + tavro::base64_encode(digest) + "'";
-    }
-    at = close;
-  }
-  return sources;
-}
 
 std::vector<std::uint8_t> compress(const std::string& bytes) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16);
@@ -116,7 +85,7 @@ std::string generate(const std::vector<SourceFile>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     bool html = files[i].path.ends_with(".html");
     out << "    {" << cpp_string(files[i].path) << ", kAsset" << i << ", " << files[i].bytes.size() << ", "
-        << cpp_string(html ? inline_script_hashes(files[i].bytes) : "") << "},\n";
+        << cpp_string(html ? tavro::shell::inline_script_hashes(files[i].bytes) : "") << "},\n";
   }
   out << "};\n}  // namespace\n\nAssetTable embedded_assets() { return kAssets; }\n\n}  // namespace tavro::shell\n";
   return out.str();

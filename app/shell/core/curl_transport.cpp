@@ -53,6 +53,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return transfer->limits->cancel && transfer->limits->cancel->load() ? 1 : 0;
+}
+
 class CurlTransport final : public HttpTransport {
  public:
   CurlTransport() {
@@ -88,6 +93,9 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_transfer_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     CURLcode code = curl_easy_perform(curl);
     long status = 0;

@@ -12,7 +12,20 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+class OfflineTransport final : public HttpTransport {
+ public:
+  explicit OfflineTransport(std::string reason) : reason_(std::move(reason)) {}
+  Result<HttpResponse, std::string> perform(const HttpRequest&, const HttpLimits&) override { return fail(reason_); }
+
+ private:
+  std::string reason_;
+};
+
 }  // namespace
+
+std::shared_ptr<HttpTransport> make_offline_transport(std::string reason) {
+  return std::make_shared<OfflineTransport>(std::move(reason));
+}
 
 std::string header_value(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers)

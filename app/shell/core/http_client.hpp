@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ struct HttpLimits {
   std::size_t max_body_bytes = 16u << 20;
   // Called with the bytes of each received piece and the announced total (0 when unknown).
   std::function<void(std::size_t piece, std::size_t total)> on_progress;
+  // When set and true, a running transfer stops (the shell is closing).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One request and its answer, never following a redirect; certificates are always checked.
@@ -47,6 +50,8 @@ class HttpTransport {
 
 // The libcurl transport: HTTPS only, peer and host verification on.
 std::shared_ptr<HttpTransport> make_curl_transport();
+// A transport that fails every request with the reason given, for runs that must not leave the machine.
+std::shared_ptr<HttpTransport> make_offline_transport(std::string reason);
 
 // Sends requests inside a scope, following redirects only while every hop stays inside it.
 class HttpClient {

@@ -87,7 +87,7 @@ PlatformServices::PlatformServices(const ShellConfig& config, PlatformHost& host
   register_service(window_service());
 }
 
-PlatformServices::~PlatformServices() = default;
+PlatformServices::~PlatformServices() { stopping_ = true; }
 
 void PlatformServices::register_service(Service service) { services_.push_back(std::move(service)); }
 
@@ -222,6 +222,7 @@ PlatformServices::Service PlatformServices::http_service() {
     jobs_.run([this, request = std::move(*request), reply, id = *id]() mutable {
       HttpLimits limits;
       limits.max_body_bytes = kMaxFetchBodyBytes;
+      limits.cancel = &stopping_;
       HttpClient client(config_.http_scope, transport_, limits);
       auto response = client.send(std::move(request));
       if (!response) {
@@ -314,7 +315,7 @@ PlatformServices::Service PlatformServices::updater_service() {
               emit_channel(call, Json{{"event", "Progress"}, {"data", {{"chunkLength", piece}}}});
             },
             [&] { emit_channel(call, Json{{"event", "Finished"}}); }};
-        auto bytes = updater_->download(offer, progress);
+        auto bytes = updater_->download(offer, progress, &stopping_);
         if (!bytes) {
           reply(CommandAnswer::of_error(bytes.error()));
           return;

@@ -85,6 +85,7 @@ class PlatformServices {
   std::map<std::uint64_t, UpdateOffer> offers_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> downloads_;
   std::unique_ptr<Updater> updater_;
+  std::atomic<bool> stopping_{false};  // set when the shell closes: running transfers stop
   BackgroundJobs jobs_;  // last member: its threads end before the rest goes
 };
 

@@ -105,8 +105,10 @@ Result<Unit, std::string> Updater::verify(const UpdateOffer& offer, std::span<co
 }
 
 Result<std::vector<std::uint8_t>, std::string> Updater::download(const UpdateOffer& offer,
-                                                                 const DownloadProgress& progress) const {
+                                                                 const DownloadProgress& progress,
+                                                                 const std::atomic<bool>* cancel) const {
   HttpLimits limits;
+  limits.cancel = cancel;
   limits.max_body_bytes = kMaxDownloadBytes;
   limits.total_timeout = std::chrono::seconds(30 * 60);
   bool started = false;

@@ -60,8 +60,9 @@ class Updater {
   // Reads the service's answer (exposed for tests).
   Result<std::optional<UpdateOffer>, std::string> read_answer(const HttpResponse& response) const;
   // Downloads and verifies; the bytes are returned only when the signature holds.
-  Result<std::vector<std::uint8_t>, std::string> download(const UpdateOffer& offer,
-                                                          const DownloadProgress& progress) const;
+  // cancel, when given, stops a running download once it turns true.
+  Result<std::vector<std::uint8_t>, std::string> download(const UpdateOffer& offer, const DownloadProgress& progress,
+                                                          const std::atomic<bool>* cancel = nullptr) const;
   // Verifies again, writes the file and runs the installer. Refuses while another install runs.
   Result<Unit, std::string> install(const UpdateOffer& offer, const std::vector<std::uint8_t>& bytes);
 

@@ -11,8 +11,14 @@ namespace tavro::shell {
 
 namespace {
 
-// The environment switch that lets WebKitWebDriver drive the application (end-to-end tests).
+// The environment switch that lets WebKitWebDriver drive the application (end-to-end tests); such a
+// run makes no requests to outside services.
 constexpr const char* kAutomationVariable = "TAVRO_AUTOMATION";
+
+bool automation_requested() {
+  const char* value = std::getenv(kAutomationVariable);
+  return value && std::string_view(value) == "1";
+}
 
 bool is_application_address(const char* uri) {
   std::string_view address = uri ? uri : "";
@@ -55,8 +61,10 @@ DesktopShell::DesktopShell(ShellConfig config, std::string invoke_key, CommandSi
     : config_(std::move(config)),
       invoke_key_(std::move(invoke_key)),
       bridge_script_(fill_ipc_bridge(kPlatformTarget, invoke_key_, "", false)),
-      automation_(std::getenv(kAutomationVariable) && std::string_view(std::getenv(kAutomationVariable)) == "1"),
-      platform_(config_, *this, make_curl_transport(), kPlatformTarget, kPlatformArch),
+      automation_(automation_requested()),
+      platform_(config_, *this,
+                automation_ ? make_offline_transport("no network under automation") : make_curl_transport(),
+                kPlatformTarget, kPlatformArch),
       router_(invoke_key_, config_.grant, platform_, std::move(backend)) {}
 
 DesktopShell::~DesktopShell() {

@@ -65,12 +65,16 @@ LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::stri
     : config_(std::move(config)),
       invoke_key_(std::move(invoke_key)),
       control_token_(std::move(control_token)),
-      platform_(config_, *this, make_curl_transport(), kPlatformTarget, kPlatformArch),
+      transport_(std::make_shared<ScriptedTransport>([this](const HttpRequest& request) {
+        record("http", Json{{"method", request.method}, {"url", request.url},
+                            {"body", std::string(request.body.begin(), request.body.end())}});
+      })),
+      platform_(config_, *this, transport_, kPlatformTarget, kPlatformArch),
       router_(invoke_key_, config_.grant, platform_, std::move(backend)),
       server_([this](ServerRequest request, std::function<void(ServerResponse)> respond) {
         handle(std::move(request), std::move(respond));
       }) {
-  for (const char* kind : {"dialogs", "shellOpen", "openPath", "restarts", "installs", "windows", "closed", "printed"})
+  for (const char* kind : {"dialogs", "shellOpen", "openPath", "restarts", "installs", "windows", "closed", "printed", "http"})
     log_[kind] = Json::array();
   log_["windows"].push_back("main");
 }
@@ -233,6 +237,17 @@ ServerResponse LoopbackHost::handle_control(const ServerRequest& request) {
   if (!body || !body->is_object()) return text_response(400, "control body must be a JSON object");
   if (command == "emit") {
     emit(body->value("window", std::string()), body->value("event", std::string()), body->value("payload", Json()));
+    return json_response(nullptr);
+  }
+  if (command == "http") {
+    HttpResponse response;
+    response.status = body->value("status", 200L);
+    std::string text = body->value("body", std::string());
+    response.body.assign(text.begin(), text.end());
+    const Json headers = body->value("headers", Json::object());
+    for (const auto& [name, value] : headers.items())
+      if (value.is_string()) response.headers.emplace_back(name, value.get<std::string>());
+    transport_->script(body->value("url", std::string()), std::move(response));
     return json_response(nullptr);
   }
   std::lock_guard lock(mutex_);

@@ -12,13 +12,22 @@
 #include "app/shell/core/platform_services.hpp"
 #include "app/shell/core/shell_config.hpp"
 #include "app/shell/loopback/http_server.hpp"
+#include "app/shell/loopback/scripted_transport.hpp"
 
 namespace tavro::shell {
 
 // The shell's dispatcher, assets and platform services over HTTP on 127.0.0.1, for browser tests.
 // Pages get the IPC bridge as /__tavro/page.js; calls need the invoke key, the host's own Host and
-// Origin, and a window token the host handed out. Dialogs, shell open, restart and the installer are
-// answered by the script that the tests post to /__control/ with the control token.
+// Origin, and a window token the host handed out ("/?window=<label>" opens a page as a window the host
+// knows; any other page is "main"). Nothing leaves the machine: dialogs, shell open, restart, the
+// installer and the network are answered by what the tests post, with the header X-Tavro-Control, to
+//   POST /__control/dialog    {answers: [path | [paths] | null, ...]}  next dialog answers (none: cancel)
+//   POST /__control/installer {ok, error}                             the installer's answer
+//   POST /__control/http      {url, status, body, headers}            an answer of the network
+//   POST /__control/window    {label}                                 a window label pages may use
+//   POST /__control/emit      {window, event, payload}                an event to one or every window
+//   GET  /__control/log       what was asked: dialogs, shellOpen, openPath, restarts, installs, http,
+//                             windows, closed, printed
 class LoopbackHost final : public PlatformHost {
  public:
   // A waiting event request is answered empty after this, so that it never outlives its page long.
@@ -63,6 +72,7 @@ class LoopbackHost final : public PlatformHost {
   std::string control_token_;
   std::string origin_;
   std::string host_;
+  std::shared_ptr<ScriptedTransport> transport_;
   PlatformServices platform_;
   IpcRouter router_;
   LoopbackServer server_;

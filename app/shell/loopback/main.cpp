@@ -30,8 +30,9 @@ int main() {
   auto state = std::make_shared<app::AppState>();
   shell::LoopbackHost* host_slot = nullptr;
   app::ShellHooks hooks;
-  hooks.open_new_window = [&host_slot] {
-    if (host_slot) host_slot->add_viewer_window();
+  hooks.open_new_window = [&host_slot]() -> Result<Unit, std::string> {
+    if (host_slot) return host_slot->open_viewer_window();
+    return fail(std::string("o anfitrião ainda não está pronto"));
   };
   app::Dispatcher dispatcher(state, hooks);
   std::string control = app::new_uuid_v4();

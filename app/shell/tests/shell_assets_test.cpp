@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/assets/inline_script_hashes.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/content_type.hpp"
 
@@ -86,6 +87,17 @@ TEST_F(AssetTableFixture, DamagedEntryIsAnErrorNotGarbage) {
   auto asset = serve_asset(entries_, "/");
   ASSERT_FALSE(asset);
   EXPECT_EQ(asset.error(), "asset is damaged: /index.html");
+}
+
+TEST(ShellInlineScripts, EachInlineScriptIsAllowedByItsHashAndExternalOnesAreNot) {
+  std::string page =
+      "<!doctype html><head><script>window.__hideSplash = () => {};</script>"
+      "<script type=\"module\" crossorigin src=\"/_app/immutable/entry/app.js\"></script>"
+      "<SCRIPT type=\"text/javascript\">\n  console.log(1);\n</SCRIPT></head><body></body>";
+  EXPECT_EQ(inline_script_hashes(page),
+            "'sha256-t3kPH7vGkUNhvRlw+VhwW4He43+cobJ9mfs6eUpGMO8=' 'sha256-qqiIhY1d8ppfg3y9ks7YLRAr2MAgjsE5jMqRnDhK/Q4='");
+  EXPECT_EQ(inline_script_hashes("<html><script src='/a.js'></script><script data-src=x src=/b.js></script></html>"), "");
+  EXPECT_EQ(inline_script_hashes("<script>unterminated"), "");
 }
 
 TEST(ShellContentType, FollowsTheKindOfFile) {

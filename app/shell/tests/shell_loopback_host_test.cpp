@@ -101,8 +101,22 @@ TEST_F(LoopbackHostTest, ControlScriptsDialogsAndEvents) {
   auto events = ipc("__events", "{}", page_headers());
   EXPECT_EQ(events.body, R"([{"event":"drag-drop","payload":{"paths":["/x.dwf"]}}])");
 
+  // The HTTP client answers only what was scripted; nothing leaves the machine.
+  const std::string telemetry = "https://api.quelb.pt/api/tavro2d/v1/telemetry";
+  auto fetch = [&] {
+    auto rid = ipc("http%7Cfetch", R"({"method":"POST","url":")" + telemetry + R"(","body":"e30="})", page_headers());
+    return ipc("http%7Cfetch_send", R"({"rid":)" + rid.body + "}", page_headers());
+  };
+  auto offline = fetch();
+  EXPECT_EQ(offline.status, 400);
+  EXPECT_EQ(offline.body, "no network in the loopback host: " + telemetry);
+  plain_http("POST", url_ + "__control/http", control, R"({"url":")" + telemetry + R"(","status":202,"body":"{}"})");
+  EXPECT_EQ(Json::parse(fetch().body)["status"], 202);
+
   Json log = Json::parse(plain_http("GET", url_ + "__control/log", control).body);
   EXPECT_EQ(log["shellOpen"], Json::array({"https://quelb.pt/"}));
+  ASSERT_EQ(log["http"].size(), 2u);
+  EXPECT_EQ(log["http"][1]["body"], "{}");
   EXPECT_EQ(log["dialogs"].size(), 2u);
 }
 

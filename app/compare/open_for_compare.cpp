@@ -1,0 +1,35 @@
+#include "app/compare/open_for_compare.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/loader/open_drawing.hpp"
+
+namespace tavro::app {
+
+Result<Document, AppError> open_for_compare(const std::string& path) {
+  std::error_code status_error;
+  const auto status = std::filesystem::status(path, status_error);
+  if (status_error || !std::filesystem::exists(status)) {
+    return fail(AppError::file_open("Ficheiro não encontrado: " + path));
+  }
+  auto document = open_drawing(path);
+  if (!document) {
+    return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message()));
+  }
+  return std::move(document).value();
+}
+
+Result<CompareDocumentsPair, AppError> open_both_for_compare(const std::string& path_a, const std::string& path_b,
+                                                             const CompareOpener& open) {
+  auto a = open(path_a);
+  if (!a) return fail(std::move(a).error());
+  CompareDocumentsPair pair{std::move(a).value(), std::nullopt};
+  if (path_b == path_a) return pair;
+  auto b = open(path_b);
+  if (!b) return fail(std::move(b).error());
+  pair.b = std::move(b).value();
+  return pair;
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,45 @@
+#include "app/shell/assets/inline_script_hashes.hpp"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <regex>
+
+#include "core/support/base64.hpp"
+
+namespace tavro::shell {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+std::string inline_script_hashes(const std::string& html) {
+  static const std::regex kSource(R"(\ssrc\s*=)");
+  std::string folded = lower(html);
+  std::string sources;
+  std::size_t at = 0;
+  while ((at = folded.find("<script", at)) != std::string::npos) {
+    std::size_t tag_end = folded.find('>', at);
+    if (tag_end == std::string::npos) break;
+    std::size_t close = folded.find("</script", tag_end);
+    if (close == std::string::npos) break;
+    if (!std::regex_search(folded.substr(at, tag_end - at), kSource)) {
+      std::string content = html.substr(tag_end + 1, close - tag_end - 1);
+      std::uint8_t digest[SHA256_DIGEST_LENGTH];
+      SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+      if (!sources.empty()) sources += ' ';
+      sources += "'sha256-" + base64_encode(digest) + "'";
+    }
+    at = close;
+  }
+  return sources;
+}
+
+}  // namespace tavro::shell
