@@ -5,7 +5,7 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
-#include "app/dispatch/app_error.hpp"
+#include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
 #include "app/scan/folder_scan.hpp"
@@ -14,12 +14,6 @@
 
 namespace tavro::app {
 namespace {
-
-CommandAnswer document_not_found() { return CommandAnswer::of_error(AppError::document_not_found().message()); }
-
-CommandAnswer page_not_found(std::uint64_t index) {
-  return CommandAnswer::of_error(AppError::page_not_found(index).message());
-}
 
 // Applies a sheet edit whose indices must name existing sheets; out of range, nothing changes.
 CommandAnswer edit_sheets(const CommandContext& context, const std::string& id,

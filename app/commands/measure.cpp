@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/commands/command_groups.hpp"
-#include "app/dispatch/app_error.hpp"
+#include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/measure/page_scale.hpp"
 
@@ -15,10 +15,10 @@ namespace {
 template <typename Measure>
 CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, Measure measure) {
   const auto document = context.state->get_document(args.get<std::string>("docId"));
-  if (!document) return CommandAnswer::of_error(AppError::document_not_found().message());
+  if (!document) return document_not_found();
   const auto index = args.get<std::uint64_t>("pageIndex");
   if (index >= (*document)->pages.size()) {
-    return CommandAnswer::of_error(AppError::page_not_found(index).message());
+    return page_not_found(index);
   }
   return json_answer(to_json(measure((*document)->pages[index])));
 }

@@ -6,7 +6,7 @@
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
 #include "app/commands/load_drawing_file.hpp"
-#include "app/dispatch/app_error.hpp"
+#include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/state/signature_info.hpp"
@@ -18,12 +18,6 @@
 
 namespace tavro::app {
 namespace {
-
-CommandAnswer document_not_found() { return CommandAnswer::of_error(AppError::document_not_found().message()); }
-
-CommandAnswer page_not_found(std::uint64_t index) {
-  return CommandAnswer::of_error(AppError::page_not_found(index).message());
-}
 
 bool has_page(const Document& document, std::uint64_t index) { return index < document.pages.size(); }
 

@@ -199,27 +199,33 @@ std::uint64_t bytes_after_fixed(std::uint64_t length, std::uint64_t fixed) {
   return length >= fixed ? length - fixed : 0;
 }
 
-bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
-  std::int32_t values[4] = {0, 0, 12, 0};
-  for (auto& value : values) {
-    if (const auto v = in.i32()) value = *v;
-  }
-  bool go_on = true;
+// A 16-bit byte count, then that many bytes (no more than the record holds), as text; a short read clears go_on.
+std::string read_counted_string(Cursor& in, std::uint64_t length, std::uint64_t fixed_bytes, bool& go_on) {
   std::uint16_t count = 0;
   if (const auto n = in.u16()) {
     count = *n;
   } else {
     go_on = false;
   }
-  const auto taken = static_cast<std::size_t>(
-      std::min<std::uint64_t>(count, bytes_after_fixed(length, kTextFixedBytes)));
+  const auto taken =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_after_fixed(length, fixed_bytes)));
   bool ran_out = false;
-  const auto text_bytes = in.bytes(taken, ran_out);
+  const auto bytes = in.bytes(taken, ran_out);
   if (ran_out) go_on = false;
+  return read_w2d_string(bytes);
+}
+
+bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
+  std::int32_t values[4] = {0, 0, 12, 0};
+  for (auto& value : values) {
+    if (const auto v = in.i32()) value = *v;
+  }
+  bool go_on = true;
+  std::string content = read_counted_string(in, length, kTextFixedBytes, go_on);
   const double x = values[0], y = values[1];
   state.extent.add(x, y);
   Text text;
-  text.text = read_w2d_string(text_bytes);
+  text.text = std::move(content);
   text.font_family = "Helvetica";
   text.x = x;
   text.y = y;
@@ -232,18 +238,7 @@ bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
 
 bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
   bool go_on = true;
-  std::uint16_t count = 0;
-  if (const auto n = in.u16()) {
-    count = *n;
-  } else {
-    go_on = false;
-  }
-  const auto taken = static_cast<std::size_t>(
-      std::min<std::uint64_t>(count, bytes_after_fixed(length, kLayerFixedBytes)));
-  bool ran_out = false;
-  const auto name_bytes = in.bytes(taken, ran_out);
-  if (ran_out) go_on = false;
-  state.layer_name = read_w2d_string(name_bytes);
+  state.layer_name = read_counted_string(in, length, kLayerFixedBytes, go_on);
   state.layer_position = find_or_create_layer(state, state.layer_name);
   return go_on;
 }
