@@ -4,16 +4,6 @@
 #include "core/support/utf.hpp"
 
 namespace tavro::app {
-namespace {
-
-// The text after the last '.', when that '.' is not the name's first character.
-std::optional<std::string_view> extension_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
-}  // namespace
 
 std::optional<std::string_view> file_name_of(std::string_view path) {
   while (!path.empty()) {
@@ -38,10 +28,16 @@ std::optional<std::string_view> file_stem_of(std::string_view path) {
   return dot == std::string_view::npos || dot == 0 ? *name : name->substr(0, dot);
 }
 
-bool has_pdf_extension(std::string_view path) {
+std::optional<std::string_view> file_extension_of(std::string_view path) {
   const auto name = file_name_of(path);
-  if (!name) return false;
-  const auto extension = extension_of(*name);
+  if (!name) return std::nullopt;
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name->substr(dot + 1);
+}
+
+bool has_pdf_extension(std::string_view path) {
+  const auto extension = file_extension_of(path);
   return extension && is_valid_utf8(*extension) && unicode_lower(*extension) == "pdf";
 }
 

@@ -12,6 +12,9 @@ std::optional<std::string_view> file_name_of(std::string_view path);
 // The file name without its last '.' and what follows (a leading '.' starts no extension).
 std::optional<std::string_view> file_stem_of(std::string_view path);
 
+// The text after the file name's last '.', when that '.' is not the name's first character.
+std::optional<std::string_view> file_extension_of(std::string_view path);
+
 // True when the file name's extension (after its last '.', not a leading one), lower-cased, is "pdf".
 bool has_pdf_extension(std::string_view path);
 

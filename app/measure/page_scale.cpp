@@ -1,21 +1,20 @@
 #include "app/measure/page_scale.hpp"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/support/plain_number.hpp"
 
 namespace tavro::app {
 namespace {
 
 constexpr double kMillimetresPerPageUnit = 0.26458333333333334;  // 25.4 / 96
 
-std::string fixed_text(double value, int decimals) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(buffer, end);
-}
-
 MeasureResult make_result(double value, const char* unit, int decimals) {
-  return {value, unit, fixed_text(value, decimals) + " " + unit};
+  std::string label;
+  append_fixed_number(label, value, decimals);
+  label += ' ';
+  label += unit;
+  return {value, unit, std::move(label)};
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <glib.h>
 
+#include "app/commands/file_name.hpp"
+#include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::app {
@@ -17,12 +19,10 @@ namespace {
 using FolderIdentity = std::pair<dev_t, ino_t>;
 
 bool has_document_extension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string extension = name.substr(dot + 1);
-  return g_ascii_strcasecmp(extension.c_str(), "dwf") == 0 ||
-         g_ascii_strcasecmp(extension.c_str(), "dwfx") == 0 ||
-         g_ascii_strcasecmp(extension.c_str(), "pdf") == 0;
+  const auto extension = file_extension_of(name);
+  if (!extension) return false;
+  return equals_ignoring_ascii_case(*extension, "dwf") || equals_ignoring_ascii_case(*extension, "dwfx") ||
+         equals_ignoring_ascii_case(*extension, "pdf");
 }
 
 std::string lower_case_key(const std::string& path) {

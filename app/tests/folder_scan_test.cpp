@@ -1,11 +1,10 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/scan/folder_scan.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::app {
 namespace {
@@ -14,16 +13,6 @@ namespace fs = std::filesystem;
 
 class FolderScan : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tavro-scan-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   void touch(const fs::path& relative) {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative) << "x";
@@ -35,7 +24,8 @@ class FolderScan : public ::testing::Test {
     for (const std::string& path : *found) relative.push_back(path.substr(root_.string().size() + 1));
     return relative;
   }
-  fs::path root_;
+  fixtures::ScratchDir scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(FolderScan, KeepsDrawingFilesAndSortsIgnoringCase) {

@@ -9,7 +9,7 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
-#include "core/dwfx/xaml_xml.hpp"
+#include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/white_space.hpp"
 

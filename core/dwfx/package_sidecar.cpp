@@ -2,8 +2,8 @@
 
 #include "core/dwfx/package_xml.hpp"
 #include "core/dwfx/xaml_xml.hpp"
+#include "core/model/paper_unit_text.hpp"
 #include "core/support/decimal_number.hpp"
-#include "core/support/lower_case.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro::dwfx {
@@ -42,21 +42,6 @@ std::optional<std::string_view> scale_text(pugi::xml_node element) {
 
 }  // namespace
 
-std::optional<PaperUnit> paper_unit_for_word(std::string_view word) {
-  static const std::pair<std::string_view, PaperUnit> kWords[] = {
-      {"mm", PaperUnit::Millimeter},  {"millimeter", PaperUnit::Millimeter}, {"millimeters", PaperUnit::Millimeter},
-      {"cm", PaperUnit::Centimeter},  {"centimeter", PaperUnit::Centimeter}, {"centimeters", PaperUnit::Centimeter},
-      {"m", PaperUnit::Meter},        {"meter", PaperUnit::Meter},           {"meters", PaperUnit::Meter},
-      {"in", PaperUnit::Inch},        {"inch", PaperUnit::Inch},             {"inches", PaperUnit::Inch},
-      {"ft", PaperUnit::Foot},        {"feet", PaperUnit::Foot},             {"foot", PaperUnit::Foot},
-      {"pt", PaperUnit::Point},       {"point", PaperUnit::Point},           {"points", PaperUnit::Point},
-      {"px", PaperUnit::Pixel},       {"pixel", PaperUnit::Pixel},           {"pixels", PaperUnit::Pixel},
-  };
-  for (const auto& [text, unit] : kWords)
-    if (text == word) return unit;
-  return std::nullopt;
-}
-
 SidecarData parse_sidecar(std::string_view text) {
   SidecarData data;
   const auto document = parse_part_xml(text);
@@ -76,7 +61,7 @@ SidecarData parse_sidecar(std::string_view text) {
     if (done) return;
     if (!data.paper_unit) {
       if (const auto word = unit_text(element))
-        data.paper_unit = paper_unit_for_word(ascii_lower(trim_white_space(*word)));
+        data.paper_unit = paper_unit_from_text(*word);
     }
     if (!data.plot_scale) {
       if (const auto scale = scale_text(element)) {

@@ -20,7 +20,4 @@ struct SidecarData {
 // Empty data when the text is not well-formed XML.
 SidecarData parse_sidecar(std::string_view text);
 
-// "mm", "inches", "pt" and the other unit words, already trimmed and lower-cased.
-std::optional<PaperUnit> paper_unit_for_word(std::string_view word);
-
 }  // namespace tavro::dwfx

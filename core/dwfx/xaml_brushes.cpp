@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <string>
 
+#include "core/dwfx/package_names.hpp"
 #include "core/dwfx/xaml_attributes.hpp"
 #include "core/dwfx/xaml_parser.hpp"
 #include "core/dwfx/xaml_values.hpp"
 #include "core/dwfx/xaml_xml.hpp"
+#include "core/support/lower_case.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -25,30 +27,16 @@ std::optional<BrushResource> brush_value(pugi::xml_node element) {
   return std::nullopt;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-std::string_view last_segment(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 const BrushDictionary* find_external_dictionary(const ExternalDictionaries& external, std::string_view source) {
   if (const auto exact = external.find(source); exact != external.end()) return &exact->second;
-  const std::string lower_source = ascii_lowercase(source);
+  const std::string lower_source = ascii_lower(source);
   for (const auto& [name, dictionary] : external) {
-    if (ascii_lowercase(name).ends_with(lower_source)) return &dictionary;
+    if (ascii_lower(name).ends_with(lower_source)) return &dictionary;
   }
-  const std::string lower_segment = ascii_lowercase(last_segment(source));
   for (const auto& [name, dictionary] : external) {
-    if (ascii_lowercase(last_segment(name)) == lower_segment) return &dictionary;
+    if (equals_ignoring_ascii_case(file_name_of(name), file_name_of(source))) return &dictionary;
   }
   return nullptr;
 }

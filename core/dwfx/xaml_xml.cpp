@@ -6,8 +6,6 @@
 namespace tavro::dwfx {
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::optional<std::string_view> prefix_uri(pugi::xml_node element, std::string_view prefix) {
   const std::string declaration = "xmlns:" + std::string(prefix);
   for (pugi::xml_node node = element; node; node = node.parent()) {
@@ -57,14 +55,6 @@ pugi::xml_node first_child_element(pugi::xml_node element, std::string_view name
     if (is_element(child, name)) return child;
   }
   return {};
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace tavro::dwfx

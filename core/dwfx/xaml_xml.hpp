@@ -39,6 +39,4 @@ void for_each_descendant(pugi::xml_node element, Visit visit) {
   }
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 }  // namespace tavro::dwfx

@@ -3,4 +3,5 @@ target_sources(tavro_core PRIVATE
   model/color_css.cpp
   model/core_error.cpp
   model/document.cpp
+  model/paper_unit_text.cpp
   model/primitive_walk.cpp)

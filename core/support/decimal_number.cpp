@@ -4,20 +4,12 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/support/lower_case.hpp"
+
 namespace tavro {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
 
 // Checks the digits-fraction-exponent form; sets decimal_exponent to the power of ten of the
 // first significant digit (for telling overflow from underflow), or leaves zero set.

@@ -1,9 +1,13 @@
 #include "core/support/lower_case.hpp"
 
+#include <cstddef>
+
 #include "core/support/utf.hpp"
 
 namespace tavro {
 namespace {
+
+char lower_ascii_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 char16_t lower_unit(char16_t c) {
   if (c >= u'A' && c <= u'Z') return c + 0x20;
@@ -30,9 +34,16 @@ char16_t lower_unit(char16_t c) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  for (char& c : out) c = lower_ascii_byte(c);
   return out;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_ascii_byte(a[i]) != lower_ascii_byte(b[i])) return false;
+  }
+  return true;
 }
 
 std::string unicode_lower(std::string_view text) {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/support/byte_view.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "core/zip/zip_writer.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/zip_method_entries.hpp"
 
 namespace tavro {
@@ -70,14 +70,14 @@ TEST(ZipArchive, FindsEntriesByExactNameAndIndex) {
 }
 
 TEST(ZipArchive, OpensFromAFileWrittenByTheWriter) {
-  const auto path = std::filesystem::temp_directory_path() / ("tavro-zip-" + std::to_string(getpid()) + ".zip");
+  const fixtures::ScratchDir dir;
+  const auto path = dir.path() / "written.zip";
   ZipWriter writer;
   ASSERT_TRUE(writer.add_deflated("a.txt", bytes_of("hello hello hello"), 9));
   ASSERT_TRUE(writer.finish_to_file(path));
   auto archive = ZipArchive::open_file(path);
   ASSERT_TRUE(archive) << archive.error().message();
   EXPECT_EQ(text_entry(*archive, "a.txt"), "hello hello hello");
-  std::filesystem::remove(path);
 }
 
 TEST(ZipArchive, OpensFromAStreamReadingOnlyWhatIsAsked) {

@@ -2,27 +2,17 @@
 
 #include <openssl/sha.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <regex>
 
 #include "core/support/base64.hpp"
+#include "core/support/lower_case.hpp"
 
 namespace tavro::shell {
 
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
-
 std::string inline_script_hashes(const std::string& html) {
   static const std::regex kSource(R"(\ssrc\s*=)");
-  std::string folded = lower(html);
+  std::string folded = ascii_lower(html);
   std::string sources;
   std::size_t at = 0;
   while ((at = folded.find("<script", at)) != std::string::npos) {

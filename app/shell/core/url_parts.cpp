@@ -2,18 +2,13 @@
 
 #include <glib.h>
 
-#include <algorithm>
-#include <cctype>
+#include "core/support/lower_case.hpp"
 
 namespace tavro::shell {
 
 namespace {
 
-std::string lower(const char* text) {
-  std::string out = text ? text : "";
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+std::string lower(const char* text) { return ascii_lower(text ? text : ""); }
 
 }  // namespace
 
@@ -34,6 +29,14 @@ std::optional<UrlParts> parse_url(std::string_view text) {
   parts.query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
   g_uri_unref(uri);
   return parts;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string owned(text);
+  char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
+  std::string out = decoded ? decoded : "";
+  g_free(decoded);
+  return out;
 }
 
 std::optional<std::string> resolve_url(std::string_view base, std::string_view reference) {

@@ -18,6 +18,9 @@ struct UrlParts {
 // Absent when the text is not an absolute URL (control characters and spaces included).
 std::optional<UrlParts> parse_url(std::string_view text);
 
+// The text with %XX escapes decoded; empty when an escape is malformed or decodes to a NUL byte.
+std::string percent_decoded(std::string_view text);
+
 // Resolves a redirect target against the address it came from. Absent when it is not a URL.
 std::optional<std::string> resolve_url(std::string_view base, std::string_view reference);
 

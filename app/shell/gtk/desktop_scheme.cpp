@@ -2,6 +2,7 @@
 #include <libsoup/soup.h>
 
 #include "app/shell/core/asset_server.hpp"
+#include "app/shell/core/url_parts.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
 #include "app/shell/gtk/main_thread.hpp"
 
@@ -56,14 +57,6 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_
   }
   g_object_unref(body);
   return text;
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string owned(text);
-  char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
-  std::string out = decoded ? decoded : "";
-  g_free(decoded);
-  return out;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "app/shell/loopback/loopback_host.hpp"
 
-#include <glib.h>
-
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/core/page_scripts.hpp"
 #include "app/shell/core/platform_names.hpp"
+#include "app/shell/core/url_parts.hpp"
 #include "app/state/document_id.hpp"
 
 namespace tavro::shell {
@@ -30,24 +29,12 @@ std::string query_value(const std::string& query, std::string_view name) {
     std::size_t end = query.find('&', at);
     std::string_view pair = std::string_view(query).substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (pair.substr(0, name.size()) == name && pair.size() > name.size() && pair[name.size()] == '=') {
-      std::string value(pair.substr(name.size() + 1));
-      char* decoded = g_uri_unescape_string(value.c_str(), nullptr);
-      std::string out = decoded ? decoded : "";
-      g_free(decoded);
-      return out;
+      return percent_decoded(pair.substr(name.size() + 1));
     }
     if (end == std::string::npos) break;
     at = end + 1;
   }
   return {};
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string owned(text);
-  char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
-  std::string out = decoded ? decoded : "";
-  g_free(decoded);
-  return out;
 }
 
 // The page with the bridge script placed first in its head, so that it runs before the page's own.
