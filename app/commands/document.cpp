@@ -1,10 +1,10 @@
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
+#include "app/commands/file_presence.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
@@ -60,11 +60,7 @@ CommandAnswer rename_page(const CommandContext& context, const CommandArgs& args
 CommandAnswer append_pages_from_file(const CommandContext& context, const CommandArgs& args) {
   const auto& id = args.get<std::string>("docId");
   const auto& path = args.get<std::string>("path");
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) {
-    return CommandAnswer::of_error("Ficheiro não encontrado: " + path);
-  }
+  if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
   auto loaded = open_drawing(path);
   if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message());
   const std::string prefix = appended_sheet_prefix(path);

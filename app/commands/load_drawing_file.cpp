@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "app/commands/file_name.hpp"
+#include "app/commands/file_presence.hpp"
 #include "app/pdf_import/read_pdf.hpp"
 #include "core/loader/open_drawing.hpp"
 
@@ -63,9 +63,7 @@ std::string pdf_failure(const std::string& path, const PdfReadError& error) {
 }  // namespace
 
 Result<Document, std::string> load_drawing_file(const std::string& path) {
-  std::error_code status_error;
-  const auto status = std::filesystem::status(path, status_error);
-  if (status_error || !std::filesystem::exists(status)) return fail("Ficheiro não encontrado: " + path);
+  if (auto missing = missing_file_text(path)) return fail(std::move(*missing));
 
   if (has_pdf_extension(path)) {
     auto bytes = read_whole_file(path);

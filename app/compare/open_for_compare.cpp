@@ -1,18 +1,12 @@
 #include "app/compare/open_for_compare.hpp"
 
-#include <filesystem>
-#include <system_error>
-
+#include "app/commands/file_presence.hpp"
 #include "core/loader/open_drawing.hpp"
 
 namespace tavro::app {
 
 Result<Document, AppError> open_for_compare(const std::string& path) {
-  std::error_code status_error;
-  const auto status = std::filesystem::status(path, status_error);
-  if (status_error || !std::filesystem::exists(status)) {
-    return fail(AppError::file_open("Ficheiro não encontrado: " + path));
-  }
+  if (auto missing = missing_file_text(path)) return fail(AppError::file_open(std::move(*missing)));
   auto document = open_drawing(path);
   if (!document) {
     return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message()));
