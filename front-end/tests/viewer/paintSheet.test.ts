@@ -19,6 +19,7 @@ class FakeContext {
   font = '';
   textBaseline = '';
   imageSmoothingEnabled = false;
+  textRendering = 'auto';
   setTransform(...m: number[]) {
     this.log.push(`setTransform ${m.join(',')}`);
   }
