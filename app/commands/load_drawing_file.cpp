@@ -12,8 +12,8 @@
 
 #include "app/commands/file_name.hpp"
 #include "app/commands/file_presence.hpp"
-#include "app/pdf_import/read_pdf.hpp"
 #include "core/loader/open_drawing.hpp"
+#include "pdf-reader/read_pdf.hpp"
 
 namespace tavro::app {
 namespace {

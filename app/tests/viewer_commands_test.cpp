@@ -246,7 +246,8 @@ TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
 
   // A DWF package named .pdf goes to the PDF import, whatever its content.
   const std::string dwf_as_pdf = write("PLANTA.PDF", "PK\3\4 not a pdf");
-  EXPECT_TRUE(error("open_file", {{"path", dwf_as_pdf}}).starts_with("Erro ao abrir PDF '" + dwf_as_pdf + "': Outro erro: "));
+  EXPECT_TRUE(error("open_file", {{"path", dwf_as_pdf}})
+                  .starts_with("Erro ao abrir PDF '" + dwf_as_pdf + "': Erro de parsing PDF (qpdf): "));
 
   const std::string junk = write("lixo.dwfx", "not a package");
   EXPECT_TRUE(error("open_file", {{"path", junk}}).starts_with("Erro ao abrir ficheiro '" + junk + "': "));
@@ -268,6 +269,20 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
   ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
   EXPECT_GT(geometry.bytes.size(), 29u);
+}
+
+TEST_F(OpenFile, OpensARealPdfWithItsLayersAndTheNote) {
+  const std::string path = std::string(TAVRO_REAL_FILES_DIR) + "/pdf/drawing-frame-22x17in-layers.pdf";
+  if (!fs::exists(path)) GTEST_SKIP() << "no ../shared/real-files beside the repository";
+  const OrderedJson info = json("open_file", {{"path", path}});
+  EXPECT_EQ(info["page_count"], 1);
+  EXPECT_EQ(info["title"], "drawing-frame-22x17in-layers");
+  EXPECT_TRUE(info["warning"].get<std::string>().starts_with("Leitura de PDF vectorial: "));
+  EXPECT_TRUE(info["annotations"].empty());
+  const OrderedJson names = json("get_page_names", {{"docId", info["id"]}});
+  EXPECT_EQ(names[0], "drawing-frame-22x17in-layers — Página 1");
+  const OrderedJson layers = json("get_layers", {{"docId", info["id"]}, {"pageIndex", 0}});
+  EXPECT_EQ(layers.size(), 3u);
 }
 
 TEST(DocumentWarning, NotesFormatsOfLimitedSupport) {

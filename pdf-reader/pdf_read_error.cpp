@@ -1,4 +1,4 @@
-#include "app/pdf_import/pdf_read_error.hpp"
+#include "pdf-reader/pdf_read_error.hpp"
 
 namespace tavro {
 

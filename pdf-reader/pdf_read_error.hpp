@@ -19,6 +19,8 @@ class PdfReadError {
   static PdfReadError other(std::string text) { return {Kind::Other, std::move(text)}; }
 
   Kind kind() const { return kind_; }
+  // The carried text, without the kind's words.
+  const std::string& text() const { return text_; }
   std::string message() const;
 
  private:
