@@ -26,4 +26,9 @@ Matrix matrix_attribute(pugi::xml_node element, std::string_view name) {
   return text ? parse_xaml_matrix(*text).value_or(Matrix{}) : Matrix{};
 }
 
+std::optional<PathGeometry> geometry_attribute(pugi::xml_node element, std::string_view name) {
+  const auto text = attribute(element, name);
+  return text ? std::optional<PathGeometry>(parse_path_geometry(*text)) : std::nullopt;
+}
+
 }  // namespace tavro::dwfx

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/dwfx/xaml_path_data.hpp"
 #include "core/model/geometry_types.hpp"
 
 namespace tavro::dwfx {
@@ -16,5 +17,6 @@ std::optional<Point> point_attribute(pugi::xml_node element, std::string_view na
 std::optional<Color> color_attribute(pugi::xml_node element, std::string_view name);
 // The identity when the attribute is missing or holds fewer than six numbers.
 Matrix matrix_attribute(pugi::xml_node element, std::string_view name);
+std::optional<PathGeometry> geometry_attribute(pugi::xml_node element, std::string_view name);
 
 }  // namespace tavro::dwfx

@@ -48,9 +48,9 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
   group.children = canvas_content(element, scope, external, depth);
   if (group.children.empty()) return std::nullopt;
   group.matrix = matrix_attribute(element, "RenderTransform");
-  if (const auto clip = attribute(element, "Clip")) {
-    auto commands = parse_path_data(*clip);
-    if (!commands.empty()) group.clip = std::move(commands);
+  if (auto clip = geometry_attribute(element, "Clip"); clip && !clip->commands.empty()) {
+    group.clip = std::move(clip->commands);
+    group.clip_rule = clip->fill_rule;
   }
   if (const auto name = attribute(element, "Name")) {
     const std::string key(*name);

@@ -69,8 +69,8 @@ std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResour
   const auto* image_brush = std::get_if<ImageBrush>(&brush);
   if (!image_brush) return std::nullopt;
   auto [x, y, width, height] = image_brush->viewport;
-  const auto data = attribute(path, "Data");
-  std::vector<PathCommand> commands = data ? parse_path_data(*data) : std::vector<PathCommand>{};
+  PathGeometry data = geometry_attribute(path, "Data").value_or(PathGeometry{});
+  std::vector<PathCommand>& commands = data.commands;
   if (!image_brush->absolute_units) {
     const Bounds bounds = command_bounds(commands);
     if (!bounds.empty) {
@@ -90,6 +90,7 @@ std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResour
   ClipGroup group;
   group.children.push_back(std::move(image));
   group.clip = std::move(commands);
+  group.clip_rule = data.fill_rule;
   return Primitive{std::move(group)};
 }
 

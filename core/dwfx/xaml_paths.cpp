@@ -60,11 +60,11 @@ std::optional<Primitive> referenced_brush_path(pugi::xml_node element, const Bru
   const BrushResource* brush = scope.find(*key);
   if (!brush) return std::nullopt;
   if (std::holds_alternative<ImageBrush>(*brush)) return image_from_brush(element, *brush);
-  const auto data = attribute(element, "Data");
-  if (!data) return std::nullopt;
+  auto data = geometry_attribute(element, "Data");
+  if (!data || data->commands.empty()) return std::nullopt;
   Path path;
-  path.commands = parse_path_data(*data);
-  if (path.commands.empty()) return std::nullopt;
+  path.commands = std::move(data->commands);
+  path.fill_rule = data->fill_rule;
   path.stroke = parse_stroke_style(element);
   path.layer = layer_key(element);
   if (const auto* gradient = std::get_if<GradientBrush>(brush)) {
@@ -86,10 +86,11 @@ std::optional<Paint> inline_gradient(pugi::xml_node element) {
 
 // Step 3: the path as written, with a colour fill and an inline gradient.
 std::optional<Primitive> plain_path(pugi::xml_node element) {
-  const auto data = attribute(element, "Data");
+  auto data = geometry_attribute(element, "Data");
   if (!data) return std::nullopt;
   Path path;
-  path.commands = parse_path_data(*data);
+  path.commands = std::move(data->commands);
+  path.fill_rule = data->fill_rule;
   const auto fill = attribute(element, "Fill");
   if (fill && !fill->empty() && !fill->starts_with('{')) {
     if (const auto color = parse_xaml_color(*fill)) path.fill = SolidPaint{*color};

@@ -56,8 +56,10 @@ std::string definitions(const svg::SvgContext& context) {
   std::string defs;
   if (context.clips.empty() && context.gradients.empty()) return defs;
   defs += "<defs>\n";
-  for (const auto& [id, data] : context.clips) {
-    defs += "<clipPath id=\"" + id + "\"><path d=\"" + data + "\"/></clipPath>\n";
+  for (const svg::ClipDefinition& clip : context.clips) {
+    defs += "<clipPath id=\"" + clip.id + "\"><path d=\"" + clip.path_data + '"';
+    if (clip.even_odd) defs += " clip-rule=\"evenodd\"";
+    defs += "/></clipPath>\n";
   }
   for (const std::string& gradient : context.gradients) defs += gradient + '\n';
   defs += "</defs>\n";

@@ -144,6 +144,7 @@ class PrimitiveWriter {
     out_ += '"';
     stroke(path.stroke);
     text_attribute(out_, "fill", path_fill(path));
+    if (path.fill_rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
     stroke_tail(path.stroke);
   }
 

@@ -160,6 +160,20 @@ TEST(PageSvg, ShapeElements) {
             R"s(<path d="M0,0 L1,0 Q1,1 2,2 C1,2 3,4 5,6 A5,6 30 1 0 7,8 Z " stroke="#000000" stroke-width="2" fill="none" />)s");
 }
 
+TEST(PageSvg, EvenOddPathsAndClipsSayTheirRule) {
+  Path ring;
+  ring.stroke = stroke_of(0);
+  ring.fill = SolidPaint{{0, 0, 0, 1}};
+  ring.fill_rule = FillRule::EvenOdd;
+  ring.commands = {MoveTo{0, 0}, LineTo{9, 0}, LineTo{9, 9}, ClosePath{}};
+  EXPECT_EQ(body_svg({ring}),
+            R"s(<path d="M0,0 L9,0 L9,9 Z " stroke="#000000" stroke-width="0" fill="#000000" fill-rule="evenodd" />)s");
+  ClipGroup group = clip_group({kLine}, true);
+  group.clip_rule = FillRule::EvenOdd;
+  EXPECT_THAT(body_svg({group}), HasSubstr(R"s(<path d="M0,0 L10,0 L10,10 Z " clip-rule="evenodd"/>)s"));
+  EXPECT_THAT(body_svg({clip_group({kLine}, true)}), Not(HasSubstr("clip-rule")));
+}
+
 TEST(PageSvg, ArcEndsAndFlags) {
   const std::string quarter = body_svg({Arc{stroke_of(2), 0, 0, 10, 5, 0, kPi / 2}});
   EXPECT_THAT(quarter, HasSubstr(R"s(<path d="M 10,0 A 10,5 0 0 1 0.000000000000000612)s"));

@@ -150,6 +150,22 @@ TEST(XamlPath, ColourFillAndInlineGradientTogether) {
   EXPECT_FALSE(element(R"(<Path Fill="#FF00FF00"/>)"));
 }
 
+TEST(XamlPath, FillRuleOfPathsImageClipsAndCanvasClips) {
+  EXPECT_EQ(as_path(element(R"(<Path Data="M0,0 L9,0 L9,9 Z M3,3 L6,3 L6,6 Z" Fill="#FF000000"/>)")).fill_rule,
+            FillRule::EvenOdd);
+  EXPECT_EQ(as_path(element(R"(<Path Data="F1 M0,0 L9,0 L9,9 Z" Fill="#FF000000"/>)")).fill_rule, FillRule::NonZero);
+  const BrushDictionary brushes = dictionary_of(R"(<R><SolidColorBrush x:Key="b" Color="#FF0000FF"/></R>)");
+  EXPECT_EQ(as_path(element(R"(<Path Data="F1 M0,0 L1,1" Fill="{StaticResource b}"/>)", brushes)).fill_rule,
+            FillRule::NonZero);
+  const ClipGroup image = as_group(element(R"(
+    <Path Data="F1 M0,0 L10,0 L10,10 Z"><Path.Fill>
+      <ImageBrush ImageSource="a.png" Viewport="0,0,10,10" ViewportUnits="Absolute"/>
+    </Path.Fill></Path>)"));
+  EXPECT_EQ(image.clip_rule, FillRule::NonZero);
+  const ClipGroup canvas = as_group(element(R"(<Canvas Clip="M0,0 L5,0 L5,5 Z"><Path Data="M0,0 L1,1"/></Canvas>)"));
+  EXPECT_EQ(canvas.clip_rule, FillRule::EvenOdd);
+}
+
 TEST(XamlGradient, RadialDefaultsAndStoplessBrushes) {
   const BrushDictionary brushes = dictionary_of(R"(
     <ResourceDictionary xmlns:x="urn:x">

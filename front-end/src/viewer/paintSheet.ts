@@ -82,7 +82,7 @@ export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void 
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
       ctx.fillStyle = op.color;
-      ctx.fill(op.path as Path2D, 'nonzero');
+      ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
     } else if (op.kind === OP_STROKE) {
       ctx.strokeStyle = op.color;
       ctx.lineWidth = Math.max(op.sw, minWidth);
