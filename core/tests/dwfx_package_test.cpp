@@ -10,6 +10,7 @@
 #include "core/dwfx/package_reader.hpp"
 #include "core/dwfx/package_resources.hpp"
 #include "core/model/primitive_walk.hpp"
+#include "core/support/utf.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 
 namespace tavro::dwfx {
@@ -130,6 +131,43 @@ TEST(DwfxPackage, ReferenceToTwoNeverTakesTwelve) {
   ASSERT_EQ(document->pages.size(), 2u);
   EXPECT_EQ(document->pages[0].width, 20);
   EXPECT_EQ(document->pages[1].width, 120);
+}
+
+// XPS allows UTF-16 parts; their byte-order mark tells them from UTF-8 ones.
+std::vector<std::uint8_t> utf16_part(const std::string& text, bool big_endian) {
+  const std::string units = big_endian ? utf8_to_utf16be_bytes(text) : utf8_to_utf16le_bytes(text);
+  std::vector<std::uint8_t> bytes = big_endian ? std::vector<std::uint8_t>{0xFE, 0xFF}
+                                               : std::vector<std::uint8_t>{0xFF, 0xFE};
+  bytes.insert(bytes.end(), units.begin(), units.end());
+  return bytes;
+}
+
+TEST(DwfxPackage, Utf16PartsAreReadLikeUtf8Ones) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  auto document = read(
+      DwfxBuilder()
+          .binary_part("Documents/1/Pages/2.fpage",
+                       utf16_part(declaration + fixtures::fixed_page_xaml(20, 20, kPath), false))
+          .binary_part("Documents/1/Pages/1.fpage",
+                       utf16_part(declaration + fixtures::fixed_page_xaml(10, 10,
+                                                    "<Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"Ação €\"/>"),
+                                  true))
+          .binary_part("Documents/1/FixedDocument.fdoc",
+                       utf16_part("<FixedDocument><PageContent Source=\"Pages/1.fpage\"/>"
+                                  "<PageContent Source=\"Pages/2.fpage\"/></FixedDocument>",
+                                  false))
+          .binary_part("Documents/1/Pages/1.descriptor.xml",
+                       utf16_part("<Descriptor name=\"page-1\"><Property name=\"title\" value=\"Planta Ç\"/></Descriptor>",
+                                  true))
+          .build());
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 2u);
+  EXPECT_EQ(document->pages[0].name, "Planta Ç");
+  EXPECT_EQ(document->pages[0].width, 10);
+  std::string texts;
+  collect_text(document->pages[0].primitives, texts);
+  EXPECT_EQ(texts, "Ação €");
+  EXPECT_EQ(document->pages[1].width, 20);
 }
 
 TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
