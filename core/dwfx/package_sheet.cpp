@@ -148,7 +148,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
-  const PageContentRef* ref = reference_for_page(tables_.page_refs, part);
+  const PageContentRef* ref = refs_.reference_for_page(part);
   if (ref && ref->width && ref->height) {
     page.width = *ref->width;
     page.height = *ref->height;

@@ -135,11 +135,9 @@ TEST(DwfxPackage, ReferenceToTwoNeverTakesTwelve) {
 
 // XPS allows UTF-16 parts; their byte-order mark tells them from UTF-8 ones.
 std::vector<std::uint8_t> utf16_part(const std::string& text, bool big_endian) {
-  const std::string units = big_endian ? utf8_to_utf16be_bytes(text) : utf8_to_utf16le_bytes(text);
-  std::vector<std::uint8_t> bytes = big_endian ? std::vector<std::uint8_t>{0xFE, 0xFF}
-                                               : std::vector<std::uint8_t>{0xFF, 0xFE};
-  bytes.insert(bytes.end(), units.begin(), units.end());
-  return bytes;
+  const std::string units = big_endian ? "\xFE\xFF" + utf8_to_utf16be_bytes(text)
+                                        : "\xFF\xFE" + utf8_to_utf16le_bytes(text);
+  return std::vector<std::uint8_t>(units.begin(), units.end());
 }
 
 TEST(DwfxPackage, Utf16PartsAreReadLikeUtf8Ones) {
@@ -168,6 +166,31 @@ TEST(DwfxPackage, Utf16PartsAreReadLikeUtf8Ones) {
   collect_text(document->pages[0].primitives, texts);
   EXPECT_EQ(texts, "Ação €");
   EXPECT_EQ(document->pages[1].width, 20);
+}
+
+// Real XPS writers name the fixed documents freely; the sequence then gives the order.
+TEST(DwfxPackage, WithoutFixedDocumentFdocTheSequenceOrdersTheSheets) {
+  auto document = read(
+      DwfxBuilder()
+          .fixed_page("Documents/1/Pages/2.fpage", 12, 12, kPath)
+          .fixed_page("Documents/2/Pages/1.fpage", 21, 21, kPath)
+          .fixed_page("Documents/1/Pages/1.fpage", 11, 11, kPath)
+          .fixed_page("Documents/3/Pages/1.fpage", 31, 31, kPath)
+          .part("FixedDocumentSequence.fdseq",
+                "<FixedDocumentSequence><DocumentReference Source=\"/Documents/2/FixedDoc.fdoc\"/>"
+                "<DocumentReference Source=\"documents/1/1.FDOC\"/><DocumentReference Source=\"/missing.fdoc\"/>"
+                "</FixedDocumentSequence>")
+          .part("Documents/1/1.fdoc",
+                "<FixedDocument><PageContent Source=\"Pages/1.fpage\"/><PageContent Source=\"./Pages/2.fpage\" "
+                "Width=\"120\" Height=\"130\"/></FixedDocument>")
+          .part("Documents/2/FixedDoc.fdoc",
+                "<FixedDocument><PageContent Source=\"/Documents/2/Pages/1.fpage\"/></FixedDocument>")
+          .build());
+  ASSERT_TRUE(document) << document.error().message();
+  std::vector<double> widths;
+  for (const Page& page : document->pages) widths.push_back(page.width);
+  // Document 2, then document 1 in its own order (sized by its reference), then the unlisted page.
+  EXPECT_EQ(widths, (std::vector<double>{21, 11, 120, 31}));
 }
 
 TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
