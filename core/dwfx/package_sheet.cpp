@@ -62,9 +62,13 @@ void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const Ex
 }
 
 void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, Page& page) {
-  // The page's own dictionary: the elements of the page read it but never add to it.
+  // The page's own dictionary, declared in FixedPage.Resources: the elements of the page read it but
+  // never add to it.
   const BrushDictionary page_brushes;
-  const BrushScope scope(page_brushes);
+  const BrushScope base(page_brushes);
+  BrushScope scope = BrushScope::nested_in(base);
+  for (pugi::xml_node child : root.children())
+    if (is_element(child, "FixedPage.Resources")) scope.merge_canvas_resources(child, external);
   // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
   for (pugi::xml_node child : root.children()) {

@@ -184,18 +184,23 @@ class PrimitiveWriter {
     if (wrapped) out_ += "</g>";
   }
 
+  // A character is placed only while the advances of all characters before it are known; after the
+  // first unknown one the text runs on from the last placed character with the font's own advances.
   void write_spans(const Text& text) {
     const std::string_view characters = text.text;
     double sum = 0;
+    bool placed = true;
     std::size_t k = 0;
     for (std::size_t i = 0; i < characters.size(); ++k) {
       const std::size_t length = character_length(characters, i);
       out_ += "<tspan";
       if (k == 0) {
         number_attribute(out_, "x", text.x);
-      } else if (k - 1 < text.advances.size() && text.advances[k - 1]) {
+      } else if (placed && k - 1 < text.advances.size() && text.advances[k - 1]) {
         sum += *text.advances[k - 1] * text.font_size / 100;
         number_attribute(out_, "x", text.x + sum);
+      } else {
+        placed = false;
       }
       out_ += '>';
       append_xml_escaped(out_, characters.substr(i, length));

@@ -193,6 +193,19 @@ TEST(DwfxPackage, WithoutFixedDocumentFdocTheSequenceOrdersTheSheets) {
   EXPECT_EQ(widths, (std::vector<double>{21, 11, 120, 31}));
 }
 
+TEST(DwfxPackage, FixedPageResourcesReachEveryElementOfThePage) {
+  auto document = read(DwfxBuilder()
+                           .fixed_page("Documents/1/Pages/1.fpage", 10, 10,
+                                       "<FixedPage.Resources><ResourceDictionary>"
+                                       "<SolidColorBrush x:Key=\"r\" Color=\"#FFFF0000\"/></ResourceDictionary>"
+                                       "</FixedPage.Resources><Canvas><Path Data=\"M0,0 L1,1\" "
+                                       "Fill=\"{StaticResource r}\"/></Canvas>")
+                           .build());
+  ASSERT_TRUE(document) << document.error().message();
+  const auto& group = std::get<ClipGroup>(document->pages.at(0).primitives.at(0));
+  EXPECT_EQ(std::get<Path>(group.children.at(0)).fill, Paint(SolidPaint{{1, 0, 0, 1}}));
+}
+
 TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
   auto reference = read(ordered_package().build(ZipMethod::Stored));
   ASSERT_TRUE(reference);

@@ -271,10 +271,18 @@ TEST(PageSvg, TextRuns) {
   text.x = 1;
   text.y = 2;
   text.font_size = 10;
+  // After an unknown advance no later character is placed: "c" runs on from "b".
   text.advances = {std::nullopt, 200};
   EXPECT_EQ(body_svg({text}),
             R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
-            R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan x="21">c</tspan></text>)s");
+            R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan>c</tspan></text>)s");
+  text.text = "abcd";
+  text.advances = {100, 50, std::nullopt, 30};
+  EXPECT_EQ(body_svg({text}),
+            R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
+            R"s(<tspan x="1">a</tspan><tspan x="11">b</tspan><tspan x="16">c</tspan><tspan>d</tspan></text>)s");
+  text.text = "abc";
+  text.advances = {std::nullopt, 200};
 
   Text plain = text;
   plain.text = "é<&";
