@@ -1,6 +1,7 @@
 #include "core/dwfx/package_sheet.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/dwfx/package_names.hpp"
@@ -16,6 +17,11 @@ namespace {
 // Page size when the root element gives none.
 constexpr double kDefaultPageWidth = 793.7;
 constexpr double kDefaultPageHeight = 1122.8;
+
+// A sheet side that can be drawn: finite and above zero; any other value counts as not given.
+std::optional<double> sheet_length(std::optional<double> value) {
+  return value && std::isfinite(*value) && *value > 0 ? value : std::nullopt;
+}
 
 std::string_view skip_leading_space(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -148,12 +154,12 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   const pugi::xml_node root = document->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
-    return value ? parse_decimal_number(*value) : std::nullopt;
+    return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
   const PageContentRef* ref = refs_.reference_for_page(part);
-  if (ref && ref->width && ref->height) {
+  if (ref && sheet_length(ref->width) && sheet_length(ref->height)) {
     page.width = *ref->width;
     page.height = *ref->height;
   }

@@ -1,6 +1,7 @@
 #include "core/dwfx/xaml_images.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -94,7 +95,9 @@ std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResour
       height *= h;
     }
   }
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (!(width > 0 && height > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+      !std::isfinite(height))
+    return std::nullopt;
   Matrix matrix = image_brush->transform;
   if (image_brush->height_shifted) {
     matrix.e -= height * matrix.c;
@@ -114,8 +117,9 @@ std::optional<Primitive> parse_image_element(pugi::xml_node element) {
   const std::string_view names[4] = {"X", "Y", "Width", "Height"};
   for (int i = 0; i < 4; ++i) {
     box[i] = number_attribute(element, names[i]);
-    if (!box[i]) return std::nullopt;
+    if (!box[i] || !std::isfinite(*box[i])) return std::nullopt;
   }
+  if (*box[2] <= 0 || *box[3] <= 0) return std::nullopt;  // nothing to show
   std::string_view name;
   if (const auto source = attribute(element, "Source")) {
     name = *source;

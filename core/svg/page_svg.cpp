@@ -29,7 +29,7 @@ struct PageBox {
 double round4(double value) { return std::round(value * 10000) / 10000; }
 
 PageBox page_box(const Page& page) {
-  if (page.width > 0 && page.height > 0) return {0, 0, round4(page.width), round4(page.height)};
+  if (page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)) return {0, 0, round4(page.width), round4(page.height)};
   if (const auto box = svg::content_bbox(page.primitives, Matrix{})) {
     return {round4(box->min_x), round4(box->min_y), round4(box->max_x - box->min_x),
             round4(box->max_y - box->min_y)};

@@ -206,6 +206,36 @@ TEST(DwfxPackage, FixedPageResourcesReachEveryElementOfThePage) {
   EXPECT_EQ(std::get<Path>(group.children.at(0)).fill, Paint(SolidPaint{{1, 0, 0, 1}}));
 }
 
+// Sizes that cannot be drawn count as not given, for sheets and images alike.
+TEST(DwfxPackage, InfiniteNanZeroAndNegativeSizesAreAbsent) {
+  const std::string image = "<Image X=\"0\" Y=\"0\" Width=\"NaN\" Height=\"5\" Source=\"a.png\"/>"
+                            "<Image X=\"0\" Y=\"0\" Width=\"-1\" Height=\"5\" Source=\"a.png\"/>";
+  for (const char* bad : {"inf", "NaN", "0", "-5"}) {
+    SCOPED_TRACE(bad);
+    const std::string b(bad);
+    auto document =
+        read(DwfxBuilder()
+                 .part("Documents/1/Pages/1.fpage", "<FixedPage Width=\"" + b + "\" Height=\"" + b + "\">" + image +
+                                                        kPath + "</FixedPage>")
+                 .part("Documents/1/Pages/2.fpage", "<FixedPage Width=\"50\" Height=\"60\">" + std::string(kPath) +
+                                                        "</FixedPage>")
+                 .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "100", "100"},
+                                                                   {"Pages/2.fpage", b, "100"}})
+                 .part("Documents/1/Pages/1.w2x.xml", fixtures::w2x_sidecar({}, "mm", b))
+                 .build());
+    ASSERT_TRUE(document) << document.error().message();
+    const Page& first = document->pages.at(0);
+    EXPECT_EQ(first.width, 100);
+    EXPECT_EQ(first.plot_scale, 1);
+    EXPECT_EQ(first.primitives.size(), 1u);  // the path; neither image
+    EXPECT_EQ(document->pages.at(1).width, 50);
+  }
+  auto bare = read(DwfxBuilder().part("P/1.fpage", "<FixedPage Width=\"inf\" Height=\"-inf\"/>").build());
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->pages.at(0).width, 793.7);
+  EXPECT_EQ(bare->pages.at(0).height, 1122.8);
+}
+
 TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
   auto reference = read(ordered_package().build(ZipMethod::Stored));
   ASSERT_TRUE(reference);
