@@ -42,7 +42,7 @@ std::string font_styles(const Page& page) {
   for (const Resource& resource : page.resources) {
     if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
     rules += "@font-face { font-family: '";
-    append_xml_escaped(rules, svg::embedded_font_family(resource.name));
+    append_xml_text(rules, svg::embedded_font_family(resource.name));
     rules += "'; src: url(";
     append_data_url(rules, xml_escape(resource.mime.empty() ? "font/otf" : resource.mime),
                     resource.data.span());
@@ -112,7 +112,7 @@ std::string page_to_svg(const Page& page, bool raster) {
   append_plain_number(out, box.height);
   out += "\"\n     preserveAspectRatio=\"xMidYMid meet\"\n     style=\"background:white\">\n";
   out += "<title>";
-  append_xml_escaped(out, page.name);
+  append_xml_text(out, page.name);
   out += "</title>\n";
   out += style;
   out += "<rect";

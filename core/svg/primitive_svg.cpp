@@ -179,7 +179,7 @@ class PrimitiveWriter {
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
     if (spans) write_spans(text);
-    else append_xml_escaped(out_, text.text);
+    else append_xml_text(out_, text.text);
     out_ += "</text>";
     if (wrapped) out_ += "</g>";
   }
@@ -203,7 +203,7 @@ class PrimitiveWriter {
         placed = false;
       }
       out_ += '>';
-      append_xml_escaped(out_, characters.substr(i, length));
+      append_xml_text(out_, characters.substr(i, length));
       out_ += "</tspan>";
       i += length;
     }

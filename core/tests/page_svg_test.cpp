@@ -305,6 +305,28 @@ TEST(PageSvg, TextRuns) {
   EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
 }
 
+// Characters no XML document may hold would make librsvg refuse the whole sheet.
+TEST(PageSvg, ForbiddenCharactersAreLeftOutOfTextsTitlesAndComments) {
+  Text text;
+  text.text = "a\x01" "b\x1F";
+  text.font_family = "Ar\x02ial";
+  text.font_size = 10;
+  text.advances = {100, 100};
+  Text plain = text;
+  plain.advances.clear();
+  Page page = sheet_of({text, plain});
+  page.name = "Planta\x07";
+  page.layers = {{"Lay\x0B" "er--", {}, std::nullopt, true}};
+  page.markups = {MeasurementMarkup{"5\x0Em", 0, 0, 1, 1, {}}, CommentMarkup{"nota\x10", 1, 1, {}}};
+  const std::string svg = page_to_svg(page, false);
+  for (char c = 1; c < 0x20; ++c)
+    if (c != '\n') EXPECT_EQ(svg.find(c), std::string::npos) << int(c);
+  EXPECT_THAT(svg, HasSubstr("<title>Planta</title>"));
+  EXPECT_THAT(svg, HasSubstr("<!-- Layer: Layer-_ -->"));
+  const auto error = testing::svg_render_error(svg);
+  EXPECT_FALSE(error) << *error;
+}
+
 TEST(PageSvg, LayersCommentsAndHiddenContent) {
   Page page = sheet_of({});
   Path keyed;
