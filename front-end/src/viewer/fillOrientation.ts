@@ -115,3 +115,10 @@ export function fillWinding(subpaths: GeomPoint[][]): Winding {
   }
   return result === 'empty' ? POSITIVE : result;
 }
+
+/** How many contours of the shape can enclose an area (three points or more). */
+export function areaContourCount(subpaths: GeomPoint[][]): number {
+  let n = 0;
+  for (const pts of subpaths) if (pts.length >= 3) n++;
+  return n;
+}

@@ -90,7 +90,7 @@ export function paintOps(
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
       ctx.fillStyle = tint ?? op.color;
-      ctx.fill(op.path as Path2D, 'nonzero');
+      ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
     } else if (op.kind === OP_STROKE) {
       ctx.strokeStyle = tint ?? op.color;
       ctx.lineWidth = Math.max(op.sw, minWidth);
