@@ -1,0 +1,73 @@
+#include "converter/write_dwfx.hpp"
+
+#include "converter/annotations_json.hpp"
+#include "converter/fixed_page.hpp"
+#include "converter/package_texts.hpp"
+#include "converter/unicode_names.hpp"
+#include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_resources.hpp"
+
+namespace tavro::converter {
+
+// Runs each step in turn; the first failure ends the package.
+#define TAVRO_TRY(step)                            \
+  do {                                             \
+    auto done = (step);                            \
+    if (!done) return fail(std::move(done).error()); \
+  } while (false)
+
+Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Page& page,
+                                              const PageResourceMap& resources) {
+  for (const auto& [name, image] : resources.images) {
+    const Resource* resource = find_resource(page, ResourceKind::Image, name);
+    if (!resource) continue;
+    TAVRO_TRY(archive.add(image.part, resource->data.span()));
+  }
+  for (const auto& [uri, part] : resources.fonts) {
+    if (archive.contains(part)) continue;
+    const Resource* resource = find_resource(page, ResourceKind::Font, uri);
+    if (!resource) continue;
+    std::vector<std::uint8_t> data = resource->data.vector();
+    // XPS obfuscation is its own inverse: the reader's restoring step obfuscates.
+    if (full_lower(part).ends_with(".odttf")) dwfx::deobfuscate_odttf(data, dwfx::file_name_of(part));
+    TAVRO_TRY(archive.add(part, data));
+  }
+  return Unit{};
+}
+
+Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document) {
+  std::vector<PageResourceMap> maps;
+  maps.reserve(document.pages.size());
+  FontPartNames font_names;
+  for (std::size_t n = 1; n <= document.pages.size(); ++n) {
+    maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names));
+  }
+  const bool has_annotations = !document.annotations.empty();
+
+  PackageArchive archive;
+  TAVRO_TRY(archive.add("[Content_Types].xml", content_types_xml(maps, has_annotations)));
+  TAVRO_TRY(archive.add("_rels/.rels", root_relationships_xml()));
+  TAVRO_TRY(archive.add("FixedDocumentSequence.fdseq", fixed_document_sequence_xml()));
+  TAVRO_TRY(archive.add("_rels/FixedDocumentSequence.fdseq.rels", sequence_relationships_xml()));
+  TAVRO_TRY(write_fixed_document(archive, document.pages));
+  TAVRO_TRY(write_fixed_document_rels(archive, document.pages.size()));
+  TAVRO_TRY(write_dwfx_manifest(archive, document.pages));
+  for (std::size_t n = 1; n <= document.pages.size(); ++n) {
+    TAVRO_TRY(write_fixed_page(archive, document.pages[n - 1], maps[n - 1], n));
+    TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps[n - 1]));
+  }
+  if (has_annotations) TAVRO_TRY(write_annotations_json(archive, document.annotations));
+  return archive.finish();
+}
+
+Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path) {
+  auto file = ReplacingFile::create(path);
+  if (!file) return fail(std::move(file).error());
+  auto bytes = dwfx_package_bytes(document);
+  if (!bytes) return fail(std::move(bytes).error());
+  return file->commit(*bytes);
+}
+
+#undef TAVRO_TRY
+
+}  // namespace tavro::converter
