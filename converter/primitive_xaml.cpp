@@ -48,7 +48,9 @@ std::string points_data(const std::vector<Point>& points, bool closed) {
 std::string stroked_path(const StrokeStyle& stroke, std::string_view fill, std::string_view data) {
   Xaml xaml;
   xaml.text("  <Path Stroke=\"").text(xaml_color(stroke.color)).text("\" StrokeThickness=\"").number(stroke.width);
-  xaml.text("\" Fill=\"").text(fill).text("\" Data=\"").text(data).text("\"/>\n");
+  xaml.text("\"");
+  if (!fill.empty()) xaml.text(" Fill=\"").text(fill).text("\"");
+  xaml.text(" Data=\"").text(data).text("\"/>\n");
   return std::move(xaml.out);
 }
 
@@ -63,7 +65,9 @@ Matrix text_transform(const Text& text) {
           m.b * r.c + m.d * r.d,       m.a * r.e + m.c * r.f + m.e, m.b * r.e + m.d * r.f + m.f};
 }
 
-std::string font_uri(const Text& text, const PageResourceMap& resources) {
+}  // namespace
+
+std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) {
   if (const auto part = resources.fonts.find(text.font_uri); part != resources.fonts.end()) {
     return "/" + part->second;
   }
@@ -71,10 +75,12 @@ std::string font_uri(const Text& text, const PageResourceMap& resources) {
   return std::string(kFallbackFontFolder) + xaml_name(text.font_family) + std::string(kFallbackFontExtension);
 }
 
+namespace {
+
 std::string glyphs(const Text& text, const PageResourceMap& resources) {
   Xaml xaml;
   xaml.text("  <Glyphs OriginX=\"").number(text.x).text("\" OriginY=\"").number(text.y);
-  xaml.text("\" FontUri=\"").escaped(font_uri(text, resources));
+  xaml.text("\" FontUri=\"").escaped(glyphs_font_uri(text, resources));
   const bool family_list = text.font_family.find(',') != std::string::npos;
   xaml.text("\" FontFamily=\"").text(xaml_name(family_list ? kFamilyForLists : text.font_family));
   xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
@@ -129,7 +135,7 @@ std::string arc(const Arc& arc) {
   data.text(" A ").point(arc.rx, arc.ry).text(" 0 ").text(std::fabs(arc.sweep_angle) > std::numbers::pi ? "1" : "0");
   // A negative sweep runs against increasing angles: the other sweep direction.
   data.text(arc.sweep_angle < 0 ? " 0 " : " 1 ").point(arc.cx + std::cos(t) * arc.rx, arc.cy + std::sin(t) * arc.ry);
-  return stroked_path(arc.stroke, "Transparent", data.out);
+  return stroked_path(arc.stroke, "", data.out);
 }
 
 std::string ellipse(const Ellipse& e) {
@@ -139,13 +145,11 @@ std::string ellipse(const Ellipse& e) {
   return stroked_path(e.stroke, paint_to_xaml(e.fill), data.out);
 }
 
+// In the abbreviated path syntax, which every XPS consumer reads (a LineSegment is no XPS element).
 std::string line(const Line& line) {
-  Xaml xaml;
-  xaml.text("  <Path Stroke=\"").text(xaml_color(line.stroke.color)).text("\" StrokeThickness=\"");
-  xaml.number(line.stroke.width).text("\">\n<Path.Data><PathGeometry>\n<PathFigure StartPoint=\"");
-  xaml.point(line.x1, line.y1).text("\"><LineSegment Point=\"").point(line.x2, line.y2);
-  xaml.text("\"/></PathFigure>\n</PathGeometry></Path.Data>\n</Path>\n");
-  return std::move(xaml.out);
+  Xaml data;
+  data.text("M ").point(line.x1, line.y1).text(" L ").point(line.x2, line.y2);
+  return stroked_path(line.stroke, "", data.out);
 }
 
 void append_indented(std::string& out, std::string_view child) {
@@ -184,7 +188,7 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
           return line(p);
         } else if constexpr (std::is_same_v<T, Polyline>) {
           if (p.points.empty()) return {};
-          return stroked_path(p.stroke, "Transparent", points_data(p.points, p.closed));
+          return stroked_path(p.stroke, "", points_data(p.points, p.closed));
         } else if constexpr (std::is_same_v<T, Polygon>) {
           if (p.points.empty()) return {};
           return stroked_path(p.stroke, paint_to_xaml(p.fill), points_data(p.points, true));

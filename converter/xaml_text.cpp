@@ -66,12 +66,12 @@ std::string xaml_color(const Color& color) {
 
 std::string paint_to_xaml(const Paint& paint) {
   const auto first_stop = [](const std::vector<GradientStop>& stops) {
-    return stops.empty() ? std::string("Transparent") : xaml_color(stops.front().color);
+    return stops.empty() ? std::string() : xaml_color(stops.front().color);
   };
   return std::visit(
       [&](const auto& p) -> std::string {
         using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, NoPaint>) return "Transparent";
+        if constexpr (std::is_same_v<T, NoPaint>) return "";
         else if constexpr (std::is_same_v<T, SolidPaint>) return xaml_color(p.color);
         else return first_stop(p.stops);
       },

@@ -17,7 +17,8 @@ void append_xaml_number(std::string& out, double value);
 std::string xaml_name(std::string_view text);
 // "#rrggbb" for an opaque colour, "#aarrggbb" (alpha first) for one with transparency.
 std::string xaml_color(const Color& color);
-// The brush text of a fill: a colour, or "Transparent" for no paint and for gradients without stops.
+// The colour of a fill: its own, or a gradient's first stop's; empty for no paint and for gradients
+// without stops, whose Fill is left out (XPS colours have no name for "transparent").
 std::string paint_to_xaml(const Paint& paint);
 std::string path_data_to_xaml(const std::vector<PathCommand>& commands);
 // The six numbers of an abbreviated matrix, "a,b,c,d,e,f".

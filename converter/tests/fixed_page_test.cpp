@@ -37,11 +37,7 @@ TEST(FixedPage, FrameLayersAndLineAreWrittenLineByLine) {
             "Width=\"420\" Height=\"297.5\" xml:lang=\"und\">\n"
             "  <Canvas>\n"
             "    <Canvas x:Name=\"layer_Cotas___Eixos\" Tag=\"Cotas &amp; Eixos\" Visibility=\"Hidden\">\n"
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"0.5\">\n"
-            "<Path.Data><PathGeometry>\n"
-            "<PathFigure StartPoint=\"0,0\"><LineSegment Point=\"10,5\"/></PathFigure>\n"
-            "</PathGeometry></Path.Data>\n"
-            "</Path>\n"
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"0.5\" Data=\"M 0,0 L 10,5\"/>\n"
             "    </Canvas>\n"
             "    <Canvas x:Name=\"layer_A-01.dwg/Paredes\" Tag=\"A-01.dwg/Paredes\" Visibility=\"Visible\"/>\n"
             "  </Canvas>\n"
@@ -50,16 +46,16 @@ TEST(FixedPage, FrameLayersAndLineAreWrittenLineByLine) {
 
 TEST(FixedPage, ShapesGiveOnePathEach) {
   EXPECT_EQ(xaml(Polyline{{{0, 0}, {10, 0}, {10, 5}}, black(), true}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Fill=\"Transparent\" Data=\"M 0,0 L 10,0 L 10,5 Z\"/>\n");
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 10,0 L 10,5 Z\"/>\n");
   EXPECT_EQ(xaml(Polygon{{{0, 0}, {1, 1}}, black(2), SolidPaint{{1, 0, 0, 1}}}),
             "  <Path Stroke=\"#000000\" StrokeThickness=\"2\" Fill=\"#ff0000\" Data=\"M 0,0 L 1,1 Z\"/>\n");
   EXPECT_EQ(xaml(Polygon{{{0, 0}}, black(), NoPaint{}}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Fill=\"Transparent\" Data=\"M 0,0 Z\"/>\n");
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 Z\"/>\n");
   EXPECT_EQ(xaml(Ellipse{black(), NoPaint{}, 10, 20, 5, 3}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Fill=\"Transparent\" "
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" "
             "Data=\"M 5,20 A 5,3 0 1 0 15,20 A 5,3 0 1 0 5,20\"/>\n");
   EXPECT_EQ(xaml(Path{{MoveTo{1, 2}, ArcTo{false, true, 5, 5, 30, 6, 2}, ClosePath{}}, black(), {}, NoPaint{}, std::nullopt}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Fill=\"Transparent\" Data=\"M 1,2 A 5,5 30 0 1 6,2 Z\"/>\n");
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 1,2 A 5,5 30 0 1 6,2 Z\"/>\n");
   EXPECT_EQ(xaml(Polyline{{}, black(), false}), "");
   EXPECT_EQ(xaml(Polygon{}), "");
   EXPECT_EQ(xaml(Path{}), "");
@@ -155,17 +151,15 @@ TEST(FixedPage, ImageBrushViewboxCoversTheWholePicture) {
 }
 
 TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
-  const Group inner{{Line{black(), 0, 0, 1, 1}}, {}};
+  const Group inner{{Line{black(), 0, 0, 1, 1}, Text{}}, {}};
   const ClipGroup outer{{Primitive(inner)}, std::vector<PathCommand>{MoveTo{0, 0}, LineTo{5, 0}, ClosePath{}},
                         {1, 0, 0, 1, 10, 0}};
   EXPECT_EQ(xaml(outer),
             "  <Canvas RenderTransform=\"1,0,0,1,10,0\" Clip=\"M 0,0 L 5,0 Z\">\n"
             "      <Canvas>\n"
-            "          <Path Stroke=\"#000000\" StrokeThickness=\"1\">\n"
-            "        <Path.Data><PathGeometry>\n"
-            "        <PathFigure StartPoint=\"0,0\"><LineSegment Point=\"1,1\"/></PathFigure>\n"
-            "        </PathGeometry></Path.Data>\n"
-            "        </Path>\n"
+            "          <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 1,1\"/>\n"
+            "          <Glyphs OriginX=\"0\" OriginY=\"0\" FontUri=\"/fonts/.odttf\" FontFamily=\"\" "
+            "FontRenderingEmSize=\"0\" Fill=\"#000000\" UnicodeString=\"\" BidiLevel=\"0\"/>\n"
             "      </Canvas>\n"
             "  </Canvas>\n");
   EXPECT_EQ(xaml(Group{}), "  <Canvas>\n  </Canvas>\n");

@@ -37,11 +37,11 @@ TEST(XamlText, ColoursAreHexWithAlphaFirstWhenTransparent) {
   EXPECT_EQ(xaml_color({2, -1, std::numeric_limits<float>::quiet_NaN(), 3}), "#ff0000");
 }
 
-TEST(XamlText, PaintsGiveTheirColourOrTransparent) {
-  EXPECT_EQ(paint_to_xaml(NoPaint{}), "Transparent");
+TEST(XamlText, PaintsGiveTheirColourOrNothing) {
+  EXPECT_EQ(paint_to_xaml(NoPaint{}), "");
   EXPECT_EQ(paint_to_xaml(SolidPaint{{1, 0, 0, 1}}), "#ff0000");
   EXPECT_EQ(paint_to_xaml(LinearGradient{{{{0, 0, 1, 1}, 0}, {{1, 1, 1, 1}, 1}}}), "#0000ff");
-  EXPECT_EQ(paint_to_xaml(RadialGradient{}), "Transparent");
+  EXPECT_EQ(paint_to_xaml(RadialGradient{}), "");
 }
 
 TEST(XamlText, PathDataHasOneLetterPerCommand) {
