@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -61,11 +62,11 @@ Error read_texts(const Json& value, std::vector<std::string>& out) {
   return std::nullopt;
 }
 
-Error read_points(const Json& value, std::vector<AnnotationPoint>& out) {
+Error read_points(const Json& value, std::vector<AnnotationPoint>& out, NullNumbers nulls) {
   if (!value.is_array()) return invalid_type(value, "a sequence");
   out.clear();
   for (const Json& item : value) {
-    auto point = annotation_point_from_json(item);
+    auto point = annotation_point_from_json(item, nulls);
     if (!point) return point.error();
     out.push_back(*point);
   }
@@ -91,14 +92,14 @@ void put_number(OrderedJson& json, const char* key, double value) {
 struct Field {
   const char* key;
   bool required;
-  std::function<Error(const Json&, AnnotationEntry&)> read;
+  std::function<Error(const Json&, AnnotationEntry&, NullNumbers)> read;
   std::function<void(const AnnotationEntry&, OrderedJson&)> write;
 };
 
 template <typename T, typename Reader>
 Field optional_field(const char* key, std::optional<T> AnnotationEntry::*member, Reader reader) {
   return {key, false,
-          [=](const Json& v, AnnotationEntry& e) { return read_optional(v, e.*member, reader); },
+          [=](const Json& v, AnnotationEntry& e, NullNumbers) { return read_optional(v, e.*member, reader); },
           [=](const AnnotationEntry& e, OrderedJson& j) {
             if (!(e.*member)) return;
             if constexpr (std::is_same_v<T, double>) put_number(j, key, *(e.*member));
@@ -108,7 +109,17 @@ Field optional_field(const char* key, std::optional<T> AnnotationEntry::*member,
 
 template <typename T, typename Reader>
 Field required_field(const char* key, T AnnotationEntry::*member, Reader reader) {
-  return {key, true, [=](const Json& v, AnnotationEntry& e) { return reader(v, e.*member); },
+  return {key, true,
+          [=](const Json& v, AnnotationEntry& e, NullNumbers nulls) -> Error {
+            if constexpr (std::is_same_v<T, double>) {
+              if (v.is_null() && nulls == NullNumbers::AsNaN) {
+                e.*member = std::numeric_limits<double>::quiet_NaN();
+                return std::nullopt;
+              }
+            }
+            if (v.is_null()) return invalid_type(v, "a value");
+            return reader(v, e.*member);
+          },
           [=](const AnnotationEntry& e, OrderedJson& j) {
             if constexpr (std::is_same_v<T, double>) put_number(j, key, e.*member);
             else j[key] = e.*member;
@@ -121,7 +132,10 @@ const std::vector<Field>& fields() {
       required_field("mode", &AnnotationEntry::mode, read_text),
       required_field("pageIndex", &AnnotationEntry::page_index, read_size),
       {"points", true,
-       [](const Json& v, AnnotationEntry& e) { return read_points(v, e.points); },
+       [](const Json& v, AnnotationEntry& e, NullNumbers nulls) -> Error {
+         if (v.is_null()) return invalid_type(v, "a value");
+         return read_points(v, e.points, nulls);
+       },
        [](const AnnotationEntry& e, OrderedJson& j) {
          OrderedJson points = OrderedJson::array();
          for (const AnnotationPoint& p : e.points) {
@@ -160,13 +174,20 @@ constexpr std::size_t kFieldCount = 24;
 
 }  // namespace
 
-Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& value) {
+Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& value, NullNumbers nulls) {
+  const auto read_coordinate = [nulls](const Json& json, double& out) -> Error {
+    if (json.is_null() && nulls == NullNumbers::AsNaN) {
+      out = std::numeric_limits<double>::quiet_NaN();
+      return std::nullopt;
+    }
+    return read_number(json, out);
+  };
   AnnotationPoint point;
   if (value.is_object()) {
     for (const char* key : {"x", "y"}) {
       const auto it = value.find(key);
       if (it == value.end()) return fail("missing field `" + std::string(key) + "`");
-      if (Error error = read_number(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
+      if (Error error = read_coordinate(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
     }
     return point;
   }
@@ -175,14 +196,14 @@ Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& valu
       return fail("invalid length " + std::to_string(value.size()) +
                   ", expected struct AnnotationPoint with 2 elements");
     }
-    if (Error error = read_number(value[0], point.x)) return fail(*error);
-    if (Error error = read_number(value[1], point.y)) return fail(*error);
+    if (Error error = read_coordinate(value[0], point.x)) return fail(*error);
+    if (Error error = read_coordinate(value[1], point.y)) return fail(*error);
     return point;
   }
   return fail(invalid_type(value, "struct AnnotationPoint"));
 }
 
-Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& value) {
+Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& value, NullNumbers nulls) {
   AnnotationEntry entry;
   const auto& table = fields();
   if (value.is_object()) {
@@ -192,8 +213,7 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
         if (field.required) return fail("missing field `" + std::string(field.key) + "`");
         continue;
       }
-      if (field.required && it->is_null()) return fail(invalid_type(*it, "a value"));
-      if (Error error = field.read(*it, entry)) return fail(*error);
+      if (Error error = field.read(*it, entry, nulls)) return fail(*error);
     }
     return entry;
   }
@@ -203,20 +223,19 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
                   ", expected struct AnnotationEntry with 24 elements");
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (table[i].required && value[i].is_null()) return fail(invalid_type(value[i], "a value"));
-      if (Error error = table[i].read(value[i], entry)) return fail(*error);
+      if (Error error = table[i].read(value[i], entry, nulls)) return fail(*error);
     }
     return entry;
   }
   return fail(invalid_type(value, "struct AnnotationEntry"));
 }
 
-Result<std::vector<AnnotationEntry>, std::string> annotation_entries_from_json(const Json& value) {
+Result<std::vector<AnnotationEntry>, std::string> annotation_entries_from_json(const Json& value, NullNumbers nulls) {
   if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
   std::vector<AnnotationEntry> entries;
   entries.reserve(value.size());
   for (const Json& item : value) {
-    auto entry = annotation_entry_from_json(item);
+    auto entry = annotation_entry_from_json(item, nulls);
     if (!entry) return fail(std::move(entry).error());
     entries.push_back(std::move(entry).value());
   }
