@@ -76,6 +76,12 @@ TEST_F(ConvertCommands, SaveWritesTheGivenListOrTheStoredOne) {
   ok("save_as_dwfx", {{"docId", id}, {"outputPath", path}, {"annotations", nullptr}});
   EXPECT_EQ(ids_in(path), std::vector<std::string>{"guardada"});
 
+  // A number that is not finite reaches the front-end as null and comes back as null.
+  Json nan_measure = annotation_json("nan");
+  nan_measure["measurement"] = nullptr;
+  ok("save_as_dwfx", {{"docId", id}, {"outputPath", path}, {"annotations", {nan_measure}}});
+  EXPECT_EQ(ids_in(path), std::vector<std::string>{"nan"});
+
   ok("save_as_dwfx", {{"docId", id}, {"outputPath", path}, {"annotations", Json::array()}});
   EXPECT_TRUE(ids_in(path).empty());
   EXPECT_FALSE(ZipArchive::open_file(path)->contains("Documents/1/annotations.json"));

@@ -20,7 +20,7 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 std::vector<AnnotationEntry> annotations_from_text(std::string_view text) {
   auto json = parse_json_strict(text);
   if (!json) return {};
-  auto entries = annotation_entries_from_json(*json, NullNumbers::AsNaN);
+  auto entries = annotation_entries_from_json(*json);
   if (!entries) return {};
   return std::move(entries).value();
 }

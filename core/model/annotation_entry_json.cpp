@@ -38,6 +38,13 @@ Error read_number(const Json& value, double& out) {
   return std::nullopt;
 }
 
+// A required number: null is how a number that is not finite is written.
+Error read_number_or_nan(const Json& value, double& out) {
+  if (!value.is_null()) return read_number(value, out);
+  out = std::numeric_limits<double>::quiet_NaN();
+  return std::nullopt;
+}
+
 Error read_bool(const Json& value, bool& out) {
   if (!value.is_boolean()) return invalid_type(value, "a boolean");
   out = value.get<bool>();
@@ -62,11 +69,11 @@ Error read_texts(const Json& value, std::vector<std::string>& out) {
   return std::nullopt;
 }
 
-Error read_points(const Json& value, std::vector<AnnotationPoint>& out, NullNumbers nulls) {
+Error read_points(const Json& value, std::vector<AnnotationPoint>& out) {
   if (!value.is_array()) return invalid_type(value, "a sequence");
   out.clear();
   for (const Json& item : value) {
-    auto point = annotation_point_from_json(item, nulls);
+    auto point = annotation_point_from_json(item);
     if (!point) return point.error();
     out.push_back(*point);
   }
@@ -92,14 +99,14 @@ void put_number(OrderedJson& json, const char* key, double value) {
 struct Field {
   const char* key;
   bool required;
-  std::function<Error(const Json&, AnnotationEntry&, NullNumbers)> read;
+  std::function<Error(const Json&, AnnotationEntry&)> read;
   std::function<void(const AnnotationEntry&, OrderedJson&)> write;
 };
 
 template <typename T, typename Reader>
 Field optional_field(const char* key, std::optional<T> AnnotationEntry::*member, Reader reader) {
   return {key, false,
-          [=](const Json& v, AnnotationEntry& e, NullNumbers) { return read_optional(v, e.*member, reader); },
+          [=](const Json& v, AnnotationEntry& e) { return read_optional(v, e.*member, reader); },
           [=](const AnnotationEntry& e, OrderedJson& j) {
             if (!(e.*member)) return;
             if constexpr (std::is_same_v<T, double>) put_number(j, key, *(e.*member));
@@ -110,12 +117,9 @@ Field optional_field(const char* key, std::optional<T> AnnotationEntry::*member,
 template <typename T, typename Reader>
 Field required_field(const char* key, T AnnotationEntry::*member, Reader reader) {
   return {key, true,
-          [=](const Json& v, AnnotationEntry& e, NullNumbers nulls) -> Error {
+          [=](const Json& v, AnnotationEntry& e) -> Error {
             if constexpr (std::is_same_v<T, double>) {
-              if (v.is_null() && nulls == NullNumbers::AsNaN) {
-                e.*member = std::numeric_limits<double>::quiet_NaN();
-                return std::nullopt;
-              }
+              if (v.is_null()) return read_number_or_nan(v, e.*member);
             }
             if (v.is_null()) return invalid_type(v, "a value");
             return reader(v, e.*member);
@@ -132,9 +136,9 @@ const std::vector<Field>& fields() {
       required_field("mode", &AnnotationEntry::mode, read_text),
       required_field("pageIndex", &AnnotationEntry::page_index, read_size),
       {"points", true,
-       [](const Json& v, AnnotationEntry& e, NullNumbers nulls) -> Error {
+       [](const Json& v, AnnotationEntry& e) -> Error {
          if (v.is_null()) return invalid_type(v, "a value");
-         return read_points(v, e.points, nulls);
+         return read_points(v, e.points);
        },
        [](const AnnotationEntry& e, OrderedJson& j) {
          OrderedJson points = OrderedJson::array();
@@ -174,20 +178,13 @@ constexpr std::size_t kFieldCount = 24;
 
 }  // namespace
 
-Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& value, NullNumbers nulls) {
-  const auto read_coordinate = [nulls](const Json& json, double& out) -> Error {
-    if (json.is_null() && nulls == NullNumbers::AsNaN) {
-      out = std::numeric_limits<double>::quiet_NaN();
-      return std::nullopt;
-    }
-    return read_number(json, out);
-  };
+Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& value) {
   AnnotationPoint point;
   if (value.is_object()) {
     for (const char* key : {"x", "y"}) {
       const auto it = value.find(key);
       if (it == value.end()) return fail("missing field `" + std::string(key) + "`");
-      if (Error error = read_coordinate(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
+      if (Error error = read_number_or_nan(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
     }
     return point;
   }
@@ -196,14 +193,14 @@ Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& valu
       return fail("invalid length " + std::to_string(value.size()) +
                   ", expected struct AnnotationPoint with 2 elements");
     }
-    if (Error error = read_coordinate(value[0], point.x)) return fail(*error);
-    if (Error error = read_coordinate(value[1], point.y)) return fail(*error);
+    if (Error error = read_number_or_nan(value[0], point.x)) return fail(*error);
+    if (Error error = read_number_or_nan(value[1], point.y)) return fail(*error);
     return point;
   }
   return fail(invalid_type(value, "struct AnnotationPoint"));
 }
 
-Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& value, NullNumbers nulls) {
+Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& value) {
   AnnotationEntry entry;
   const auto& table = fields();
   if (value.is_object()) {
@@ -213,7 +210,7 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
         if (field.required) return fail("missing field `" + std::string(field.key) + "`");
         continue;
       }
-      if (Error error = field.read(*it, entry, nulls)) return fail(*error);
+      if (Error error = field.read(*it, entry)) return fail(*error);
     }
     return entry;
   }
@@ -223,19 +220,19 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
                   ", expected struct AnnotationEntry with 24 elements");
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (Error error = table[i].read(value[i], entry, nulls)) return fail(*error);
+      if (Error error = table[i].read(value[i], entry)) return fail(*error);
     }
     return entry;
   }
   return fail(invalid_type(value, "struct AnnotationEntry"));
 }
 
-Result<std::vector<AnnotationEntry>, std::string> annotation_entries_from_json(const Json& value, NullNumbers nulls) {
+Result<std::vector<AnnotationEntry>, std::string> annotation_entries_from_json(const Json& value) {
   if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
   std::vector<AnnotationEntry> entries;
   entries.reserve(value.size());
   for (const Json& item : value) {
-    auto entry = annotation_entry_from_json(item, nulls);
+    auto entry = annotation_entry_from_json(item);
     if (!entry) return fail(std::move(entry).error());
     entries.push_back(std::move(entry).value());
   }
