@@ -1,4 +1,4 @@
-#include "app/commands/load_drawing_file.hpp"
+#include "app/files/load_drawing_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,28 +10,31 @@
 #include <system_error>
 #include <vector>
 
-#include "app/commands/file_name.hpp"
-#include "app/commands/file_presence.hpp"
+#include "app/files/file_check.hpp"
+#include "app/files/file_name.hpp"
 #include "core/loader/open_drawing.hpp"
 #include "pdf-reader/read_pdf.hpp"
 
 namespace tavro::app {
 namespace {
 
-// The import takes the whole file in memory; a larger "file" (a device, a pipe) is refused instead.
+// The import takes the whole file in memory; a larger file is refused instead.
 constexpr std::size_t kMaxPdfFileBytes = std::size_t{4} << 30;
 constexpr std::size_t kReadChunkBytes = std::size_t{1} << 20;
 
 std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a pipe waits for a writer; the entry is checked once it is open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(PdfReadError::io(os_error_text(errno)));
-  std::vector<std::uint8_t> bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxPdfFileBytes) + kReadChunkBytes);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(PdfReadError::io(kNotRegularFileText));
   }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxPdfFileBytes) + kReadChunkBytes);
   for (;;) {
     if (bytes.size() >= kMaxPdfFileBytes) {
       ::close(fd);
@@ -73,7 +76,7 @@ Result<Document, std::string> load_drawing_file(const std::string& path) {
     return std::move(document).value();
   }
 
-  auto document = open_drawing(path);
+  auto document = open_regular_drawing(path);
   if (!document) return fail("Erro ao abrir ficheiro '" + path + "': " + document.error().message());
   return std::move(document).value();
 }

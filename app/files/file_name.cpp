@@ -1,4 +1,4 @@
-#include "app/commands/file_name.hpp"
+#include "app/files/file_name.hpp"
 
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
