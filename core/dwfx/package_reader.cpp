@@ -34,12 +34,14 @@ Result<Document, CoreError> read_dwfx(std::istream& input, ZipLimits limits) {
   const std::vector<std::size_t> order = order_pages(parts, tables.page_refs);
   tables.manifest_titles = read_manifest_titles(parts);
 
-  SheetBuilder builder(parts, tables);
-  for (std::size_t n = 0; n < order.size(); ++n) {
+  ContentBudget budget;
+  SheetBuilder builder(parts, tables, budget);
+  for (std::size_t n = 0; n < order.size() && !budget.exhausted(); ++n) {
     if (auto page = builder.build(order[n], n + 1)) document.pages.push_back(std::move(*page));
   }
   if (document.pages.empty())
     return fail(CoreError::invalid_format("Nenhuma página encontrada no ficheiro DWFx"));
+  document.content_truncated = budget.truncated();
   document.signatures = read_package_signatures(parts);
   document.annotations = read_package_annotations(parts);
   return document;
