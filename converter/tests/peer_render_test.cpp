@@ -64,6 +64,7 @@ std::filesystem::path dwf_fixture(const fixtures::ScratchDir& dir) {
                                 .circle(3000, 1200, 600)
                                 .arc(1000, 2500, 500, 0, 90 << 16)
                                 .text(200, 2800, 300, 0, "Sala de estar")
+                                .text(200, 200, 300, 0, "")
                                 .end()
                                 .bytes()}};
   return dir.write("planta.dwf", fixtures::build_dwf_package(spec));
