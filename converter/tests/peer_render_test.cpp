@@ -88,7 +88,7 @@ Document drawing_with_everything() {
   text.y = 500;
   text.font_size = 40;
   page.layers.push_back({"Textos", {text}, std::nullopt, true});
-  page.layers.push_back({"Eixos", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
+  page.layers.push_back({"A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
   page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
   Document document;
   document.pages = {page};
