@@ -64,6 +64,7 @@ std::filesystem::path dwf_fixture(const fixtures::ScratchDir& dir) {
                                 .circle(3000, 1200, 600)
                                 .arc(1000, 2500, 500, 0, 90 << 16)
                                 .text(200, 2800, 300, 0, "Sala de estar")
+                                .text(200, 200, 300, 0, "")
                                 .end()
                                 .bytes()}};
   return dir.write("planta.dwf", fixtures::build_dwf_package(spec));
@@ -87,7 +88,7 @@ Document drawing_with_everything() {
   text.y = 500;
   text.font_size = 40;
   page.layers.push_back({"Textos", {text}, std::nullopt, true});
-  page.layers.push_back({"Eixos", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
+  page.layers.push_back({"A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
   page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
   Document document;
   document.pages = {page};
