@@ -9,6 +9,7 @@
 #include "core/loader/open_drawing.hpp"
 #include "core/svg/page_svg.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -132,11 +133,11 @@ TEST(PeerRender, ImagesTransparencyAndTextsRenderInBothXpsPeers) {
 
 // Every real XPS-family package that opens is written again and drawn by mupdf like its source.
 TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
-  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "../shared/real-files is absent";
+  REAL_FILES_OR_SKIP(real_files);
   if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
   fixtures::ScratchDir dir;
   std::size_t pages = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     SCOPED_TRACE(entry.path().filename().string());
