@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -48,6 +49,10 @@ std::optional<Result<ShellConfig, std::string>> build_configuration() {
 }  // namespace
 
 int run() {
+  // WebKit's remote inspector would let any local process into the pages; its switches go before
+  // WebKit starts its processes, which inherit the environment.
+  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) unsetenv(name);
+
   auto key = make_invoke_key();
   if (!key) {
     std::cerr << "Erro ao executar a aplicação tavro-shell: " << key.error() << "\n";
@@ -61,7 +66,8 @@ int run() {
     if (DesktopShell* shell = shell_slot.load()) return shell->open_viewer_window();
     return fail(std::string("a janela principal ainda não está pronta"));
   };
-  app::Dispatcher dispatcher(state, hooks);
+  // Ended before the shell: the answers of running commands reach a shell that is still whole.
+  std::optional<app::Dispatcher> dispatcher(std::in_place, state, hooks);
 
   auto configuration = build_configuration();
   if (!configuration) {
@@ -75,11 +81,12 @@ int run() {
 
   DesktopShell shell(std::move(configuration->value()), std::move(*key),
                      [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
-                       return dispatcher.dispatch(name, arguments, std::move(done));
+                       return dispatcher && dispatcher->dispatch(name, arguments, std::move(done));
                      });
   shell_slot = &shell;
   int status = shell.run();
   shell_slot = nullptr;
+  dispatcher.reset();  // waits for every accepted command; their answers to the page are dropped
   if (status != 0) {
     std::cerr << "Erro ao executar a aplicação tavro-shell: the event loop ended with status " << status << "\n";
     return kFailedStart;
