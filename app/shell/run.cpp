@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -49,10 +48,6 @@ std::optional<Result<ShellConfig, std::string>> build_configuration() {
 }  // namespace
 
 int run() {
-  // WebKit's remote inspector would let any local process into the pages; its switches go before
-  // WebKit starts its processes, which inherit the environment.
-  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) unsetenv(name);
-
   auto key = make_invoke_key();
   if (!key) {
     std::cerr << "Erro ao executar a aplicação tavro-shell: " << key.error() << "\n";

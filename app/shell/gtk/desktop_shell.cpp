@@ -100,7 +100,13 @@ DesktopShell::DesktopShell(ShellConfig config, std::string invoke_key, CommandSi
       platform_(config_, *this,
                 automation_ ? make_offline_transport("no network under automation") : make_curl_transport(ca_file_setting()),
                 kPlatformTarget, kPlatformArch),
-      router_(invoke_key_, config_.grant, platform_, std::move(backend)) {}
+      router_(invoke_key_, config_.grant, platform_, std::move(backend)) {
+  // WebKit's remote inspector would let any local process into the pages; WebKitWebDriver drives a
+  // test build through it, so only an automated run keeps the switches. They go before WebKit starts
+  // its processes, which inherit the environment.
+  if (!automation_)
+    for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) unsetenv(name);
+}
 
 DesktopShell::~DesktopShell() {
   if (network_session_) g_object_unref(network_session_);
