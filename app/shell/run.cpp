@@ -61,7 +61,8 @@ int run() {
     if (DesktopShell* shell = shell_slot.load()) return shell->open_viewer_window();
     return fail(std::string("a janela principal ainda não está pronta"));
   };
-  app::Dispatcher dispatcher(state, hooks);
+  // Ended before the shell: the answers of running commands reach a shell that is still whole.
+  std::optional<app::Dispatcher> dispatcher(std::in_place, state, hooks);
 
   auto configuration = build_configuration();
   if (!configuration) {
@@ -75,11 +76,12 @@ int run() {
 
   DesktopShell shell(std::move(configuration->value()), std::move(*key),
                      [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
-                       return dispatcher.dispatch(name, arguments, std::move(done));
+                       return dispatcher && dispatcher->dispatch(name, arguments, std::move(done));
                      });
   shell_slot = &shell;
   int status = shell.run();
   shell_slot = nullptr;
+  dispatcher.reset();  // waits for every accepted command; their answers to the page are dropped
   if (status != 0) {
     std::cerr << "Erro ao executar a aplicação tavro-shell: the event loop ended with status " << status << "\n";
     return kFailedStart;

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
+
+#include <asio/thread_pool.hpp>
 
 namespace tavro::shell {
 
-// Runs slow platform work (network, downloads) off the event loop; the destructor waits for all of it.
+// Runs slow platform work (network, downloads) off the event loop on a few threads of its own; jobs
+// beyond them wait their turn. The destructor waits for all of it.
 class BackgroundJobs {
  public:
+  // Enough for an update check, a download and the telemetry at once; a page cannot start more threads.
+  static constexpr std::size_t kThreads = 4;
+
   BackgroundJobs() = default;
   ~BackgroundJobs();
   BackgroundJobs(const BackgroundJobs&) = delete;
@@ -20,12 +21,7 @@ class BackgroundJobs {
   void run(std::function<void()> job);
 
  private:
-  struct Job {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::mutex mutex_;
-  std::list<Job> jobs_;
+  asio::thread_pool pool_{kThreads};
 };
 
 }  // namespace tavro::shell

@@ -60,7 +60,7 @@ int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_of
 
 class CurlTransport final : public HttpTransport {
  public:
-  CurlTransport() {
+  explicit CurlTransport(std::string ca_file) : ca_file_(std::move(ca_file)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
@@ -78,6 +78,7 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_file_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file_.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.total_timeout.count()));
@@ -108,10 +109,15 @@ class CurlTransport final : public HttpTransport {
     transfer.response.status = status;
     return std::move(transfer.response);
   }
+
+ private:
+  std::string ca_file_;
 };
 
 }  // namespace
 
-std::shared_ptr<HttpTransport> make_curl_transport() { return std::make_shared<CurlTransport>(); }
+std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file) {
+  return std::make_shared<CurlTransport>(std::move(ca_file));
+}
 
 }  // namespace tavro::shell

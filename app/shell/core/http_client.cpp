@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "app/shell/core/url_parts.hpp"
+#include "core/support/lower_case.hpp"
 
 namespace tavro::shell {
 
@@ -27,6 +30,23 @@ std::shared_ptr<HttpTransport> make_offline_transport(std::string reason) {
   return std::make_shared<OfflineTransport>(std::move(reason));
 }
 
+std::optional<std::string> request_refusal(const HttpRequest& request) {
+  if (request.method != "GET" && request.method != "POST") return "request method not allowed: " + request.method;
+  static constexpr std::string_view kTransportHeaders[] = {"host", "content-length", "transfer-encoding",
+                                                           "connection", "upgrade", "te"};
+  auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || std::any_of(name.begin(), name.end(), bad) || std::any_of(value.begin(), value.end(), bad) ||
+        name.find(':') != std::string::npos)
+      return std::string("request headers are not valid");
+    const std::string lower = ascii_lower(name);
+    if (lower.starts_with("proxy-") ||
+        std::find(std::begin(kTransportHeaders), std::end(kTransportHeaders), lower) != std::end(kTransportHeaders))
+      return "request header not allowed: " + name;
+  }
+  return std::nullopt;
+}
+
 std::string header_value(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
@@ -37,6 +57,7 @@ HttpClient::HttpClient(HttpScope scope, std::shared_ptr<HttpTransport> transport
     : scope_(std::move(scope)), transport_(std::move(transport)), limits_(std::move(limits)) {}
 
 Result<HttpResponse, std::string> HttpClient::send(HttpRequest request) const {
+  if (auto refusal = request_refusal(request)) return fail(std::move(*refusal));
   for (int hop = 0;; ++hop) {
     if (!scope_.allows(request.url)) return fail("url not allowed on the configured scope: " + request.url);
     auto response = transport_->perform(request, limits_);

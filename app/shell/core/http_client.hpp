@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,12 +49,19 @@ class HttpTransport {
   virtual Result<HttpResponse, std::string> perform(const HttpRequest& request, const HttpLimits& limits) = 0;
 };
 
-// The libcurl transport: HTTPS only, peer and host verification on.
-std::shared_ptr<HttpTransport> make_curl_transport();
+// The libcurl transport: HTTPS only, peer and host verification on; certificates are checked against
+// ca_file when one is given (tests use HTTPS stand-ins), else against the system's store.
+std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file = {});
 // A transport that fails every request with the reason given, for runs that must not leave the machine.
 std::shared_ptr<HttpTransport> make_offline_transport(std::string reason);
 
-// Sends requests inside a scope, following redirects only while every hop stays inside it.
+// Why a request from a page may not be sent, before any byte goes out: a method other than GET and
+// POST, a header with CR, LF, NUL or ':' in it, or one the transport sets itself (Host, Content-Length,
+// Transfer-Encoding, Connection, Upgrade, TE, Proxy-*), which a page could use to smuggle a request.
+std::optional<std::string> request_refusal(const HttpRequest& request);
+
+// Sends requests inside a scope, following redirects only while every hop stays inside it; refuses
+// what request_refusal refuses.
 class HttpClient {
  public:
   // Redirect chains longer than this are refused; real services redirect once or twice.

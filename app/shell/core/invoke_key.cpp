@@ -11,7 +11,9 @@
 
 namespace tavro::shell {
 
-Result<std::string, std::string> make_invoke_key() {
+namespace {
+
+Result<std::array<std::uint8_t, 16>, std::string> random_bytes() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t filled = 0;
   while (filled < bytes.size()) {
@@ -22,7 +24,27 @@ Result<std::string, std::string> make_invoke_key() {
     }
     filled += static_cast<std::size_t>(got);
   }
-  return *z85_encode(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Result<std::string, std::string> make_invoke_key() {
+  auto bytes = random_bytes();
+  if (!bytes) return fail(bytes.error());
+  return *z85_encode(*bytes);
+}
+
+Result<std::string, std::string> make_url_secret() {
+  auto bytes = random_bytes();
+  if (!bytes) return fail(bytes.error());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (std::uint8_t byte : *bytes) {
+    secret += kHex[byte >> 4];
+    secret += kHex[byte & 15];
+  }
+  return secret;
 }
 
 bool invoke_key_matches(const std::string& expected, const std::string& given) {

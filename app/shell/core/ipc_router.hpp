@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,12 @@ struct IpcCall {
   std::string arguments_json;
 };
 
-enum class IpcRefusal { None, BadKey };
+// A call refused before it runs, answered at once with an HTTP status: 403 for a wrong key or a name
+// the window's grant does not allow, 404 for a name that nothing knows.
+struct IpcRefusal {
+  int status = 0;
+  std::string text;
+};
 
 // Checks the invoke key, then sends "service|operation" names through the permission grant to the
 // platform services and every other name to the back-end's dispatcher.
@@ -34,8 +40,8 @@ class IpcRouter {
   IpcRouter(std::string invoke_key, const PermissionGrant& grant, PlatformServices& platform, CommandSink backend);
 
   // Answers through reply exactly once (possibly later, from another thread), unless the call is
-  // refused for its key, which is answered at once by the return value.
-  IpcRefusal route(const IpcCall& call, app::AnswerHandler reply) const;
+  // refused, which is answered at once by the return value instead.
+  std::optional<IpcRefusal> route(const IpcCall& call, app::AnswerHandler reply) const;
 
  private:
   std::string invoke_key_;

@@ -70,7 +70,7 @@ Result<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_vie
   return key;
 }
 
-Result<Unit, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+Result<std::string, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
                                           std::span<const std::uint8_t> data) {
   auto file = decode_text(base64_signature_file);
   if (!file) return fail(std::string("signature is not base64"));
@@ -102,7 +102,7 @@ Result<Unit, std::string> verify_minisign(const MinisignPublicKey& key, std::str
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (!ed25519_verify(key.key, *global, signed_comment))
     return fail(std::string("trusted comment signature does not match"));
-  return Unit{};
+  return std::string(comment);
 }
 
 }  // namespace tavro::shell

@@ -21,8 +21,8 @@ Result<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_vie
 
 // Verifies data against the base64 text of a minisign signature file: the key id must match, the
 // Ed25519 signature (of the data, or of its BLAKE2b-512 digest for prehashed signatures) and the global
-// signature over the trusted comment must both hold.
-Result<Unit, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+// signature over the trusted comment must both hold. Answers the trusted comment.
+Result<std::string, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
                                           std::span<const std::uint8_t> data);
 
 }  // namespace tavro::shell

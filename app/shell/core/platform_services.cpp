@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/shell/core/dialog_options.hpp"
 #include "app/shell/core/page_scripts.hpp"
 #include "app/shell/core/shell_open_rule.hpp"
 #include "core/support/base64.hpp"
@@ -13,10 +14,32 @@ namespace {
 using app::AnswerHandler;
 using app::CommandAnswer;
 
+// Where the back-end writes its print files.
+std::string print_folder() {
+  std::error_code error;
+  return std::filesystem::temp_directory_path(error).string();
+}
+
 CommandAnswer json_answer(const Json& value) { return CommandAnswer::of_json(dump_json(value)); }
 
 CommandAnswer unit_answer(const Result<Unit, std::string>& result) {
   return result ? CommandAnswer::of_json("null") : CommandAnswer::of_error(result.error());
+}
+
+// The types of the arguments the operations read, by name; call() refuses a call whose arguments
+// misfit before any operation runs, so the operations read only what they expect.
+std::optional<std::string> argument_type_error(const Json& arguments) {
+  static constexpr std::pair<const char*, const char*> kTexts[] = {
+      {"path", "a text"}, {"method", "a text"}, {"url", "a text"}, {"event", "a text"}, {"__channel", "a text"}};
+  for (const auto& [key, type] : kTexts) {
+    auto found = arguments.find(key);
+    if (found != arguments.end() && !found->is_string()) return std::string("argument ") + key + " must be " + type;
+  }
+  auto body = arguments.find("body");
+  if (body != arguments.end() && !body->is_string() && !body->is_null()) return "argument body must be a text or null";
+  auto rid = arguments.find("rid");
+  if (rid != arguments.end() && !rid->is_number_unsigned()) return "argument rid must be a whole number";
+  return std::nullopt;
 }
 
 std::string text_argument(const Json& arguments, const char* key) {
@@ -56,12 +79,6 @@ std::optional<HttpHeaders> read_headers(const Json& value) {
     headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
   return headers;
-}
-
-bool header_is_safe(const std::string& name, const std::string& value) {
-  auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-  return !name.empty() && std::none_of(name.begin(), name.end(), bad) &&
-         std::none_of(value.begin(), value.end(), bad) && name.find(':') == std::string::npos;
 }
 
 }  // namespace
@@ -113,6 +130,10 @@ bool PlatformServices::call(const PlatformCall& call, AnswerHandler reply) {
     if (service.name != service_name) continue;
     auto handler = service.operations.find(operation);
     if (handler == service.operations.end()) return false;
+    if (auto error = argument_type_error(call.arguments)) {
+      reply(CommandAnswer::of_error(*error));
+      return true;
+    }
     handler->second(call, std::move(reply));
     return true;
   }
@@ -134,13 +155,39 @@ std::optional<std::uint64_t> PlatformServices::store_fetch(Fetch fetch) {
 
 PlatformServices::Service PlatformServices::dialog_service() {
   Service service{"dialog", std::string(page_scripts::kDialogs), {}};
-  service.operations["open"] = [this](const PlatformCall& call, AnswerHandler reply) {
-    host_.open_dialog(call.window, call.arguments.value("options", Json::object()),
-                      [reply](Json answer) { reply(json_answer(answer)); });
+  // Only options of the right types reach the host's dialogs.
+  auto checked = [](const PlatformCall& call, const AnswerHandler& reply) -> std::optional<Json> {
+    auto found = call.arguments.find("options");
+    Json options = found == call.arguments.end() || found->is_null() ? Json::object() : *found;
+    if (auto error = dialog_options_error(options)) {
+      reply(CommandAnswer::of_error(*error));
+      return std::nullopt;
+    }
+    return options;
   };
-  service.operations["save"] = [this](const PlatformCall& call, AnswerHandler reply) {
-    host_.save_dialog(call.window, call.arguments.value("options", Json::object()),
-                      [reply](Json answer) { reply(json_answer(answer)); });
+  // One dialog at a time per window: a page cannot stack native dialogs.
+  auto answered = [this](const PlatformCall& call, AnswerHandler reply) {
+    return [this, window = call.window, reply = std::move(reply)](Json answer) {
+      {
+        std::lock_guard lock(mutex_);
+        dialog_windows_.erase(window);
+      }
+      reply(json_answer(answer));
+    };
+  };
+  auto claim = [this](const PlatformCall& call, const AnswerHandler& reply) {
+    std::lock_guard lock(mutex_);
+    if (dialog_windows_.insert(call.window).second) return true;
+    reply(CommandAnswer::of_error("a dialog is already open in window " + call.window));
+    return false;
+  };
+  service.operations["open"] = [this, checked, claim, answered](const PlatformCall& call, AnswerHandler reply) {
+    if (auto options = checked(call, reply); options && claim(call, reply))
+      host_.open_dialog(call.window, *options, answered(call, std::move(reply)));
+  };
+  service.operations["save"] = [this, checked, claim, answered](const PlatformCall& call, AnswerHandler reply) {
+    if (auto options = checked(call, reply); options && claim(call, reply))
+      host_.save_dialog(call.window, *options, answered(call, std::move(reply)));
   };
   return service;
 }
@@ -153,7 +200,7 @@ PlatformServices::Service PlatformServices::shell_open_service() {
       reply(CommandAnswer::of_error("address not allowed to be opened: " + address));
       return;
     }
-    reply(unit_answer(host_.open_external(address)));
+    reply(unit_answer(host_.open_external(address_to_open(address))));
   };
   return service;
 }
@@ -162,9 +209,8 @@ PlatformServices::Service PlatformServices::opener_service() {
   Service service{"opener", std::string(page_scripts::kLinkOpener), {}};
   service.operations["open_path"] = [this](const PlatformCall& call, AnswerHandler reply) {
     std::string path = text_argument(call.arguments, "path");
-    std::error_code error;
-    if (path.empty() || !std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error)) {
-      reply(CommandAnswer::of_error("no such file to open: " + path));
+    if (!open_path_allowed(path, print_folder())) {
+      reply(CommandAnswer::of_error("only print files can be opened: " + path));
       return;
     }
     reply(unit_answer(host_.open_path(path)));
@@ -184,14 +230,15 @@ PlatformServices::Service PlatformServices::http_service() {
       return;
     }
     auto headers = read_headers(call.arguments.value("headers", Json()));
-    bool headers_ok = headers.has_value();
-    if (headers_ok)
-      for (const auto& [name, value] : *headers) headers_ok = headers_ok && header_is_safe(name, value);
-    if (!headers_ok) {
+    if (!headers) {
       reply(CommandAnswer::of_error("request headers are not valid"));
       return;
     }
     fetch.request.headers = std::move(*headers);
+    if (auto refusal = request_refusal(fetch.request)) {
+      reply(CommandAnswer::of_error(*refusal));
+      return;
+    }
     std::string body = text_argument(call.arguments, "body");
     if (!body.empty()) {
       auto bytes = base64_decode(body);
@@ -285,6 +332,7 @@ PlatformServices::Service PlatformServices::updater_service() {
       std::lock_guard lock(mutex_);
       std::uint64_t id = next_id_++;
       offers_[id] = **offer;
+      while (offers_.size() > kMaxStoredOffers) offers_.erase(offers_.begin());  // the oldest go
       reply(json_answer(offer_json(id, **offer)));
     });
   };
@@ -324,6 +372,7 @@ PlatformServices::Service PlatformServices::updater_service() {
       }
       if (!install) {
         std::lock_guard lock(mutex_);
+        downloads_.clear();  // installers are large: only the latest download is kept
         downloads_[id] = std::move(*downloaded);
         reply(json_answer(nullptr));
         return;
@@ -385,7 +434,8 @@ PlatformServices::Service PlatformServices::event_service() {
   };
   service.operations["emit"] = [this](const PlatformCall& call, AnswerHandler reply) {
     std::string event = text_argument(call.arguments, "event");
-    if (event.empty() || event.rfind("__", 0) == 0) {
+    // "__" names are the bridge's channels and "drag-" names the shell's file drops: a page sends neither.
+    if (event.empty() || event.starts_with("__") || event.starts_with("drag-")) {
       reply(CommandAnswer::of_error("event name is not valid: " + event));
       return;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class PlatformServices {
   static constexpr std::size_t kMaxFetchBodyBytes = 16u << 20;
   // A page cannot pile up unsent requests without bound.
   static constexpr std::size_t kMaxOpenFetches = 64;
+  // Update offers kept for a later download or install; each check adds one.
+  static constexpr std::size_t kMaxStoredOffers = 4;
 
   PlatformServices(const ShellConfig& config, PlatformHost& host, std::shared_ptr<HttpTransport> transport,
                    std::string target, std::string arch);
@@ -84,6 +87,7 @@ class PlatformServices {
   std::map<std::uint64_t, std::vector<std::uint8_t>> bodies_;
   std::map<std::uint64_t, UpdateOffer> offers_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> downloads_;
+  std::set<std::string> dialog_windows_;  // windows with a dialog open
   std::unique_ptr<Updater> updater_;
   std::atomic<bool> stopping_{false};  // set when the shell closes: running transfers stop
   BackgroundJobs jobs_;  // last member: its threads end before the rest goes

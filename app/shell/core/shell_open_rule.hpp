@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavro::shell {
@@ -8,5 +9,14 @@ namespace tavro::shell {
 // "^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+" and parse as a URL of that scheme (a web address with a
 // host).
 bool shell_open_allowed(std::string_view address);
+
+// The address handed to the system for an allowed one: a mailto address keeps only its subject, body,
+// cc and bcc parameters (others, such as attach, make some mail clients attach local files).
+std::string address_to_open(std::string_view address);
+
+// Whether opener|open_path may hand a file to its default application: only the print files the
+// back-end writes, "tavro_print_<digits>.pdf" directly in print_folder (the system's temporary
+// folder), as regular files, links resolved.
+bool open_path_allowed(const std::string& path, const std::string& print_folder);
 
 }  // namespace tavro::shell

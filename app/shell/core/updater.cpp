@@ -2,11 +2,13 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "app/shell/core/url_parts.hpp"
 #include "app/shell/core/version_order.hpp"
@@ -27,11 +29,32 @@ std::string text_member(const Json& record, const char* key) {
   return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// Clears a flag when the install attempt ends, however it ends.
+// Clears the install flag and removes the update folder when an install attempt ends, however it
+// ends, unless it was handed on to the thread that waits for the installer.
 struct InstallGuard {
-  std::atomic<bool>& flag;
-  ~InstallGuard() { flag = false; }
+  std::shared_ptr<std::atomic<bool>> flag;
+  std::filesystem::path folder;
+  bool handed_on = false;
+  ~InstallGuard() {
+    if (handed_on) return;
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    *flag = false;
+  }
 };
+
+// The signed version: the value of the "version:" field of the trusted comment.
+std::string signed_version(const std::string& trusted_comment) {
+  std::size_t at = 0;
+  while (at < trusted_comment.size()) {
+    std::size_t end = trusted_comment.find_first_of(" \t", at);
+    std::string_view field = std::string_view(trusted_comment).substr(at, end == std::string::npos ? end : end - at);
+    if (field.starts_with("version:")) return std::string(field.substr(8));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -101,7 +124,12 @@ Result<std::optional<UpdateOffer>, std::string> Updater::read_answer(const HttpR
 Result<Unit, std::string> Updater::verify(const UpdateOffer& offer, std::span<const std::uint8_t> bytes) const {
   auto key = parse_minisign_public_key(settings_.public_key);
   if (!key) return fail(key.error());
-  return verify_minisign(*key, offer.signature, bytes);
+  auto comment = verify_minisign(*key, offer.signature, bytes);
+  if (!comment) return fail(comment.error());
+  // Otherwise an older signed installer could be offered again under a newer label.
+  if (signed_version(*comment) != offer.version)
+    return fail("signed version '" + signed_version(*comment) + "' is not the offered " + offer.version);
+  return Unit{};
 }
 
 Result<std::vector<std::uint8_t>, std::string> Updater::download(const UpdateOffer& offer,
@@ -132,7 +160,7 @@ Result<Unit, std::string> Updater::install(const UpdateOffer& offer, const std::
   auto order = compare_versions(offer.version, current_version_);
   if (!order || *order <= 0) return fail("refusing to install version " + offer.version + " over " + current_version_);
   bool expected = false;
-  if (!installing_.compare_exchange_strong(expected, true)) return fail(std::string("an install is already running"));
+  if (!installing_->compare_exchange_strong(expected, true)) return fail(std::string("an install is already running"));
   InstallGuard guard{installing_};
 
   auto verified = verify(offer, bytes);
@@ -140,16 +168,27 @@ Result<Unit, std::string> Updater::install(const UpdateOffer& offer, const std::
 
   char pattern[] = "/tmp/tavro2d-update-XXXXXX";
   if (!mkdtemp(pattern)) return fail(std::string("cannot create the update folder: ") + std::strerror(errno));
-  std::filesystem::path file = std::filesystem::path(pattern) / "installer";
+  guard.folder = pattern;
+  std::filesystem::path file = guard.folder / "installer";
   {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) return fail(std::string("cannot write the update file"));
   }
-  return installer_(file, settings_.install_mode);
+  auto started = installer_(file, settings_.install_mode);
+  if (!started) return fail(started.error());
+  // One waiter at most, as there is one install at a time.
+  guard.handed_on = true;
+  std::thread([wait = std::move(*started), flag = installing_, folder = guard.folder] {
+    if (wait) wait();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    *flag = false;
+  }).detach();
+  return Unit{};
 }
 
-Result<Unit, std::string> run_installer_process(const std::filesystem::path& file, const std::string& mode) {
+Result<WaitForInstaller, std::string> run_installer_process(const std::filesystem::path& file, const std::string& mode) {
   if (chmod(file.c_str(), 0700) != 0) return fail(std::string("cannot mark the installer executable: ") + std::strerror(errno));
   std::string program = file.string();
   std::string mode_argument = "--mode=" + mode;
@@ -157,7 +196,11 @@ Result<Unit, std::string> run_installer_process(const std::filesystem::path& fil
   pid_t pid = 0;
   int status = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (status != 0) return fail(std::string("cannot start the installer: ") + std::strerror(status));
-  return Unit{};
+  return WaitForInstaller([pid] {
+    int ended = 0;
+    while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+    }
+  });
 }
 
 }  // namespace tavro::shell

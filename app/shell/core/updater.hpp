@@ -13,6 +13,7 @@
 
 #include "app/shell/core/http_client.hpp"
 #include "app/shell/core/minisign.hpp"
+#include "app/shell/core/platform_host.hpp"
 #include "app/shell/core/shell_config.hpp"
 #include "core/support/json.hpp"
 
@@ -29,9 +30,9 @@ struct UpdateOffer {
   Json raw;
 };
 
-// Runs a verified installer file in the given mode; the desktop runs it, tests script the answer.
+// Starts a verified installer file in the given mode; the desktop runs it, tests script the answer.
 using InstallerRunner =
-    std::function<Result<Unit, std::string>(const std::filesystem::path& file, const std::string& mode)>;
+    std::function<Result<WaitForInstaller, std::string>(const std::filesystem::path& file, const std::string& mode)>;
 
 // The download progress events: Started (total bytes or 0), Progress (bytes of a piece), Finished.
 struct DownloadProgress {
@@ -41,8 +42,9 @@ struct DownloadProgress {
 };
 
 // Checks the update service, downloads an offered update over HTTPS, verifies its minisign signature
-// with the built-in key and only then hands it to the installer; never installs an older or equal
-// version, and runs one install at a time.
+// with the built-in key, whose trusted comment must name the offered version ("version:<v>"), and only
+// then hands it to the installer; never installs an older or equal version, and runs one install at a
+// time: from the check of the file until the installer has ended, when its folder is removed.
 class Updater {
  public:
   // Installers are large but bounded; a bigger answer is not an update.
@@ -63,7 +65,7 @@ class Updater {
   // cancel, when given, stops a running download once it turns true.
   Result<std::vector<std::uint8_t>, std::string> download(const UpdateOffer& offer, const DownloadProgress& progress,
                                                           const std::atomic<bool>* cancel = nullptr) const;
-  // Verifies again, writes the file and runs the installer. Refuses while another install runs.
+  // Verifies again, writes the file and starts the installer. Refuses while another install runs.
   Result<Unit, std::string> install(const UpdateOffer& offer, const std::vector<std::uint8_t>& bytes);
 
   Result<Unit, std::string> verify(const UpdateOffer& offer, std::span<const std::uint8_t> bytes) const;
@@ -75,11 +77,12 @@ class Updater {
   std::string arch_;
   std::shared_ptr<HttpTransport> transport_;
   InstallerRunner installer_;
-  std::atomic<bool> installing_{false};
+  // Shared with the thread that waits for a started installer, which may outlive the updater.
+  std::shared_ptr<std::atomic<bool>> installing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The desktop installer runner: makes the file executable and starts it, without a shell, with
-// "--mode=<mode>"; does not wait for it.
-Result<Unit, std::string> run_installer_process(const std::filesystem::path& file, const std::string& mode);
+// "--mode=<mode>"; the answer waits for the process and reaps it.
+Result<WaitForInstaller, std::string> run_installer_process(const std::filesystem::path& file, const std::string& mode);
 
 }  // namespace tavro::shell

@@ -13,8 +13,9 @@ std::string lower(const char* text) { return ascii_lower(text ? text : ""); }
 }  // namespace
 
 std::optional<UrlParts> parse_url(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
   std::string owned(text);
-  if (owned.find('\0') != std::string::npos) return std::nullopt;
   GError* error = nullptr;
   GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, &error);
   if (!uri) {
@@ -24,6 +25,7 @@ std::optional<UrlParts> parse_url(std::string_view text) {
   UrlParts parts;
   parts.scheme = lower(g_uri_get_scheme(uri));
   parts.host = lower(g_uri_get_host(uri));
+  parts.has_userinfo = g_uri_get_userinfo(uri) != nullptr;
   parts.port = g_uri_get_port(uri);
   parts.path = g_uri_get_path(uri) ? g_uri_get_path(uri) : "";
   parts.query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";

@@ -10,12 +10,13 @@ namespace tavro::shell {
 struct UrlParts {
   std::string scheme;
   std::string host;  // empty when the URL has no authority
+  bool has_userinfo = false;  // "user:password@" before the host
   int port = -1;     // -1 when none is given
   std::string path;
   std::string query;
 };
 
-// Absent when the text is not an absolute URL (control characters and spaces included).
+// Absent when the text is not an absolute URL; control characters and spaces make it none.
 std::optional<UrlParts> parse_url(std::string_view text);
 
 // The text with %XX escapes decoded; empty when an escape is malformed or decodes to a NUL byte.

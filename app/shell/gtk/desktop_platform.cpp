@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "app/shell/core/openable_path.hpp"
 #include "app/shell/core/updater.hpp"
+#include "app/shell/gtk/callback_guard.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
 #include "app/shell/gtk/main_thread.hpp"
 
@@ -37,7 +39,7 @@ Json chosen_files(GtkFileChooser* chooser, bool multiple) {
   for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
     auto* file = G_FILE(g_list_model_get_item(files, i));
     if (char* path = g_file_get_path(file)) {
-      paths.push_back(std::string(path));
+      if (std::string openable = openable_path(path); !openable.empty()) paths.push_back(std::move(openable));
       g_free(path);
     }
     g_object_unref(file);
@@ -49,9 +51,11 @@ Json chosen_files(GtkFileChooser* chooser, bool multiple) {
 
 void on_dialog_response(GtkNativeDialog* dialog, int response, gpointer data) {
   auto* request = static_cast<DialogRequest*>(data);
-  Json answer = response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog), request->multiple)
-                                                : Json(nullptr);
-  request->done(std::move(answer));
+  guard_callback("dialog response", [&] {
+    Json answer = response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog), request->multiple)
+                                                  : Json(nullptr);
+    request->done(std::move(answer));
+  });
   delete request;
   g_object_unref(dialog);
 }
@@ -64,35 +68,36 @@ struct DropWindow {
 
 Json drop_position(double x, double y) { return Json{{"x", x}, {"y", y}}; }
 
+void emit_drag(gpointer data, const char* event, const Json& payload) {
+  guard_callback(event, [&] {
+    auto* where = static_cast<DropWindow*>(data);
+    where->shell->emit(where->label, event, payload);
+  });
+}
+
 GdkDragAction on_drag_enter(GtkDropTarget*, double x, double y, gpointer data) {
-  auto* where = static_cast<DropWindow*>(data);
-  where->shell->emit(where->label, "drag-enter", Json{{"paths", Json::array()}, {"position", drop_position(x, y)}});
+  emit_drag(data, "drag-enter", Json{{"paths", Json::array()}, {"position", drop_position(x, y)}});
   return GDK_ACTION_COPY;
 }
 
 GdkDragAction on_drag_motion(GtkDropTarget*, double x, double y, gpointer data) {
-  auto* where = static_cast<DropWindow*>(data);
-  where->shell->emit(where->label, "drag-over", Json{{"paths", Json::array()}, {"position", drop_position(x, y)}});
+  emit_drag(data, "drag-over", Json{{"paths", Json::array()}, {"position", drop_position(x, y)}});
   return GDK_ACTION_COPY;
 }
 
-void on_drag_leave(GtkDropTarget*, gpointer data) {
-  auto* where = static_cast<DropWindow*>(data);
-  where->shell->emit(where->label, "drag-leave", Json::object());
-}
+void on_drag_leave(GtkDropTarget*, gpointer data) { emit_drag(data, "drag-leave", Json::object()); }
 
 gboolean on_drop(GtkDropTarget*, const GValue* value, double x, double y, gpointer data) {
-  auto* where = static_cast<DropWindow*>(data);
   Json paths = Json::array();
   if (G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
     for (GSList* item = static_cast<GSList*>(g_value_get_boxed(value)); item; item = item->next) {
       if (char* path = g_file_get_path(G_FILE(item->data))) {
-        paths.push_back(std::string(path));
+        if (std::string openable = openable_path(path); !openable.empty()) paths.push_back(std::move(openable));
         g_free(path);
       }
     }
   }
-  where->shell->emit(where->label, "drag-drop", Json{{"paths", paths}, {"position", drop_position(x, y)}});
+  emit_drag(data, "drag-drop", Json{{"paths", paths}, {"position", drop_position(x, y)}});
   return TRUE;
 }
 
@@ -110,6 +115,7 @@ Result<Unit, std::string> launch_uri(const std::string& uri) {
 
 void DesktopShell::file_dialog(bool save, const std::string& window, const Json& options,
                                std::function<void(Json)> done) {
+  expect_main_thread();
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       options.value("title", std::string(save ? "Guardar" : "Abrir")).c_str(), window_of(window),
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Guardar" : "_Abrir", "_Cancelar");
@@ -153,6 +159,7 @@ Result<Unit, std::string> DesktopShell::open_path(const std::string& path) {
 }
 
 Result<Unit, std::string> DesktopShell::print_window(const std::string& window) {
+  expect_main_thread();
   auto found = windows_.find(window);
   if (found == windows_.end()) return fail("no such window: " + window);
   WebKitPrintOperation* operation = webkit_print_operation_new(found->second.view);
@@ -163,6 +170,7 @@ Result<Unit, std::string> DesktopShell::print_window(const std::string& window) 
 
 void DesktopShell::restart() {
   post_to_main([this] {
+    expect_main_thread();
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
@@ -174,11 +182,12 @@ void DesktopShell::restart() {
   });
 }
 
-Result<Unit, std::string> DesktopShell::run_installer(const std::string& file, const std::string& mode) {
+Result<WaitForInstaller, std::string> DesktopShell::run_installer(const std::string& file, const std::string& mode) {
   return run_installer_process(file, mode);
 }
 
 void DesktopShell::attach_file_drops(const std::string& label, GtkWindow* window) {
+  expect_main_thread();
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
   auto* where = new DropWindow{this, label};

@@ -14,6 +14,7 @@ constexpr std::string_view kIpcPrefix = "/__ipc/";
 
 void finish(WebKitURISchemeRequest* request, guint status, const std::string& content_type, GBytes* body,
             const std::vector<std::pair<std::string, std::string>>& headers) {
+  expect_main_thread();
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -62,6 +63,7 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_
 }  // namespace
 
 void DesktopShell::handle_scheme_request(WebKitURISchemeRequest* request) {
+  expect_main_thread();
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
   if (uri.rfind(std::string(kOrigin) + "/", 0) != 0) {
@@ -85,6 +87,7 @@ void DesktopShell::handle_scheme_request(WebKitURISchemeRequest* request) {
 }
 
 void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std::string& name) {
+  expect_main_thread();
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (!method || std::string_view(method) != "POST") {
     finish_text(request, 405, "IPC calls are POST requests");
@@ -116,8 +119,8 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
       g_object_unref(request);
     });
   };
-  if (router_.route(call, answered) == IpcRefusal::BadKey) {
-    finish_text(request, 403, "invoke key missing or wrong");
+  if (auto refused = router_.route(call, answered)) {
+    finish_text(request, refused->status, refused->text);
     g_object_unref(request);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ class DesktopShell final : public PlatformHost {
   Result<Unit, std::string> print_window(const std::string& window) override;
   void restart() override;
   void emit(const std::string& window, const std::string& event, const Json& payload) override;
-  Result<Unit, std::string> run_installer(const std::string& file, const std::string& mode) override;
+  Result<WaitForInstaller, std::string> run_installer(const std::string& file, const std::string& mode) override;
   std::string shell_version() const override;
 
  private:
@@ -73,6 +74,7 @@ class DesktopShell final : public PlatformHost {
   WebKitNetworkSession* network_session_ = nullptr;
   bool automation_ = false;
   std::map<std::string, Window> windows_;
+  std::atomic<std::size_t> viewer_windows_{0};  // asked for or open; asked from any thread
   PlatformServices platform_;
   IpcRouter router_;
 };

@@ -73,17 +73,22 @@ LoopbackHost::~LoopbackHost() { stop(); }
 Result<std::string, std::string> LoopbackHost::start() {
   auto port = server_.start();
   if (!port) return fail(port.error());
+  event_timer_ = std::thread([this] { answer_expired_waiters(); });
   host_ = "127.0.0.1:" + std::to_string(*port);
   origin_ = "http://" + host_;
   return origin_ + "/";
 }
 
 void LoopbackHost::stop() {
+  std::vector<std::function<void()>> answers;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    answers = take_answerable_waiters(true);
   }
-  events_ready_.notify_all();
+  waiters_changed_.notify_all();
+  for (auto& answer : answers) answer();
+  if (event_timer_.joinable()) event_timer_.join();
   server_.stop();
 }
 
@@ -106,7 +111,39 @@ std::string LoopbackHost::new_window_token(const std::string& label) {
   std::string token = app::new_uuid_v4();
   std::lock_guard lock(mutex_);
   window_tokens_[token] = label;
+  unserved_bridges_.insert(token);
   return token;
+}
+
+bool LoopbackHost::knows_window(const std::string& label) const {
+  for (const Json& window : log_["windows"])
+    if (window == label) return true;
+  return false;
+}
+
+Result<std::string, std::string> LoopbackHost::new_launch_url(const std::string& label) {
+  auto secret = make_url_secret();
+  if (!secret) return fail(secret.error());
+  std::lock_guard lock(mutex_);
+  if (!knows_window(label)) return fail("unknown window: " + label);
+  launch_secrets_[*secret] = label;
+  return origin_ + "/?launch=" + *secret;
+}
+
+std::optional<std::string> LoopbackHost::spend_launch_secret(const std::string& secret) {
+  std::lock_guard lock(mutex_);
+  for (auto it = launch_secrets_.begin(); it != launch_secrets_.end(); ++it) {
+    if (!invoke_key_matches(it->first, secret)) continue;
+    std::string label = it->second;
+    launch_secrets_.erase(it);
+    return label;
+  }
+  return std::nullopt;
+}
+
+bool LoopbackHost::spend_bridge_token(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  return unserved_bridges_.erase(token) == 1;
 }
 
 void LoopbackHost::handle(ServerRequest request, std::function<void(ServerResponse)> respond) {
@@ -151,8 +188,9 @@ ServerResponse LoopbackHost::serve_page_asset(const ServerRequest& request) {
   std::string fetch_site = header_value(request.headers, "Sec-Fetch-Site");
   if (request.path == kPageScript) {
     if (fetch_site == "cross-site") return text_response(403, "not for other sites");
-    std::string token = query_value(request.query, "w");
-    std::string script = fill_ipc_bridge(kPlatformTarget, invoke_key_, token, true);
+    if (!spend_bridge_token(query_value(request.query, "w")))
+      return text_response(403, "the bridge is served once, to a page loaded from a launch address");
+    std::string script = fill_ipc_bridge(kPlatformTarget, invoke_key_, query_value(request.query, "w"), true);
     for (const std::string& service_script : platform_.page_scripts()) script += "\n" + service_script;
     return ServerResponse{200, "text/javascript; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(script)};
   }
@@ -160,14 +198,8 @@ ServerResponse LoopbackHost::serve_page_asset(const ServerRequest& request) {
   if (!asset) return text_response(404, asset.error());
   std::string body(asset->body.begin(), asset->body.end());
   if (asset->path.ends_with(".html")) {
-    std::string label = query_value(request.query, "window");
-    {
-      std::lock_guard lock(mutex_);
-      bool known = false;
-      for (const Json& window : log_["windows"]) known = known || window == label;
-      if (!known) label = "main";
-    }
-    body = with_bridge(std::move(body), new_window_token(label));
+    if (auto label = spend_launch_secret(query_value(request.query, "launch")))
+      body = with_bridge(std::move(body), new_window_token(*label));
   }
   return ServerResponse{200,
                         asset->content_type,
@@ -195,21 +227,56 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
         break;
     }
   };
-  if (router_.route(call, answered) == IpcRefusal::BadKey) respond(text_response(403, "invoke key missing or wrong"));
+  if (auto refused = router_.route(call, answered)) respond(text_response(refused->status, std::move(refused->text)));
 }
 
 void LoopbackHost::handle_events(const std::string& window, std::function<void(ServerResponse)> respond) {
-  Json batch = Json::array();
+  std::vector<std::function<void()>> answers;
   {
-    std::unique_lock lock(mutex_);
-    events_ready_.wait_for(lock, kEventWait, [&] { return stopping_ || !events_[window].empty(); });
-    auto& waiting = events_[window];
+    std::lock_guard lock(mutex_);
+    event_waiters_.push_back({window, std::chrono::steady_clock::now() + kEventWait, std::move(respond)});
+    answers = take_answerable_waiters(stopping_);
+  }
+  waiters_changed_.notify_all();
+  for (auto& answer : answers) answer();
+}
+
+std::vector<std::function<void()>> LoopbackHost::take_answerable_waiters(bool all) {
+  std::vector<std::function<void()>> answers;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto waiter = event_waiters_.begin(); waiter != event_waiters_.end();) {
+    auto& waiting = events_[waiter->window];
+    if (!all && waiting.empty() && waiter->until > now) {
+      ++waiter;
+      continue;
+    }
+    Json batch = Json::array();
     while (!waiting.empty()) {
       batch.push_back(std::move(waiting.front()));
       waiting.pop_front();
     }
+    answers.push_back([respond = std::move(waiter->respond), batch = std::move(batch)] { respond(json_response(batch)); });
+    waiter = event_waiters_.erase(waiter);
   }
-  respond(json_response(batch));
+  return answers;
+}
+
+void LoopbackHost::answer_expired_waiters() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (event_waiters_.empty()) {
+      waiters_changed_.wait(lock);
+    } else {
+      auto next = event_waiters_.front().until;
+      for (const EventWaiter& waiter : event_waiters_) next = std::min(next, waiter.until);
+      waiters_changed_.wait_until(lock, next);
+    }
+    if (stopping_) break;
+    auto answers = take_answerable_waiters(false);
+    lock.unlock();
+    for (auto& answer : answers) answer();
+    lock.lock();
+  }
 }
 
 ServerResponse LoopbackHost::handle_control(const ServerRequest& request) {
@@ -238,6 +305,11 @@ ServerResponse LoopbackHost::handle_control(const ServerRequest& request) {
       if (value.is_string()) response.headers.emplace_back(name, value.get<std::string>());
     transport_->script(body->value("url", std::string()), std::move(response));
     return json_response(nullptr);
+  }
+  if (command == "launch") {
+    auto url = new_launch_url(body->value("window", std::string("main")));
+    if (!url) return text_response(400, url.error());
+    return json_response(Json{{"url", *url}});
   }
   std::lock_guard lock(mutex_);
   if (command == "dialog") {
@@ -285,6 +357,14 @@ Result<Unit, std::string> LoopbackHost::open_path(const std::string& path) {
 void LoopbackHost::add_viewer_window() { record("windows", "viewer-" + app::new_uuid_v4()); }
 
 Result<Unit, std::string> LoopbackHost::open_viewer_window() {
+  {
+    std::lock_guard lock(mutex_);
+    long open = 0;
+    for (const Json& label : log_["windows"]) open += label.get<std::string>().starts_with("viewer-");
+    for (const Json& label : log_["closed"]) open -= label.get<std::string>().starts_with("viewer-");
+    if (open >= static_cast<long>(kMaxViewerWindows))
+      return fail("at most " + std::to_string(kMaxViewerWindows) + " viewer windows can be open");
+  }
   add_viewer_window();
   return Unit{};
 }
@@ -302,22 +382,28 @@ Result<Unit, std::string> LoopbackHost::print_window(const std::string& window) 
 void LoopbackHost::restart() { record("restarts", true); }
 
 void LoopbackHost::emit(const std::string& window, const std::string& event, const Json& payload) {
-  std::lock_guard lock(mutex_);
-  Json entry{{"event", event}, {"payload", payload}};
-  for (const Json& label : log_["windows"])
-    if (window.empty() || label == window) events_[label.get<std::string>()].push_back(entry);
-  events_ready_.notify_all();
+  std::vector<std::function<void()>> answers;
+  {
+    std::lock_guard lock(mutex_);
+    Json entry{{"event", event}, {"payload", payload}};
+    for (const Json& label : log_["windows"])
+      if (window.empty() || label == window) events_[label.get<std::string>()].push_back(entry);
+    answers = take_answerable_waiters(false);
+  }
+  for (auto& answer : answers) answer();
 }
 
-Result<Unit, std::string> LoopbackHost::run_installer(const std::string& file, const std::string& mode) {
+Result<WaitForInstaller, std::string> LoopbackHost::run_installer(const std::string& file, const std::string& mode) {
   Json answer;
   {
     std::lock_guard lock(mutex_);
     log_["installs"].push_back(Json{{"file", file}, {"mode", mode}});
     answer = installer_answer_;
   }
-  if (answer.value("ok", true)) return Unit{};
-  return fail(answer.value("error", std::string("installer failed")));
+  auto ok = answer.find("ok");
+  if (ok == answer.end() || *ok != false) return WaitForInstaller([] {});  // the scripted installer ends at once
+  auto error = answer.find("error");
+  return fail(error != answer.end() && error->is_string() ? error->get<std::string>() : std::string("installer failed"));
 }
 
 std::string LoopbackHost::shell_version() const { return "tavro-loopback-host/1.0"; }

@@ -2,10 +2,15 @@
 
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/shell/core/ipc_router.hpp"
 #include "app/shell/core/platform_host.hpp"
@@ -17,10 +22,15 @@
 namespace tavro::shell {
 
 // The shell's dispatcher, assets and platform services over HTTP on 127.0.0.1, for browser tests.
-// Pages get the IPC bridge as /__tavro/page.js; calls need the invoke key, the host's own Host and
-// Origin, and a window token the host handed out ("/?window=<label>" opens a page as a window the host
-// knows; any other page is "main"). Nothing leaves the machine: dialogs, shell open, restart, the
-// installer and the network are answered by what the tests post, with the header X-Tavro-Control, to
+// Only the test harness learns the invoke key and the control token (main prints them). A page gets
+// the IPC bridge only when it was loaded from a launch address: "/?launch=<secret>" with a one-time
+// secret, spent by that load, whose page then fetches /__tavro/page.js once with the window token the
+// host put in it. Any other load, by a browser or another local process, gets the page without a
+// bridge, no window token and no key. Calls need the invoke key, the host's own Host and Origin, and a
+// window token. Nothing leaves the machine: dialogs, shell open, restart, the installer and the network
+// are answered by what the tests post, with the header X-Tavro-Control, to
+//   POST /__control/launch    {window}                                a launch address {url} for a page
+//                                                                     of that window (default "main")
 //   POST /__control/dialog    {answers: [path | [paths] | null, ...]}  next dialog answers (none: cancel)
 //   POST /__control/installer {ok, error}                             the installer's answer
 //   POST /__control/http      {url, status, body, headers}            an answer of the network
@@ -39,6 +49,9 @@ class LoopbackHost final : public PlatformHost {
   Result<std::string, std::string> start();  // answers the base address
   void stop();
 
+  // A one-time address that loads the page with the bridge as the window label (a known one).
+  Result<std::string, std::string> new_launch_url(const std::string& label = "main");
+
   // A viewer window for open_new_window: a new label, recorded for the tests.
   void add_viewer_window();
 
@@ -52,18 +65,25 @@ class LoopbackHost final : public PlatformHost {
   Result<Unit, std::string> print_window(const std::string& window) override;
   void restart() override;
   void emit(const std::string& window, const std::string& event, const Json& payload) override;
-  Result<Unit, std::string> run_installer(const std::string& file, const std::string& mode) override;
+  Result<WaitForInstaller, std::string> run_installer(const std::string& file, const std::string& mode) override;
   std::string shell_version() const override;
 
  private:
   void handle(ServerRequest request, std::function<void(ServerResponse)> respond);
   void handle_ipc(const ServerRequest& request, const std::string& name, std::function<void(ServerResponse)> respond);
   void handle_events(const std::string& window, std::function<void(ServerResponse)> respond);
+  // Answers waiting event requests whose window has events, or whose wait is over; all of them when
+  // stopping. Called with mutex_ held; the answers are sent by the caller once it is released.
+  std::vector<std::function<void()>> take_answerable_waiters(bool all);
+  void answer_expired_waiters();
   ServerResponse handle_control(const ServerRequest& request);
   ServerResponse serve_page_asset(const ServerRequest& request);
   bool same_origin(const ServerRequest& request) const;
   std::string window_of_token(const std::string& token) const;
   std::string new_window_token(const std::string& label);
+  std::optional<std::string> spend_launch_secret(const std::string& secret);
+  bool spend_bridge_token(const std::string& token);
+  bool knows_window(const std::string& label) const;
   void record(const std::string& kind, Json entry);
   Json scripted_dialog_answer(const std::string& kind, const Json& options);
 
@@ -78,9 +98,18 @@ class LoopbackHost final : public PlatformHost {
   LoopbackServer server_;
 
   mutable std::mutex mutex_;
-  std::condition_variable events_ready_;
+  struct EventWaiter {
+    std::string window;
+    std::chrono::steady_clock::time_point until;
+    std::function<void(ServerResponse)> respond;
+  };
+  std::condition_variable waiters_changed_;
   bool stopping_ = false;
+  std::list<EventWaiter> event_waiters_;
+  std::thread event_timer_;  // answers event requests whose wait is over
   std::map<std::string, std::string> window_tokens_;  // token -> label
+  std::map<std::string, std::string> launch_secrets_;  // unspent secret -> label
+  std::set<std::string> unserved_bridges_;             // window tokens whose bridge is still to fetch
   std::map<std::string, std::deque<Json>> events_;    // label -> waiting events
   std::deque<Json> dialog_answers_;
   Json installer_answer_ = Json{{"ok", true}};

@@ -1,5 +1,5 @@
 // The loopback test host: the application's dispatcher, assets and platform services over HTTP on
-// 127.0.0.1, for the browser tests. Prints one JSON line {"url", "key", "control"} when it listens and
+// 127.0.0.1, for the browser tests. Prints one JSON line {"url", "launch", "key", "control"} when it listens and
 // runs until its standard input closes or it is terminated.
 #include <signal.h>
 #include <unistd.h>
@@ -46,7 +46,14 @@ int main() {
     std::cerr << "tavro-loopback-host: " << url.error() << "\n";
     return 1;
   }
-  std::cout << dump_json(Json{{"url", *url}, {"key", *key}, {"control", control}}) << std::endl;
+  auto launch = host.new_launch_url();
+  if (!launch) {
+    std::cerr << "tavro-loopback-host: " << launch.error() << "\n";
+    return 1;
+  }
+  // Only the harness reads this line: the key, the control token and the first page's launch address.
+  std::cout << dump_json(Json{{"url", *url}, {"launch", *launch}, {"key", *key}, {"control", control}})
+            << std::endl;
 
   // Ends on SIGTERM/SIGINT, or when the standard input closes (the test process went away).
   std::thread watcher([] {

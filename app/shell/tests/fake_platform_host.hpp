@@ -13,6 +13,11 @@ class FakePlatformHost final : public PlatformHost {
  public:
   void open_dialog(const std::string& window, const Json& options, std::function<void(Json)> done) override {
     (void)note("open " + window + " " + dump_json(options));
+    if (hold_dialogs) {
+      std::lock_guard lock(mutex_);
+      held_dialogs.push_back(std::move(done));
+      return;
+    }
     done(dialog_answer);
   }
   void save_dialog(const std::string& window, const Json& options, std::function<void(Json)> done) override {
@@ -28,8 +33,9 @@ class FakePlatformHost final : public PlatformHost {
   void emit(const std::string& window, const std::string& event, const Json& payload) override {
     (void)note("emit " + window + " " + event + " " + dump_json(payload));
   }
-  Result<Unit, std::string> run_installer(const std::string& file, const std::string& mode) override {
-    return note("install " + file + " " + mode);
+  Result<WaitForInstaller, std::string> run_installer(const std::string& file, const std::string& mode) override {
+    (void)note("install " + file + " " + mode);
+    return WaitForInstaller([] {});
   }
   std::string shell_version() const override { return "fake"; }
 
@@ -38,6 +44,9 @@ class FakePlatformHost final : public PlatformHost {
     return calls_;
   }
   Json dialog_answer = nullptr;
+  // When set, open dialogs stay open until the test answers the callbacks kept here.
+  bool hold_dialogs = false;
+  std::vector<std::function<void(Json)>> held_dialogs;
 
  private:
   Result<Unit, std::string> note(std::string call) {

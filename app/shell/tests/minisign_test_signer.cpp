@@ -1,5 +1,6 @@
 #include "app/shell/tests/minisign_test_signer.hpp"
 
+#include <atomic>
 #include <vector>
 
 #include "core/support/base64.hpp"
@@ -14,7 +15,10 @@ std::string encode(const std::string& bytes) {
 
 }  // namespace
 
-MinisignTestSigner::MinisignTestSigner() : key_id_("\x11\x22\x33\x44\x55\x66\x77\x88", 8) {
+MinisignTestSigner::MinisignTestSigner() {
+  // Every signer has a key id of its own, so that the key-id check is what tells keys apart.
+  static std::atomic<std::uint8_t> next_id{1};
+  key_id_ = std::string("\x11\x22\x33\x44\x55\x66\x77", 7) + static_cast<char>(next_id++);
   EVP_PKEY* generated = nullptr;
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
   EVP_PKEY_keygen_init(context);

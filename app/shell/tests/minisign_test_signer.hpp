@@ -18,7 +18,11 @@ class MinisignTestSigner {
   std::string public_key_file() const;
   // Base64 of the signature file over data; prehashed signs the BLAKE2b-512 digest ("ED").
   std::string sign(std::span<const std::uint8_t> data, bool prehashed = true,
-                   const std::string& trusted_comment = "timestamp:1700000000\tfile:update.bin") const;
+                   const std::string& trusted_comment = trusted_comment_for("1.2.0")) const;
+  // The trusted comment an update of that version is signed with.
+  static std::string trusted_comment_for(const std::string& version) {
+    return "timestamp:1700000000\tfile:update.bin\tversion:" + version;
+  }
 
  private:
   std::string raw_sign(std::span<const std::uint8_t> message) const;

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 
 #include <regex>
+#include <thread>
 
 #include "app/shell/loopback/loopback_host.hpp"
 #include "app/shell/tests/plain_http.hpp"
@@ -37,10 +38,17 @@ class LoopbackHostTest : public ::testing::Test {
     ASSERT_TRUE(url) << url.error();
     url_ = *url;
     origin_ = url_.substr(0, url_.size() - 1);
+    auto launch = host_->new_launch_url();
+    ASSERT_TRUE(launch) << launch.error();
+    launch_ = *launch;
+    window_token_ = bridge_token(plain_http("GET", launch_).body);
+    ASSERT_FALSE(window_token_.empty());
+    ASSERT_EQ(plain_http("GET", url_ + "__tavro/page.js?w=" + window_token_).status, 200);  // as the page does
+  }
+
+  static std::string bridge_token(const std::string& page) {
     std::smatch token;
-    std::string served = plain_http("GET", url_).body;
-    ASSERT_TRUE(std::regex_search(served, token, std::regex("page\\.js\\?w=([0-9a-f-]+)")));
-    window_token_ = token[1];
+    return std::regex_search(page, token, std::regex("page\\.js\\?w=([0-9a-f-]+)")) ? token[1].str() : "";
   }
 
   testing::PlainResponse ipc(const std::string& name, const std::string& body, Headers headers) {
@@ -51,17 +59,43 @@ class LoopbackHostTest : public ::testing::Test {
   std::vector<std::uint8_t> packed_;
   std::vector<EmbeddedAsset> table_;
   std::unique_ptr<LoopbackHost> host_;
-  std::string url_, origin_, window_token_;
+  std::string url_, origin_, launch_, window_token_;
 };
 
 TEST_F(LoopbackHostTest, ServesThePageWithTheBridgeFirstAndItsPolicy) {
-  auto page = plain_http("GET", url_ + "any/route");
+  auto launch = host_->new_launch_url();
+  ASSERT_TRUE(launch);
+  auto page = plain_http("GET", *launch);
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<head><script src=\"/__tavro/page.js?w="), std::string::npos);
-  auto script = plain_http("GET", url_ + "__tavro/page.js?w=" + window_token_);
+  auto script = plain_http("GET", url_ + "__tavro/page.js?w=" + bridge_token(page.body));
   EXPECT_NE(script.body.find(std::string("const key = \"") + kKey + "\""), std::string::npos);
   EXPECT_NE(script.body.find("const pollEvents = true;"), std::string::npos);
   EXPECT_EQ(plain_http("GET", url_ + "__tavro/page.js", {{"Sec-Fetch-Site", "cross-site"}}).status, 403);
+}
+
+// Another local process, browser fetch headers and Origin set by hand or not, gets neither a window
+// token nor the key; a launch address and the bridge it leads to are each given once.
+TEST_F(LoopbackHostTest, OnlyTheHarnessLaunchGetsTheKey) {
+  const Headers browser_like{{"Origin", origin_}, {"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}};
+  for (const std::string& address : {url_, url_ + "any/route", url_ + "?window=main", launch_}) {
+    auto page = plain_http("GET", address, browser_like);
+    EXPECT_EQ(page.status, 200) << address;
+    EXPECT_EQ(bridge_token(page.body), "") << address;
+    EXPECT_EQ(page.body.find(kKey), std::string::npos);
+  }
+  for (const std::string& token : {window_token_, std::string("0"), std::string()}) {
+    auto script = plain_http("GET", url_ + "__tavro/page.js?w=" + token, browser_like);
+    EXPECT_EQ(script.status, 403) << token;
+    EXPECT_EQ(script.body.find(kKey), std::string::npos);
+  }
+  EXPECT_EQ(plain_http("POST", url_ + "__control/launch", browser_like, "{}").status, 403);
+  auto launched = plain_http("POST", url_ + "__control/launch", {{"X-Tavro-Control", kControl}}, "{}");
+  ASSERT_EQ(launched.status, 200);
+  const std::string fresh = Json::parse(launched.body)["url"];
+  EXPECT_NE(bridge_token(plain_http("GET", fresh).body), "");
+  EXPECT_EQ(plain_http("POST", url_ + "__control/launch", {{"X-Tavro-Control", kControl}}, R"({"window":"x"})").status,
+            400);
 }
 
 TEST_F(LoopbackHostTest, RefusesOtherHostsOriginsAndMissingKeys) {
@@ -81,8 +115,9 @@ TEST_F(LoopbackHostTest, WindowLabelComesFromTheHostsToken) {
   Headers forged = page_headers();
   forged.back().second = "main";  // a page naming its window is not a token
   auto refused = ipc("app%7Cversion", "{}", forged);
-  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body, "app|version not allowed for window ");
+  EXPECT_EQ(ipc("no_such_command", "{}", page_headers()).status, 404);
 }
 
 TEST_F(LoopbackHostTest, ControlScriptsDialogsAndEvents) {
@@ -118,6 +153,15 @@ TEST_F(LoopbackHostTest, ControlScriptsDialogsAndEvents) {
   ASSERT_EQ(log["http"].size(), 2u);
   EXPECT_EQ(log["http"][1]["body"], "{}");
   EXPECT_EQ(log["dialogs"].size(), 2u);
+}
+
+// Stopping answers event requests still waiting, and returns once they are answered.
+TEST_F(LoopbackHostTest, StopAnswersWaitingEventRequests) {
+  std::vector<std::thread> polls;
+  for (int i = 0; i < 3; ++i) polls.emplace_back([&] { ipc("__events", "{}", page_headers()); });
+  EXPECT_EQ(ipc("get_page_names", "{}", page_headers()).status, 200);
+  host_->stop();
+  for (auto& poll : polls) poll.join();
 }
 
 }  // namespace

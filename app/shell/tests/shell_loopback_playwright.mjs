@@ -30,7 +30,7 @@ const first = await new Promise((resolve, reject) => {
   createInterface({ input: host.stdout }).once('line', resolve);
   host.once('exit', (code) => reject(new Error(`loopback host ended with ${code}`)));
 });
-const { url, control } = JSON.parse(first);
+const { url, launch, control } = JSON.parse(first);
 
 async function controlCall(command, body) {
   const response = await fetch(url + '__control/' + command, {
@@ -59,7 +59,7 @@ try {
   const page = await browser.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(launch, { waitUntil: 'load' });
   await page.waitForFunction(() => typeof window.__TAVRO_IPC__?.invoke === 'function');
 
   await check('the page comes from the embedded assets', async () => {
@@ -92,10 +92,13 @@ try {
     assert.deepEqual(log.dialogs[0].options.filters[0].extensions, ['dwf', 'dwfx', 'pdf']);
   });
 
-  await check('calls without the invoke key are refused', async () => {
+  await check('calls without the invoke key are refused, and the bridge is not served again', async () => {
     const status = await page.evaluate(() =>
       fetch('/__ipc/get_page_names', { method: 'POST', body: '{"docId":"x"}' }).then((r) => r.status));
     assert.equal(status, 403);
+    const bridge = await page.evaluate(() =>
+      fetch(document.querySelector('script[src^="/__tavro/page.js"]').src).then((r) => r.status));
+    assert.equal(bridge, 403);
     const error = await page.evaluate(() =>
       window.__TAVRO_IPC__.invoke('open_file', { path: '/no/such/file.dwfx' }).catch((e) => e));
     assert.equal(error, 'Ficheiro não encontrado: /no/such/file.dwfx');

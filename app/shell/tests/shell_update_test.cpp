@@ -91,15 +91,17 @@ class ShellUpdater : public ::testing::Test {
     settings_.install_mode = "passive";
   }
   Updater make(InstallerRunner installer = nullptr) {
-    if (!installer) installer = [this](const std::filesystem::path& file, const std::string& mode) -> Result<Unit, std::string> {
+    if (!installer) installer = [this](const std::filesystem::path& file, const std::string& mode) -> Result<WaitForInstaller, std::string> {
       installed_.push_back(file.string() + " " + mode);
-      std::filesystem::remove_all(file.parent_path());
-      return Unit{};
+      return WaitForInstaller([] {});
     };
     return Updater(settings_, "1.1.0", "linux", "x86_64", transport_, installer);
   }
-  UpdateOffer offer(const std::string& version, const std::vector<std::uint8_t>& file) {
-    return UpdateOffer{version, "1.1.0", "", "", "https://downloads.quelb.pt/tavro2d.bin", signer_.sign(file), {}};
+  // An offer of version whose file was signed as signed_version (by default the same).
+  UpdateOffer offer(const std::string& version, const std::vector<std::uint8_t>& file, std::string signed_version = "") {
+    if (signed_version.empty()) signed_version = version;
+    return UpdateOffer{version, "1.1.0", "", "", "https://downloads.quelb.pt/tavro2d.bin",
+                       signer_.sign(file, true, MinisignTestSigner::trusted_comment_for(signed_version)), {}};
   }
 
   MinisignTestSigner signer_;
@@ -158,15 +160,30 @@ TEST_F(ShellUpdater, InstallsOnlyVerifiedDownloads) {
   EXPECT_EQ(installed_.size(), 1u);
 }
 
-TEST_F(ShellUpdater, RefusesDowngradesAndASecondInstallAtOnce) {
+TEST_F(ShellUpdater, RefusesAnOlderSignedInstallerUnderANewerLabel) {
+  Updater updater = make();
+  std::vector<std::uint8_t> old_installer = bytes_of("installer of 1.1.5");
+  UpdateOffer replayed = offer("1.3.0", old_installer, "1.1.5");
+  transport_->answer(replayed.url, HttpResponse{200, "", {}, old_installer});
+  auto downloaded = updater.download(replayed, {});
+  ASSERT_FALSE(downloaded);
+  EXPECT_EQ(downloaded.error(), "update signature refused: signed version '1.1.5' is not the offered 1.3.0");
+  EXPECT_FALSE(updater.install(replayed, old_installer));
+  UpdateOffer unlabelled = replayed;
+  unlabelled.signature = signer_.sign(old_installer, true, "timestamp:1700000000\tfile:update.bin");
+  EXPECT_FALSE(updater.install(unlabelled, old_installer));
+  EXPECT_TRUE(installed_.empty());
+}
+
+// One install at a time, from the check until the installer has ended; then its folder is gone.
+TEST_F(ShellUpdater, RefusesDowngradesAndASecondInstallUntilTheInstallerEnds) {
   std::vector<std::uint8_t> file = bytes_of("installer");
-  std::promise<void> entered, release;
+  std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  Updater updater = make([&](const std::filesystem::path& written, const std::string&) -> Result<Unit, std::string> {
-    std::filesystem::remove_all(written.parent_path());
-    entered.set_value();
-    released.wait();
-    return Unit{};
+  std::vector<std::filesystem::path> folders;
+  Updater updater = make([&](const std::filesystem::path& written, const std::string&) -> Result<WaitForInstaller, std::string> {
+    folders.push_back(written.parent_path());
+    return WaitForInstaller([released] { released.wait(); });
   });
   auto downgrade = updater.install(offer("1.0.0", file), file);
   ASSERT_FALSE(downgrade);
@@ -174,13 +191,22 @@ TEST_F(ShellUpdater, RefusesDowngradesAndASecondInstallAtOnce) {
   EXPECT_FALSE(updater.install(offer("1.1.0", file), file));
 
   UpdateOffer good = offer("1.2.0", file);
-  std::thread first([&] { EXPECT_TRUE(updater.install(good, file)); });
-  entered.get_future().wait();
+  ASSERT_TRUE(updater.install(good, file));
   auto second = updater.install(good, file);
-  release.set_value();
-  first.join();
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "an install is already running");
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(folders[0] / "installer"));
+
+  release.set_value();
+  Result<Unit, std::string> next = fail(std::string());
+  while (!(next = updater.install(good, file))) {  // until the waiter has seen the installer end
+    ASSERT_EQ(next.error(), "an install is already running");
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folders[0]));
+  ASSERT_EQ(folders.size(), 2u);
+  while (std::filesystem::exists(folders[1])) std::this_thread::yield();
 }
 
 }  // namespace

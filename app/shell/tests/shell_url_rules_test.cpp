@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/shell/core/http_client.hpp"
 #include "app/shell/core/http_scope.hpp"
+#include "app/shell/core/openable_path.hpp"
+#include "app/shell/core/page_address.hpp"
 #include "app/shell/core/shell_open_rule.hpp"
 #include "app/shell/tests/fake_http_transport.hpp"
+#include "core/support/utf.hpp"
 
 namespace tavro::shell {
 namespace {
@@ -36,6 +43,34 @@ TEST(ShellOpenRule, OpensWebMailAndPhoneAddressesOnly) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(shell_open_allowed(c.address), c.allowed) << c.address;
+}
+
+TEST(ShellPageAddress, MainFramesShowOnlyTheApplicationsPage) {
+  const std::pair<const char*, bool> cases[] = {
+      {"app://localhost/", true},           {"app://localhost/index.html", true},
+      {"app://localhost/?window=v#x", true}, {"app://localhost/index.html#sheet", true},
+      {"about:blank", false},               {"app://localhost/__ipc/app%7Cversion", false},
+      {"app://localhost/config.json", false}, {"app://localhost", false},
+      {"app://localhostile/", false},        {"https://quelb.pt/", false},
+      {"", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(is_application_page("app://localhost", uri), allowed) << uri;
+}
+
+// A file whose name is not valid UTF-8 reaches the page as a valid path to the same file.
+TEST(ShellOpenablePath, NamesThatAreNotUtf8BecomeLinks) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tavro-openable-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string odd = (folder / "planta\xff.pdf").string();
+  std::ofstream(odd) << "conteúdo";
+  const std::string openable = openable_path(odd);
+  EXPECT_TRUE(is_valid_utf8(openable));
+  EXPECT_TRUE(openable.ends_with(".pdf")) << openable;
+  EXPECT_TRUE(std::filesystem::equivalent(openable, odd));
+  const std::string plain = (folder / "planta.pdf").string();
+  EXPECT_EQ(openable_path(plain), plain);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(std::filesystem::path(openable).parent_path());
 }
 
 TEST(ShellHttpScope, AllowsHttpsOnTheConfiguredHostOnly) {

@@ -185,6 +185,25 @@ TEST_F(Tavro2dWebDriver, CallsTheBackEndWithTheKeyAndRefusesCallsWithout) {
   EXPECT_EQ(results[5]["ok"], 403);
 }
 
+// Wrong-typed dialog options answer errors; the application lives on and still answers.
+TEST_F(Tavro2dWebDriver, WrongTypedDialogOptionsAnswerErrors) {
+  open_start_page();
+  Json results = run_async(R"(
+    const ipc = window.__TAVRO_IPC__;
+    const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => ({ error: String(error) }));
+    Promise.all([
+      settle(ipc.invoke('dialog|open', { options: { title: 5 } })),
+      settle(ipc.invoke('dialog|open', { options: 'x' })),
+      settle(ipc.invoke('dialog|open', { options: { multiple: 1 } })),
+      settle(ipc.invoke('dialog|save', { options: { defaultPath: 7 } })),
+      settle(ipc.invoke('dialog|open', { options: { filters: [{ name: 1, extensions: ['pdf'] }] } })),
+    ]).then((answers) => settle(ipc.invoke('app|version')).then((version) => done([...answers, version])));)");
+  ASSERT_TRUE(results.is_array()) << results.dump();
+  ASSERT_EQ(results.size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(results[i].contains("error")) << results[i].dump();
+  EXPECT_EQ(results[5]["ok"], "1.1.0");
+}
+
 TEST_F(Tavro2dWebDriver, KeepsThePageOnItsOriginAndRunsNoInjectedScript) {
   open_start_page();
   Json results = run_async(R"(

@@ -24,6 +24,7 @@ export class LoopbackHost {
     private readonly process: ChildProcess,
     readonly url: string,
     private readonly controlToken: string,
+    private firstLaunch: string | null,
   ) {}
 
   static async start(): Promise<LoopbackHost> {
@@ -37,12 +38,23 @@ export class LoopbackHost {
       });
       child.once('exit', (code) => fail(new Error(`loopback host ended with ${code}`)));
     });
-    const { url, control } = JSON.parse(first) as { url: string; control: string };
-    return new LoopbackHost(child, url.replace(/\/$/, ''), control);
+    const { url, launch, control } = JSON.parse(first) as { url: string; launch: string; control: string };
+    return new LoopbackHost(child, url.replace(/\/$/, ''), control, launch);
   }
 
   get origin(): string {
     return new URL(this.url).origin;
+  }
+
+  /**
+   * A one-time address that loads the application's page with the IPC bridge: the host gives the
+   * bridge only to pages loaded from one, and each serves one load.
+   */
+  async launchUrl(): Promise<string> {
+    const first = this.firstLaunch;
+    this.firstLaunch = null;
+    if (first !== null) return first;
+    return ((await this.control('launch', {})) as { url: string }).url;
   }
 
   /** Sends a command of the host's control interface with its JSON body; answers the JSON reply. */

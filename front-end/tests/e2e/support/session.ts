@@ -56,6 +56,6 @@ export async function startSession(chromium: Browser): Promise<Session> {
 
 /** Loads the application and waits until the splash has gone. */
 export async function openApp(session: Session): Promise<void> {
-  await session.page.goto(session.host.url + '/');
+  await session.page.goto(await session.host.launchUrl());
   await session.page.locator('#zelbo-splash').waitFor({ state: 'detached', timeout: 10_000 });
 }

@@ -77,7 +77,7 @@ export async function startViewer(options: { app?: boolean } = {}): Promise<View
       if (m.type() === 'error') console.error('page console:', m.text());
     });
     if (!options.app) await routeHarness(page, host.origin, bundle);
-    await page.goto(`${host.origin}/`);
+    await page.goto(await host.launchUrl());
     if (!options.app) await page.waitForFunction(() => window.canvasHarness !== undefined && document.querySelector('canvas') !== null);
     const b = browser;
     return {
