@@ -13,9 +13,6 @@ namespace {
 
 // Deeper q nesting than any drawing uses; the q's past it are counted and their Q's swallowed.
 constexpr std::size_t kMaxStateDepth = 4096;
-// A page that asks for more than this would run for minutes; it stops and keeps what it drew.
-constexpr std::size_t kMaxPageOperations = 20'000'000;
-constexpr std::size_t kMaxPagePrimitives = 4'000'000;
 // Chains of optional-content dictionaries pointing at each other end here.
 constexpr int kMaxOcHops = 8;
 
@@ -89,8 +86,8 @@ LineJoin line_join_from(double value) {
 }
 
 ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalContentMap& layers, double page_height,
-                                       const Matrix& initial_ctm)
-    : file_(file), layers_(layers), page_height_(page_height) {
+                                       const Matrix& initial_ctm, WorkBudget budget)
+    : file_(file), layers_(layers), page_height_(page_height), budget_(budget) {
   GraphicsState initial;
   initial.ctm = initial_ctm;
   graphics_stack_.push_back(std::move(initial));
@@ -102,7 +99,7 @@ void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> 
 }
 
 bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {
-  if (++operations_ > kMaxPageOperations || emitted_ > kMaxPagePrimitives) {
+  if (++operations_ > budget_.operations || emitted_ >= budget_.primitives) {
     if (!budget_exhausted_) std::fprintf(stderr, "tavro: PDF page content stopped at its work budget\n");
     budget_exhausted_ = true;
     return false;

@@ -15,12 +15,18 @@
 
 namespace tavro::pdf_reader {
 
+// How much one page may ask of the interpreter before it stops, keeping what it drew.
+struct WorkBudget {
+  std::size_t operations = 20'000'000;  // a page asking for more would run for minutes
+  std::size_t primitives = 4'000'000;   // far beyond any drawing; bounds the page's memory
+};
+
 // Runs one page's content into primitives: paths with their strokes and fills, clip groups, and the
 // optional-content layer each goes to. Never fails: what it cannot use it skips.
 class ContentInterpreter {
  public:
   ContentInterpreter(const PdfFile& file, const OptionalContentMap& layers, double page_height,
-                     const Matrix& initial_ctm);
+                     const Matrix& initial_ctm, WorkBudget budget = {});
 
   void interpret_content_stream(std::span<const std::uint8_t> content, const std::optional<PdfObject>& resources,
                                 int depth);
@@ -77,6 +83,7 @@ class ContentInterpreter {
   std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
   std::vector<Resource> page_resources_;
 
+  WorkBudget budget_;
   std::size_t operations_ = 0;
   std::size_t emitted_ = 0;
   bool budget_exhausted_ = false;

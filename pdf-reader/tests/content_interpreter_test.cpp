@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf-reader/content_stream/content_interpreter.hpp"
 #include "pdf-reader/content_stream/content_parser.hpp"
 #include "pdf_test_support.hpp"
 
@@ -229,6 +230,34 @@ TEST(ColorSpaces, OperandColoursByKind) {
     EXPECT_NEAR(fill.b, c.fill.b, 1e-6);
     EXPECT_EQ(fill.a, 1.0f);
   }
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
+
+namespace tavro::pdf_reader {
+namespace {
+
+TEST(ContentInterpreter, StopsAtItsWorkBudgetKeepingWhatItDrew) {
+  const auto pdf = testing::load_objects({"<< /Type /Catalog >>"});
+  const OptionalContentMap no_layers;
+  std::string content;
+  for (int i = 0; i < 50; ++i) content += "0 0 1 1 re f ";
+  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
+
+  ContentInterpreter by_operations(*pdf.file, no_layers, 100, {}, {.operations = 10});
+  by_operations.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(by_operations.primitives().size(), 5u);
+  EXPECT_TRUE(by_operations.budget_exhausted());
+
+  ContentInterpreter by_primitives(*pdf.file, no_layers, 100, {}, {.primitives = 7});
+  by_primitives.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(by_primitives.primitives().size(), 7u);
+
+  ContentInterpreter whole(*pdf.file, no_layers, 100, {});
+  whole.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(whole.primitives().size(), 50u);
+  EXPECT_FALSE(whole.budget_exhausted());
 }
 
 }  // namespace
