@@ -9,6 +9,7 @@
 
 #include "peak_memory.hpp"
 #include "pdf-reader/read_pdf.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -29,8 +30,9 @@ double peer_seconds(const std::string& command, const fs::path& path) {
   return std::chrono::duration<double>(Clock::now() - start).count() / kPeerRuns;
 }
 
-// Times read_pdf on the file and reports its ratio to pdfinfo and mutool info on the same file.
-void open_and_compare(benchmark::State& state, const fs::path& path) {
+// Times read_pdf on the file and reports its ratio to peer commands on the same file.
+void open_and_compare(benchmark::State& state, const fs::path& path,
+                      const std::vector<std::pair<const char*, const char*>>& peers) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   tavro::bench::reset_peak_memory();
@@ -49,14 +51,33 @@ void open_and_compare(benchmark::State& state, const fs::path& path) {
   const double ours = seconds / static_cast<double>(state.iterations());
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
-  if (const double pdfinfo = peer_seconds("pdfinfo", path); pdfinfo > 0) state.counters["x_pdfinfo"] = ours / pdfinfo;
-  if (const double mutool = peer_seconds("mutool info", path); mutool > 0) state.counters["x_mutool_info"] = ours / mutool;
+  for (const auto& [counter, command] : peers) {
+    if (const double peer = peer_seconds(command, path); peer > 0) state.counters[counter] = ours / peer;
+  }
+}
+
+const std::vector<std::pair<const char*, const char*>> kInfoPeers{{"x_pdfinfo", "pdfinfo"},
+                                                                  {"x_mutool_info", "mutool info"}};
+const std::vector<std::pair<const char*, const char*>> kDrawPeer{{"x_mutool_trace", "mutool draw -F trace -o /dev/null"}};
+
+// One sheet whose content is a million path operators: short strokes over a grid.
+std::vector<std::uint8_t> million_operator_page() {
+  std::string content;
+  for (int i = 0; i < 333'334; ++i) {
+    const int x = i % 1000, y = i / 1000;
+    content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 1) + " " +
+               std::to_string(y + 1) + " l S\n";
+  }
+  tavro::fixtures::PdfFileBuilder builder;
+  const int stream = builder.add_stream("/Filter /FlateDecode", tavro::fixtures::flate_compress(content));
+  return tavro::fixtures::pdf_with_pages(builder, {"/Contents " + tavro::fixtures::pdf_ref(stream)},
+                                         "/MediaBox [0 0 1000 1000]");
 }
 
 void BM_OpenGeneratedSheetSet(benchmark::State& state) {
   static tavro::fixtures::ScratchDir scratch;
   static const fs::path path = scratch.write("sheets.pdf", tavro::fixtures::pdf_sheet_set(2000));
-  open_and_compare(state, path);
+  open_and_compare(state, path, kInfoPeers);
 }
 BENCHMARK(BM_OpenGeneratedSheetSet)->Unit(benchmark::kMillisecond);
 
@@ -66,11 +87,28 @@ void BM_OpenRealPdfs(benchmark::State& state, const char* name) {
     state.SkipWithError("no ../shared/real-files");
     return;
   }
-  open_and_compare(state, path);
+  open_and_compare(state, path, kInfoPeers);
 }
 BENCHMARK_CAPTURE(BM_OpenRealPdfs, die_cut, "die-cut-drawing.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenRealPdfs, drawing_frame, "drawing-frame-22x17in-layers.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenRealPdfs, gis_map, "gis-map-layers-geo-measure.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenRealPdfs, schematic, "schematic-sheet-a3.pdf")->Unit(benchmark::kMillisecond);
+
+void BM_InterpretMillionOperators(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  static const fs::path path = scratch.write("million.pdf", million_operator_page());
+  open_and_compare(state, path, kDrawPeer);
+}
+BENCHMARK(BM_InterpretMillionOperators)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretRealVectorPdf(benchmark::State& state) {
+  const fs::path path = fs::path(TAVRO_REAL_FILES_DIR) / "pdf" / "die-cut-drawing.pdf";
+  if (!fs::exists(path)) {
+    state.SkipWithError("no ../shared/real-files");
+    return;
+  }
+  open_and_compare(state, path, kDrawPeer);
+}
+BENCHMARK(BM_InterpretRealVectorPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

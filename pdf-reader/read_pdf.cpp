@@ -4,8 +4,10 @@
 #include <string>
 #include <unordered_set>
 
+#include "pdf-reader/content_stream/content_interpreter.hpp"
 #include "pdf-reader/object_helpers.hpp"
 #include "pdf-reader/optional_content.hpp"
+#include "pdf-reader/page_content.hpp"
 #include "pdf-reader/page_tree.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
@@ -54,9 +56,12 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
   return std::string(title) + " — Página " + std::to_string(index + 1);
 }
 
-Page make_page(const PdfPageSource& source, std::size_t index, std::string_view title,
+Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t index, std::string_view title,
                const OptionalContent& content) {
   const PageFrame frame = page_frame(source.box);
+  ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame));
+  interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
+
   Page page;
   page.name = page_name(title, index, !content.groups.empty());
   for (const OptionalContentGroup& group : content.groups) {
@@ -65,6 +70,11 @@ Page make_page(const PdfPageSource& source, std::size_t index, std::string_view 
     layer.visible = group.visible;
     page.layers.push_back(std::move(layer));
   }
+  for (auto& [layer, primitives] : interpreter.layer_primitives()) {
+    if (layer < page.layers.size()) page.layers[layer].primitives = std::move(primitives);
+  }
+  page.primitives = std::move(interpreter.primitives());
+  page.resources = std::move(interpreter.page_resources());
   page.width = frame.width;
   page.height = frame.height;
   page.plot_scale = 1.0;
@@ -115,7 +125,7 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   std::unordered_set<std::string> annotation_ids;
   for (std::size_t i = 0; i < page_count; ++i) {
     PdfPageSource& source = (*sources)[i];
-    document.pages.push_back(make_page(source, i, title, *content));
+    document.pages.push_back(make_page(*file, source, i, title, *content));
     add_annotations(std::move(source.annotations), i, annotation_ids, document.annotations);
     file->forget_warnings();
   }

@@ -88,6 +88,8 @@ PeerView peer_view(const std::string& path) {
   return view;
 }
 
+void compare_paint_counts(const std::string& path);
+
 void compare_with_peers(const std::string& path, const std::string& title) {
   SCOPED_TRACE(path);
   const PeerView peer = peer_view(path);
@@ -169,6 +171,8 @@ TEST(PdfPeers, DebianManualsMatchPdfinfoAndMupdf) {
       path = unpacked.string();
     }
     compare_with_peers(path, "Manual");
+    // The zlib manual draws its figures as form XObjects, which the paint counts leave to the form test.
+    if (!path.ends_with("crc-doc.1.0.pdf")) compare_paint_counts(path);
   }
 }
 
@@ -179,6 +183,54 @@ TEST(PdfPeers, AnnotationsWrittenByMupdfLandWhereMupdfShowsThem) {
   const Document document = testing::read_document(file_bytes(path), "Anotado");
   EXPECT_EQ(document.annotations.size(), 14u);
   compare_with_peers(path, "Anotado");
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
+
+namespace tavro::pdf_reader {
+namespace {
+
+struct PaintCounts {
+  std::size_t fills = 0, strokes = 0;
+};
+
+void count_paints(const std::vector<Primitive>& primitives, PaintCounts& counts) {
+  for (const Primitive& primitive : primitives) {
+    if (const auto* path = std::get_if<Path>(&primitive)) {
+      counts.fills += !std::holds_alternative<NoPaint>(path->fill);
+      counts.strokes += path->stroke.width > 0;
+    } else if (const auto* group = std::get_if<ClipGroup>(&primitive)) {
+      count_paints(group->children, counts);
+    }
+  }
+}
+
+// Fills and strokes per page: ours against mupdf's trace of the same file.
+void compare_paint_counts(const std::string& path) {
+  SCOPED_TRACE(path);
+  std::istringstream trace(output_of(kPeers + "trace_counts.sh " + shell_quoted(path)));
+  const Document document = testing::read_document(file_bytes(path));
+  std::size_t page, fills, strokes, pages = 0;
+  while (trace >> page >> fills >> strokes) {
+    ASSERT_LE(page, document.pages.size());
+    PaintCounts ours;
+    const Page& sheet = document.pages[page - 1];
+    count_paints(sheet.primitives, ours);
+    for (const Layer& layer : sheet.layers) count_paints(layer.primitives, ours);
+    // Exact: both draw one fill and one stroke per painting operator of the page's own content.
+    EXPECT_EQ(ours.fills, fills) << "page " << page;
+    EXPECT_EQ(ours.strokes, strokes) << "page " << page;
+    ++pages;
+  }
+  EXPECT_EQ(pages, document.pages.size());
+}
+
+TEST(PdfPeers, RealDrawingsPaintWhatMupdfPaints) {
+  REAL_FILES_OR_SKIP(real_files);
+  for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
+    if (entry.path().extension() == ".pdf") compare_paint_counts(entry.path().string());
+  }
 }
 
 }  // namespace

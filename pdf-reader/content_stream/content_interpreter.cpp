@@ -1,0 +1,293 @@
+#include "pdf-reader/content_stream/content_interpreter.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "pdf-reader/object_helpers.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+// Deeper q nesting than any drawing uses; the q's past it are counted and their Q's swallowed.
+constexpr std::size_t kMaxStateDepth = 4096;
+// Chains of optional-content dictionaries pointing at each other end here.
+constexpr int kMaxOcHops = 8;
+
+enum class Op {
+  q, Q, cm, gs, w, J, j, d, g, G, rg, RG, k, K, cs, CS, sc, SC,
+  m, l, c, v, y, h, re, S, s, f, fstar, B, Bstar, b, bstar, n, W, Wstar,
+  BMC, BDC, EMC,
+};
+
+const std::unordered_map<std::string_view, Op>& operator_table() {
+  static const std::unordered_map<std::string_view, Op> table{
+      {"q", Op::q},    {"Q", Op::Q},       {"cm", Op::cm},   {"gs", Op::gs},    {"w", Op::w},     {"J", Op::J},
+      {"j", Op::j},    {"d", Op::d},       {"g", Op::g},     {"G", Op::G},      {"rg", Op::rg},   {"RG", Op::RG},
+      {"k", Op::k},    {"K", Op::K},       {"cs", Op::cs},   {"CS", Op::CS},    {"sc", Op::sc},   {"scn", Op::sc},
+      {"SC", Op::SC},  {"SCN", Op::SC},    {"m", Op::m},     {"l", Op::l},      {"c", Op::c},     {"v", Op::v},
+      {"y", Op::y},    {"h", Op::h},       {"re", Op::re},   {"S", Op::S},      {"s", Op::s},     {"f", Op::f},
+      {"F", Op::f},    {"f*", Op::fstar},  {"B", Op::B},     {"B*", Op::Bstar}, {"b", Op::b},     {"b*", Op::bstar},
+      {"n", Op::n},    {"W", Op::W},       {"W*", Op::Wstar}, {"BMC", Op::BMC}, {"BDC", Op::BDC}, {"EMC", Op::EMC},
+  };
+  return table;
+}
+
+// Operands each operator needs; with fewer it has no effect.
+std::size_t operands_needed(Op op) {
+  switch (op) {
+    case Op::cm: case Op::c: return 6;
+    case Op::k: case Op::K: case Op::v: case Op::y: case Op::re: return 4;
+    case Op::rg: case Op::RG: return 3;
+    case Op::m: case Op::l: return 2;
+    case Op::gs: case Op::w: case Op::J: case Op::j: case Op::d: case Op::g: case Op::G: return 1;
+    default: return 0;
+  }
+}
+
+// Dash lengths from a PDF array: negative and not-a-number lengths left out; a pattern whose lengths
+// add up to nothing draws a solid line.
+std::vector<double> dash_lengths(const std::vector<double>& values) {
+  std::vector<double> dash;
+  double total = 0;
+  for (const double v : values) {
+    if (v >= 0 && std::isfinite(v)) {
+      dash.push_back(v);
+      total += v;
+    }
+  }
+  if (total <= 0) dash.clear();
+  return dash;
+}
+
+std::vector<double> operand_numbers(const ContentOperand& array) {
+  std::vector<double> values;
+  for (const ContentOperand& item : array.items) values.push_back(item.value());
+  return values;
+}
+
+bool finite_matrix(const Matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+}  // namespace
+
+LineCap line_cap_from(double value) {
+  const double t = std::isnan(value) ? 0 : std::trunc(value);
+  return t == 1 ? LineCap::Round : t == 2 ? LineCap::Square : LineCap::Flat;
+}
+
+LineJoin line_join_from(double value) {
+  const double t = std::isnan(value) ? 0 : std::trunc(value);
+  return t == 1 ? LineJoin::Round : t == 2 ? LineJoin::Bevel : LineJoin::Miter;
+}
+
+ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalContentMap& layers, double page_height,
+                                       const Matrix& initial_ctm, WorkBudget budget)
+    : file_(file), layers_(layers), page_height_(page_height), budget_(budget) {
+  GraphicsState initial;
+  initial.ctm = initial_ctm;
+  graphics_stack_.push_back(std::move(initial));
+}
+
+void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
+                                                  const std::optional<PdfObject>& resources, int /*depth*/) {
+  parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
+}
+
+bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {
+  if (++operations_ > budget_.operations || emitted_ >= budget_.primitives) {
+    if (!budget_exhausted_) std::fprintf(stderr, "tavro: PDF page content stopped at its work budget\n");
+    budget_exhausted_ = true;
+    return false;
+  }
+  const auto& table = operator_table();
+  const auto found = table.find(operation.op);
+  if (found == table.end()) return true;
+  const Op op = found->second;
+  const std::vector<ContentOperand>& o = operation.operands;
+  if (o.size() < operands_needed(op)) return true;
+  GraphicsState& gs = current();
+  switch (op) {
+    case Op::q: save_state(); break;
+    case Op::Q: restore_state(); break;
+    case Op::cm: concat_matrix(o); break;
+    case Op::gs: apply_ext_gstate(o[0], resources); break;
+    case Op::w: gs.line_width = o[0].value(); break;
+    case Op::J: gs.line_cap = line_cap_from(o[0].value()); break;
+    case Op::j: gs.line_join = line_join_from(o[0].value()); break;
+    case Op::d:
+      if (o[0].kind == ContentOperand::Kind::Array) gs.dash = dash_lengths(operand_numbers(o[0]));
+      break;
+    case Op::g: gs.fill_color = gray_color(o[0].value()), gs.fill_space = ColorSpaceKind::Gray; break;
+    case Op::G: gs.stroke_color = gray_color(o[0].value()), gs.stroke_space = ColorSpaceKind::Gray; break;
+    case Op::rg:
+      gs.fill_color = rgb_color(o[0].value(), o[1].value(), o[2].value()), gs.fill_space = ColorSpaceKind::Rgb;
+      break;
+    case Op::RG:
+      gs.stroke_color = rgb_color(o[0].value(), o[1].value(), o[2].value()), gs.stroke_space = ColorSpaceKind::Rgb;
+      break;
+    case Op::k:
+      gs.fill_color = cmyk_color(o[0].value(), o[1].value(), o[2].value(), o[3].value());
+      gs.fill_space = ColorSpaceKind::Cmyk;
+      break;
+    case Op::K:
+      gs.stroke_color = cmyk_color(o[0].value(), o[1].value(), o[2].value(), o[3].value());
+      gs.stroke_space = ColorSpaceKind::Cmyk;
+      break;
+    case Op::cs: gs.fill_space = color_space_kind(file_, o.empty() ? nullptr : &o[0], resources); break;
+    case Op::CS: gs.stroke_space = color_space_kind(file_, o.empty() ? nullptr : &o[0], resources); break;
+    case Op::sc: gs.fill_color = operand_color(o, gs.fill_space); break;
+    case Op::SC: gs.stroke_color = operand_color(o, gs.stroke_space); break;
+    case Op::m: move_to(o[0].value(), o[1].value()); break;
+    case Op::l: line_to(o[0].value(), o[1].value()); break;
+    case Op::c:
+      curve_to({o[0].value(), o[1].value()}, {o[2].value(), o[3].value()}, {o[4].value(), o[5].value()});
+      break;
+    case Op::v: {
+      const Point c2{o[0].value(), o[1].value()};
+      curve_to(current_point_.value_or(c2), c2, {o[2].value(), o[3].value()});
+      break;
+    }
+    case Op::y: {
+      const Point end{o[2].value(), o[3].value()};
+      curve_to({o[0].value(), o[1].value()}, end, end);
+      break;
+    }
+    case Op::h: close_subpath(); break;
+    case Op::re: rectangle(o[0].value(), o[1].value(), o[2].value(), o[3].value()); break;
+    case Op::S: paint_path(false, true, false, FillRule::NonZero); break;
+    case Op::s: paint_path(false, true, true, FillRule::NonZero); break;
+    case Op::f: paint_path(true, false, true, FillRule::NonZero); break;
+    case Op::fstar: paint_path(true, false, true, FillRule::EvenOdd); break;
+    case Op::B: paint_path(true, true, false, FillRule::NonZero); break;
+    case Op::Bstar: paint_path(true, true, false, FillRule::EvenOdd); break;
+    case Op::b: paint_path(true, true, true, FillRule::NonZero); break;
+    case Op::bstar: paint_path(true, true, true, FillRule::EvenOdd); break;
+    case Op::n: paint_path(false, false, false, FillRule::NonZero); break;
+    case Op::W: pending_clip_ = FillRule::NonZero; break;
+    case Op::Wstar: pending_clip_ = FillRule::EvenOdd; break;
+    case Op::BMC: marked_content_.push_back(std::nullopt); break;
+    case Op::BDC:
+      marked_content_.push_back(o.size() >= 2 && o[0].is_name("/OC") ? resolve_bdc_properties(o[1], resources)
+                                                                      : std::nullopt);
+      break;
+    case Op::EMC:
+      if (!marked_content_.empty()) marked_content_.pop_back();
+      break;
+  }
+  return true;
+}
+
+void ContentInterpreter::save_state() {
+  if (graphics_stack_.size() >= kMaxStateDepth) {
+    ++unsaved_q_;
+    return;
+  }
+  graphics_stack_.push_back(graphics_stack_.back());
+}
+
+void ContentInterpreter::restore_state() {
+  if (unsaved_q_ > 0) {
+    --unsaved_q_;
+    return;
+  }
+  if (graphics_stack_.size() > 1) graphics_stack_.pop_back();
+}
+
+void ContentInterpreter::concat_matrix(const std::vector<ContentOperand>& o) {
+  const Matrix m{o[0].value(), o[1].value(), o[2].value(), o[3].value(), o[4].value(), o[5].value()};
+  const Matrix& t = current().ctm;
+  const Matrix product{m.a * t.a + m.b * t.c, m.a * t.b + m.b * t.d, m.c * t.a + m.d * t.c,
+                       m.c * t.b + m.d * t.d, m.e * t.a + m.f * t.c + t.e, m.e * t.b + m.f * t.d + t.f};
+  if (finite_matrix(product)) current().ctm = product;
+}
+
+void ContentInterpreter::apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources) {
+  if (name.kind != ContentOperand::Kind::Name || !resources) return;
+  auto states = lookup_dict(file_, *resources, "/ExtGState");
+  if (!states) return;
+  auto state = lookup_dict(file_, *states, name.text);
+  if (!state) return;
+  GraphicsState& gs = current();
+  auto number = [&](const char* key) -> std::optional<double> {
+    auto value = state->get(key);
+    return value ? value->number() : std::nullopt;
+  };
+  if (auto v = number("/LW")) gs.line_width = *v;
+  if (auto v = number("/CA")) gs.stroke_alpha = static_cast<float>(*v);
+  if (auto v = number("/ca")) gs.fill_alpha = static_cast<float>(*v);
+  if (auto v = number("/LC")) gs.line_cap = line_cap_from(*v);
+  if (auto v = number("/LJ")) gs.line_join = line_join_from(*v);
+  if (auto dash = state->get("/D"); dash && dash->kind() == ObjectKind::Array && dash->array_size() >= 1) {
+    const PdfObject lengths = dash->element(0);
+    if (lengths.kind() == ObjectKind::Array) {
+      std::vector<double> values;
+      for (const PdfObject& item : lengths.elements()) values.push_back(item.number().value_or(0));
+      gs.dash = dash_lengths(values);
+    }
+  }
+}
+
+std::optional<std::size_t> ContentInterpreter::resolve_bdc_properties(
+    const ContentOperand& operand, const std::optional<PdfObject>& resources) const {
+  if (operand.kind != ContentOperand::Kind::Name || !resources) return std::nullopt;
+  auto properties = lookup_dict(file_, *resources, "/Properties");
+  if (!properties) return std::nullopt;
+  auto entry = properties->get(operand.text);
+  if (!entry) return std::nullopt;
+  if (auto ref = entry->reference()) return resolve_oc_ref(*ref, 0);
+  if (entry->kind() == ObjectKind::Dictionary) return resolve_oc_dict(*entry, 0);
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ContentInterpreter::resolve_oc_ref(ObjectRef ref, int hops) const {
+  if (auto found = layers_.find(ref); found != layers_.end()) return found->second;
+  if (hops >= kMaxOcHops) return std::nullopt;
+  auto object = file_.lookup(ref);
+  if (!object || object->kind() != ObjectKind::Dictionary) return std::nullopt;
+  return resolve_oc_dict(*object, hops + 1);
+}
+
+std::optional<std::size_t> ContentInterpreter::resolve_oc_dict(const PdfObject& dict, int hops) const {
+  if (auto oc = dict.get("/OC")) {
+    if (auto ref = oc->reference()) return resolve_oc_ref(*ref, hops + 1);
+  }
+  auto groups = dict.get("/OCGs");
+  if (!groups) return std::nullopt;
+  if (auto ref = groups->reference()) {
+    auto found = layers_.find(*ref);
+    return found != layers_.end() ? std::optional(found->second) : std::nullopt;
+  }
+  if (groups->kind() == ObjectKind::Array) {
+    for (const PdfObject& element : groups->elements()) {
+      auto ref = element.reference();
+      if (!ref) continue;
+      if (auto found = layers_.find(*ref); found != layers_.end()) return found->second;
+    }
+  }
+  return std::nullopt;
+}
+
+void ContentInterpreter::emit_primitive(Primitive primitive) {
+  if (const auto& clip = current().clip) {
+    ClipGroup group;
+    group.children.push_back(std::move(primitive));
+    group.clip = clip->commands;
+    group.clip_rule = clip->rule;
+    primitive = Primitive(std::move(group));
+  }
+  ++emitted_;
+  for (auto entry = marked_content_.rbegin(); entry != marked_content_.rend(); ++entry) {
+    if (*entry) {
+      layer_primitives_[**entry].push_back(std::move(primitive));
+      return;
+    }
+  }
+  primitives_.push_back(std::move(primitive));
+}
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/model/document.hpp"
+#include "pdf-reader/content_stream/content_parser.hpp"
+#include "pdf-reader/content_stream/graphics_state.hpp"
+#include "pdf-reader/optional_content.hpp"
+#include "pdf-reader/pdf_file.hpp"
+
+namespace tavro::pdf_reader {
+
+// How much one page may ask of the interpreter before it stops, keeping what it drew.
+struct WorkBudget {
+  std::size_t operations = 20'000'000;  // a page asking for more would run for minutes
+  std::size_t primitives = 4'000'000;   // far beyond any drawing; bounds the page's memory
+};
+
+// Runs one page's content into primitives: paths with their strokes and fills, clip groups, and the
+// optional-content layer each goes to. Never fails: what it cannot use it skips.
+class ContentInterpreter {
+ public:
+  ContentInterpreter(const PdfFile& file, const OptionalContentMap& layers, double page_height,
+                     const Matrix& initial_ctm, WorkBudget budget = {});
+
+  void interpret_content_stream(std::span<const std::uint8_t> content, const std::optional<PdfObject>& resources,
+                                int depth);
+
+  // Results.
+  std::vector<Primitive>& primitives() { return primitives_; }
+  std::map<std::size_t, std::vector<Primitive>>& layer_primitives() { return layer_primitives_; }
+  std::vector<Resource>& page_resources() { return page_resources_; }
+
+  const GraphicsState& state() const { return graphics_stack_.back(); }
+  // True once the page's work budget ran out; the page keeps what was drawn before.
+  bool budget_exhausted() const { return budget_exhausted_; }
+
+ private:
+  bool run(const ContentOperation& operation, const std::optional<PdfObject>& resources);
+  GraphicsState& current() { return graphics_stack_.back(); }
+
+  void save_state();
+  void restore_state();
+  void concat_matrix(const std::vector<ContentOperand>& operands);
+  void apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources);
+
+  // Paths (path_painting.cpp).
+  void move_to(double x, double y);
+  void line_to(double x, double y);
+  void curve_to(Point c1, Point c2, Point end);
+  void close_subpath();
+  void rectangle(double x, double y, double w, double h);
+  void paint_path(bool fill, bool stroke, bool close, FillRule rule);
+  std::vector<PathCommand> transform_path(const std::vector<PathCommand>& path) const;
+  StrokeStyle stroke_style_from_state() const;
+
+  // Marked content.
+  std::optional<std::size_t> resolve_bdc_properties(const ContentOperand& operand,
+                                                    const std::optional<PdfObject>& resources) const;
+  std::optional<std::size_t> resolve_oc_ref(ObjectRef ref, int hops) const;
+  std::optional<std::size_t> resolve_oc_dict(const PdfObject& dict, int hops) const;
+
+  void emit_primitive(Primitive primitive);
+
+  const PdfFile& file_;
+  const OptionalContentMap& layers_;
+  double page_height_;
+
+  std::vector<PathCommand> path_;
+  std::optional<Point> subpath_start_;
+  std::optional<Point> current_point_;
+  std::optional<FillRule> pending_clip_;
+  std::vector<GraphicsState> graphics_stack_;
+  std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
+  std::vector<std::optional<std::size_t>> marked_content_;
+
+  std::vector<Primitive> primitives_;
+  std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
+  std::vector<Resource> page_resources_;
+
+  WorkBudget budget_;
+  std::size_t operations_ = 0;
+  std::size_t emitted_ = 0;
+  bool budget_exhausted_ = false;
+};
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavro::pdf_reader {
+
+// One operand of a content-stream operation. Content streams hold no references, so operands are
+// plain values, read once and owned here.
+struct ContentOperand {
+  enum class Kind { Null, Boolean, Number, Name, String, Array, Dictionary };
+  Kind kind = Kind::Null;
+  double number = 0;                // Number; Boolean as 0 or 1
+  std::string text;                 // Name (with its slash) or String bytes
+  std::vector<ContentOperand> items;  // Array elements; Dictionary values, keys in keys
+  std::vector<std::string> keys;      // Dictionary keys (with their slash), in stream order
+
+  bool is_number() const { return kind == Kind::Number; }
+  bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
+  // The number value of the operand: a number gives itself, anything else 0.
+  double value() const { return kind == Kind::Number ? number : 0; }
+  // A dictionary operand's value under key, or nullptr.
+  const ContentOperand* find(std::string_view key) const;
+};
+
+struct ContentOperation {
+  std::string op;
+  std::vector<ContentOperand> operands;
+};
+
+// Reads content bytes operation by operation in stream order, handing each to run, and stops at the
+// first sequence that is not part of an operation (the operations before it have run), or when run
+// answers false. Inline image data is passed over.
+void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run);
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+#include "pdf-reader/content_stream/content_interpreter.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+// PDF's line width 0 means the thinnest line the device can draw; CAD plots use it everywhere, so such
+// strokes get this width in page units (a hairline at 96 dpi) instead of vanishing.
+constexpr double kHairlineWidth = 0.3;
+
+float opacity(float alpha) { return std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f); }
+
+bool finite_commands(const std::vector<PathCommand>& commands) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  for (const PathCommand& command : commands) {
+    const bool ok = std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, MoveTo> || std::is_same_v<C, LineTo>) return finite(c.x) && finite(c.y);
+          if constexpr (std::is_same_v<C, CubicTo>) {
+            return finite(c.x1) && finite(c.y1) && finite(c.x2) && finite(c.y2) && finite(c.x) && finite(c.y);
+          }
+          if constexpr (std::is_same_v<C, QuadTo>) return finite(c.x1) && finite(c.y1) && finite(c.x) && finite(c.y);
+          return true;
+        },
+        command);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void close_if_open(std::vector<PathCommand>& commands) {
+  if (commands.empty() || !std::holds_alternative<ClosePath>(commands.back())) commands.push_back(ClosePath{});
+}
+
+}  // namespace
+
+void ContentInterpreter::move_to(double x, double y) {
+  path_.push_back(MoveTo{x, y});
+  subpath_start_ = current_point_ = Point{x, y};
+}
+
+void ContentInterpreter::line_to(double x, double y) {
+  path_.push_back(LineTo{x, y});
+  current_point_ = Point{x, y};
+}
+
+void ContentInterpreter::curve_to(Point c1, Point c2, Point end) {
+  path_.push_back(CubicTo{c1.x, c1.y, c2.x, c2.y, end.x, end.y});
+  current_point_ = end;
+}
+
+void ContentInterpreter::close_subpath() {
+  path_.push_back(ClosePath{});
+  current_point_ = subpath_start_;
+}
+
+void ContentInterpreter::rectangle(double x, double y, double w, double h) {
+  path_.insert(path_.end(), {MoveTo{x, y}, LineTo{x + w, y}, LineTo{x + w, y + h}, LineTo{x, y + h}, ClosePath{}});
+  subpath_start_ = current_point_ = Point{x, y};
+}
+
+std::vector<PathCommand> ContentInterpreter::transform_path(const std::vector<PathCommand>& path) const {
+  const Matrix& m = state().ctm;
+  const double height = page_height_;
+  auto map = [&](double x, double y) {
+    return Point{m.a * x + m.c * y + m.e, height - (m.b * x + m.d * y + m.f)};
+  };
+  std::vector<PathCommand> out;
+  out.reserve(path.size());
+  for (const PathCommand& command : path) {
+    out.push_back(std::visit(
+        [&](const auto& c) -> PathCommand {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, MoveTo> || std::is_same_v<C, LineTo>) {
+            const Point p = map(c.x, c.y);
+            return C{p.x, p.y};
+          } else if constexpr (std::is_same_v<C, QuadTo>) {
+            const Point p1 = map(c.x1, c.y1), p = map(c.x, c.y);
+            return QuadTo{p1.x, p1.y, p.x, p.y};
+          } else if constexpr (std::is_same_v<C, CubicTo>) {
+            const Point p1 = map(c.x1, c.y1), p2 = map(c.x2, c.y2), p = map(c.x, c.y);
+            return CubicTo{p1.x, p1.y, p2.x, p2.y, p.x, p.y};
+          } else {
+            return c;
+          }
+        },
+        command));
+  }
+  return out;
+}
+
+StrokeStyle ContentInterpreter::stroke_style_from_state() const {
+  const GraphicsState& gs = state();
+  const double scale = std::sqrt(std::abs(gs.ctm.a * gs.ctm.d - gs.ctm.b * gs.ctm.c));
+  StrokeStyle stroke;
+  for (const double length : gs.dash) stroke.dash.push_back(length * scale);
+  stroke.color = gs.stroke_color;
+  stroke.color.a *= opacity(gs.stroke_alpha);
+  stroke.width = gs.line_width * scale;
+  if (stroke.width == 0) stroke.width = kHairlineWidth;
+  stroke.line_cap = gs.line_cap;
+  stroke.line_join = gs.line_join;
+  return stroke;
+}
+
+void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule rule) {
+  const std::optional<FillRule> clip_rule = pending_clip_;
+  pending_clip_.reset();
+  if (!path_.empty()) {
+    std::vector<PathCommand> commands = transform_path(path_);
+    if (close) close_if_open(commands);
+    if (clip_rule) {
+      ClipPath clip{commands, *clip_rule};
+      close_if_open(clip.commands);
+      current().clip = std::make_shared<const ClipPath>(std::move(clip));
+    }
+    if ((fill || stroke) && finite_commands(commands)) {
+      Path primitive;
+      primitive.commands = std::move(commands);
+      primitive.stroke = stroke ? stroke_style_from_state() : StrokeStyle{{}, {0, 0, 0, 0}, 0, LineCap::Flat, LineJoin::Miter};
+      if (fill) {
+        Color color = state().fill_color;
+        color.a *= opacity(state().fill_alpha);
+        primitive.fill = SolidPaint{color};
+        primitive.fill_rule = rule;
+      }
+      emit_primitive(Primitive(std::move(primitive)));
+    }
+  }
+  path_.clear();
+  subpath_start_.reset();
+  current_point_.reset();
+}
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,264 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "pdf-reader/content_stream/content_interpreter.hpp"
+#include "pdf-reader/content_stream/content_parser.hpp"
+#include "pdf_test_support.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+using fixtures::pdf_ref;
+using fixtures::PdfFileBuilder;
+
+constexpr double kS = 96.0 / 72;
+constexpr double kH = 792 * kS;  // page height of [0 0 612 792] in page units
+
+// Page 1 of a file whose only page has content and resources (entries of its Resources dictionary);
+// objects 10 and 11 are the groups of layers 0 and 1, 12 a group of layer 2.
+Page draw(const std::string& content, const std::string& resources = "") {
+  PdfFileBuilder builder;
+  builder.add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R 12 0 R] >> >>");
+  builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
+  builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << " + resources + " >> >>");
+  builder.add_stream("", content);
+  while (builder.reserve() < 9) {
+  }
+  builder.add("<< /Type /OCG /Name (L0) >>");
+  builder.add("<< /Type /OCG /Name (L1) >>");
+  builder.add("<< /Type /OCG /Name (L2) >>");
+  builder.set_trailer("/Root 1 0 R");
+  return testing::read_document(builder.build()).pages.at(0);
+}
+
+// The paths among primitives, clip groups opened.
+std::vector<Path> paths(const std::vector<Primitive>& primitives) {
+  std::vector<Path> out;
+  for (const Primitive& primitive : primitives) {
+    if (const auto* path = std::get_if<Path>(&primitive)) out.push_back(*path);
+    if (const auto* group = std::get_if<ClipGroup>(&primitive)) {
+      for (const Path& inner : paths(group->children)) out.push_back(inner);
+    }
+  }
+  return out;
+}
+
+Path only_path(const std::string& content, const std::string& resources = "") {
+  const auto found = paths(draw(content, resources).primitives);
+  if (found.size() != 1) throw std::runtime_error("expected one path, got " + std::to_string(found.size()));
+  return found[0];
+}
+
+Color fill_of(const Path& path) { return std::get<SolidPaint>(path.fill).color; }
+
+void expect_near(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+}
+
+TEST(ContentParser, StopsAtTheFirstUnreadableSequence) {
+  const std::string content = "1 0 0 RG [1 [2 3] << /K (v) >>] 0 d BI /W 1 /H 1 ID \x01\x02 EI q ) Q";
+  std::vector<std::string> ops;
+  parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
+                [&](const ContentOperation& op) {
+                  ops.push_back(op.op + ":" + std::to_string(op.operands.size()));
+                  return true;
+                });
+  EXPECT_EQ(ops, (std::vector<std::string>{"RG:3", "d:2", "BI:0", "EI:0", "q:0"}));
+}
+
+TEST(ContentInterpreter, GraphicsStateOperators) {
+  struct Case {
+    const char* content;
+    std::function<void(const Path&)> check;
+  };
+  const std::string square = " 0 0 10 10 re B";
+  const Case cases[] = {
+      {"Q 1 0 0 rg q 0 1 0 rg Q", [](const Path& p) { EXPECT_EQ(fill_of(p), (Color{1, 0, 0, 1})); }},
+      {"2 0 0 2 0 cm", [](const Path& p) { EXPECT_NEAR(p.stroke.width, kS, 1e-9); }},
+      {"/N w", [](const Path& p) { EXPECT_NEAR(p.stroke.width, 0.3, 1e-9) << "a zero width is a hairline"; }},
+      {"/Wide gs /Name gs", [](const Path& p) { EXPECT_NEAR(p.stroke.width, 4 * kS, 1e-9); }},
+      {"1.7 J -1 j", [](const Path& p) {
+         EXPECT_EQ(p.stroke.line_cap, LineCap::Round);
+         EXPECT_EQ(p.stroke.line_join, LineJoin::Miter);
+       }},
+      {"3 J 2 j", [](const Path& p) {
+         EXPECT_EQ(p.stroke.line_cap, LineCap::Flat);
+         EXPECT_EQ(p.stroke.line_join, LineJoin::Bevel);
+       }},
+      {"2 -1 0.5 rg 1 0 0 0 K", [](const Path& p) {
+         EXPECT_EQ(fill_of(p), (Color{1, 0, 0.5f, 1}));
+         EXPECT_EQ(p.stroke.color, (Color{0, 1, 1, 1}));
+       }},
+      {"0 0 0 1 k", [](const Path& p) { EXPECT_EQ(fill_of(p), (Color{0, 0, 0, 1})); }},
+      {"[3 -1 2] 0 d", [](const Path& p) { expect_near(p.stroke.dash, {3 * kS, 2 * kS}); }},
+      {"[-1] 0 d", [](const Path& p) { EXPECT_TRUE(p.stroke.dash.empty()); }},
+      {"[0 0] 0 d", [](const Path& p) { EXPECT_TRUE(p.stroke.dash.empty()) << "a dash of no length is solid"; }},
+      {"/Dash gs", [](const Path& p) { expect_near(p.stroke.dash, {4 * kS, 2 * kS}); }},
+      {"[1] 0 d /FlatDash gs", [](const Path& p) { expect_near(p.stroke.dash, {kS}); }},
+      {"/Alpha gs 1 0 0 rg", [](const Path& p) {
+         EXPECT_EQ(p.stroke.color.a, 1.0f) << "an opacity of 2 is used as 1";
+         EXPECT_EQ(fill_of(p), (Color{1, 0, 0, 0.5f}));
+       }},
+  };
+  const std::string resources =
+      "/ExtGState << /Wide << /LW 4 >> /Name << /LW /X >> /Dash << /D [[4 2] 1] >> /FlatDash << /D [4 2] >> "
+      "/Alpha << /CA 2 /ca 0.5 >> >>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    c.check(only_path(c.content + square, resources));
+  }
+}
+
+TEST(ContentInterpreter, AnOverflowingMatrixIsIgnored) {
+  const std::string huge(400, '9');
+  EXPECT_NEAR(only_path("2 0 0 2 0 0 cm " + huge + " 0 0 1 0 0 cm 0 0 m 1 0 l S").stroke.width, 2 * kS, 1e-12);
+}
+
+TEST(ContentInterpreter, StateDepthIsCappedAndBalanced) {
+  std::string content = "0 0 1 rg ";
+  for (int i = 0; i < 5000; ++i) content += "q ";
+  content += "1 0 0 rg ";
+  for (int i = 0; i < 5000; ++i) content += "Q ";
+  EXPECT_EQ(fill_of(only_path(content + "0 0 10 10 re f")), (Color{0, 0, 1, 1}));
+}
+
+TEST(ContentInterpreter, PathsAndPainting) {
+  const Path line = only_path("0 0 m 10 0 l S");
+  ASSERT_EQ(line.commands.size(), 2u);
+  EXPECT_EQ(line.commands[0], PathCommand(MoveTo{0, kH}));
+  EXPECT_EQ(line.commands[1], PathCommand(LineTo{10 * kS, kH}));
+  EXPECT_NEAR(line.stroke.width, kS, 1e-12);
+  EXPECT_TRUE(std::holds_alternative<NoPaint>(line.fill));
+
+  const std::string triangle = "0 0 m 10 0 l 10 10 l ";
+  EXPECT_TRUE(std::holds_alternative<ClosePath>(only_path(triangle + "f").commands.back()));
+  EXPECT_EQ(only_path(triangle + "f").stroke.width, 0);
+  EXPECT_FALSE(std::holds_alternative<ClosePath>(only_path(triangle + "S").commands.back()));
+  EXPECT_EQ(only_path(triangle + "h b").commands.size(), 4u) << "one Close only";
+  EXPECT_EQ(only_path(triangle + "f*").fill_rule, FillRule::EvenOdd);
+  EXPECT_EQ(only_path(triangle + "f").fill_rule, FillRule::NonZero);
+
+  const Path curve = only_path("5 5 20 20 v S");
+  EXPECT_EQ(curve.commands[0], PathCommand(CubicTo{5 * kS, kH - 5 * kS, 5 * kS, kH - 5 * kS, 20 * kS, kH - 20 * kS}));
+
+  EXPECT_NEAR(only_path("2 0 0 2 0 0 cm 1 w 0 0 m 1 0 l S").stroke.width, 2 * kS, 1e-12);
+  EXPECT_NEAR(only_path("2 0 0 0.5 0 0 cm 1 w 0 0 m 1 0 l S").stroke.width, kS, 1e-12);
+  expect_near(only_path("[3 2] 0 d 0 0 m 1 0 l S").stroke.dash, {4, 8.0 / 3});
+  EXPECT_EQ(only_path("0 0 m 2 0 0 2 0 0 cm 10 0 l S").commands[0], PathCommand(MoveTo{0, kH}));
+  EXPECT_EQ(only_path("0 0 m 2 0 0 2 0 0 cm 10 0 l S").commands[1], PathCommand(LineTo{20 * kS, kH}));
+
+  const std::string huge(400, '9');
+  EXPECT_TRUE(paths(draw("0 0 m " + huge + " 0 l S 0 0 m 1 1 l S").primitives).size() == 1)
+      << "a path with a non-finite point is dropped";
+  EXPECT_TRUE(draw("S f n").primitives.empty());
+}
+
+TEST(ContentInterpreter, ClipsWrapEachPrimitive) {
+  const Page clipped = draw("0 0 100 100 re W n 1 0 0 rg 10 10 20 20 re f 30 30 5 5 re f");
+  ASSERT_EQ(clipped.primitives.size(), 2u);
+  for (const Primitive& primitive : clipped.primitives) {
+    const auto& group = std::get<ClipGroup>(primitive);
+    EXPECT_EQ(group.children.size(), 1u);
+    EXPECT_EQ(group.matrix, Matrix{});
+    ASSERT_TRUE(group.clip);
+    EXPECT_EQ(group.clip->size(), 5u);
+    EXPECT_EQ(group.clip_rule, FillRule::NonZero);
+  }
+  const Page even_odd = draw("0 0 100 100 re W* f");
+  EXPECT_EQ(std::get<ClipGroup>(even_odd.primitives.at(0)).clip_rule, FillRule::EvenOdd);
+  EXPECT_TRUE(std::holds_alternative<Path>(draw("W n 0 0 5 5 re f").primitives.at(0)))
+      << "painting without a path cancels the clip request";
+  EXPECT_TRUE(std::holds_alternative<Path>(draw("q 0 0 9 9 re W n Q 0 0 5 5 re f").primitives.at(0)));
+}
+
+TEST(ContentInterpreter, MarkedContentRoutesToLayers) {
+  const std::string resources =
+      "/Properties << /P0 10 0 R /P2 12 0 R /M << /OCGs [99 0 R 11 0 R] >> /R << /OCGs 12 0 R >> /X 5 >>";
+  const std::string box = " 0 0 1 1 re f ";
+  const Page page = draw("/OC /P0 BDC" + box + "/OC /P2 BDC" + box + "EMC /Span BMC" + box +
+                             "EMC /Span <</MCID 1>> BDC" + box + "EMC EMC /OC /M BDC" + box + "EMC /OC /R BDC" +
+                             box + "EMC /OC /X BDC" + box + "EMC EMC EMC" + box,
+                         resources);
+  EXPECT_EQ(page.layers.at(0).primitives.size(), 3u);
+  EXPECT_EQ(page.layers.at(1).primitives.size(), 1u);
+  EXPECT_EQ(page.layers.at(2).primitives.size(), 2u);
+  EXPECT_EQ(page.primitives.size(), 2u);
+}
+
+TEST(ColorSpaces, OperandColoursByKind) {
+  struct Case {
+    std::string content;
+    Color fill;
+  };
+  const std::string resources =
+      "/ColorSpace << /Icc [/ICCBased 20 0 R] /Sep [/Separation /Spot /DeviceCMYK 20 0 R] "
+      "/N [/DeviceN [/A /B] /DeviceCMYK 20 0 R] /Lab [/Lab << >>] /Idx [/Indexed /DeviceRGB 1 <000000FFFFFF>] "
+      "/Gr /DeviceGray >>";
+  const Color pattern_gray{0.7f, 0.7f, 0.7f, 1};
+  const Case cases[] = {
+      {"0.5 g", {0.5f, 0.5f, 0.5f, 1}},
+      {"1.5 -2 0.3 rg", {1, 0, 0.3f, 1}},
+      {"1 0 0 0 k", {0, 1, 1, 1}},
+      {"0.2 g 1 0 rg", {0.2f, 0.2f, 0.2f, 1}},
+      {"/DeviceRGB cs 1 0 0 sc", {1, 0, 0, 1}},
+      {"/DeviceRGB cs 0.2 sc", {0.2f, 0.2f, 0.2f, 1}},
+      {"/DeviceRGB cs sc", {0, 0, 0, 1}},
+      {"/DeviceCMYK cs 0 0 0 sc", {0, 0, 0, 1}},
+      {"/Icc cs 1 0 0 sc", {1, 0, 0, 1}},
+      {"/Icc cs 0.3 scn", {0.3f, 0.3f, 0.3f, 1}},
+      {"/Sep cs 1 sc", {0, 0, 0, 1}},
+      {"/Sep cs 0.25 sc", {0.75f, 0.75f, 0.75f, 1}},
+      {"/N cs 0.2 0.9 sc", {0.1f, 0.1f, 0.1f, 1}},
+      {"/Pattern cs /P1 scn", pattern_gray},
+      {"/Pattern cs 1 0 0 /P1 scn", {1, 0, 0, 1}},
+      {"/Missing cs /P1 scn", pattern_gray},
+      {"/Missing cs 0.4 0.4 0.4 sc", {0.4f, 0.4f, 0.4f, 1}},
+      {"cs 0.5 sc", {0.5f, 0.5f, 0.5f, 1}},
+      {"/Lab cs 50 10 10 sc", {1, 1, 1, 1}},
+      {"/Idx cs 0 sc", {0, 0, 0, 1}},
+      {"/Idx cs 1 sc", {1, 1, 1, 1}},
+      {"/Gr cs 0.5 0.5 0.5 sc", {0.5f, 0.5f, 0.5f, 1}},
+      {"/DeviceRGB CS 0.6 sc", {0.6f, 0.6f, 0.6f, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const Color fill = fill_of(only_path(c.content + " 0 0 1 1 re f", resources));
+    EXPECT_NEAR(fill.r, c.fill.r, 1e-6);
+    EXPECT_NEAR(fill.g, c.fill.g, 1e-6);
+    EXPECT_NEAR(fill.b, c.fill.b, 1e-6);
+    EXPECT_EQ(fill.a, 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
+
+namespace tavro::pdf_reader {
+namespace {
+
+TEST(ContentInterpreter, StopsAtItsWorkBudgetKeepingWhatItDrew) {
+  const auto pdf = testing::load_objects({"<< /Type /Catalog >>"});
+  const OptionalContentMap no_layers;
+  std::string content;
+  for (int i = 0; i < 50; ++i) content += "0 0 1 1 re f ";
+  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
+
+  ContentInterpreter by_operations(*pdf.file, no_layers, 100, {}, {.operations = 10});
+  by_operations.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(by_operations.primitives().size(), 5u);
+  EXPECT_TRUE(by_operations.budget_exhausted());
+
+  ContentInterpreter by_primitives(*pdf.file, no_layers, 100, {}, {.primitives = 7});
+  by_primitives.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(by_primitives.primitives().size(), 7u);
+
+  ContentInterpreter whole(*pdf.file, no_layers, 100, {});
+  whole.interpret_content_stream(bytes, std::nullopt, 0);
+  EXPECT_EQ(whole.primitives().size(), 50u);
+  EXPECT_FALSE(whole.budget_exhausted());
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
