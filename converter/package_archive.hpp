@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <set>
 #include <span>
 #include <string>
@@ -29,28 +28,6 @@ class PackageArchive {
  private:
   ZipWriter zip_;
   std::set<std::string, std::less<>> names_;
-};
-
-// A file written beside its destination and moved over it only once complete, so that a failure never
-// leaves a damaged file at the destination and an existing file there is replaced at once.
-class ReplacingFile {
- public:
-  // Creates the temporary file in the destination's folder; the error is the system's text.
-  static Result<ReplacingFile, std::string> create(const std::filesystem::path& destination);
-  ReplacingFile(ReplacingFile&& other) noexcept;
-  ReplacingFile& operator=(ReplacingFile&&) = delete;
-  ~ReplacingFile();
-
-  // Writes all bytes, flushes them to the disk and renames the file into place.
-  Result<Unit, std::string> commit(std::span<const std::uint8_t> bytes);
-
- private:
-  ReplacingFile(std::filesystem::path destination, std::filesystem::path temporary, int fd)
-      : destination_(std::move(destination)), temporary_(std::move(temporary)), fd_(fd) {}
-  void discard();
-
-  std::filesystem::path destination_, temporary_;
-  int fd_ = -1;
 };
 
 }  // namespace tavro::converter

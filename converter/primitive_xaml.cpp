@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
+#include "core/geometry/matrix_math.hpp"
 
 namespace tavro::converter {
 namespace {
@@ -54,15 +55,18 @@ std::string stroked_path(const StrokeStyle& stroke, std::string_view fill, std::
   return std::move(xaml.out);
 }
 
+// XPS fills even-odd unless the data says otherwise; the model's default is non-zero.
+std::string with_fill_rule(FillRule rule, std::string data) {
+  return rule == FillRule::NonZero ? "F1 " + data : data;
+}
+
 // The text's matrix with its extra rotation about the origin applied first, in the text's own space.
 Matrix text_transform(const Text& text) {
   if (text.rotation == 0 || !std::isfinite(text.rotation)) return text.matrix;
   const double cos_r = std::cos(text.rotation), sin_r = std::sin(text.rotation);
   const Matrix r{cos_r, sin_r, -sin_r, cos_r, text.x - text.x * cos_r + text.y * sin_r,
                  text.y - text.x * sin_r - text.y * cos_r};
-  const Matrix& m = text.matrix;
-  return {m.a * r.a + m.c * r.b,       m.b * r.a + m.d * r.b,       m.a * r.c + m.c * r.d,
-          m.b * r.c + m.d * r.d,       m.a * r.e + m.c * r.f + m.e, m.b * r.e + m.d * r.f + m.f};
+  return compose(text.matrix, r);
 }
 
 }  // namespace
@@ -94,7 +98,7 @@ std::string glyphs(const Text& text, const PageResourceMap& resources) {
     xaml.text("\"");
   }
   const Matrix transform = text_transform(text);
-  if (!is_identity_matrix(transform)) xaml.text(" RenderTransform=\"").text(matrix_to_xaml(transform)).text("\"");
+  if (!is_identity(transform)) xaml.text(" RenderTransform=\"").text(matrix_to_xaml(transform)).text("\"");
   xaml.text(" BidiLevel=\"0\"/>\n");
   return std::move(xaml.out);
 }
@@ -108,8 +112,10 @@ std::string image(const Image& image, PageXamlContext& context) {
     comment.number(image.height).text(" sem recurso disponível -->\n");
     return std::move(comment.out);
   }
-  const Matrix& m = image.matrix;
-  const auto corner = [&](Xaml& data, double x, double y) { data.point(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f); };
+  const auto corner = [&](Xaml& data, double x, double y) {
+    const Point p = apply(image.matrix, x, y);
+    data.point(p.x, p.y);
+  };
   const double x0 = image.x, y0 = image.y, x1 = image.x + image.width, y1 = image.y + image.height;
   Xaml data;
   data.text("M ");
@@ -164,10 +170,10 @@ void append_indented(std::string& out, std::string_view child) {
 }
 
 std::string canvas(const std::vector<Primitive>& children, const Matrix& matrix,
-                   const std::vector<PathCommand>* clip, PageXamlContext& context) {
+                   const std::vector<PathCommand>* clip, FillRule clip_rule, PageXamlContext& context) {
   std::string out = "  <Canvas";
-  if (!is_identity_matrix(matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(matrix)).append("\"");
-  if (clip && !clip->empty()) out.append(" Clip=\"").append(path_data_to_xaml(*clip)).append("\"");
+  if (!is_identity(matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(matrix)).append("\"");
+  if (clip && !clip->empty()) out.append(" Clip=\"").append(with_fill_rule(clip_rule, path_data_to_xaml(*clip))).append("\"");
   out += ">\n";
   for (const Primitive& child : children) append_indented(out, primitive_to_xaml(child, context));
   out += "  </Canvas>\n";
@@ -191,7 +197,9 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
           return stroked_path(p.stroke, "", points_data(p.points, p.closed));
         } else if constexpr (std::is_same_v<T, Polygon>) {
           if (p.points.empty()) return {};
-          return stroked_path(p.stroke, paint_to_xaml(p.fill), points_data(p.points, true));
+          const std::string fill = paint_to_xaml(p.fill);
+          std::string data = points_data(p.points, true);
+          return stroked_path(p.stroke, fill, fill.empty() ? data : with_fill_rule(FillRule::NonZero, std::move(data)));
         } else if constexpr (std::is_same_v<T, Arc>) {
           return arc(p);
         } else if constexpr (std::is_same_v<T, Ellipse>) {
@@ -199,7 +207,7 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
         } else if constexpr (std::is_same_v<T, Path>) {
           const std::string data = path_data_to_xaml(p.commands);
           if (data.empty()) return {};
-          return stroked_path(p.stroke, paint_to_xaml(p.fill), data);
+          return stroked_path(p.stroke, paint_to_xaml(p.fill), with_fill_rule(p.fill_rule, data));
         } else if constexpr (std::is_same_v<T, Text>) {
           // XPS refuses a Glyphs element without characters; it would show nothing.
           if (p.text.empty()) return {};
@@ -207,9 +215,9 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
         } else if constexpr (std::is_same_v<T, Image>) {
           return image(p, context);
         } else if constexpr (std::is_same_v<T, ClipGroup>) {
-          return canvas(p.children, p.matrix, p.clip ? &*p.clip : nullptr, context);
+          return canvas(p.children, p.matrix, p.clip ? &*p.clip : nullptr, p.clip_rule, context);
         } else {
-          return canvas(p.children, p.matrix, nullptr, context);
+          return canvas(p.children, p.matrix, nullptr, FillRule::NonZero, context);
         }
       },
       primitive.base());

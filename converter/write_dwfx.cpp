@@ -10,6 +10,7 @@
 #include "converter/unicode_names.hpp"
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_resources.hpp"
+#include "core/support/replace_file.hpp"
 
 namespace tavro::converter {
 
@@ -121,11 +122,9 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
 }
 
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path) {
-  auto file = ReplacingFile::create(path);
-  if (!file) return fail(std::move(file).error());
   auto bytes = dwfx_package_bytes(document);
   if (!bytes) return fail(std::move(bytes).error());
-  return file->commit(*bytes);
+  return replace_file(path, *bytes);
 }
 
 #undef TAVRO_TRY

@@ -13,8 +13,6 @@ namespace {
 // Whole numbers below this magnitude are written as 64-bit integers, larger ones in fixed notation.
 constexpr double kIntegerLimit = 1e15;
 constexpr int kDecimals = 10;
-// Matrix members this close to the identity's count as the identity.
-const double kIdentityTolerance = std::ldexp(1.0, -52);
 
 int channel_byte(float channel) {
   if (std::isnan(channel)) return 0;
@@ -129,11 +127,6 @@ std::string matrix_to_xaml(const Matrix& m) {
     append_xaml_number(out, value);
   }
   return out;
-}
-
-bool is_identity_matrix(const Matrix& m) {
-  const auto near = [](double value, double target) { return std::fabs(value - target) <= kIdentityTolerance; };
-  return near(m.a, 1) && near(m.b, 0) && near(m.c, 0) && near(m.d, 1) && near(m.e, 0) && near(m.f, 0);
 }
 
 }  // namespace tavro::converter

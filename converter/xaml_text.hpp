@@ -23,7 +23,5 @@ std::string paint_to_xaml(const Paint& paint);
 std::string path_data_to_xaml(const std::vector<PathCommand>& commands);
 // The six numbers of an abbreviated matrix, "a,b,c,d,e,f".
 std::string matrix_to_xaml(const Matrix& matrix);
-// Within 2^-52 of the identity in every member.
-bool is_identity_matrix(const Matrix& matrix);
 
 }  // namespace tavro::converter

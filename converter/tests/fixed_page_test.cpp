@@ -48,14 +48,18 @@ TEST(FixedPage, ShapesGiveOnePathEach) {
   EXPECT_EQ(xaml(Polyline{{{0, 0}, {10, 0}, {10, 5}}, black(), true}),
             "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 10,0 L 10,5 Z\"/>\n");
   EXPECT_EQ(xaml(Polygon{{{0, 0}, {1, 1}}, black(2), SolidPaint{{1, 0, 0, 1}}}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"2\" Fill=\"#ff0000\" Data=\"M 0,0 L 1,1 Z\"/>\n");
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"2\" Fill=\"#ff0000\" Data=\"F1 M 0,0 L 1,1 Z\"/>\n");
   EXPECT_EQ(xaml(Polygon{{{0, 0}}, black(), NoPaint{}}),
             "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 Z\"/>\n");
   EXPECT_EQ(xaml(Ellipse{black(), NoPaint{}, 10, 20, 5, 3}),
             "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" "
             "Data=\"M 5,20 A 5,3 0 1 0 15,20 A 5,3 0 1 0 5,20\"/>\n");
-  EXPECT_EQ(xaml(Path{{MoveTo{1, 2}, ArcTo{false, true, 5, 5, 30, 6, 2}, ClosePath{}}, black(), {}, NoPaint{}, std::nullopt}),
-            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 1,2 A 5,5 30 0 1 6,2 Z\"/>\n");
+  Path path{{MoveTo{1, 2}, ArcTo{false, true, 5, 5, 30, 6, 2}, ClosePath{}}, black(), {}, NoPaint{}, std::nullopt};
+  EXPECT_EQ(xaml(path),
+            "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"F1 M 1,2 A 5,5 30 0 1 6,2 Z\"/>\n");
+  // Even-odd is the XPS default.
+  path.fill_rule = FillRule::EvenOdd;
+  EXPECT_NE(xaml(path).find(" Data=\"M 1,2 A"), std::string::npos);
   EXPECT_EQ(xaml(Polyline{{}, black(), false}), "");
   EXPECT_EQ(xaml(Polygon{}), "");
   EXPECT_EQ(xaml(Path{}), "");
@@ -157,7 +161,7 @@ TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
   const ClipGroup outer{{Primitive(inner)}, std::vector<PathCommand>{MoveTo{0, 0}, LineTo{5, 0}, ClosePath{}},
                         {1, 0, 0, 1, 10, 0}};
   EXPECT_EQ(xaml(outer),
-            "  <Canvas RenderTransform=\"1,0,0,1,10,0\" Clip=\"M 0,0 L 5,0 Z\">\n"
+            "  <Canvas RenderTransform=\"1,0,0,1,10,0\" Clip=\"F1 M 0,0 L 5,0 Z\">\n"
             "      <Canvas>\n"
             "          <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 1,1\"/>\n"
             "          <Glyphs OriginX=\"0\" OriginY=\"0\" FontUri=\"/fonts/.odttf\" FontFamily=\"\" "

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -339,14 +337,10 @@ TEST(DwfxPackage, NoAnnotationsMeansNoAnnotationsPartAndNoJsonType) {
 TEST(DwfxPackage, WritingReplacesTheFileOnlyWhenComplete) {
   fixtures::ScratchDir dir;
   const auto path = dir.write("old.dwfx", std::string_view("old"));
-  ::chmod(path.c_str(), 0640);
   Document document;
   document.pages = {Page{}};
   ASSERT_TRUE(write_dwfx(document, path));
   EXPECT_TRUE(ZipArchive::open_file(path));
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
   // Nothing is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 

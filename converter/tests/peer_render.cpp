@@ -8,6 +8,9 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+// fontconfig, loaded by librsvg, keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tavro::converter::testing {
 namespace {
 

@@ -81,6 +81,10 @@ Document drawing_with_everything() {
   page.primitives.push_back(Line{stroke, 20, 20, 780, 20});
   page.primitives.push_back(Polygon{{{50, 100}, {300, 100}, {300, 300}}, stroke, SolidPaint{{0, 0.6f, 0, 0.5f}}});
   page.primitives.push_back(Image{"foto.png", 400, 100, 200, 100, {}});
+  // An even-odd ring: its hole stays empty.
+  page.primitives.push_back(Path{{MoveTo{620, 220}, LineTo{780, 220}, LineTo{780, 380}, LineTo{620, 380}, ClosePath{},
+                                  MoveTo{660, 260}, LineTo{740, 260}, LineTo{740, 340}, LineTo{660, 340}, ClosePath{}},
+                                 stroke, {}, SolidPaint{{0.8f, 0.1f, 0.1f, 1}}, std::nullopt, FillRule::EvenOdd});
   page.primitives.push_back(Group{{Image{"foto.png", 0, 0, 100, 50, {}}}, {1, 0, 0, 1, 450, 400}});
   Text text;
   text.text = "Alçado Norte";

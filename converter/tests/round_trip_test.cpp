@@ -130,6 +130,11 @@ TEST(RoundTrip, DrawingAndAnnotationsComeBackFromTheWrittenPackage) {
   Page detail;
   detail.name = "Pormenor";
   detail.primitives.push_back(Ellipse{stroke, SolidPaint{{1, 0, 0, 0.5f}}, 50, 50, 20, 10});
+  // A ring with a hole, and the same outline filled solid.
+  const std::vector<PathCommand> ring = {MoveTo{0, 0}, LineTo{40, 0}, LineTo{40, 40}, ClosePath{},
+                                         MoveTo{10, 10}, LineTo{30, 10}, LineTo{30, 30}, ClosePath{}};
+  detail.primitives.push_back(Path{ring, stroke, {}, SolidPaint{{0, 0, 1, 1}}, std::nullopt, FillRule::EvenOdd});
+  detail.primitives.push_back(Path{ring, stroke, {}, SolidPaint{{0, 0, 1, 1}}, std::nullopt, FillRule::NonZero});
   document.pages = {plan, detail};
   AnnotationEntry nan_measure = every_field();
   nan_measure.id = "a2";
@@ -145,8 +150,11 @@ TEST(RoundTrip, DrawingAndAnnotationsComeBackFromTheWrittenPackage) {
   auto read_back = open_drawing(path);
   ASSERT_TRUE(read_back) << read_back.error().message();
   expect_same_drawing(*read_back, document);
-  const auto& fill = std::get<Path>(*leaves_of(read_back->pages[1].primitives).at(0)).fill;
-  EXPECT_EQ(fill, Paint(SolidPaint{{1, 0, 0, 127.0f / 255}}));
+  const auto detail_leaves = leaves_of(read_back->pages[1].primitives);
+  ASSERT_EQ(detail_leaves.size(), 3u);
+  EXPECT_EQ(std::get<Path>(*detail_leaves[0]).fill, Paint(SolidPaint{{1, 0, 0, 127.0f / 255}}));
+  EXPECT_EQ(std::get<Path>(*detail_leaves[1]).fill_rule, FillRule::EvenOdd);
+  EXPECT_EQ(std::get<Path>(*detail_leaves[2]).fill_rule, FillRule::NonZero);
 
   ASSERT_EQ(read_back->annotations.size(), 3u);
   EXPECT_EQ(read_back->annotations[0], document.annotations[0]);

@@ -52,12 +52,7 @@ TEST(XamlText, PathDataHasOneLetterPerCommand) {
   EXPECT_EQ(path_data_to_xaml({}), "");
 }
 
-TEST(XamlText, IdentityAllowsOnlyRoundingNoise) {
-  EXPECT_TRUE(is_identity_matrix({}));
-  EXPECT_TRUE(is_identity_matrix({1 + 1e-17, 0, 0, 1, 0, 0}));
-  EXPECT_FALSE(is_identity_matrix({1, 0, 0, 1, 0, 1e-12}));
-  EXPECT_EQ(matrix_to_xaml({2, 0, 0, 3, 7.5, -8}), "2,0,0,3,7.5,-8");
-}
+TEST(XamlText, MatricesAreSixNumbers) { EXPECT_EQ(matrix_to_xaml({2, 0, 0, 3, 7.5, -8}), "2,0,0,3,7.5,-8"); }
 
 }  // namespace
 }  // namespace tavro::converter
