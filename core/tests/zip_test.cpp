@@ -154,6 +154,24 @@ TEST(ZipArchive, CapHoldsWhenTheDeclaredSizeLies) {
   }
 }
 
+// An entry that declares 100 bytes is read no further than byte 101, which already proves it wrong.
+TEST(ZipArchive, ReadingStopsOneBytePastTheDeclaredSize) {
+  const std::vector<std::uint8_t> zeros(4u << 20, 0);
+  for (const ZipMethod method : {ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Zstd, ZipMethod::Xz, ZipMethod::Lzma}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    auto entry = fixtures::compress_for_zip(method, zeros);
+    entry.size = 100;
+    ZipWriter writer;
+    ASSERT_TRUE(writer.add_compressed("page.fpage", entry));
+    auto archive = ZipArchive::open_bytes(finished(writer));
+    ASSERT_TRUE(archive);
+    const auto read = archive->read("page.fpage");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), CoreError::Kind::Zip);
+    EXPECT_LE(archive->bytes_read(), 101u);
+  }
+}
+
 TEST(ZipArchive, PackageBudgetEndsReadingOnceSpent) {
   const std::string kilobyte(1024, 'x');
   ZipWriter writer;

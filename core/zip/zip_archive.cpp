@@ -12,6 +12,7 @@ namespace tavro {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
 
@@ -189,6 +190,10 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::string_view n
 }
 
 Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index) {
+  return read(index, limits_.entry_cap);
+}
+
+Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index, std::uint64_t max_bytes) {
   if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
   const std::string& name = names_[index];
   auto failure = [&](const std::string& text) { return fail(CoreError::zip(name + ": " + text)); };
@@ -198,9 +203,15 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
   if (zip_stat_index(handle_->archive, index, 0, &stat) != 0)
     return failure(zip_strerror(handle_->archive));
   if (spent_ >= limits_.total_budget) return failure("orçamento de descompressão do pacote esgotado");
-  const std::uint64_t cap = std::min(limits_.entry_cap, limits_.total_budget - spent_);
-  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > cap)
-    return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+  const std::uint64_t cap = std::min({limits_.entry_cap, max_bytes, limits_.total_budget - spent_});
+  const bool declared = stat.valid & ZIP_STAT_SIZE;
+  if (declared && stat.size > cap) return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+  // Reading stops one byte past the declared size: that byte already proves the size wrong.
+  const std::uint64_t limit = declared ? std::min(cap, stat.size + 1) : cap;
+  const auto over_limit = [&] {
+    return failure(limit < cap ? std::string(kSizeMismatch)
+                               : "entrada excede o limite de " + std::to_string(cap) + " bytes");
+  };
 
   const bool raw = (stat.valid & ZIP_STAT_COMP_METHOD) && is_raw_decoded_method(stat.comp_method);
   if (raw && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
@@ -215,9 +226,9 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
     const RawChunkSource source = [&](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
       return zip_fread(file.get(), buffer, size);
     };
-    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, cap, out);
+    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, limit, out);
     count_spent();
-    if (!decoded) return failure(decoded.error());
+    if (!decoded) return decoded.error() == raw_over_cap_text(limit) ? over_limit() : failure(decoded.error());
   } else {
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {
@@ -227,17 +238,16 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
         return failure(zip_file_strerror(file.get()));
       }
       if (got == 0) break;
-      if (out.size() + static_cast<std::uint64_t>(got) > cap) {
+      if (out.size() + static_cast<std::uint64_t>(got) > limit) {
         count_spent();
-        return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+        return over_limit();
       }
       out.insert(out.end(), chunk.data(), chunk.data() + got);
     }
     count_spent();
   }
 
-  if ((stat.valid & ZIP_STAT_SIZE) && out.size() != stat.size)
-    return failure("tamanho descomprimido difere do declarado");
+  if (declared && out.size() != stat.size) return failure(std::string(kSizeMismatch));
   if (stat.valid & ZIP_STAT_CRC) {
     if (zip_crc32(out) != stat.crc) return failure(error_text(ZIP_ER_CRC));
   }

@@ -52,6 +52,8 @@ class ZipArchive {
   // The entry's bytes whole; a Zip error when it cannot be read, is over the cap, fails its CRC or the
   // package's budget is spent.
   Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index);
+  // The same with a smaller cap for this entry (never above the archive's own).
+  Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index, std::uint64_t max_bytes);
   Result<std::vector<std::uint8_t>, CoreError> read(std::string_view name);
 
   // Decompressed bytes produced so far, failed reads included.
