@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
+#include "core/zip/zip_salvage.hpp"
 
 namespace tavro {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// A refused archive is read whole and rewritten without its unopenable records only up to this size.
+constexpr std::uint64_t kMaxSalvageBytes = 256ull << 20;
 constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
@@ -135,7 +139,11 @@ Result<ZipArchive, CoreError> ZipArchive::open_file(const std::filesystem::path&
   int code = 0;
   auto handle = std::make_unique<Handle>();
   handle->archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!handle->archive) return fail(CoreError::zip(error_text(code)));
+  if (!handle->archive) {
+    const CoreError refused = CoreError::zip(error_text(code));
+    std::ifstream file(path, std::ios::binary);
+    return salvaged(file, limits, refused);
+  }
   return ZipArchive(std::move(handle), limits);
 }
 
@@ -146,9 +154,25 @@ Result<ZipArchive, CoreError> ZipArchive::open_bytes(std::vector<std::uint8_t> b
   zip_error_t error;
   zip_error_init(&error);
   auto archive = open_source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error), error);
-  if (!archive) return fail(std::move(archive).error());
+  if (!archive) {
+    auto rewritten = without_unopenable_records(handle->bytes);
+    if (!rewritten) return fail(std::move(archive).error());
+    return open_bytes(std::move(*rewritten), limits);
+  }
   handle->archive = *archive;
   return ZipArchive(std::move(handle), limits);
+}
+
+Result<ZipArchive, CoreError> ZipArchive::salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused) {
+  stream.clear();
+  if (!stream.seekg(0, std::ios::end)) return fail(refused);
+  const std::streamoff size = stream.tellg();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxSalvageBytes || !stream.seekg(0)) return fail(refused);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(refused);
+  auto rewritten = without_unopenable_records(bytes);
+  if (!rewritten) return fail(refused);
+  return open_bytes(std::move(*rewritten), limits);
 }
 
 Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipLimits limits) {
@@ -162,7 +186,7 @@ Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipL
   zip_error_t error;
   zip_error_init(&error);
   auto archive = open_source(zip_source_function_create(StreamSource::callback, handle->stream.get(), &error), error);
-  if (!archive) return fail(std::move(archive).error());
+  if (!archive) return salvaged(stream, limits, archive.error());
   handle->archive = *archive;
   return ZipArchive(std::move(handle), limits);
 }

@@ -62,6 +62,8 @@ class ZipArchive {
  private:
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
+  // An archive libzip refused, read whole and opened again without the records it cannot take.
+  static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();
 
   std::unique_ptr<Handle> handle_;
