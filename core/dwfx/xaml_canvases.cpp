@@ -62,7 +62,7 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
 std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
                                           const ExternalDictionaries& external, std::size_t depth) {
   if (element.type() != pugi::node_element) return std::nullopt;
-  const std::string_view name = local_name(element.name());
+  const std::string_view name = xml_local_name(element.name());
   if (name == "Path") return parse_path_in_scope(element, scope);
   if (name == "Glyphs") return parse_glyphs(element);
   if (name == "Image") return parse_image_element(element);
@@ -78,7 +78,7 @@ std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
   std::optional<std::string_view> layer_name;
   for (pugi::xml_attribute a : element.attributes()) {
     const std::string_view value = a.value();
-    if (local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
+    if (xml_local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
       layer_name = value;
     }
   }
@@ -86,11 +86,6 @@ std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
   const auto tag = attribute(element, "Tag");
   if (tag && !tag->empty()) return std::string(*tag);
   return std::string(layer_name->substr(kLayerPrefix.size()));
-}
-
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
-                       const ExternalDictionaries& external) {
-  return parse_xaml_layer(element, name, BrushScope(resources), external);
 }
 
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
@@ -102,11 +97,6 @@ Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const Br
   layer.visible = state != "Hidden" && state != "Collapsed";
   layer.primitives = canvas_content(element, resources, external, 0);
   return layer;
-}
-
-std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
-                                            const ExternalDictionaries& external) {
-  return element_in_scope(element, BrushScope(resources), external, 0);
 }
 
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,

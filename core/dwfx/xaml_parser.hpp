@@ -19,16 +19,12 @@ namespace tavro::dwfx {
 // The layer name when the element is a layer canvas (Name "layer_..." in any namespace, Tag preferred).
 std::optional<std::string> xaml_layer_name(pugi::xml_node element);
 
-// A layer canvas; resources declared inside it are seen only by its content. The BrushScope forms
-// let a caller that merges Canvas.Resources itself link referenced parts instead of copying them.
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
-                       const ExternalDictionaries& external);
+// A layer canvas; resources declared inside it are seen only by its content. The brushes come as a
+// BrushScope (over a BrushDictionary), which links referenced parts instead of copying them.
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
                        const ExternalDictionaries& external);
 
 // A Path, Glyphs, Canvas or Image element; any other element gives nothing.
-std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
-                                            const ExternalDictionaries& external);
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
                                             const ExternalDictionaries& external);
 
@@ -40,7 +36,6 @@ void merge_canvas_resources(pugi::xml_node element, const ExternalDictionaries& 
 // Adds every keyed brush among the element's descendants to target; the last declaration of a key wins.
 void parse_resource_dictionary(pugi::xml_node element, BrushDictionary& target);
 
-std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources);
 StrokeStyle parse_stroke_style(pugi::xml_node element);
 std::vector<GradientStop> parse_gradient_stops(pugi::xml_node element);
 // Gives a BrushResource holding an ImageBrush.

@@ -9,6 +9,9 @@
 namespace tavro::dwfx {
 namespace {
 
+const BrushDictionary kNoBrushDictionary;
+const BrushScope kNoBrushes(kNoBrushDictionary);
+
 // Depth of ClipGroups wrapping the first leaf, walked without recursion.
 std::size_t group_depth(const Primitive& primitive) {
   std::size_t depth = 0;
@@ -33,7 +36,7 @@ TEST(XmlDocument, NestingBeyondTheCapIsAnError) {
   EXPECT_FALSE(over_cap.ok());
 
   const auto root = at_cap.value()->document_element();
-  const auto primitive = parse_xaml_element(root.first_child(), {}, {});
+  const auto primitive = parse_xaml_element(root.first_child(), kNoBrushes, {});
   ASSERT_TRUE(primitive);
   EXPECT_EQ(group_depth(*primitive), kMaxXmlDepth - 2);
 }
@@ -44,8 +47,8 @@ TEST(XmlDocument, DeepTreeFromElsewhereStopsAtTheCap) {
   pugi::xml_document document;
   ASSERT_TRUE(document.load_buffer(deep.data(), deep.size()));
   const pugi::xml_node canvas = document.document_element().first_child();
-  EXPECT_FALSE(parse_xaml_element(canvas, {}, {}));
-  EXPECT_EQ(parse_xaml_layer(canvas, "L", {}, {}).primitives.size(), 0u);
+  EXPECT_FALSE(parse_xaml_element(canvas, kNoBrushes, {}));
+  EXPECT_EQ(parse_xaml_layer(canvas, "L", kNoBrushes, {}).primitives.size(), 0u);
   BrushDictionary brushes;
   parse_resource_dictionary(canvas, brushes);
   EXPECT_TRUE(brushes.empty());
@@ -56,12 +59,12 @@ TEST(XmlDocument, EntitiesOfTheDoctypeAreNotExpanded) {
   const auto parsed = parse_xml_document(page);
   ASSERT_TRUE(parsed.ok());
   const pugi::xml_node root = parsed.value()->document_element();
-  const auto glyphs = parse_xaml_element(root.child("Glyphs"), {}, {});
+  const auto glyphs = parse_xaml_element(root.child("Glyphs"), kNoBrushes, {});
   ASSERT_TRUE(glyphs);
   const Text& text = std::get<Text>(glyphs->base());
   EXPECT_EQ(text.text, "&lol9;");
   EXPECT_EQ(text.fill, (Color{0, 0, 0, 1}));
-  const auto path = parse_xaml_element(root.child("Path"), {}, {});
+  const auto path = parse_xaml_element(root.child("Path"), kNoBrushes, {});
   ASSERT_TRUE(path);
   EXPECT_EQ(std::get<Path>(path->base()).layer, "&lol9;");
 
