@@ -22,7 +22,7 @@ std::size_t read_page(const fixtures::SyntheticFixedPage& input) {
   std::size_t primitives = 0;
   for (pugi::xml_node child : page.value()->document_element().children()) {
     if (const auto name = xaml_layer_name(child)) {
-      layers.push_back(parse_xaml_layer(child, *name, BrushScope(resources), external));
+      layers.push_back(parse_xaml_layer(child, *name, resources, external));
       primitives += layers.back().primitives.size();
     }
   }

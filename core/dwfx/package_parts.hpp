@@ -39,6 +39,7 @@ class PackageParts {
   // A part read once, such as a fixed page, parsed as XML straight from its bytes; null when it is
   // unreadable, not text or not well-formed.
   std::unique_ptr<pugi::xml_document> parse_once(std::size_t index);
+  std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);
 

@@ -11,6 +11,7 @@
 
 #include "core/dwfx/xaml_brush_scope.hpp"
 #include "core/dwfx/xaml_resources.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/model/document.hpp"
 #include "core/model/primitive.hpp"
 
@@ -19,14 +20,19 @@ namespace tavro::dwfx {
 // The layer name when the element is a layer canvas (Name "layer_..." in any namespace, Tag preferred).
 std::optional<std::string> xaml_layer_name(pugi::xml_node element);
 
-// A layer canvas; resources declared inside it are seen only by its content. The brushes come as a
-// BrushScope (over a BrushDictionary), which links referenced parts instead of copying them.
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
+// A layer canvas; resources declared inside it are seen only by its content. The BrushScope forms
+// let a caller that merges Canvas.Resources itself link referenced parts instead of copying them, and
+// charge what they read to the document's budget, stopping at the first element it refuses.
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
                        const ExternalDictionaries& external);
+Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
+                       const ExternalDictionaries& external, ContentBudget& budget);
 
 // A Path, Glyphs, Canvas or Image element; any other element gives nothing.
-std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
                                             const ExternalDictionaries& external);
+std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
+                                            const ExternalDictionaries& external, ContentBudget& budget);
 
 // Copies the brushes of a Canvas.Resources element into target: for each ResourceDictionary, the
 // referenced part's entries, then its inline brushes (BrushScope::merge_canvas_resources links instead).

@@ -12,6 +12,7 @@
 #include "core/model/primitive_walk.hpp"
 #include "core/support/utf.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -407,7 +408,8 @@ TEST(DwfxPackageNames, HelpersFollowTheirRules) {
 
 // Real packages written by other programs: each opens, or fails with a whole-file message.
 TEST(DwfxPackage, RealPackagesOpenOrFailCleanly) {
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  REAL_FILES_OR_SKIP(real_files);
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     SCOPED_TRACE(entry.path().filename().string());
@@ -424,7 +426,8 @@ TEST(DwfxPackage, RealPackagesOpenOrFailCleanly) {
 }
 
 TEST(DwfxPackage, TyrannosaurusIsOneA1SheetWithItsOutline) {
-  std::ifstream file(std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx", std::ios::binary);
+  REAL_FILES_OR_SKIP(real_files);
+  std::ifstream file(real_files / "dwfx-tyrannosaurus.dwfx", std::ios::binary);
   auto document = read_dwfx(file);
   ASSERT_TRUE(document) << document.error().message();
   ASSERT_EQ(document->pages.size(), 1u);

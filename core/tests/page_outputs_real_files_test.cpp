@@ -14,6 +14,7 @@
 #include "raster_compare.hpp"
 #include "svg_render_check.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
+#include "tools/fixtures/real_files.hpp"
 
 namespace tavro {
 namespace {
@@ -21,9 +22,9 @@ namespace {
 // Every sheet of the real DWFx and XPS packages that open gives SVG that libxml2 parses and librsvg
 // draws, and geometry whose geomBin decodes back record for record.
 TEST(PageOutputsOnRealFiles, EverySheetGivesValidSvgAndGeometry) {
-  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "no ../shared/real-files";
+  REAL_FILES_OR_SKIP(real_files);
   std::size_t sheets = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     std::ifstream file(entry.path(), std::ios::binary);
@@ -47,8 +48,8 @@ TEST(PageOutputsOnRealFiles, EverySheetGivesValidSvgAndGeometry) {
 }
 
 TEST(PageOutputsOnRealFiles, TyrannosaurusShowsItsWholeOutline) {
-  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "no ../shared/real-files";
-  std::ifstream file(std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx", std::ios::binary);
+  REAL_FILES_OR_SKIP(real_files);
+  std::ifstream file(real_files / "dwfx-tyrannosaurus.dwfx", std::ios::binary);
   const auto document = dwfx::read_dwfx(file);
   ASSERT_TRUE(document) << document.error().message();
   const Page& page = document->pages.at(0);
@@ -96,7 +97,7 @@ struct ExpectedOverlap {
 };
 
 TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
-  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "no ../shared/real-files";
+  REAL_FILES_OR_SKIP(real_files);
   if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
   // Measured: 1.000; 0.926, 0.926, 0.923, 0.931; 1.000, 1.000, 0.906, 1.000, then 0.906 and 0.908 by turns,
   // 1.000; 0.868.
@@ -109,7 +110,7 @@ TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
   const fixtures::ScratchDir scratch;
   for (const ExpectedOverlap& file : expected) {
     SCOPED_TRACE(file.file);
-    const std::filesystem::path source = std::filesystem::path(TAVRO_REAL_FILES_DIR) / file.file;
+    const std::filesystem::path source = real_files / file.file;
     std::ifstream input(source, std::ios::binary);
     const auto document = dwfx::read_dwfx(input);
     ASSERT_TRUE(document) << document.error().message();

@@ -4,13 +4,11 @@
 
 #include "core/dwfx/xaml_document.hpp"
 #include "core/dwfx/xaml_parser.hpp"
+#include "core/model/content_budget.hpp"
 #include "tools/fixtures/xaml_pages.hpp"
 
 namespace tavro::dwfx {
 namespace {
-
-const BrushDictionary kNoBrushDictionary;
-const BrushScope kNoBrushes(kNoBrushDictionary);
 
 // Depth of ClipGroups wrapping the first leaf, walked without recursion.
 std::size_t group_depth(const Primitive& primitive) {
@@ -36,7 +34,7 @@ TEST(XmlDocument, NestingBeyondTheCapIsAnError) {
   EXPECT_FALSE(over_cap.ok());
 
   const auto root = at_cap.value()->document_element();
-  const auto primitive = parse_xaml_element(root.first_child(), kNoBrushes, {});
+  const auto primitive = parse_xaml_element(root.first_child(), {}, {});
   ASSERT_TRUE(primitive);
   EXPECT_EQ(group_depth(*primitive), kMaxXmlDepth - 2);
 }
@@ -47,8 +45,8 @@ TEST(XmlDocument, DeepTreeFromElsewhereStopsAtTheCap) {
   pugi::xml_document document;
   ASSERT_TRUE(document.load_buffer(deep.data(), deep.size()));
   const pugi::xml_node canvas = document.document_element().first_child();
-  EXPECT_FALSE(parse_xaml_element(canvas, kNoBrushes, {}));
-  EXPECT_EQ(parse_xaml_layer(canvas, "L", kNoBrushes, {}).primitives.size(), 0u);
+  EXPECT_FALSE(parse_xaml_element(canvas, {}, {}));
+  EXPECT_EQ(parse_xaml_layer(canvas, "L", {}, {}).primitives.size(), 0u);
   BrushDictionary brushes;
   parse_resource_dictionary(canvas, brushes);
   EXPECT_TRUE(brushes.empty());
@@ -59,12 +57,12 @@ TEST(XmlDocument, EntitiesOfTheDoctypeAreNotExpanded) {
   const auto parsed = parse_xml_document(page);
   ASSERT_TRUE(parsed.ok());
   const pugi::xml_node root = parsed.value()->document_element();
-  const auto glyphs = parse_xaml_element(root.child("Glyphs"), kNoBrushes, {});
+  const auto glyphs = parse_xaml_element(root.child("Glyphs"), {}, {});
   ASSERT_TRUE(glyphs);
   const Text& text = std::get<Text>(glyphs->base());
   EXPECT_EQ(text.text, "&lol9;");
   EXPECT_EQ(text.fill, (Color{0, 0, 0, 1}));
-  const auto path = parse_xaml_element(root.child("Path"), kNoBrushes, {});
+  const auto path = parse_xaml_element(root.child("Path"), {}, {});
   ASSERT_TRUE(path);
   EXPECT_EQ(std::get<Path>(path->base()).layer, "&lol9;");
 
@@ -96,6 +94,26 @@ TEST(XmlDocument, MalformedTextIsAnError) {
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error(), XmlTreeError::Malformed) << text;
   }
+}
+
+TEST(XamlBudget, ReadingStopsAtTheFirstElementTheBudgetRefuses) {
+  std::string page = "<Canvas Name='layer_L'>";
+  for (int n = 0; n < 100; ++n) page += "<Path Data='M0,0 L1,1' Stroke='#000000'/>";
+  page += "<Canvas><Path Data='M0,0 L2,2' Stroke='#000000'/></Canvas></Canvas>";
+  const auto parsed = parse_xml_document(page);
+  ASSERT_TRUE(parsed.ok());
+  const pugi::xml_node canvas = parsed.value()->document_element();
+
+  ContentBudget whole;
+  EXPECT_EQ(parse_xaml_layer(canvas, "L", BrushScope(BrushDictionary()), {}, whole).primitives.size(), 101u);
+  EXPECT_FALSE(whole.exhausted());
+
+  const BrushDictionary brushes;
+  ContentBudget small(whole.used() / 10);
+  const Layer cut = parse_xaml_layer(canvas, "L", BrushScope(brushes), {}, small);
+  EXPECT_TRUE(small.exhausted());
+  EXPECT_GT(cut.primitives.size(), 0u);
+  EXPECT_LT(cut.primitives.size(), 11u);
 }
 
 }  // namespace

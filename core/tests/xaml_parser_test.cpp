@@ -26,7 +26,7 @@ class Fragment {
 
 std::optional<Primitive> element(const std::string& xml, const BrushDictionary& resources = {},
                                  const ExternalDictionaries& external = {}) {
-  return parse_xaml_element(Fragment(xml).root(), BrushScope(resources), external);
+  return parse_xaml_element(Fragment(xml).root(), resources, external);
 }
 
 const Path& as_path(const std::optional<Primitive>& primitive) {
@@ -82,7 +82,7 @@ TEST(XamlLayer, VisibilityAndContentInOrder) {
                             "><Path Data=\"M0,0 L1,1\"/><Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"x\"/>"
                             "<Unknown/></Canvas>";
     const Fragment page(xml);
-    const Layer layer = parse_xaml_layer(page.root(), "Doors", BrushScope(BrushDictionary{}), {});
+    const Layer layer = parse_xaml_layer(page.root(), "Doors", {}, {});
     EXPECT_EQ(layer.name, "Doors");
     EXPECT_EQ(layer.visible, c.visible) << xml;
     EXPECT_FALSE(layer.color);
@@ -388,7 +388,7 @@ TEST(XamlCanvas, NestedCanvasesSeeOnlyTheirOwnAndEnclosingDictionaries) {
   BrushDictionary resources;
   resources.emplace("top", SolidBrush{kRed});
   const BrushDictionary before = resources;
-  const Layer layer = parse_xaml_layer(page.root(), "L", BrushScope(resources), {});
+  const Layer layer = parse_xaml_layer(page.root(), "L", resources, {});
   EXPECT_EQ(resources, before);
 
   std::map<std::string, Paint> fills;

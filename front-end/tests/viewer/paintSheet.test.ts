@@ -19,6 +19,7 @@ class FakeContext {
   font = '';
   textBaseline = '';
   imageSmoothingEnabled = false;
+  textRendering = 'auto';
   setTransform(...m: number[]) {
     this.log.push(`setTransform ${m.join(',')}`);
   }
@@ -169,16 +170,16 @@ describe('paintSheet', () => {
     expect(log.filter((l) => /^(fillText|stroke|rotate)/.test(l))).toEqual([
       'stroke p0 #000000 0.6666666666666666',
       'rotate 0.5',
-      'fillText first #111111 2px F',
-      'fillText near #111111 2px F',
+      'fillText first #111111 2px "F"',
+      'fillText near #111111 2px "F"',
     ]);
-    expect(paint([text({ s: 'tiny', fs: 0.5 })], { s: 2 })).toContain('fillText tiny #111111 0.5px F');
+    expect(paint([text({ s: 'tiny', fs: 0.5 })], { s: 2 })).toContain('fillText tiny #111111 0.5px "F"');
   });
 
   it('highlights search hits under the text, measuring once per text and term', () => {
     const cache: HighlightCache = new Map();
     const log = paint([text({ s: 'xaBy', fs: 10 })], { term: searchTerm('  AB '), highlights: cache });
-    expect(log.slice(-2)).toEqual(['fillRect rgba(255, 208, 0, 0.5) 10,-8.2,20,10.4', 'fillText xaBy #111111 10px F']);
+    expect(log.slice(-2)).toEqual(['fillRect rgba(255, 208, 0, 0.5) 10,-8.2,20,10.4', 'fillText xaBy #111111 10px "F"']);
     expect(cache.get('10|F|xaBy')).toEqual([[10, 20]]);
     cache.set('10|F|xaBy', [[0, 1]]);
     expect(paint([text({ s: 'xaBy', fs: 10 })], { term: 'ab', highlights: cache })).toContain(
