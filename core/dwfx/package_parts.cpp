@@ -3,19 +3,25 @@
 #include <span>
 
 #include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_xml.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwfx {
 namespace {
 
-// The part's bytes as UTF-8 text: XPS parts may also be UTF-16, marked by their byte-order mark.
-std::optional<std::string> decoded_text(std::span<const std::uint8_t> bytes) {
+// No XML part of a drawing package comes near this; a larger one is refused before it is parsed.
+constexpr std::uint64_t kMaxXmlPartBytes = 64ull << 20;
+
+// XPS parts may also be UTF-16, marked by their byte-order mark; the text of such a part as UTF-8.
+std::optional<std::string> utf16_text(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16le_to_utf8(bytes.subspan(2));
   if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return utf16be_to_utf8(bytes.subspan(2));
-  std::string text(bytes.begin(), bytes.end());
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return text;
+  return std::nullopt;
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -47,9 +53,19 @@ const std::optional<std::string>& PackageParts::text(std::size_t index) {
 }
 
 std::optional<std::string> PackageParts::read_text_once(std::size_t index) {
-  const auto bytes = archive_.read(index);
+  const auto bytes = archive_.read(index, kMaxXmlPartBytes);
   if (!bytes) return std::nullopt;
-  return decoded_text(*bytes);
+  if (auto text = utf16_text(*bytes)) return text;
+  if (!is_valid_utf8(as_text(*bytes))) return std::nullopt;
+  return std::string(as_text(*bytes));
+}
+
+std::unique_ptr<pugi::xml_document> PackageParts::parse_once(std::size_t index) {
+  const auto bytes = archive_.read(index, kMaxXmlPartBytes);
+  if (!bytes) return nullptr;
+  if (const auto text = utf16_text(*bytes)) return parse_part_xml(*text);
+  if (!is_valid_utf8(as_text(*bytes))) return nullptr;
+  return parse_part_xml(as_text(*bytes));
 }
 
 std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {

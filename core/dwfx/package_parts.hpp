@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "core/model/shared_bytes.hpp"
 #include "core/zip/zip_archive.hpp"
@@ -31,8 +34,11 @@ class PackageParts {
   // The entry as UTF-8 text (a UTF-16 part, told by its byte-order mark, converted), kept for later
   // calls; absent when unreadable or not valid UTF-8.
   const std::optional<std::string>& text(std::size_t index);
-  // The same, read afresh and not kept: for parts read once, such as fixed pages.
+  // The same, read afresh and not kept.
   std::optional<std::string> read_text_once(std::size_t index);
+  // A part read once, such as a fixed page, parsed as XML straight from its bytes; null when it is
+  // unreadable, not text or not well-formed.
+  std::unique_ptr<pugi::xml_document> parse_once(std::size_t index);
   std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);

@@ -139,8 +139,6 @@ const ExternalDictionaries& SheetBuilder::dictionaries_for(const std::string& fo
 std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position) {
   const std::string& part = parts_.name(index);
   const std::string folder(folder_of(part));
-  auto text = parts_.read_text_once(index);
-  if (!text) return std::nullopt;
 
   budget_.start_sheet();
   Page page;
@@ -152,8 +150,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   else
     page.name = "Página " + std::to_string(position);
 
-  const auto document = parse_part_xml(*text);
-  text.reset();  // the tree holds its own copy
+  const auto document = parts_.parse_once(index);
   if (!document) return std::nullopt;
   const pugi::xml_node root = document->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {

@@ -35,7 +35,7 @@ std::optional<PathGeometry> geometry_attribute(pugi::xml_node element, std::stri
 }
 
 pugi::xml_node property_element(pugi::xml_node element, std::string_view name) {
-  const std::string qualified = std::string(local_name(element.name())) + "." + std::string(name);
+  const std::string qualified = std::string(xml_local_name(element.name())) + "." + std::string(name);
   return first_child_element(element, qualified);
 }
 

@@ -14,7 +14,7 @@ namespace tavro::dwfx {
 namespace {
 
 std::optional<BrushResource> brush_value(pugi::xml_node element) {
-  const std::string_view name = local_name(element.name());
+  const std::string_view name = xml_local_name(element.name());
   if (name == "LinearGradientBrush" || name == "RadialGradientBrush") {
     if (auto paint = parse_gradient_brush(element)) return GradientBrush{std::move(*paint)};
     return std::nullopt;
@@ -81,7 +81,7 @@ std::vector<GradientStop> parse_gradient_stops(pugi::xml_node element) {
 
 void parse_resource_dictionary(pugi::xml_node element, BrushDictionary& target) {
   for_each_descendant(element, [&](pugi::xml_node node) {
-    const std::string_view name = local_name(node.name());
+    const std::string_view name = xml_local_name(node.name());
     if (name != "LinearGradientBrush" && name != "RadialGradientBrush" && name != "SolidColorBrush" &&
         name != "ImageBrush") {
       return;

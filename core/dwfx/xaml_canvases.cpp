@@ -74,7 +74,7 @@ std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushSco
                                           const ExternalDictionaries& external, std::size_t depth,
                                           ContentBudget& budget) {
   if (element.type() != pugi::node_element) return std::nullopt;
-  const std::string_view name = local_name(element.name());
+  const std::string_view name = xml_local_name(element.name());
   if (name == "Path") return charged(parse_path_in_scope(element, scope), budget);
   if (name == "Glyphs") return charged(parse_glyphs(element), budget);
   if (name == "Image") return charged(parse_image_element(element), budget);
@@ -90,7 +90,7 @@ std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
   std::optional<std::string_view> layer_name;
   for (pugi::xml_attribute a : element.attributes()) {
     const std::string_view value = a.value();
-    if (local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
+    if (xml_local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
       layer_name = value;
     }
   }

@@ -42,7 +42,6 @@ void merge_canvas_resources(pugi::xml_node element, const ExternalDictionaries& 
 // Adds every keyed brush among the element's descendants to target; the last declaration of a key wins.
 void parse_resource_dictionary(pugi::xml_node element, BrushDictionary& target);
 
-std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources);
 StrokeStyle parse_stroke_style(pugi::xml_node element);
 std::vector<GradientStop> parse_gradient_stops(pugi::xml_node element);
 // Gives a BrushResource holding an ImageBrush.

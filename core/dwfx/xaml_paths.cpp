@@ -140,8 +140,4 @@ std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const Brush
   return Primitive{std::move(group)};
 }
 
-std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources) {
-  return parse_path_in_scope(element, BrushScope(resources));
-}
-
 }  // namespace tavro::dwfx

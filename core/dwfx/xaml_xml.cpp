@@ -16,13 +16,8 @@ std::optional<std::string_view> prefix_uri(pugi::xml_node element, std::string_v
 
 }  // namespace
 
-std::string_view local_name(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.find(':');
-  return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
-}
-
 bool is_element(pugi::xml_node node, std::string_view name) {
-  return node.type() == pugi::node_element && local_name(node.name()) == name;
+  return node.type() == pugi::node_element && xml_local_name(node.name()) == name;
 }
 
 std::optional<std::string_view> attribute(pugi::xml_node element, std::string_view name) {
@@ -34,7 +29,7 @@ std::optional<std::string_view> attribute(pugi::xml_node element, std::string_vi
 
 std::optional<std::string_view> attribute_in_any_namespace(pugi::xml_node element, std::string_view name) {
   for (pugi::xml_attribute a : element.attributes()) {
-    if (local_name(a.name()) == name) return std::string_view(a.value());
+    if (xml_local_name(a.name()) == name) return std::string_view(a.value());
   }
   return std::nullopt;
 }
@@ -43,7 +38,7 @@ std::optional<std::string_view> namespaced_attribute(pugi::xml_node element, std
                                                      std::string_view name) {
   for (pugi::xml_attribute a : element.attributes()) {
     const std::string_view qualified = a.name();
-    const std::size_t colon = qualified.find(':');
+    const std::size_t colon = qualified.rfind(':');
     if (colon == std::string_view::npos || qualified.substr(colon + 1) != name) continue;
     if (prefix_uri(element, qualified.substr(0, colon)) == uri) return std::string_view(a.value());
   }

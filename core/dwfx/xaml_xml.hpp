@@ -1,16 +1,17 @@
 #pragma once
 
-// Element and attribute matching of the XAML reader: elements by local name whatever their
-// namespace, attributes by local name among those without a prefix.
+// Element and attribute matching of the XAML reader: elements by local name (xml_local_name, the one
+// rule of the core) whatever their namespace, attributes by local name among those without a prefix.
 
 #include <optional>
 #include <string_view>
 
 #include <pugixml.hpp>
 
+#include "core/support/xml_pull_reader.hpp"
+
 namespace tavro::dwfx {
 
-std::string_view local_name(std::string_view qualified_name);
 bool is_element(pugi::xml_node node, std::string_view name);
 
 // The value of the unprefixed attribute name, or nothing.

@@ -9,6 +9,10 @@ namespace {
 
 char lower_ascii_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
+// The simple lower-case mapping of Unicode, for these blocks only: Basic Latin, Latin-1 Supplement,
+// Latin Extended-A, Latin Extended Additional, the basic Greek capitals (U+0391 to U+03AB), Cyrillic
+// (U+0400 to U+052F), Armenian and the full-width Latin capitals; U+0130 gives 'i'. Every other code
+// unit (Latin Extended-B, Greek with tonos, Georgian, letters outside the BMP ...) stays as it is.
 char16_t lower_unit(char16_t c) {
   if (c >= u'A' && c <= u'Z') return c + 0x20;
   if (c < 0xC0) return c;

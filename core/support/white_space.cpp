@@ -2,43 +2,15 @@
 
 #include <cstddef>
 
+#include "core/support/utf.hpp"
+
 namespace tavro {
 namespace {
 
-// Decodes the UTF-8 sequence at text[i]; gives its length, or 0 when it is not well formed.
-std::size_t decode_at(std::string_view text, std::size_t i, char32_t& code_point) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte(i + k) & 0x3F);
-  }
-  return length;
-}
-
 // Byte length of the white space code point starting at i, 0 when there is none.
 std::size_t space_at(std::string_view text, std::size_t i) {
-  char32_t code_point = 0;
-  const std::size_t length = decode_at(text, i, code_point);
-  return length != 0 && is_unicode_white_space(code_point) ? length : 0;
+  std::size_t end = i;
+  return is_unicode_white_space(next_code_point(text, end)) ? end - i : 0;
 }
 
 // Byte length of the white space code point ending just before end, 0 when there is none.

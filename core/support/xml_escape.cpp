@@ -4,17 +4,23 @@
 
 namespace tavro {
 
-void append_xml_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
+namespace {
+
+void append_escaped(std::string& out, char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&apos;"; break;
+    default: out += c;
   }
+}
+
+}  // namespace
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  for (char c : text) append_escaped(out, c);
 }
 
 void append_xml_text(std::string& out, std::string_view text) {
@@ -30,7 +36,7 @@ void append_xml_text(std::string& out, std::string_view text) {
     }
     ++i;
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') continue;
-    append_xml_escaped(out, std::string_view(text.data() + i - 1, 1));
+    append_escaped(out, static_cast<char>(byte));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
 #include "core/model/color_css.hpp"
+#include "core/support/utf.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/clip_groups.hpp"
 #include "core/svg/embedded_font_family.hpp"
@@ -20,16 +21,9 @@ namespace {
 
 // Bytes of the UTF-8 character at text[i]; a byte that starts no valid character counts alone.
 std::size_t character_length(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = 1;
-  if ((lead & 0xE0) == 0xC0) length = 2;
-  else if ((lead & 0xF0) == 0xE0) length = 3;
-  else if ((lead & 0xF8) == 0xF0) length = 4;
-  if (i + length > text.size()) return 1;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
+  std::size_t end = i;
+  next_code_point(text, end);
+  return end - i;
 }
 
 // The factor by which a group's matrix scales stroke widths.

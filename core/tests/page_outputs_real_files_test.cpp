@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include "core/geometry/page_geometry.hpp"
 #include "core/svg/page_svg.hpp"
 #include "geom_bin_decoder.hpp"
+#include "raster_compare.hpp"
 #include "svg_render_check.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/real_files.hpp"
 
 namespace tavro {
@@ -68,6 +71,62 @@ TEST(PageOutputsOnRealFiles, TyrannosaurusShowsItsWholeOutline) {
   EXPECT_LE(extent[2], page.width + 1);
   const std::string svg = page_to_svg(page, false);
   EXPECT_NE(svg.find("viewBox=\"0 0 "), std::string::npos);
+}
+
+// Drawing resolution of both pictures: 48 pixels per inch, half a page unit a pixel.
+constexpr int kDotsPerInch = 48;
+// How far two drawings of one line may lie apart, in pixels: anti-aliasing and rounding.
+constexpr int kTolerancePixels = 2;
+
+// The sheet as mutool draws it, in grey, or nothing when mutool fails.
+std::optional<testing::GrayImage> mutool_drawing(const std::filesystem::path& xps, std::size_t page,
+                                                 const std::filesystem::path& out) {
+  const std::string command = "mutool draw -q -r " + std::to_string(kDotsPerInch) + " -c gray -o '" + out.string() +
+                              "' '" + xps.string() + "' " + std::to_string(page) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return testing::read_pgm(out);
+}
+
+// Every sheet of every real XPS-family package, drawn from our SVG by librsvg, against mutool's drawing of
+// the same page. Texts are drawn by librsvg in a system font instead of the embedded one, so sheets of
+// text agree less than sheets of lines. The least overlap each sheet must reach, as measured, less a margin:
+struct ExpectedOverlap {
+  const char* file;
+  std::size_t sheets;
+  std::vector<double> least;
+};
+
+TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
+  REAL_FILES_OR_SKIP(real_files);
+  if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
+  // Measured: 1.000; 0.926, 0.926, 0.923, 0.931; 1.000, 1.000, 0.906, 1.000, then 0.906 and 0.908 by turns,
+  // 1.000; 0.868.
+  const std::vector<ExpectedOverlap> expected = {
+      {"dwfx-tyrannosaurus.dwfx", 1, {0.95}},
+      {"oxps-4-pages.oxps", 4, {0.87, 0.87, 0.87, 0.87}},
+      {"xps-4-docs-13-pages.xps", 13, {0.95, 0.95, 0.85, 0.95, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.95}},
+      {"xps-zip-data-descriptor.xps", 1, {0.82}},
+  };
+  const fixtures::ScratchDir scratch;
+  for (const ExpectedOverlap& file : expected) {
+    SCOPED_TRACE(file.file);
+    const std::filesystem::path source = real_files / file.file;
+    std::ifstream input(source, std::ios::binary);
+    const auto document = dwfx::read_dwfx(input);
+    ASSERT_TRUE(document) << document.error().message();
+    ASSERT_EQ(document->pages.size(), file.sheets);
+    // mutool reads a DWFx only under an XPS name.
+    const std::filesystem::path xps = scratch.path() / (source.stem().string() + ".xps");
+    std::filesystem::copy_file(source, xps, std::filesystem::copy_options::overwrite_existing);
+    for (std::size_t i = 0; i < file.sheets; ++i) {
+      SCOPED_TRACE("sheet " + std::to_string(i + 1));
+      const auto theirs = mutool_drawing(xps, i + 1, scratch.path() / "page.pgm");
+      ASSERT_TRUE(theirs);
+      const auto ours = testing::render_svg_gray(page_to_svg(document->pages[i], true), theirs->width, theirs->height);
+      const double overlap = testing::ink_overlap(ours, *theirs, kTolerancePixels);
+      EXPECT_GE(overlap, file.least[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -152,6 +153,47 @@ TEST(ZipArchive, CapHoldsWhenTheDeclaredSizeLies) {
     EXPECT_FALSE(archive->read("bomb.xml"));
     EXPECT_LE(archive->bytes_read(), 1u << 20);
   }
+}
+
+// An entry that declares 100 bytes is read no further than byte 101, which already proves it wrong.
+TEST(ZipArchive, ReadingStopsOneBytePastTheDeclaredSize) {
+  const std::vector<std::uint8_t> zeros(4u << 20, 0);
+  for (const ZipMethod method : {ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Zstd, ZipMethod::Xz, ZipMethod::Lzma}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    auto entry = fixtures::compress_for_zip(method, zeros);
+    entry.size = 100;
+    ZipWriter writer;
+    ASSERT_TRUE(writer.add_compressed("page.fpage", entry));
+    auto archive = ZipArchive::open_bytes(finished(writer));
+    ASSERT_TRUE(archive);
+    const auto read = archive->read("page.fpage");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), CoreError::Kind::Zip);
+    EXPECT_LE(archive->bytes_read(), 101u);
+  }
+}
+
+// libzip refuses an archive in which one record says AES (method 99) without the extra field that
+// describes it; the other entries still open.
+TEST(ZipArchive, OneUnopenableRecordLeavesTheOtherEntriesReadable) {
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_deflated("bad.fpage", bytes_of("<FixedPage/>"), 6));
+  ASSERT_TRUE(writer.add_deflated("good.fpage", bytes_of("fine"), 6));
+  std::vector<std::uint8_t> bytes = finished(writer);
+  const std::vector<std::uint8_t> central = {0x50, 0x4B, 0x01, 0x02};
+  const auto record = std::search(bytes.begin(), bytes.end(), central.begin(), central.end()) - bytes.begin();
+  bytes[8] = 99;  // local header's method
+  bytes[record + 10] = 99;
+  bytes[9] = bytes[record + 11] = 0;
+
+  auto from_bytes = ZipArchive::open_bytes(bytes);
+  ASSERT_TRUE(from_bytes) << from_bytes.error().message();
+  EXPECT_EQ(from_bytes->names(), std::vector<std::string>{"good.fpage"});
+  EXPECT_EQ(text_entry(*from_bytes, "good.fpage"), "fine");
+  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+  auto from_stream = ZipArchive::open_stream(stream);
+  ASSERT_TRUE(from_stream) << from_stream.error().message();
+  EXPECT_EQ(text_entry(*from_stream, "good.fpage"), "fine");
 }
 
 TEST(ZipArchive, PackageBudgetEndsReadingOnceSpent) {

@@ -2,6 +2,7 @@ target_sources(tavro_core PRIVATE
   zip/zip_archive.cpp
   zip/zip_crc.cpp
   zip/zip_raw_decoders.cpp
+  zip/zip_salvage.cpp
   zip/zip_writer.cpp)
 
 # Archive and codec libraries of the zip layer; OpenSSL for the certificates of signed packages.

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
+#include "core/zip/zip_salvage.hpp"
 
 namespace tavro {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// A refused archive is read whole and rewritten without its unopenable records only up to this size.
+constexpr std::uint64_t kMaxSalvageBytes = 256ull << 20;
+constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
 
@@ -134,7 +139,11 @@ Result<ZipArchive, CoreError> ZipArchive::open_file(const std::filesystem::path&
   int code = 0;
   auto handle = std::make_unique<Handle>();
   handle->archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!handle->archive) return fail(CoreError::zip(error_text(code)));
+  if (!handle->archive) {
+    const CoreError refused = CoreError::zip(error_text(code));
+    std::ifstream file(path, std::ios::binary);
+    return salvaged(file, limits, refused);
+  }
   return ZipArchive(std::move(handle), limits);
 }
 
@@ -145,9 +154,25 @@ Result<ZipArchive, CoreError> ZipArchive::open_bytes(std::vector<std::uint8_t> b
   zip_error_t error;
   zip_error_init(&error);
   auto archive = open_source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error), error);
-  if (!archive) return fail(std::move(archive).error());
+  if (!archive) {
+    auto rewritten = without_unopenable_records(handle->bytes);
+    if (!rewritten) return fail(std::move(archive).error());
+    return open_bytes(std::move(*rewritten), limits);
+  }
   handle->archive = *archive;
   return ZipArchive(std::move(handle), limits);
+}
+
+Result<ZipArchive, CoreError> ZipArchive::salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused) {
+  stream.clear();
+  if (!stream.seekg(0, std::ios::end)) return fail(refused);
+  const std::streamoff size = stream.tellg();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxSalvageBytes || !stream.seekg(0)) return fail(refused);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(refused);
+  auto rewritten = without_unopenable_records(bytes);
+  if (!rewritten) return fail(refused);
+  return open_bytes(std::move(*rewritten), limits);
 }
 
 Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipLimits limits) {
@@ -161,7 +186,7 @@ Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipL
   zip_error_t error;
   zip_error_init(&error);
   auto archive = open_source(zip_source_function_create(StreamSource::callback, handle->stream.get(), &error), error);
-  if (!archive) return fail(std::move(archive).error());
+  if (!archive) return salvaged(stream, limits, archive.error());
   handle->archive = *archive;
   return ZipArchive(std::move(handle), limits);
 }
@@ -197,6 +222,10 @@ std::optional<std::uint64_t> ZipArchive::declared_size(std::size_t index) const 
 }
 
 Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index) {
+  return read(index, limits_.entry_cap);
+}
+
+Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index, std::uint64_t max_bytes) {
   if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
   const std::string& name = names_[index];
   auto failure = [&](const std::string& text) { return fail(CoreError::zip(name + ": " + text)); };
@@ -206,9 +235,15 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
   if (zip_stat_index(handle_->archive, index, 0, &stat) != 0)
     return failure(zip_strerror(handle_->archive));
   if (spent_ >= limits_.total_budget) return failure("orçamento de descompressão do pacote esgotado");
-  const std::uint64_t cap = std::min(limits_.entry_cap, limits_.total_budget - spent_);
-  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > cap)
-    return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+  const std::uint64_t cap = std::min({limits_.entry_cap, max_bytes, limits_.total_budget - spent_});
+  const bool declared = stat.valid & ZIP_STAT_SIZE;
+  if (declared && stat.size > cap) return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+  // Reading stops one byte past the declared size: that byte already proves the size wrong.
+  const std::uint64_t limit = declared ? std::min(cap, stat.size + 1) : cap;
+  const auto over_limit = [&] {
+    return failure(limit < cap ? std::string(kSizeMismatch)
+                               : "entrada excede o limite de " + std::to_string(cap) + " bytes");
+  };
 
   const bool raw = (stat.valid & ZIP_STAT_COMP_METHOD) && is_raw_decoded_method(stat.comp_method);
   if (raw && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
@@ -223,9 +258,9 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
     const RawChunkSource source = [&](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
       return zip_fread(file.get(), buffer, size);
     };
-    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, cap, out);
+    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, limit, out);
     count_spent();
-    if (!decoded) return failure(decoded.error());
+    if (!decoded) return decoded.error() == raw_over_cap_text(limit) ? over_limit() : failure(decoded.error());
   } else {
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {
@@ -235,17 +270,16 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
         return failure(zip_file_strerror(file.get()));
       }
       if (got == 0) break;
-      if (out.size() + static_cast<std::uint64_t>(got) > cap) {
+      if (out.size() + static_cast<std::uint64_t>(got) > limit) {
         count_spent();
-        return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+        return over_limit();
       }
       out.insert(out.end(), chunk.data(), chunk.data() + got);
     }
     count_spent();
   }
 
-  if ((stat.valid & ZIP_STAT_SIZE) && out.size() != stat.size)
-    return failure("tamanho descomprimido difere do declarado");
+  if (declared && out.size() != stat.size) return failure(std::string(kSizeMismatch));
   if (stat.valid & ZIP_STAT_CRC) {
     if (zip_crc32(out) != stat.crc) return failure(error_text(ZIP_ER_CRC));
   }

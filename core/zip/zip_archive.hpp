@@ -56,6 +56,8 @@ class ZipArchive {
   // The entry's bytes whole; a Zip error when it cannot be read, is over the cap, fails its CRC or the
   // package's budget is spent.
   Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index);
+  // The same with a smaller cap for this entry (never above the archive's own).
+  Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index, std::uint64_t max_bytes);
   Result<std::vector<std::uint8_t>, CoreError> read(std::string_view name);
 
   // Decompressed bytes produced so far, failed reads included.
@@ -64,6 +66,8 @@ class ZipArchive {
  private:
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
+  // An archive libzip refused, read whole and opened again without the records it cannot take.
+  static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();
 
   std::unique_ptr<Handle> handle_;

@@ -16,9 +16,7 @@ constexpr std::uint64_t kMaxDecoderMemory = 256ull << 20;
 constexpr int kMaxZstdWindowLog = 28;
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::string over_cap_text(std::uint64_t cap) {
-  return "entrada excede o limite de " + std::to_string(cap) + " bytes";
-}
+
 
 // Appends decoded bytes while they stay within the cap.
 bool append_capped(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size,
@@ -61,7 +59,7 @@ Result<Unit, std::string> run_lzma(lzma_stream& stream, std::span<const std::uin
     stream.avail_out = out_buf.size();
     const lzma_ret ret = lzma_code(&stream, source_done ? LZMA_FINISH : LZMA_RUN);
     if (!append_capped(out, out_buf.data(), out_buf.size() - stream.avail_out, cap))
-      return fail(over_cap_text(cap));
+      return fail(raw_over_cap_text(cap));
     if (ret == LZMA_STREAM_END) return Unit{};
     if (ret != LZMA_OK) return fail("dados LZMA/XZ inválidos (código " + std::to_string(ret) + ")");
     if (source_done && stream.avail_in == 0 && stream.avail_out != 0)
@@ -118,7 +116,7 @@ Result<Unit, std::string> decode_zstd(const RawChunkSource& source, std::uint64_
       ZSTD_outBuffer output{out_buf.data(), out_buf.size(), 0};
       pending = ZSTD_decompressStream(stream.get(), &output, &in);
       if (ZSTD_isError(pending)) return fail(std::string("dados Zstandard inválidos: ") + ZSTD_getErrorName(pending));
-      if (!append_capped(out, out_buf.data(), output.pos, cap)) return fail(over_cap_text(cap));
+      if (!append_capped(out, out_buf.data(), output.pos, cap)) return fail(raw_over_cap_text(cap));
     }
   }
   // Flush what the decoder still holds after the last input.
@@ -127,7 +125,7 @@ Result<Unit, std::string> decode_zstd(const RawChunkSource& source, std::uint64_
     ZSTD_outBuffer output{out_buf.data(), out_buf.size(), 0};
     pending = ZSTD_decompressStream(stream.get(), &output, &in);
     if (ZSTD_isError(pending)) return fail(std::string("dados Zstandard inválidos: ") + ZSTD_getErrorName(pending));
-    if (!append_capped(out, out_buf.data(), output.pos, cap)) return fail(over_cap_text(cap));
+    if (!append_capped(out, out_buf.data(), output.pos, cap)) return fail(raw_over_cap_text(cap));
     if (output.pos == 0 && pending != 0) return fail(std::string("dados Zstandard truncados"));
   }
   if (!any_input) return fail(std::string("dados Zstandard truncados"));
@@ -135,6 +133,10 @@ Result<Unit, std::string> decode_zstd(const RawChunkSource& source, std::uint64_
 }
 
 }  // namespace
+
+std::string raw_over_cap_text(std::uint64_t cap) {
+  return "entrada excede o limite de " + std::to_string(cap) + " bytes";
+}
 
 bool is_raw_decoded_method(std::uint16_t method) {
   return method == kZipMethodLzma || method == kZipMethodZstd || method == kZipMethodXz;

@@ -17,6 +17,9 @@ inline constexpr std::uint16_t kZipMethodXz = 95;
 
 bool is_raw_decoded_method(std::uint16_t method);
 
+// The text of the failure of decode_raw_entry when out would grow past cap.
+std::string raw_over_cap_text(std::uint64_t cap);
+
 // Fills up to size bytes of compressed data; answers the count, 0 at the end, or -1 on a read error.
 using RawChunkSource = std::function<std::int64_t(std::uint8_t* buffer, std::size_t size)>;
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tavro::testing {
+
+// An 8-bit grey picture, rows top to bottom.
+struct GrayImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The SVG drawn by librsvg onto a white canvas of that size, its viewBox fitted into it.
+GrayImage render_svg_gray(std::string_view svg, int width, int height);
+
+// A binary (P5) PGM file such as mutool draw writes; nothing when it cannot be read.
+std::optional<GrayImage> read_pgm(const std::filesystem::path& path);
+
+// How far the inked pixels (darker than near-white) of two pictures of one size agree: the smaller of
+// the share of a's ink within tolerance pixels of b's and the share of b's ink within tolerance of a's;
+// 1 when neither has ink.
+double ink_overlap(const GrayImage& a, const GrayImage& b, int tolerance);
+
+}  // namespace tavro::testing
