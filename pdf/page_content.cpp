@@ -78,8 +78,8 @@ class PrimitiveWriter {
   using Drawn = Result<Unit, PdfExportError>;
 
   void path(const std::vector<PathCommand>& commands, const StrokeStyle& stroke, const Paint& fill,
-            const Matrix& m) {
-    write_pdf_path(layer_, commands, stroke, fill, sheet_.height, stroke_scale(m));
+            const Matrix& m, FillRule rule = FillRule::NonZero) {
+    write_pdf_path(layer_, commands, stroke, fill, sheet_.height, stroke_scale(m), rule);
   }
 
   Drawn draw(const Line& line, const Matrix& m) {
@@ -104,7 +104,8 @@ class PrimitiveWriter {
     return Unit{};
   }
   Drawn draw(const Path& p, const Matrix& m) {
-    path(transform_commands(expand_arcs(p.commands), m), p.stroke, p.fill_gradient ? *p.fill_gradient : p.fill, m);
+    path(transform_commands(expand_arcs(p.commands), m), p.stroke, p.fill_gradient ? *p.fill_gradient : p.fill, m,
+         p.fill_rule);
     return Unit{};
   }
   Drawn draw(const Text& text, const Matrix& m) {
@@ -130,7 +131,7 @@ class PrimitiveWriter {
     const std::vector<PointRun> runs = runs_in_points(transform_commands(expand_arcs(*group.clip), c), sheet_.height);
     if (!runs.empty()) {
       append_runs(layer_, runs, false);
-      layer_.op("W n");
+      layer_.op(group.clip_rule == FillRule::EvenOdd ? "W* n" : "W n");
     }
     Drawn drawn = children(group.children, c);
     layer_.op("Q");

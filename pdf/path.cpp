@@ -281,7 +281,7 @@ void append_runs(PageLayer& layer, const std::vector<PointRun>& runs, bool close
 }
 
 void write_pdf_path(PageLayer& layer, const std::vector<PathCommand>& commands, const StrokeStyle& stroke,
-                    const Paint& fill, double page_height, double stroke_scale) {
+                    const Paint& fill, double page_height, double stroke_scale, FillRule fill_rule) {
   const bool stroked = stroke.color.a > kInvisibleAlpha;
   const std::optional<FillColour> fill_rgb = fill_colour(fill);
   if (!stroked && !fill_rgb) return;
@@ -304,7 +304,8 @@ void write_pdf_path(PageLayer& layer, const std::vector<PathCommand>& commands, 
   } else {
     // Each closed run is closed on its own, so that no run but the last is left open or closed wrongly.
     append_runs(layer, runs, true);
-    layer.op(!fill_rgb ? "S" : stroked ? "B" : "f");
+    const bool even_odd = fill_rule == FillRule::EvenOdd;
+    layer.op(!fill_rgb ? "S" : stroked ? (even_odd ? "B*" : "B") : (even_odd ? "f*" : "f"));
   }
   layer.op("Q");
 }

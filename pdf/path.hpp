@@ -45,9 +45,10 @@ std::vector<PointRun> runs_in_points(const std::vector<PathCommand>& commands, d
 // The subpaths of the runs: a move, lines and curves, "h" after each closed run when close_runs.
 void append_runs(PageLayer& layer, const std::vector<PointRun>& runs, bool close_runs);
 
-// One path in its own graphics state, with its stroke colour and width and its fill; nothing at all
-// when it is neither stroked nor filled or has no points.
+// One path in its own graphics state, with its stroke colour and width and its fill by the rule given;
+// nothing at all when it is neither stroked nor filled or has no points.
 void write_pdf_path(PageLayer& layer, const std::vector<PathCommand>& commands, const StrokeStyle& stroke,
-                    const Paint& fill, double page_height, double stroke_scale);
+                    const Paint& fill, double page_height, double stroke_scale,
+                    FillRule fill_rule = FillRule::NonZero);
 
 }  // namespace tavro::pdf

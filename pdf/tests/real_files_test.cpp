@@ -8,6 +8,7 @@
 #include "core/dwfx/package_reader.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf {
@@ -26,8 +27,7 @@ const std::map<std::string, double> kLeastOverlap = {
 };
 
 TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
-  const std::filesystem::path real_files = TAVRO_REAL_FILES_DIR;
-  if (!std::filesystem::exists(real_files)) GTEST_SKIP() << "../shared/real-files is absent";
+  REAL_FILES_OR_SKIP(real_files);
   if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
   fixtures::ScratchDir dir;
   std::size_t sheets = 0;

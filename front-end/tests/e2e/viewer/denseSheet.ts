@@ -21,7 +21,7 @@ function crc32(b: Uint8Array): number {
 }
 
 /** A zip archive of stored entries. */
-function storedZip(entries: { name: string; data: Uint8Array }[]): Uint8Array {
+export function storedZip(entries: { name: string; data: Uint8Array }[]): Uint8Array {
   const parts: Uint8Array[] = [];
   const central: Uint8Array[] = [];
   let offset = 0;
