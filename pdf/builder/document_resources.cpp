@@ -19,8 +19,19 @@ std::uint32_t DocumentResources::alpha_state(float fill_alpha, float stroke_alph
   return index;
 }
 
+std::uint32_t DocumentResources::add_image(ImageObject image) {
+  images_.push_back(std::move(image));
+  return static_cast<std::uint32_t>(images_.size() - 1);
+}
+
 std::string font_resource_name(FontId font) { return "F" + std::to_string(font.index + 1); }
 
 std::string alpha_state_resource_name(std::uint32_t state) { return "GS" + std::to_string(state + 1); }
+
+}  // namespace tavro::pdf
+
+namespace tavro::pdf {
+
+std::string image_resource_name(std::uint32_t image) { return "Im" + std::to_string(image + 1); }
 
 }  // namespace tavro::pdf
