@@ -9,8 +9,10 @@
 namespace tavro::pdf {
 namespace {
 
-// Every page's layer is an optional content group, a feature of PDF 1.5.
+// Every page's layer is an optional content group, a feature of PDF 1.5; embedded OpenType fonts
+// came with 1.6.
 constexpr std::string_view kPdfVersion = "1.5";
+constexpr std::string_view kOpenTypePdfVersion = "1.6";
 // The name of each page's layer among that page's properties.
 constexpr std::string_view kLayerResourceName = "OC0";
 constexpr std::string_view kLayerBegin = "/OC /OC0 BDC\n";
@@ -108,13 +110,13 @@ std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::s
 
 Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     std::chrono::system_clock::time_point now) {
-  PdfFileWriter file(kPdfVersion);
+  PdfFileWriter file(resources_.uses_open_type() ? kOpenTypePdfVersion : kPdfVersion);
   const PdfRef catalog = file.reserve();
   const PdfRef page_tree = file.reserve();
   const PdfRef info = file.reserve();
 
   std::vector<PdfRef> font_refs;
-  for (std::size_t i = 0; i < resources_.builtin_fonts().size(); ++i) font_refs.push_back(file.reserve());
+  for (std::size_t i = 0; i < resources_.font_count(); ++i) font_refs.push_back(file.reserve());
   std::vector<PdfRef> state_refs;
   for (std::size_t i = 0; i < resources_.alpha_states().size(); ++i) state_refs.push_back(file.reserve());
   std::vector<PdfRef> image_refs;
@@ -173,11 +175,15 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     file.write(layer_ref, PdfDict().set("Type", name("OCG")).set("Name", text_string(page.layer_name)));
   }
 
-  for (std::size_t i = 0; i < font_refs.size(); ++i) {
+  for (std::uint32_t i = 0; i < font_refs.size(); ++i) {
+    if (const EmbeddedFont* embedded = resources_.embedded({i})) {
+      embedded->write(file, font_refs[i]);
+      continue;
+    }
     file.write(font_refs[i], PdfDict()
                                  .set("Type", name("Font"))
                                  .set("Subtype", name("Type1"))
-                                 .set("BaseFont", name(resources_.builtin_fonts()[i]))
+                                 .set("BaseFont", name(resources_.builtin_name({i})))
                                  .set("Encoding", name("WinAnsiEncoding")));
   }
   for (std::size_t i = 0; i < state_refs.size(); ++i) {

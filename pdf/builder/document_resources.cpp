@@ -4,10 +4,32 @@ namespace tavro::pdf {
 
 FontId DocumentResources::builtin_font(std::string_view base_name) {
   if (auto found = font_by_name_.find(base_name); found != font_by_name_.end()) return {found->second};
-  const auto index = static_cast<std::uint32_t>(builtin_fonts_.size());
-  builtin_fonts_.emplace_back(base_name);
+  const auto index = static_cast<std::uint32_t>(fonts_.size());
+  fonts_.push_back({std::string(base_name), nullptr});
   font_by_name_.emplace(std::string(base_name), index);
   return {index};
+}
+
+Result<FontId, std::string> DocumentResources::embedded_font(std::span<const std::uint8_t> program) {
+  auto font = EmbeddedFont::load(program);
+  if (!font) return fail(std::move(font).error());
+  fonts_.push_back({{}, std::move(font).value()});
+  return FontId{static_cast<std::uint32_t>(fonts_.size() - 1)};
+}
+
+std::vector<std::string> DocumentResources::builtin_fonts() const {
+  std::vector<std::string> names;
+  for (const FontEntry& font : fonts_) {
+    if (!font.embedded) names.push_back(font.builtin_name);
+  }
+  return names;
+}
+
+bool DocumentResources::uses_open_type() const {
+  for (const FontEntry& font : fonts_) {
+    if (font.embedded && font.embedded->is_open_type()) return true;
+  }
+  return false;
 }
 
 std::uint32_t DocumentResources::alpha_state(float fill_alpha, float stroke_alpha) {
