@@ -44,13 +44,16 @@ fs::path write_package(const std::string& name, const std::vector<SheetSpec>& sh
   return scratch().write(name, bytes);
 }
 
-fs::path tyrannosaurus() {
-  const fs::path real = fs::path(TAVRO_REAL_FILES_DIR) / "dwfx-tyrannosaurus.dwfx";
+// A real file copied under an .xps name, which mupdf needs to read it as XPS; empty when absent.
+fs::path real_file(const std::string& name) {
+  const fs::path real = fs::path(TAVRO_REAL_FILES_DIR) / name;
   if (!fs::exists(real)) return {};
-  const fs::path copy = scratch().path() / "tyrannosaurus.xps";  // mupdf reads XPS by its extension
+  const fs::path copy = scratch().path() / (fs::path(name).stem().string() + ".xps");
   if (!fs::exists(copy)) fs::copy_file(real, copy);
   return copy;
 }
+
+fs::path tyrannosaurus() { return real_file("dwfx-tyrannosaurus.dwfx"); }
 
 fs::path three_hundred_sheets() {
   static const fs::path path = [] {
@@ -124,6 +127,10 @@ void BM_PdfExport300Sheets(benchmark::State& state) { export_pdf(state, three_hu
 void BM_MutoolConvert300Sheets(benchmark::State& state) { mutool_convert(state, three_hundred_sheets()); }
 void BM_PdfExportMillionSegments(benchmark::State& state) { export_pdf(state, million_segments()); }
 void BM_MutoolConvertMillionSegments(benchmark::State& state) { mutool_convert(state, million_segments()); }
+void BM_PdfExportXpsWithFonts(benchmark::State& state) { export_pdf(state, real_file("xps-4-docs-13-pages.xps")); }
+void BM_MutoolConvertXpsWithFonts(benchmark::State& state) {
+  mutool_convert(state, real_file("xps-4-docs-13-pages.xps"));
+}
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
@@ -132,6 +139,8 @@ BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertMillionSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportXpsWithFonts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 
 }  // namespace

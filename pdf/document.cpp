@@ -20,11 +20,12 @@ bool usable_size(const Page& sheet) {
          std::isfinite(units_to_mm(sheet.height) * kPointsPerMillimetre);
 }
 
-Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, PdfFontCache& fonts) {
+Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, PdfFontCache& fonts,
+                                        PdfImageCache& images) {
   const Matrix identity;
   const auto draw_all = [&](const std::vector<Primitive>& primitives) -> Result<Unit, PdfExportError> {
     for (const Primitive& primitive : primitives) {
-      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts);
+      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts, images);
       if (!drawn) return drawn;
     }
     return Unit{};
@@ -58,8 +59,9 @@ Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
     builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
   }
   PdfFontCache fonts;
+  PdfImageCache images;
   for (std::size_t k = 0; k < selection->size(); ++k) {
-    auto drawn = draw_sheet(document->pages[(*selection)[k]], builder.layer(k), fonts);
+    auto drawn = draw_sheet(document->pages[(*selection)[k]], builder.layer(k), fonts, images);
     if (!drawn) return fail(std::move(drawn).error());
   }
   auto bytes = builder.save(now);

@@ -67,8 +67,8 @@ std::optional<std::span<const std::uint8_t>> font_data(const Page& sheet, const 
 
 class PrimitiveWriter {
  public:
-  PrimitiveWriter(PageLayer& layer, const Page& sheet, PdfFontCache& fonts)
-      : layer_(layer), sheet_(sheet), fonts_(fonts) {}
+  PrimitiveWriter(PageLayer& layer, const Page& sheet, PdfFontCache& fonts, PdfImageCache& images)
+      : layer_(layer), sheet_(sheet), fonts_(fonts), images_(images) {}
 
   Result<Unit, PdfExportError> draw(const Primitive& primitive, const Matrix& m) {
     return std::visit([&](const auto& p) { return draw(p, m); }, primitive.base());
@@ -123,7 +123,13 @@ class PrimitiveWriter {
     write_pdf_text(layer_, fonts_, run, sheet_.height);
     return Unit{};
   }
-  Drawn draw(const Image&, const Matrix&) { return Unit{}; }
+  Drawn draw(const Image& image, const Matrix& m) {
+    const Matrix c = compose(m, image.matrix);
+    const Point corner = apply(c, image.x, image.y);
+    return embed_pdf_image(layer_, sheet_.resources, image.name, corner.x, corner.y,
+                           image.width * std::hypot(c.a, c.b), image.height * std::hypot(c.c, c.d), sheet_.height,
+                           images_);
+  }
   Drawn draw(const ClipGroup& group, const Matrix& m) {
     const Matrix c = compose(m, group.matrix);
     if (!group.clip) return children(group.children, c);
@@ -150,13 +156,14 @@ class PrimitiveWriter {
   PageLayer& layer_;
   const Page& sheet_;
   PdfFontCache& fonts_;
+  PdfImageCache& images_;
 };
 
 }  // namespace
 
 Result<Unit, PdfExportError> primitive_to_pdf(const Primitive& primitive, const Matrix& m, PageLayer& layer,
-                                              const Page& sheet, PdfFontCache& fonts) {
-  return PrimitiveWriter(layer, sheet, fonts).draw(primitive, m);
+                                              const Page& sheet, PdfFontCache& fonts, PdfImageCache& images) {
+  return PrimitiveWriter(layer, sheet, fonts, images).draw(primitive, m);
 }
 
 }  // namespace tavro::pdf

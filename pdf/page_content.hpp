@@ -4,6 +4,7 @@
 #include "core/support/result.hpp"
 #include "pdf/builder/page_layer.hpp"
 #include "pdf/export_error.hpp"
+#include "pdf/image.hpp"
 #include "pdf/text.hpp"
 
 namespace tavro::pdf {
@@ -11,6 +12,6 @@ namespace tavro::pdf {
 // Draws one primitive of the sheet (groups with all they hold) under the current transform m, every
 // point mapped into page coordinates; fails only when an image cannot be embedded.
 Result<Unit, PdfExportError> primitive_to_pdf(const Primitive& primitive, const Matrix& m, PageLayer& layer,
-                                              const Page& sheet, PdfFontCache& fonts);
+                                              const Page& sheet, PdfFontCache& fonts, PdfImageCache& images);
 
 }  // namespace tavro::pdf

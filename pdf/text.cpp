@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/support/lower_case.hpp"
+#include "core/support/utf.hpp"
 #include "pdf/pdf_units.hpp"
 #include "pdf/win_ansi.hpp"
 
@@ -34,6 +35,29 @@ FontId builtin_font(PageLayer& layer, PdfFontCache& fonts, BuiltinFontChoice cho
   return font;
 }
 
+// The sheet's own font for the run, embedded on first use; nothing when the run has none or its
+// program is unusable.
+std::optional<FontId> embedded_font(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run) {
+  if (run.font_uri.empty() || !run.font_data || run.font_data->empty()) return std::nullopt;
+  if (auto found = fonts.embedded.find(run.font_uri); found != fonts.embedded.end()) return found->second;
+  auto font = layer.resources().embedded_font(*run.font_data);
+  const std::optional<FontId> usable = font ? std::optional(*font) : std::nullopt;
+  fonts.embedded.emplace(std::string(run.font_uri), usable);
+  return usable;
+}
+
+// Two bytes a glyph, most significant first; characters without a glyph are left out.
+std::string glyph_string(EmbeddedFont& font, std::string_view text) {
+  std::string out;
+  for (char32_t c : utf8_to_code_points(text)) {
+    if (const auto glyph = font.glyph(c)) {
+      out += static_cast<char>(*glyph >> 8);
+      out += static_cast<char>(*glyph & 0xFF);
+    }
+  }
+  return out;
+}
+
 double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
 }  // namespace
@@ -53,8 +77,10 @@ BuiltinFontChoice builtin_font_for_family(std::string_view family) {
 
 void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height) {
   if (run.text.empty()) return;
-  const FontId font = builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
-  const std::string encoded = win_ansi_encode(run.text);
+  const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
+  const FontId font = embedded ? *embedded : builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
+  const std::string encoded =
+      embedded ? glyph_string(*layer.resources().embedded(*embedded), run.text) : win_ansi_encode(run.text);
 
   const double x = x_to_points(run.x);
   const double y = y_to_points(run.y, page_height);

@@ -32,6 +32,8 @@ BuiltinFontChoice builtin_font_for_family(std::string_view family);
 // The fonts one PDF file has made so far, so that each goes into the file once.
 struct PdfFontCache {
   std::map<BuiltinFontChoice, FontId> builtin;
+  // By font_uri: the embedded font, or nothing when its program proved unusable (never tried again).
+  std::map<std::string, std::optional<FontId>, std::less<>> embedded;
 };
 
 // One text run in page units, y downward; rotation in radians, positive clockwise on the sheet.

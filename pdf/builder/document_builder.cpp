@@ -9,8 +9,10 @@
 namespace tavro::pdf {
 namespace {
 
-// Every page's layer is an optional content group, a feature of PDF 1.5.
+// Every page's layer is an optional content group, a feature of PDF 1.5; embedded OpenType fonts
+// came with 1.6.
 constexpr std::string_view kPdfVersion = "1.5";
+constexpr std::string_view kOpenTypePdfVersion = "1.6";
 // The name of each page's layer among that page's properties.
 constexpr std::string_view kLayerResourceName = "OC0";
 constexpr std::string_view kLayerBegin = "/OC /OC0 BDC\n";
@@ -62,6 +64,37 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
   return compressed;
 }
 
+PdfDict image_dict(const ImageObject& image, bool colour) {
+  return PdfDict()
+      .set("Type", name("XObject"))
+      .set("Subtype", name("Image"))
+      .set("Width", image.width)
+      .set("Height", image.height)
+      .set("ColorSpace", name(colour && image.channels == 3 ? "DeviceRGB" : "DeviceGray"))
+      .set("BitsPerComponent", image.bits)
+      .set("Interpolate", colour)
+      .set("Filter", name("FlateDecode"));
+}
+
+// The image and its soft mask, each Flate-compressed; false when zlib runs out of memory.
+bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
+  const auto samples = [](const std::vector<std::uint8_t>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  PdfDict dict = image_dict(image, true);
+  if (!image.mask.empty()) {
+    const PdfRef mask_ref = file.reserve();
+    const auto mask = flate_compress({samples(image.mask)});
+    if (!mask) return false;
+    file.write_stream(mask_ref, image_dict(image, false), *mask);
+    dict.set("SMask", mask_ref);
+  }
+  const auto compressed = flate_compress({samples(image.samples)});
+  if (!compressed) return false;
+  file.write_stream(ref, std::move(dict), *compressed);
+  return true;
+}
+
 }  // namespace
 
 PdfDocumentBuilder::PdfDocumentBuilder(std::string title, float width_mm, float height_mm,
@@ -77,15 +110,17 @@ std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::s
 
 Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     std::chrono::system_clock::time_point now) {
-  PdfFileWriter file(kPdfVersion);
+  PdfFileWriter file(resources_.uses_open_type() ? kOpenTypePdfVersion : kPdfVersion);
   const PdfRef catalog = file.reserve();
   const PdfRef page_tree = file.reserve();
   const PdfRef info = file.reserve();
 
   std::vector<PdfRef> font_refs;
-  for (std::size_t i = 0; i < resources_.builtin_fonts().size(); ++i) font_refs.push_back(file.reserve());
+  for (std::size_t i = 0; i < resources_.font_count(); ++i) font_refs.push_back(file.reserve());
   std::vector<PdfRef> state_refs;
   for (std::size_t i = 0; i < resources_.alpha_states().size(); ++i) state_refs.push_back(file.reserve());
+  std::vector<PdfRef> image_refs;
+  for (std::size_t i = 0; i < resources_.images().size(); ++i) image_refs.push_back(file.reserve());
 
   std::vector<std::string> contents;
   for (Page& page : pages_) contents.push_back(page.layer.take_content());
@@ -115,6 +150,11 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
         states.set(alpha_state_resource_name(state), state_refs[state]);
       resources.set("ExtGState", std::move(states));
     }
+    if (!page.layer.images_used().empty()) {
+      PdfDict images;
+      for (std::uint32_t image : page.layer.images_used()) images.set(image_resource_name(image), image_refs[image]);
+      resources.set("XObject", std::move(images));
+    }
     resources.set("Properties", PdfDict().set(kLayerResourceName, layer_ref));
 
     const double width_pt = page.width_mm * kPointsPerMillimetre;
@@ -135,11 +175,15 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     file.write(layer_ref, PdfDict().set("Type", name("OCG")).set("Name", text_string(page.layer_name)));
   }
 
-  for (std::size_t i = 0; i < font_refs.size(); ++i) {
+  for (std::uint32_t i = 0; i < font_refs.size(); ++i) {
+    if (const EmbeddedFont* embedded = resources_.embedded({i})) {
+      embedded->write(file, font_refs[i]);
+      continue;
+    }
     file.write(font_refs[i], PdfDict()
                                  .set("Type", name("Font"))
                                  .set("Subtype", name("Type1"))
-                                 .set("BaseFont", name(resources_.builtin_fonts()[i]))
+                                 .set("BaseFont", name(resources_.builtin_name({i})))
                                  .set("Encoding", name("WinAnsiEncoding")));
   }
   for (std::size_t i = 0; i < state_refs.size(); ++i) {
@@ -149,6 +193,12 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
                                   .set("ca", double{fill_alpha})
                                   .set("CA", double{stroke_alpha}));
   }
+
+  for (std::size_t i = 0; i < image_refs.size(); ++i) {
+    if (!write_image(file, image_refs[i], resources_.images()[i]))
+      return fail(std::string("memória insuficiente para comprimir as imagens"));
+  }
+  resources_.release_images();
 
   const std::size_t page_total = pages_.size();
   file.write(page_tree, PdfDict().set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", page_total));

@@ -51,4 +51,14 @@ void PageLayer::show_text(std::string_view bytes) {
   content_ += " Tj\n";
 }
 
+void PageLayer::draw_image(std::uint32_t image, double width, double height, double x, double y) {
+  remember(images_used_, image);
+  op("q");
+  op({width, 0, 0, height, x, y}, "cm");
+  content_ += '/';
+  content_ += image_resource_name(image);
+  content_ += " Do\n";
+  op("Q");
+}
+
 }  // namespace tavro::pdf

@@ -26,11 +26,14 @@ class PageLayer {
   void set_alphas(float fill_alpha, float stroke_alpha);
   // "<hex> Tj".
   void show_text(std::string_view bytes);
+  // The image in the rectangle of that size whose lower-left corner is (x, y), in points.
+  void draw_image(std::uint32_t image, double width, double height, double x, double y);
 
   const std::string& content() const { return content_; }
   std::string take_content() { return std::move(content_); }
   const std::vector<FontId>& fonts_used() const { return fonts_used_; }
   const std::vector<std::uint32_t>& alpha_states_used() const { return alpha_states_used_; }
+  const std::vector<std::uint32_t>& images_used() const { return images_used_; }
   DocumentResources& resources() { return *resources_; }
 
  private:
@@ -38,6 +41,7 @@ class PageLayer {
   std::string content_;
   std::vector<FontId> fonts_used_;
   std::vector<std::uint32_t> alpha_states_used_;
+  std::vector<std::uint32_t> images_used_;
 };
 
 }  // namespace tavro::pdf

@@ -21,7 +21,8 @@ inline DrawnPrimitive draw_one(const Primitive& primitive, double page_height = 
   Page sheet;
   sheet.height = page_height;
   PdfFontCache fonts;
-  if (!primitive_to_pdf(primitive, m, layer, sheet, fonts)) return drawn;
+  PdfImageCache images;
+  if (!primitive_to_pdf(primitive, m, layer, sheet, fonts, images)) return drawn;
   drawn.content = layer.content();
   return drawn;
 }

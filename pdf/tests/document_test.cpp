@@ -1,5 +1,8 @@
 #include <cmath>
 #include <memory>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,47 @@ TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
   const auto empty_title = write_pdf(std::make_shared<const Document>(document), std::nullopt);
   ASSERT_TRUE(empty_title);
   EXPECT_NE(text_of(*empty_title).find("/Title <FEFF>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavro::pdf
+
+namespace tavro::pdf {
+namespace {
+
+TEST(PdfWriteFile, EmbeddedFontsAreListedWithTheirUnicodeMap) {
+  if (!testing::pdf_peers_available() || !fixtures::tool_available("pdffonts"))
+    GTEST_SKIP() << "PDF peer programs are not installed";
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  Document document = *three_sheets();
+  for (Page& page : document.pages) {
+    page.resources.push_back({"Fonts/sans.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font});
+    page.resources.push_back({"Fonts/bad.ttf", SharedBytes(std::vector<std::uint8_t>{1, 2, 3}), "font/ttf",
+                              ResourceKind::Font});
+    Text own = label("Cotação Œ € ‘x’", 100, 300);
+    own.font_uri = "Fonts/sans.ttf";
+    Text broken = label("recurso", 100, 500);
+    broken.font_uri = "Fonts/bad.ttf";
+    page.primitives.push_back(own);
+    page.primitives.push_back(broken);
+  }
+  fixtures::ScratchDir dir;
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const auto path = dir.path() / "fonts.pdf";
+  testing::write_file(path, *written);
+  const auto check = testing::qpdf_check(path);
+  EXPECT_TRUE(check.clean) << check.report;
+  const std::string fonts = fixtures::run_tool({"pdffonts", path.string()}).output;
+  // One embedded CID TrueType font with a ToUnicode map, shared by the three pages, and Helvetica.
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("DejaVuSans +CID TrueType +Identity-H +yes +no +yes"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("Helvetica +Type 1 +WinAnsi +no +no +no"))) << fonts;
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;  // two header lines, two fonts
+  const std::string text = testing::pdftotext(path);
+  EXPECT_NE(text.find("Cotação Œ € ‘x’"), std::string::npos) << text;
+  EXPECT_NE(text.find("recurso"), std::string::npos) << text;
 }
 
 }  // namespace

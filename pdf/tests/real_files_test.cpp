@@ -2,12 +2,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/dwfx/package_reader.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -18,13 +20,33 @@ namespace {
 constexpr double kRenderPixels = 900;
 
 // The least overlap of poppler's render of each exported sheet with mupdf's render of the source
-// sheet. Text falls back to the standard fonts, so sheets of text overlap less than drawings.
+// sheet, with the sheets' own fonts embedded.
 const std::map<std::string, double> kLeastOverlap = {
-    {"dwfx-tyrannosaurus.dwfx", 0.99},     // measured 0.999
-    {"xps-4-docs-13-pages.xps", 0.8},      // text pages 0.83, drawings 1
-    {"xps-zip-data-descriptor.xps", 0.65},  // one line of text: 0.71
-    {"oxps-4-pages.oxps", 0.8},            // 0.85
+    {"dwfx-tyrannosaurus.dwfx", 0.99},      // measured 0.999
+    {"xps-4-docs-13-pages.xps", 0.95},      // at least 0.997
+    {"xps-zip-data-descriptor.xps", 0.95},  // one line of text
+    {"oxps-4-pages.oxps", 0.95},            // at least 0.976
 };
+
+// Embedded fonts counted over every exported sheet of each file (pdffonts, Identity-H rows).
+const std::map<std::string, std::size_t> kEmbeddedFonts = {
+    {"dwfx-tyrannosaurus.dwfx", 0},
+    {"xps-4-docs-13-pages.xps", 9},
+    {"xps-zip-data-descriptor.xps", 1},
+    {"oxps-4-pages.oxps", 12},
+};
+
+std::size_t embedded_fonts(const std::filesystem::path& pdf) {
+  std::istringstream lines(fixtures::run_tool({"pdffonts", pdf.string()}).output);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) count += line.find("Identity-H") != std::string::npos;
+  return count;
+}
+
+std::size_t listed_images(const std::filesystem::path& pdf) {
+  const std::string list = fixtures::run_tool({"pdfimages", "-list", pdf.string()}).output;
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, std::count(list.begin(), list.end(), '\n') - 2));
+}
 
 TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
   REAL_FILES_OR_SKIP(real_files);
@@ -39,6 +61,7 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
     // mupdf reads XPS by its extension.
     const auto source = dir.path() / (std::filesystem::path(file_name).stem().string() + ".xps");
     std::filesystem::copy_file(real_files / file_name, source);
+    std::size_t fonts = 0;
     for (std::size_t i = 0; i < document->pages.size(); ++i) {
       SCOPED_TRACE(file_name + ", sheet " + std::to_string(i + 1));
       const auto written = write_pdf(document, std::vector<std::size_t>{i});
@@ -58,9 +81,13 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
       EXPECT_LE(std::abs(exported.height - original.height), 2);
       const double overlap = testing::ink_overlap(exported, original);
       EXPECT_GE(overlap, least_overlap);
-      std::cout << file_name << " sheet " << i + 1 << ": overlap " << overlap << "\n";
+      const std::size_t sheet_fonts = embedded_fonts(pdf);
+      fonts += sheet_fonts;
+      std::cout << file_name << " sheet " << i + 1 << ": overlap " << overlap << ", embedded fonts " << sheet_fonts
+                << ", images " << listed_images(pdf) << "\n";
       ++sheets;
     }
+    EXPECT_EQ(fonts, kEmbeddedFonts.at(file_name)) << file_name;
   }
   EXPECT_GT(sheets, 1u);
 }

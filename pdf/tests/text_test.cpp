@@ -1,3 +1,5 @@
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,75 @@ TEST(PdfText, WinAnsiCoversLatinAndTheHighPunctuation) {
   EXPECT_FALSE(win_ansi_code(0x81));
   EXPECT_FALSE(win_ansi_code(0x1F600));
   EXPECT_EQ(win_ansi_encode("\xff\xfe"), "");  // invalid UTF-8 decodes to U+FFFD, which has none
+}
+
+}  // namespace
+}  // namespace tavro::pdf
+
+namespace tavro::pdf {
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<std::uint8_t> file_bytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Text in_font(std::string content, std::string uri) {
+  Text text;
+  text.text = std::move(content);
+  text.font_family = "Times New Roman";
+  text.font_uri = std::move(uri);
+  text.x = 100;
+  text.y = 100;
+  text.font_size = 12;
+  text.fill = {0, 0, 0, 1};
+  return text;
+}
+
+struct FontsDrawn {
+  std::string content;
+  DocumentResources resources;
+  PdfFontCache fonts;
+};
+
+std::unique_ptr<FontsDrawn> draw_texts(const std::vector<Primitive>& texts, std::vector<Resource> resources) {
+  auto drawn = std::make_unique<FontsDrawn>();
+  PageLayer layer(drawn->resources);
+  Page sheet;
+  sheet.height = 1000;
+  sheet.resources = std::move(resources);
+  PdfImageCache images;
+  for (const Primitive& text : texts) EXPECT_TRUE(primitive_to_pdf(text, Matrix{}, layer, sheet, drawn->fonts, images));
+  drawn->content = layer.content();
+  return drawn;
+}
+
+TEST(PdfEmbeddedText, SheetFontIsEmbeddedOnceAndAddressedByGlyph) {
+  const auto program = file_bytes(kDejaVu);
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const auto drawn = draw_texts({in_font("A", "Fonts/dejavu.odttf"), in_font("AB\u6f22", "Fonts/dejavu.odttf")},
+                                {{"Fonts/dejavu.odttf", SharedBytes(program), "application/vnd.ms-package.obfuscated-opentype",
+                                  ResourceKind::Font}});
+  EXPECT_EQ(drawn->resources.font_count(), 1u);
+  ASSERT_NE(drawn->resources.embedded(FontId{0}), nullptr);
+  // DejaVu Sans: A is glyph 36, B glyph 37; the ideograph has no glyph and is left out.
+  EXPECT_EQ(drawn->content,
+            "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<0024> Tj\nET\n0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<00240025> Tj\nET\n");
+}
+
+TEST(PdfEmbeddedText, UnusableOrMissingFontsFallBackToTheStandardFont) {
+  const auto drawn = draw_texts({in_font("A", "Fonts/broken.ttf"), in_font("B", "Fonts/broken.ttf"),
+                                 in_font("C", "Fonts/absent.ttf"), in_font("D", "Fonts/empty.ttf")},
+                                {{"Fonts/broken.ttf", SharedBytes(std::vector<std::uint8_t>(64, 7)), "font/ttf",
+                                  ResourceKind::Font},
+                                 {"Fonts/empty.ttf", SharedBytes(), "font/ttf", ResourceKind::Font}});
+  EXPECT_EQ(drawn->resources.builtin_fonts(), (std::vector<std::string>{"Times-Roman"}));
+  EXPECT_EQ(drawn->resources.font_count(), 1u);
+  // The broken program was tried once and remembered; absent and empty data are never tried.
+  ASSERT_EQ(drawn->fonts.embedded.size(), 1u);
+  EXPECT_FALSE(drawn->fonts.embedded.at("Fonts/broken.ttf"));
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "pdf/builder/embedded_font.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pdf/builder/flate.hpp"
+
+namespace tavro::pdf {
+
+struct EmbeddedFont::Face {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+namespace {
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
+
+// The character in UTF-16 code units as hexadecimal, for a ToUnicode map.
+std::string utf16_hex(char32_t c) {
+  if (c < 0x10000) return hex4(static_cast<unsigned>(c));
+  const unsigned v = static_cast<unsigned>(c) - 0x10000;
+  return hex4(0xD800 + (v >> 10)) + hex4(0xDC00 + (v & 0x3FF));
+}
+
+// PostScript names may hold only printable ASCII without delimiters.
+std::string font_name(const char* postscript_name) {
+  std::string name;
+  for (const char* p = postscript_name ? postscript_name : ""; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) name += static_cast<char>(c);
+  }
+  return name.empty() ? "EmbeddedFont" : name;
+}
+
+std::string_view view_of(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+EmbeddedFont::~EmbeddedFont() = default;
+
+Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<const std::uint8_t> program) {
+  std::unique_ptr<EmbeddedFont> font(new EmbeddedFont());
+  font->program_.assign(program.begin(), program.end());
+  font->face_ = std::make_unique<Face>();
+  if (FT_Init_FreeType(&font->face_->library) != 0) return fail(std::string("FreeType indisponível"));
+  if (FT_New_Memory_Face(font->face_->library, font->program_.data(), static_cast<FT_Long>(font->program_.size()),
+                         0, &font->face_->face) != 0)
+    return fail(std::string("programa de fonte ilegível"));
+  const FT_Face face = font->face_->face;
+  if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->num_glyphs <= 0 || face->num_glyphs > 0xFFFF)
+    return fail(std::string("não é uma fonte TrueType ou OpenType"));
+  font->open_type_ = FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'F', 'F', ' '), 0, nullptr, nullptr) == 0 ||
+                     FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'F', 'F', '2'), 0, nullptr, nullptr) == 0;
+  font->base_name_ = font_name(FT_Get_Postscript_Name(face));
+  font->units_per_em_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  return font;
+}
+
+std::optional<std::uint16_t> EmbeddedFont::glyph(char32_t code_point) {
+  const FT_UInt index = FT_Get_Char_Index(face_->face, code_point);
+  if (index == 0 || index > 0xFFFF) return std::nullopt;
+  used_.emplace(static_cast<std::uint16_t>(index), code_point);
+  return static_cast<std::uint16_t>(index);
+}
+
+void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
+  const FT_Face face = face_->face;
+  const auto em = [&](double units) { return units * 1000 / units_per_em_; };
+  PdfArray widths;
+  for (const auto& [glyph, character] : used_) {
+    double advance = 0;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) advance = em(static_cast<double>(face->glyph->advance.x));
+    widths.items.push_back(glyph);
+    widths.items.push_back(array({advance}));
+  }
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
+      "endcodespacerange\n";
+  std::size_t left = used_.size();
+  auto entry = used_.begin();
+  while (left > 0) {
+    const std::size_t block = std::min<std::size_t>(left, 100);  // the CMap limit per section
+    cmap += std::to_string(block) + " beginbfchar\n";
+    for (std::size_t i = 0; i < block; ++i, ++entry)
+      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(entry->second) + ">\n";
+    cmap += "endbfchar\n";
+    left -= block;
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+  const PdfRef descendant = file.reserve(), descriptor = file.reserve(), program = file.reserve(),
+               to_unicode = file.reserve();
+  file.write(ref, PdfDict()
+                      .set("Type", name("Font"))
+                      .set("Subtype", name("Type0"))
+                      .set("BaseFont", name(base_name_))
+                      .set("Encoding", name("Identity-H"))
+                      .set("DescendantFonts", array({descendant}))
+                      .set("ToUnicode", to_unicode));
+  PdfDict cid_font;
+  cid_font.set("Type", name("Font"))
+      .set("Subtype", name(open_type_ ? "CIDFontType0" : "CIDFontType2"))
+      .set("BaseFont", name(base_name_))
+      .set("CIDSystemInfo", PdfDict().set("Registry", PdfString{"Adobe"}).set("Ordering", PdfString{"Identity"}).set("Supplement", 0))
+      .set("FontDescriptor", descriptor)
+      .set("DW", 1000)
+      .set("W", std::move(widths));
+  if (!open_type_) cid_font.set("CIDToGIDMap", name("Identity"));
+  file.write(descendant, cid_font);
+  const bool italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  file.write(descriptor, PdfDict()
+                             .set("Type", name("FontDescriptor"))
+                             .set("FontName", name(base_name_))
+                             .set("Flags", italic ? 96 : 32)  // non-symbolic, italic when it is
+                             .set("FontBBox", array({em(face->bbox.xMin), em(face->bbox.yMin), em(face->bbox.xMax),
+                                                     em(face->bbox.yMax)}))
+                             .set("ItalicAngle", italic ? -12 : 0)
+                             .set("Ascent", em(face->ascender))
+                             .set("Descent", em(face->descender))
+                             .set("CapHeight", em(face->ascender))
+                             .set("StemV", 80)
+                             .set(open_type_ ? "FontFile3" : "FontFile2", program));
+  const auto compressed = flate_compress({view_of(program_)});
+  PdfDict program_dict = PdfDict().set("Length1", program_.size());
+  if (open_type_) program_dict.set("Subtype", name("OpenType"));
+  if (compressed) program_dict.set("Filter", name("FlateDecode"));
+  file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : view_of(program_));
+  file.write_stream(to_unicode, PdfDict(), cmap);
+}
+
+}  // namespace tavro::pdf

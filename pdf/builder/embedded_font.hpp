@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/support/result.hpp"
+#include "pdf/builder/pdf_file_writer.hpp"
+
+namespace tavro::pdf {
+
+// A TrueType or OpenType font program embedded whole as a composite font addressed by two-byte glyph
+// indices (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used.
+class EmbeddedFont {
+ public:
+  // Fails with a description when the bytes are not a scalable TrueType or OpenType font.
+  static Result<std::unique_ptr<EmbeddedFont>, std::string> load(std::span<const std::uint8_t> program);
+  ~EmbeddedFont();
+
+  // The glyph of the character, remembered for the ToUnicode map; nothing when the font has none.
+  std::optional<std::uint16_t> glyph(char32_t code_point);
+  // OpenType fonts of PostScript outlines need PDF 1.6.
+  bool is_open_type() const { return open_type_; }
+  // Writes the font's objects, the Type0 font dictionary at ref.
+  void write(PdfFileWriter& file, PdfRef ref) const;
+
+ private:
+  struct Face;
+  EmbeddedFont() = default;
+
+  std::unique_ptr<Face> face_;
+  std::vector<std::uint8_t> program_;
+  bool open_type_ = false;
+  std::string base_name_;
+  double units_per_em_ = 1000;
+  std::map<std::uint16_t, char32_t> used_;  // glyph -> the character it showed
+};
+
+}  // namespace tavro::pdf

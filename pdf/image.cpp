@@ -1,0 +1,87 @@
+#include "pdf/image.hpp"
+
+#include "core/support/lower_case.hpp"
+#include "pdf/image_decode.hpp"
+#include "pdf/pdf_units.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The decoded image as an image object: the last channel of grey-with-alpha and RGBA images becomes
+// the soft mask.
+ImageObject image_object(DecodedImage decoded) {
+  ImageObject image{decoded.width, decoded.height, decoded.channels >= 3 ? 3 : 1, decoded.bits, {}, {}};
+  if (decoded.channels == 1 || decoded.channels == 3) {
+    image.samples = std::move(decoded.samples);
+    return image;
+  }
+  const std::size_t sample_bytes = static_cast<std::size_t>(decoded.bits / 8);
+  const std::size_t pixel_bytes = sample_bytes * static_cast<std::size_t>(decoded.channels);
+  const std::size_t colour_bytes = pixel_bytes - sample_bytes;
+  const std::size_t pixels = decoded.samples.size() / pixel_bytes;
+  image.samples.resize(pixels * colour_bytes);
+  image.mask.resize(pixels * sample_bytes);
+  for (std::size_t p = 0; p < pixels; ++p) {
+    const std::uint8_t* pixel = decoded.samples.data() + p * pixel_bytes;
+    std::copy(pixel, pixel + colour_bytes, image.samples.data() + p * colour_bytes);
+    std::copy(pixel + colour_bytes, pixel + pixel_bytes, image.mask.data() + p * sample_bytes);
+  }
+  return image;
+}
+
+Result<DecodedImage, PdfExportError> decode(const Resource& resource) {
+  const std::string mime = unicode_lower(resource.mime);
+  Result<DecodedImage, std::string> decoded = fail(std::string());
+  if (mime.find("png") != std::string::npos) decoded = decode_png(resource.data.span());
+  else if (mime.find("jpeg") != std::string::npos || mime.find("jpg") != std::string::npos)
+    decoded = decode_jpeg(resource.data.span());
+  else return fail(PdfExportError::image(resource.name, "MIME não suportado para PDF: " + mime));
+  if (!decoded) return fail(PdfExportError::image(resource.name, std::move(decoded).error()));
+  return std::move(decoded).value();
+}
+
+}  // namespace
+
+const Resource* find_image_resource(const std::vector<Resource>& resources, std::string_view name) {
+  const std::string lowered = unicode_lower(name);
+  std::string_view key = lowered;
+  while (!key.empty() && key.front() == '/') key.remove_prefix(1);
+  const std::string_view key_file = file_name_of(key);
+  for (const Resource& resource : resources) {
+    if (resource.kind != ResourceKind::Image) continue;
+    const std::string candidate = unicode_lower(resource.name);
+    if (candidate == lowered || candidate.ends_with(key) || file_name_of(candidate) == key_file) return &resource;
+  }
+  return nullptr;
+}
+
+Result<Unit, PdfExportError> embed_pdf_image(PageLayer& layer, const std::vector<Resource>& resources,
+                                             std::string_view name, double x, double y, double width,
+                                             double height, double page_height, PdfImageCache& images) {
+  const Resource* resource = find_image_resource(resources, name);
+  if (!resource) return Unit{};
+  const std::string_view bytes(reinterpret_cast<const char*>(resource->data.data()), resource->data.size());
+  auto cached = images.by_bytes.find(bytes);
+  if (cached == images.by_bytes.end()) {
+    auto decoded = decode(*resource);
+    if (!decoded) return fail(std::move(decoded).error());
+    if (decoded->width == 0 || decoded->height == 0) {
+      return fail(PdfExportError::image(std::string(name), "imagem com dimensões inválidas: " +
+                                                               std::to_string(decoded->width) + "\u00d7" +
+                                                               std::to_string(decoded->height)));
+    }
+    const std::uint32_t id = layer.resources().add_image(image_object(std::move(decoded).value()));
+    cached = images.by_bytes.emplace(bytes, id).first;
+  }
+  // 32-bit millimetres, as the placement is handed over, then points.
+  const auto points = [](double units) { return units_to_mm(units) * kPointsPerMillimetre; };
+  layer.draw_image(cached->second, points(width), points(height), points(x), points(page_height - y - height));
+  return Unit{};
+}
+
+}  // namespace tavro::pdf

@@ -1,0 +1,170 @@
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/support/byte_view.hpp"
+#include "pdf/document.hpp"
+#include "pdf/image.hpp"
+#include "pdf/image_decode.hpp"
+#include "peer_checks.hpp"
+#include "tools/fixtures/image_files.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+using fixtures::PngSpec;
+
+Resource image_resource(std::string name, std::vector<std::uint8_t> bytes, std::string mime = "image/png") {
+  return {std::move(name), SharedBytes(std::move(bytes)), std::move(mime), ResourceKind::Image};
+}
+
+std::vector<std::uint8_t> small_png() { return fixtures::png_file({2, 1, 2, 8, {255, 0, 0, 0, 0, 255}}); }
+
+TEST(PdfImageLookup, NamesFindTheirResource) {
+  const std::vector<Resource> resources = {
+      {"Fonts/a.png", SharedBytes(), "application/x-font", ResourceKind::Font},
+      image_resource("Resources/Images/a.png", {}),
+      image_resource("a.png", {}),
+      image_resource("images/logo.png", {}),
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"Images/Logo.PNG", "images/logo.png"},        {"/Resources/Images/a.png", "Resources/Images/a.png"},
+      {"x/a.png", "Resources/Images/a.png"},         {"a.png", "Resources/Images/a.png"},
+      {"", "Resources/Images/a.png"},                {"///", "Resources/Images/a.png"},
+  };
+  for (const auto& [name, found] : cases) {
+    SCOPED_TRACE(name);
+    const Resource* resource = find_image_resource(resources, name);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->name, found);
+  }
+  EXPECT_EQ(find_image_resource(resources, "missing.jpg"), nullptr);
+  EXPECT_EQ(find_image_resource({resources[0]}, "a.png"), nullptr);  // only a font matches
+}
+
+TEST(PdfImagePlacement, ImageCoversItsRectangleUpright) {
+  DocumentResources shared;
+  PageLayer layer(shared);
+  PdfImageCache images;
+  const std::vector<Resource> resources = {image_resource("logo.png", small_png())};
+  ASSERT_TRUE(embed_pdf_image(layer, resources, "logo.png", 96, 192, 480, 288, 1122.52, images));
+  EXPECT_EQ(layer.content(), "q\n360 0 0 216 72 481.89 cm\n/Im1 Do\nQ\n");
+  // Drawn again, the image is stored once.
+  ASSERT_TRUE(embed_pdf_image(layer, resources, "LOGO.png", 0, 0, 0, 10, 1122.52, images));
+  EXPECT_EQ(shared.images().size(), 1u);
+  EXPECT_TRUE(embed_pdf_image(layer, resources, "none.png", 0, 0, 10, 10, 100, images));
+}
+
+TEST(PdfImageErrors, UndecodableImagesFailTheExport) {
+  const std::string huge_message = "Erro a embeber imagem 'big.png': Erro ao converter o PNG: imagem grande demais";
+  const struct {
+    Resource resource;
+    std::string message_start;
+  } cases[] = {
+      {image_resource("scan.tif", small_png(), "image/tiff"),
+       "Erro a embeber imagem 'scan.tif': MIME não suportado para PDF: image/tiff"},
+      {image_resource("photo.jpg", small_png(), "image/JPEG"), "Erro a embeber imagem 'photo.jpg': Erro ao abrir o JPEG: "},
+      {image_resource("bad.png", {1, 2, 3}, "IMAGE/PNG"), "Erro a embeber imagem 'bad.png': Erro ao abrir o PNG: "},
+      {image_resource("big.png", fixtures::png_claiming_size(100000, 100000)), huge_message},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resource.name);
+    DocumentResources shared;
+    PageLayer layer(shared);
+    PdfImageCache images;
+    const auto embedded = embed_pdf_image(layer, {c.resource}, c.resource.name, 0, 0, 10, 10, 100, images);
+    ASSERT_FALSE(embedded);
+    EXPECT_EQ(embedded.error().kind(), PdfExportError::Kind::Image);
+    EXPECT_EQ(embedded.error().message().rfind(c.message_start, 0), 0u) << embedded.error().message();
+    EXPECT_TRUE(layer.content().empty());
+  }
+}
+
+TEST(PdfImageDecode, CmykJpegBecomesRgb) {
+  const auto decoded = decode_jpeg(fixtures::cmyk_jpeg(8, 8, 0, 255, 255, 51));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->channels, 3);
+  // (255 − C)(255 − K)/255 with C 0, M 255, Y 255, K 51: red 204, no green or blue (JPEG rounding aside).
+  EXPECT_NEAR(decoded->samples[0], 204, 3);
+  EXPECT_NEAR(decoded->samples[1], 0, 3);
+  EXPECT_NEAR(decoded->samples[2], 0, 3);
+}
+
+// One pdfimages -list row: type, width, height, colour, components, bits, object number.
+struct ListedImage {
+  std::string type, colour;
+  int width = 0, height = 0, components = 0, bits = 0, object = 0;
+};
+
+std::vector<ListedImage> list_images(const std::filesystem::path& pdf) {
+  std::istringstream lines(fixtures::run_tool({"pdfimages", "-list", pdf.string()}).output);
+  std::vector<ListedImage> rows;
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    ListedImage row;
+    std::string page, number, encoding, interpolate;
+    fields >> page >> number >> row.type >> row.width >> row.height >> row.colour >> row.components >> row.bits >>
+        encoding >> interpolate >> row.object;
+    if (fields) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
+  if (!testing::pdf_peers_available() || !fixtures::tool_available("pdfimages"))
+    GTEST_SKIP() << "PDF peer programs are not installed";
+  const std::vector<std::uint8_t> palette = {255, 0, 0, 0, 0, 255};
+  const struct {
+    const char* what;
+    Resource resource;
+    std::vector<std::pair<std::string, std::string>> expected;  // type and colour of each listed object
+    int bits;
+  } cases[] = {
+      {"palette", image_resource("p.png", fixtures::png_file({2, 2, 3, 8, {0, 1, 1, 0}, palette})),
+       {{"image", "rgb"}}, 8},
+      {"palette with transparency",
+       image_resource("t.png", fixtures::png_file({2, 2, 3, 8, {0, 1, 1, 0}, palette, {0, 255}})),
+       {{"image", "rgb"}, {"smask", "gray"}}, 8},
+      {"opaque RGBA", image_resource("a.png", fixtures::png_file({1, 1, 6, 8, {10, 20, 30, 255}})),
+       {{"image", "rgb"}, {"smask", "gray"}}, 8},
+      {"grey 16", image_resource("g.png", fixtures::png_file({2, 1, 0, 16, {0x12, 0x34, 0xAB, 0xCD}})),
+       {{"image", "gray"}}, 16},
+      {"grey with alpha", image_resource("ga.png", fixtures::png_file({1, 1, 4, 8, {128, 64}})),
+       {{"image", "gray"}, {"smask", "gray"}}, 8},
+      {"CMYK JPEG", image_resource("c.jpg", fixtures::cmyk_jpeg(16, 8, 0, 255, 255, 51), "image/jpeg"),
+       {{"image", "rgb"}}, 8},
+  };
+  fixtures::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Page page;
+    page.resources = {c.resource};
+    page.primitives.push_back(Image{c.resource.name, 10, 10, 100, 100, Matrix{}});
+    Document document;
+    document.pages = {page, page, page};  // one image object, drawn on three pages
+    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+    ASSERT_TRUE(written) << written.error().message();
+    const auto path = dir.path() / (std::string(c.what) + ".pdf");
+    testing::write_file(path, *written);
+    const auto check = testing::qpdf_check(path);
+    EXPECT_TRUE(check.clean) << check.report;
+    const auto rows = list_images(path);
+    ASSERT_EQ(rows.size(), 3 * c.expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& [type, colour] = c.expected[i % c.expected.size()];
+      EXPECT_EQ(rows[i].type, type);
+      EXPECT_EQ(rows[i].colour, colour);
+      EXPECT_EQ(rows[i].object, rows[i % c.expected.size()].object);
+      if (type == "image") EXPECT_EQ(rows[i].bits, c.bits);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro::pdf
