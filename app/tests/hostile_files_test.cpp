@@ -22,8 +22,12 @@ constexpr std::uint64_t kMemoryLimit = std::uint64_t{2} << 30;
 // (bench_hostile has the figures); sanitizer builds are many times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kCpuSecondsLimit = 900;
+// The memory bombs fill the content budgets by design, which takes minutes under the sanitizers, and
+// their peak memory means nothing there; optimised builds run them.
+constexpr bool kRunsMemoryBombs = false;
 #else
 constexpr double kCpuSecondsLimit = 90;
+constexpr bool kRunsMemoryBombs = true;
 #endif
 
 const fs::path kHostileDir = fs::path(TAVRO_SOURCE_DIR) / ".." / "shared" / "hostile";
@@ -76,6 +80,8 @@ class HostileFileTest : public testing::TestWithParam<HostileFile> {};
 TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
   if (!fs::is_directory(kHostileDir)) GTEST_SKIP() << "../shared/hostile is absent";
   const HostileFile& file = GetParam();
+  if (!kRunsMemoryBombs && std::string_view(file.name).find("-mem-") != std::string_view::npos)
+    GTEST_SKIP() << "memory bombs run in optimised builds";
   LimitedChild host(TAVRO_IPC_PATH, kMemoryLimit);
   ASSERT_TRUE(host.running());
 

@@ -4,22 +4,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <string>
 
 namespace tavro::fuzz {
 namespace {
 
-std::filesystem::path scratch_dir() {
-  static const std::filesystem::path dir = [] {
+// This process's folder, removed with the input file when the process ends.
+struct ScratchDir {
+  std::filesystem::path path;
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& scratch_dir() {
+  static const ScratchDir dir{[] {
     auto path = std::filesystem::temp_directory_path() / ("tavro-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch_dir(), ignored);
-    });
     return path;
-  }();
-  return dir;
+  }()};
+  return dir.path;
 }
 
 }  // namespace
