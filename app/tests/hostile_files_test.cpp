@@ -32,25 +32,20 @@ constexpr bool kRunsMemoryBombs = true;
 
 const fs::path kHostileDir = fs::path(TAVRO_SOURCE_DIR) / ".." / "shared" / "hostile";
 
-struct HostileFile {
-  const char* name;
-  bool svg_checked;  // false while the SVG writer still passes XML-forbidden characters through
-};
-
-const HostileFile kFiles[] = {
-    {"01-hang-thinning-zigzag.dwfx", true},
-    {"01b-hang-thinning-zigzag-w2d.dwf", true},
-    {"02-hang-manifest-attributes.dwf", true},
-    {"03-hang-dwfx-page-matching.dwfx", true},
-    {"04-mem-dwf-sections-share-one-w2d.dwf", true},
-    {"05-mem-w2d-line-bomb.dwf", true},
-    {"06-mem-xaml-path-bomb.dwfx", true},
-    {"07-mem-dwfx-image-bomb.dwfx", true},
-    {"08-mem-whip-jpeg-bomb.dwf", true},
-    {"09a-svg-nul-in-w2d-text.dwf", false},
-    {"09b-svg-nul-in-whip-text.dwf", false},
-    {"09c-svg-control-chars-xaml.dwfx", false},
-    {"09d-fuzzer-found-nul.dwf", false},
+const char* const kFiles[] = {
+    "01-hang-thinning-zigzag.dwfx",
+    "01b-hang-thinning-zigzag-w2d.dwf",
+    "02-hang-manifest-attributes.dwf",
+    "03-hang-dwfx-page-matching.dwfx",
+    "04-mem-dwf-sections-share-one-w2d.dwf",
+    "05-mem-w2d-line-bomb.dwf",
+    "06-mem-xaml-path-bomb.dwfx",
+    "07-mem-dwfx-image-bomb.dwfx",
+    "08-mem-whip-jpeg-bomb.dwf",
+    "09a-svg-nul-in-w2d-text.dwf",
+    "09b-svg-nul-in-whip-text.dwf",
+    "09c-svg-control-chars-xaml.dwfx",
+    "09d-fuzzer-found-nul.dwf",
 };
 
 // The answer line to call, which must be one of the host's three answer forms ("" when none came).
@@ -75,17 +70,17 @@ void expect_well_formed(const std::string& svg, std::size_t page) {
   EXPECT_TRUE(parsed) << "page " << page << ": " << parsed.description() << " at " << parsed.offset;
 }
 
-class HostileFileTest : public testing::TestWithParam<HostileFile> {};
+class HostileFileTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
   if (!fs::is_directory(kHostileDir)) GTEST_SKIP() << "../shared/hostile is absent";
-  const HostileFile& file = GetParam();
-  if (!kRunsMemoryBombs && std::string_view(file.name).find("-mem-") != std::string_view::npos)
+  const std::string file = GetParam();
+  if (!kRunsMemoryBombs && file.find("-mem-") != std::string::npos)
     GTEST_SKIP() << "memory bombs run in optimised builds";
   LimitedChild host(TAVRO_IPC_PATH, kMemoryLimit);
   ASSERT_TRUE(host.running());
 
-  const std::string opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", (kHostileDir / file.name).string()}}}});
+  const std::string opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", (kHostileDir / file).string()}}}});
   if (answered(opened, "ok")) {
     const Json info = Json::parse(opened)["ok"];
     const std::string id = info["id"];
@@ -94,7 +89,7 @@ TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
       const Json sheet = {{"docId", id}, {"pageIndex", page}};
       const std::string svg = ask(host, {{"cmd", "get_page_svg"}, {"args", sheet}});
       ASSERT_TRUE(answered(svg, "ok")) << svg.substr(0, 200);
-      if (file.svg_checked) expect_well_formed(Json::parse(svg)["ok"].get<std::string>(), page);
+      expect_well_formed(Json::parse(svg)["ok"].get<std::string>(), page);
       Json exact = sheet, canvas = sheet;
       exact["tolerance"] = 0;
       canvas["tolerance"] = 0.5;
@@ -113,8 +108,8 @@ TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
   RecordProperty("cpu_seconds", std::to_string(usage.cpu_seconds));
 }
 
-std::string test_name(const testing::TestParamInfo<HostileFile>& info) {
-  std::string name = std::string(info.param.name).substr(0, 3);
+std::string test_name(const testing::TestParamInfo<const char*>& info) {
+  std::string name = std::string(info.param).substr(0, 3);
   if (name.back() == '-') name.pop_back();
   return "File" + name;
 }

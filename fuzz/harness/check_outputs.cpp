@@ -26,25 +26,10 @@ constexpr double kCanvasTolerance = 0.5;
   std::abort();
 }
 
-// False until the SVG writer replaces the characters XML forbids (NUL, C0 controls other than tab,
-// line feed and carriage return, U+FFFE, U+FFFF); till then an SVG holding one is not a finding.
-constexpr bool kSvgWriterDropsForbiddenCharacters = false;
-
-bool holds_forbidden_character(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
-    if (c == 0xEF && text.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < text.size() &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
-      return true;
-  }
-  return false;
-}
-
 void check_svg(const std::string& svg) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(svg.data(), svg.size(), pugi::parse_default);
-  if (parsed || (!kSvgWriterDropsForbiddenCharacters && holds_forbidden_character(svg))) return;
+  if (parsed) return;
   finding("page SVG is not well-formed XML", parsed.description());
 }
 
