@@ -17,8 +17,21 @@ std::string legacy_dwf_note(std::string_view version) {
          "visualização completa, converta o ficheiro para DWFx ou DWF v6+.";
 }
 
-OrderedJson optional_text(const std::optional<std::string>& text) {
-  return text ? OrderedJson(*text) : OrderedJson(nullptr);
+constexpr std::string_view kTruncatedNote =
+    "O desenho excede o limite de memória de um documento: parte do conteúdo não foi carregada.";
+
+// The note of the format alone.
+std::optional<std::string> format_note(const Document& document) {
+  if (document.source_format == SourceFormat::Pdf) return std::string(kPdfNote);
+  const auto& properties = document.metadata.properties;
+  for (const auto& [key, value] : properties) {
+    if (key != "dwf.format" || value.find("Whip!") == std::string::npos) continue;
+    for (const auto& [version_key, version] : properties) {
+      if (version_key == "dwf.version") return legacy_dwf_note(version);
+    }
+    return legacy_dwf_note("");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -37,25 +50,19 @@ DocumentInfo describe_document(const std::string& id, const Document& document) 
 }
 
 std::optional<std::string> document_warning(const Document& document) {
-  if (document.source_format == SourceFormat::Pdf) return std::string(kPdfNote);
-  const auto& properties = document.metadata.properties;
-  for (const auto& [key, value] : properties) {
-    if (key != "dwf.format" || value.find("Whip!") == std::string::npos) continue;
-    for (const auto& [version_key, version] : properties) {
-      if (version_key == "dwf.version") return legacy_dwf_note(version);
-    }
-    return legacy_dwf_note("");
-  }
-  return std::nullopt;
+  auto note = format_note(document);
+  if (!document.content_truncated) return note;
+  if (!note) return std::string(kTruncatedNote);
+  return *note + "\n\n" + std::string(kTruncatedNote);
 }
 
 OrderedJson document_info_to_json(const DocumentInfo& info) {
   OrderedJson json = OrderedJson::object();
   json["id"] = info.id;
   json["page_count"] = info.page_count;
-  json["title"] = optional_text(info.title);
-  json["author"] = optional_text(info.author);
-  json["description"] = optional_text(info.description);
+  json["title"] = text_or_null(info.title);
+  json["author"] = text_or_null(info.author);
+  json["description"] = text_or_null(info.description);
   if (info.source_path) json["source_path"] = *info.source_path;
   if (info.warning) json["warning"] = *info.warning;
   json["annotations"] = annotation_infos_to_json(info.annotations);

@@ -1,6 +1,7 @@
 #include "core/dwfx/package_sheet.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/dwfx/package_names.hpp"
@@ -16,6 +17,11 @@ namespace {
 // Page size when the root element gives none.
 constexpr double kDefaultPageWidth = 793.7;
 constexpr double kDefaultPageHeight = 1122.8;
+
+// A sheet side that can be drawn: finite and above zero; any other value counts as not given.
+std::optional<double> sheet_length(std::optional<double> value) {
+  return value && std::isfinite(*value) && *value > 0 ? value : std::nullopt;
+}
 
 std::string_view skip_leading_space(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -47,33 +53,40 @@ bool has_layer_child(pugi::xml_node element) {
 
 // A Canvas that only wraps layer canvases: its resources reach its children, it adds no group itself.
 void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const ExternalDictionaries& external,
-                   Page& page) {
+                   ContentBudget& budget, Page& page) {
   BrushScope scope = BrushScope::nested_in(page_scope);
   for (pugi::xml_node child : canvas.children())
     if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
   for (pugi::xml_node child : canvas.children()) {
+    if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
     if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
-    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
+    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
 }
 
-void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, Page& page) {
-  // The page's own dictionary: the elements of the page read it but never add to it.
+void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget,
+                      Page& page) {
+  // The page's own dictionary, declared in FixedPage.Resources: the elements of the page read it but
+  // never add to it.
   const BrushDictionary page_brushes;
-  const BrushScope scope(page_brushes);
+  const BrushScope base(page_brushes);
+  BrushScope scope = BrushScope::nested_in(base);
+  for (pugi::xml_node child : root.children())
+    if (is_element(child, "FixedPage.Resources")) scope.merge_canvas_resources(child, external);
   // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
   for (pugi::xml_node child : root.children()) {
+    if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element) continue;
     if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
     } else if (is_element(child, "Canvas") && has_layer_child(child)) {
-      unwrap_canvas(child, scope, external, page);
-    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      unwrap_canvas(child, scope, external, budget, page);
+    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
@@ -129,6 +142,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   auto text = parts_.read_text_once(index);
   if (!text) return std::nullopt;
 
+  budget_.start_sheet();
   Page page;
   const std::string key = page_part_key(part);
   if (const auto title = tables_.manifest_titles.find(key); title != tables_.manifest_titles.end())
@@ -144,17 +158,17 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   const pugi::xml_node root = document->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
-    return value ? parse_decimal_number(*value) : std::nullopt;
+    return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
-  const PageContentRef* ref = reference_for_page(tables_.page_refs, part);
-  if (ref && ref->width && ref->height) {
+  const PageContentRef* ref = refs_.reference_for_page(part);
+  if (ref && sheet_length(ref->width) && sheet_length(ref->height)) {
     page.width = *ref->width;
     page.height = *ref->height;
   }
 
-  add_page_content(root, dictionaries_for(folder), page);
+  add_page_content(root, dictionaries_for(folder), budget_, page);
 
   page.plot_scale = 1;
   page.paper_unit = PaperUnit::Pixel;
@@ -171,8 +185,8 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   std::stable_sort(page.layers.begin(), page.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.name < b.name; });
 
-  page.resources = load_images(parts_, names_in(page, collect_image_names), folder);
-  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources);
+  page.resources = load_images(parts_, names_in(page, collect_image_names), folder, budget_);
+  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources, budget_);
   page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
                         std::make_move_iterator(fonts.end()));
   return page;

@@ -5,7 +5,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at text[i], advancing i; invalid input yields U+FFFD and skips one byte.
+}  // namespace
+
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
@@ -36,6 +37,8 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
   i += length;
   return cp;
 }
+
+namespace {
 
 template <typename ReadUnit>
 std::string utf16_units_to_utf8(std::size_t count, ReadUnit unit) {
@@ -114,6 +117,13 @@ std::u16string utf8_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for_each_utf16_unit(text, [&](char16_t u) { out += u; });
+  return out;
+}
+
+std::u32string utf8_to_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) out += next_code_point(text, i);
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 import { dashEq, OP_FILL, OP_IMAGE, OP_STROKE, type DisplayList } from './drawBatcher';
 import type { BBox, GeomText } from './pageGeometry';
+import { unshapedTextFor } from './unshapedText';
 import { visibleRect, type View } from './viewMath';
 
 /** A picture as the canvas sees it once it has loaded (an image element in the browser). */
@@ -89,7 +90,7 @@ export function paintOps(
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
       ctx.fillStyle = tint ?? op.color;
-      ctx.fill(op.path as Path2D, 'nonzero');
+      ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
     } else if (op.kind === OP_STROKE) {
       ctx.strokeStyle = tint ?? op.color;
       ctx.lineWidth = Math.max(op.sw, minWidth);
@@ -128,6 +129,7 @@ export function paintTexts(
   tint: string | null = null,
   beforeFill: ((t: GeomText) => void) | null = null,
 ): void {
+  const unshaped = unshapedTextFor(ctx);
   for (const t of texts) {
     if (t.fs * s < 1) continue;
     const margin = TEXT_CULL_MARGIN_EM * t.fs;
@@ -139,7 +141,7 @@ export function paintTexts(
     ctx.textBaseline = 'alphabetic';
     beforeFill?.(t);
     ctx.fillStyle = tint ?? t.fill;
-    ctx.fillText(t.s, 0, 0);
+    ctx.fillText(unshaped(t.s), 0, 0);
     ctx.restore();
   }
 }

@@ -23,6 +23,7 @@ class FakeContext {
   globalAlpha = 1;
   globalCompositeOperation = 'source-over';
   imageSmoothingEnabled = false;
+  textRendering = 'auto';
   setTransform() {}
   transform() {}
   clearRect() {}

@@ -19,6 +19,7 @@ class FakeContext {
   font = '';
   textBaseline = '';
   imageSmoothingEnabled = false;
+  textRendering = 'auto';
   setTransform(...m: number[]) {
     this.log.push(`setTransform ${m.join(',')}`);
   }
@@ -103,10 +104,16 @@ describe('paintSheet', () => {
     ]);
   });
 
-  it('paints a stroke at least one device pixel wide, and fills with the non-zero rule', () => {
-    const log = paint([shape({ sw: 0.2 }), shape({ fill: '#00ff00', stroke: null, bbox: [5, 5, 6, 6] })]);
+  it('paints a stroke at least one device pixel wide, and fills with the shape\'s rule', () => {
+    const ring: GeomShape['sp'] = [[[0, 0], [4, 0], [4, 4], [0, 4]], [[1, 1], [2, 1], [2, 2], [1, 2]]];
+    const log = paint([
+      shape({ sw: 0.2 }),
+      shape({ fill: '#00ff00', stroke: null, bbox: [5, 5, 6, 6] }),
+      shape({ sp: ring, fill: '#0000ff', eo: true, stroke: null, bbox: [0, 0, 4, 4] }),
+    ]);
     expect(log).toContain('stroke p0 #000000 0.5');
     expect(log).toContain('fill p1 #00ff00 nonzero');
+    expect(log).toContain('fill p2 #0000ff evenodd');
   });
 
   it('skips entries whose box lies wholly outside the view, and keeps those touching it', () => {
