@@ -9,6 +9,8 @@
 #include "peak_memory.hpp"
 #include "sign/opc/package_manifest.hpp"
 #include "sign/sign_package.hpp"
+#include "sign/verify/verify_package.hpp"
+#include "core/zip/zip_writer.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
 #include "tools/fixtures/test_pki.hpp"
@@ -33,6 +35,32 @@ LargePackage& large_package() {
 }
 
 std::string quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// Writes the package's Manifest parts under folder; answers xmlsec1's --url-map options for them, by
+// URI with its content-type query or without.
+std::string extract_parts(const std::filesystem::path& package, const std::filesystem::path& folder, bool with_query) {
+  const auto parts = sign::package_manifest(package);
+  auto archive = tavro::ZipArchive::open_file(package);
+  std::string maps;
+  for (const auto& part : *parts) {
+    const auto file = folder / part.part_name.substr(1);
+    std::filesystem::create_directories(file.parent_path());
+    const auto bytes = archive->read(part.part_name.substr(1));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                static_cast<std::streamsize>(bytes->size()));
+    maps += " --url-map:'" + part.part_name + (with_query ? "?ContentType=" + part.content_type : "") + "' " +
+            quote(file);
+  }
+  return maps;
+}
+
+// The peak memory /usr/bin/time wrote, in MiB.
+double peak_mib(const std::filesystem::path& file) {
+  std::ifstream peak(file);
+  double kib = 0;
+  peak >> kib;
+  return kib / 1024;
+}
 
 void BM_SignPackage100MB(benchmark::State& state) {
   LargePackage& large = large_package();
@@ -71,18 +99,11 @@ void BM_Xmlsec1SignDetached100MB(benchmark::State& state) {
     return;
   }
   LargePackage& large = large_package();
-  const auto parts = sign::package_manifest(large.package);
-  auto archive = tavro::ZipArchive::open_file(large.package);
   const auto folder = large.dir.path() / "xmlsec";
-  std::string maps;
+  const std::string maps = extract_parts(large.package, folder, false);
   std::string references;
+  const auto parts = sign::package_manifest(large.package);
   for (const auto& part : *parts) {
-    const auto file = folder / part.part_name.substr(1);
-    std::filesystem::create_directories(file.parent_path());
-    const auto bytes = archive->read(part.part_name.substr(1));
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
-    maps += " --url-map:'" + part.part_name + "' " + quote(file);
     references += "<Reference URI=\"" + part.part_name +
                   "\"><DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>";
   }
@@ -98,12 +119,86 @@ void BM_Xmlsec1SignDetached100MB(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("xmlsec1 --sign failed");
   }
-  std::ifstream peak(folder / "peak.txt");
-  double kib = 0;
-  peak >> kib;
-  state.counters["xmlsec1_peak_MiB"] = kib / 1024;
+  state.counters["xmlsec1_peak_MiB"] = peak_mib(folder / "peak.txt");
   state.SetBytesProcessed(static_cast<std::int64_t>(kPackageBytes * state.iterations()));
 }
 BENCHMARK(BM_Xmlsec1SignDetached100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The large package signed once, then given two more copies of that signature part.
+const std::filesystem::path& thrice_signed_package() {
+  static const std::filesystem::path path = [] {
+    LargePackage& large = large_package();
+    const auto once = large.dir.path() / "once.dwfx";
+    const sign::PackageSigning signing{large.package, once, "2025-06-01T10:20:30Z", "Aprovado",
+                                       large.pki.signer.certificate_der()};
+    const auto signed_ok = sign::sign_package(signing, [&](const sign::Sha256Digest& digest)
+                                                  -> tavro::Result<std::vector<std::uint8_t>, sign::SignError> {
+      return large.pki.signer.sign_sha256_digest(digest);
+    });
+    if (!signed_ok) std::abort();
+    auto archive = tavro::ZipArchive::open_file(once);
+    tavro::ZipWriter writer;
+    std::vector<std::uint8_t> signature;
+    for (std::size_t i = 0; i < archive->size(); ++i) {
+      auto bytes = archive->read(i);
+      if (archive->name(i).ends_with(".psdsxs")) signature = *bytes;
+      if (!writer.add_stored(archive->name(i), *bytes)) std::abort();
+    }
+    for (const char* copy : {"copy1", "copy2"})
+      if (!writer.add_stored(std::string("package/services/digital-signature/xml-signature/") + copy + ".psdsxs",
+                             signature))
+        std::abort();
+    const auto thrice = large.dir.path() / "thrice.dwfx";
+    if (!writer.finish_to_file(thrice)) std::abort();
+    return thrice;
+  }();
+  return path;
+}
+
+void BM_VerifyPackage100MBThreeSignatures(benchmark::State& state) {
+  LargePackage& large = large_package();
+  const auto& package = thrice_signed_package();
+  const auto anchors = large.dir.path() / "anchors";
+  std::filesystem::create_directories(anchors);
+  large.dir.write("anchors/ca.pem", large.pki.ca.certificate_pem());
+  const auto trust = sign::TrustAnchors::load(anchors);
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    auto results = sign::verify_package_signatures(package, trust);
+    if (!results || results->size() != 3) state.SkipWithError("verification failed");
+    for (const auto& result : *results)
+      if (result.status.kind != sign::VerificationStatus::Kind::Valid) state.SkipWithError(result.status.reason.c_str());
+  }
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+  state.SetBytesProcessed(static_cast<std::int64_t>(3 * kPackageBytes * state.iterations()));
+}
+BENCHMARK(BM_VerifyPackage100MBThreeSignatures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// xmlsec1 verifying the one signature, its Manifest parts extracted to files beforehand.
+void BM_Xmlsec1VerifyOne100MB(benchmark::State& state) {
+  if (std::system("command -v xmlsec1 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("xmlsec1 is not installed");
+    return;
+  }
+  LargePackage& large = large_package();
+  const auto& package = thrice_signed_package();
+  const auto folder = large.dir.path() / "xmlsec-verify";
+  const std::string maps = extract_parts(package, folder, true);
+  auto archive = tavro::ZipArchive::open_file(package);
+  std::vector<std::uint8_t> signature;
+  for (std::size_t i = 0; i < archive->size(); ++i)
+    if (archive->name(i).ends_with("copy1.psdsxs")) signature = *archive->read(i);
+  std::ofstream(folder / "signature.xml", std::ios::binary)
+      .write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(signature.size()));
+  std::ofstream(folder / "ca.pem") << large.pki.ca.certificate_pem();
+  const std::string command = "/usr/bin/time -f %M -o " + quote(folder / "peak.txt") + " xmlsec1 --verify --trusted-pem " +
+                              quote(folder / "ca.pem") + maps + " " + quote(folder / "signature.xml") + " >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xmlsec1 --verify failed");
+  }
+  state.counters["xmlsec1_peak_MiB"] = peak_mib(folder / "peak.txt");
+  state.SetBytesProcessed(static_cast<std::int64_t>(kPackageBytes * state.iterations()));
+}
+BENCHMARK(BM_Xmlsec1VerifyOne100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,30 +1,20 @@
 #include "sign/sha256.hpp"
 
-#include <openssl/evp.h>
+#include <algorithm>
 
 #include "core/support/byte_view.hpp"
 
 namespace tavro::sign {
 
-struct Sha256::State {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  ~State() { EVP_MD_CTX_free(context); }
-};
+Sha256::Sha256() : digest_(DigestAlgorithm::Sha256) {}
 
-Sha256::Sha256() : state_(std::make_unique<State>()) { EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr); }
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
-
-void Sha256::update(std::span<const std::uint8_t> bytes) {
-  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
-}
+void Sha256::update(std::span<const std::uint8_t> bytes) { digest_.update(bytes); }
 
 Sha256Digest Sha256::finish() {
+  const std::vector<std::uint8_t> bytes = digest_.finish();
   Sha256Digest digest{};
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(state_->context, digest.data(), &size);
-  EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr);
+  std::copy_n(bytes.begin(), digest.size(), digest.begin());
+  digest_ = StreamDigest(DigestAlgorithm::Sha256);
   return digest;
 }
 

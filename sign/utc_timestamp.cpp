@@ -17,7 +17,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b 
 
 std::string format_utc_timestamp(std::int64_t seconds) {
   const std::int64_t days = floor_div(seconds, kSecondsPerDay);
-  const std::int64_t second_of_day = seconds - days * kSecondsPerDay;
+  std::int64_t second_of_day = seconds % kSecondsPerDay;
+  if (second_of_day < 0) second_of_day += kSecondsPerDay;
   // Days to a proleptic Gregorian date (H. Hinnant's civil_from_days).
   const std::int64_t z = days + 719468;
   const std::int64_t era = floor_div(z, 146097);

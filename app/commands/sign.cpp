@@ -1,7 +1,10 @@
 #include "app/commands/command_groups.hpp"
 #include "app/commands/store_answers.hpp"
+#include "app/commands/verification_report.hpp"
+#include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/state/signature_info.hpp"
+#include "sign/verify/verify_package.hpp"
 
 namespace tavro::app {
 namespace {
@@ -16,9 +19,26 @@ CommandAnswer get_signature_info(const CommandContext& context, const CommandArg
   return json_answer(signature_info_to_json(info));
 }
 
+using VerifyOutcome = Result<std::vector<sign::SignatureVerification>, sign::SignError>;
+
+// The signatures of the file on disk, not of any open document.
+void verify_signatures(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  const std::filesystem::path path = args.get<std::string>("filePath");
+  const auto trust_folder = context.state->sign_settings().lock()->trust_anchor_folder;
+  answer_after_blocking<VerifyOutcome>(
+      context.runtime, reply, BlockingJob::Other,
+      [path, trust_folder] { return sign::verify_package_signatures(path, sign::TrustAnchors::load(trust_folder)); },
+      [](VerifyOutcome outcome) {
+        if (!outcome) return CommandAnswer::of_error(outcome.error().message());
+        OrderedJson reports = OrderedJson::array();
+        for (const auto& verification : *outcome) reports.push_back(verification_report_json(verification));
+        return json_answer(reports);
+      });
+}
+
 }  // namespace
 
-// Signing and verifying packages; the card, mobile-key and verify flows are not part of this version yet.
+// Signing and verifying packages; the card and mobile-key flows are not part of this version yet.
 void register_sign_commands(CommandTable& table) {
   table.add({"sign_document",
              {{"docId", ArgKind::Text},
@@ -27,7 +47,7 @@ void register_sign_commands(CommandTable& table) {
               {"reason", ArgKind::Text, true}},
              unavailable("sign_document")});
   table.add({"get_signature_info", {{"docId", ArgKind::Text}}, immediate(get_signature_info)});
-  table.add({"verify_signatures", {{"filePath", ArgKind::Text}}, unavailable("verify_signatures")});
+  table.add({"verify_signatures", {{"filePath", ArgKind::Text}}, verify_signatures});
   table.add({"list_smart_card_readers", {}, unavailable("list_smart_card_readers")});
   table.add({"list_certificates", {}, unavailable("list_certificates")});
   table.add({"cmd_sign_init",

@@ -13,6 +13,7 @@
 #include "app/state/cmd_session.hpp"
 #include "app/state/geometry_cache.hpp"
 #include "app/state/guarded.hpp"
+#include "app/state/sign_settings.hpp"
 #include "core/model/document.hpp"
 
 namespace tavro::app {
@@ -51,6 +52,7 @@ class AppState {
 
   Guarded<GeometryCache>& geometry_cache() { return geometry_cache_; }
   Guarded<CmdSessionMap>& cmd_sessions() { return cmd_sessions_; }
+  Guarded<SignSettings>& sign_settings() { return sign_settings_; }
 
  private:
   mutable std::shared_mutex documents_mutex_;
@@ -59,6 +61,7 @@ class AppState {
   std::unordered_map<std::string, std::uint64_t> versions_;
   Guarded<GeometryCache> geometry_cache_;
   Guarded<CmdSessionMap> cmd_sessions_;
+  Guarded<SignSettings> sign_settings_{SignSettings::from_environment()};
 };
 
 }  // namespace tavro::app

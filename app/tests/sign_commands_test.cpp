@@ -25,6 +25,19 @@ class SignCommands : public ::testing::Test {
   }
 };
 
+// The package signed by the test signer, beside it.
+std::filesystem::path signed_copy(const fixtures::ScratchDir& dir, const std::filesystem::path& package,
+                                  const fixtures::TestPki& pki) {
+  const auto output = dir.path() / "signed.dwfx";
+  const sign::PackageSigning signing{package, output, "2025-06-01T10:20:30Z", "Aprovado",
+                                     pki.signer.certificate_der()};
+  const auto signer = [&](const sign::Sha256Digest& digest) -> Result<std::vector<std::uint8_t>, sign::SignError> {
+    return pki.signer.sign_sha256_digest(digest);
+  };
+  EXPECT_TRUE(sign::sign_package(signing, signer).ok());
+  return output;
+}
+
 Document with_signatures(std::vector<PackageSignature> signatures) {
   Document document;
   document.pages.emplace_back();
@@ -58,13 +71,7 @@ TEST_F(SignCommands, APackageSignedHereOpensWithItsSignatureListed) {
   fixtures::ScratchDir dir;
   const auto pki = fixtures::make_test_pki("Maria Sousa");
   const auto package = dir.write("plans.dwfx", fixtures::signable_dwfx_package());
-  const auto output = dir.path() / "signed.dwfx";
-  const sign::PackageSigning signing{package, output, "2025-06-01T10:20:30Z", "Aprovado",
-                                     pki.signer.certificate_der()};
-  const auto signer = [&](const sign::Sha256Digest& digest) -> Result<std::vector<std::uint8_t>, sign::SignError> {
-    return pki.signer.sign_sha256_digest(digest);
-  };
-  ASSERT_TRUE(sign::sign_package(signing, signer).ok());
+  const auto output = signed_copy(dir, package, pki);
 
   const std::string id = json("open_file", {{"path", output.string()}})["id"];
   const OrderedJson signatures = json("get_signatures", {{"docId", id}});
@@ -74,6 +81,43 @@ TEST_F(SignCommands, APackageSignedHereOpensWithItsSignatureListed) {
   EXPECT_EQ(signatures[0]["timestamp"], "2025-06-01T10:20:30Z");
   EXPECT_EQ(signatures[0]["cert_valid_from"], "2024-01-01T00:00:00Z");
   EXPECT_EQ(json("get_signature_info", {{"docId", id}})["signer_name"], "Maria Sousa");
+}
+
+TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
+  fixtures::ScratchDir dir;
+  const auto pki = fixtures::make_test_pki("Maria Sousa");
+  const auto package = dir.write("plans.dwfx", fixtures::signable_dwfx_package());
+  const auto output = signed_copy(dir, package, pki);
+
+  const OrderedJson untrusted = json("verify_signatures", {{"filePath", output.string()}});
+  ASSERT_EQ(untrusted.size(), 1u);
+  EXPECT_TRUE(untrusted[0]["valid"].is_null());
+  std::vector<std::string> keys;
+  for (const auto& item : untrusted[0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "signature_id", "valid", "reason", "signed_info_ok", "object_digest_ok",
+                      "cert_valid_at_signing", "signing_time", "algorithm", "signer_name", "signer_organization",
+                      "cert_valid_from", "cert_valid_until", "legacy_algorithm", "cert_version", "cert_serial_hex",
+                      "cert_signature_algorithm", "cert_hash_algorithm", "issuer_common_name",
+                      "issuer_organization", "public_key_algorithm", "public_key_bits"}));
+
+  std::filesystem::create_directories(dir.path() / "anchors");
+  dir.write("anchors/ca.pem", pki.ca.certificate_pem());
+  state->sign_settings().lock()->trust_anchor_folder = dir.path() / "anchors";
+  const OrderedJson trusted = json("verify_signatures", {{"filePath", output.string()}});
+  const std::string head = R"({"signature_id":"idSignature","valid":true,"reason":"Válida","signed_info_ok":true,)"
+                           R"("object_digest_ok":true,"cert_valid_at_signing":true,"signing_time":"2025-06-01T10:20:30Z",)"
+                           R"("algorithm":"RSA-SHA256")";
+  EXPECT_TRUE(dump_json(trusted[0]).starts_with(head)) << dump_json(trusted[0]);
+  EXPECT_EQ(trusted[0]["signer_name"], "Maria Sousa");
+  EXPECT_EQ(trusted[0]["cert_version"], 3);
+  EXPECT_EQ(trusted[0]["public_key_bits"], 2048);
+
+  EXPECT_EQ(json("verify_signatures", {{"filePath", package.string()}}), OrderedJson::array());
+  const auto pdf = dir.write("drawing.pdf", std::string_view("%PDF-1.7\n"));
+  EXPECT_TRUE(run("verify_signatures", {{"filePath", pdf.string()}}).error.starts_with("Erro ao ler/escrever ZIP: "));
+  EXPECT_TRUE(run("verify_signatures", {{"filePath", (dir.path() / "none.dwfx").string()}})
+                  .error.starts_with("Erro de I/O: "));
 }
 
 }  // namespace

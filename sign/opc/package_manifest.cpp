@@ -21,7 +21,7 @@ Result<ManifestReference, SignError> relationships_reference(PackageArchive& arc
   auto text = read_text(archive, index);
   if (!text) return fail(std::move(text).error());
   const auto types = signable_relationship_types(*text);
-  const auto transformed = types ? transformed_relationships(*text, *types) : std::nullopt;
+  const auto transformed = types ? transformed_relationships(*text, {.source_ids = {}, .source_types = *types}) : std::nullopt;
   if (!transformed) return fail(SignError::opc_embed("relações inválidas: " + archive.name(index)));
   reference.relationship_types = *types;
   reference.digest_base64 = base64_encode(sha256(*transformed));

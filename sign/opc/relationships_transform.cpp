@@ -56,14 +56,16 @@ std::optional<std::vector<std::string>> signable_relationship_types(std::string_
   return types;
 }
 
-std::optional<std::string> transformed_relationships(std::string_view rels_text,
-                                                     const std::vector<std::string>& source_types) {
+std::optional<std::string> transformed_relationships(std::string_view rels_text, const RelationshipSelection& selection) {
+  const auto listed = [](const std::vector<std::string>& values, const std::optional<std::string>& value) {
+    return value && std::find(values.begin(), values.end(), *value) != values.end();
+  };
   const auto doc = parse_untrusted_xml(rels_text);
   if (!doc) return std::nullopt;
   std::vector<std::map<std::string, std::string>> selected;
   const bool ok = for_each_relationship(*doc, [&](const xmlNode* relationship) {
-    const auto type = attribute_value(relationship, "Type");
-    if (type && std::find(source_types.begin(), source_types.end(), *type) != source_types.end())
+    if (listed(selection.source_types, attribute_value(relationship, "Type")) ||
+        listed(selection.source_ids, attribute_value(relationship, "Id")))
       selected.push_back(relationship_attributes(relationship));
   });
   if (!ok) return std::nullopt;

@@ -7,13 +7,30 @@
 
 namespace tavro::sign {
 
-std::optional<XmlDoc> parse_untrusted_xml(std::string_view text) {
+std::optional<XmlDoc> parse_untrusted_xml(std::string_view text, std::string* error) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  XmlDoc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc || doc->intSubset || !xmlDocGetRootElement(doc.get())) return std::nullopt;
+  const auto refuse = [&](std::string reason) -> std::optional<XmlDoc> {
+    if (error) *error = std::move(reason);
+    return std::nullopt;
+  };
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return refuse("documento demasiado grande");
+  // Refused before parsing: a declaration could define entities that expand without bound.
+  if (text.find("<!DOCTYPE") != std::string_view::npos) return refuse("declaração de tipo de documento recusada");
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context) return refuse("sem memória");
+  XmlDoc doc(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  std::string reason;
+  if (!doc) {
+    const xmlError* last = xmlCtxtGetLastError(context);
+    reason = last && last->message ? last->message : "documento mal formado";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  }
+  xmlFreeParserCtxt(context);
+  if (!doc) return refuse(reason);
+  if (doc->intSubset) return refuse("declaração de tipo de documento recusada");
+  if (!xmlDocGetRootElement(doc.get())) return refuse("documento sem elemento raiz");
   return doc;
 }
 

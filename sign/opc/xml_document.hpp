@@ -15,8 +15,9 @@ struct XmlDocFree {
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Parses package or signature XML from outside: no network, no DTD loading, no entity expansion; a
-// document that carries a document type declaration is refused. Absent when the text is not such XML.
-std::optional<XmlDoc> parse_untrusted_xml(std::string_view text);
+// document that carries a document type declaration is refused. Absent when the text is not such XML,
+// with the reason in error when one is given.
+std::optional<XmlDoc> parse_untrusted_xml(std::string_view text, std::string* error = nullptr);
 
 // The element's local name and namespace match.
 bool is_element(const xmlNode* node, std::string_view local_name, std::string_view namespace_uri);

@@ -291,9 +291,13 @@ TEST(RelationshipsTransform, SelectsByTypeSortsByIdAndDropsTheRest) {
       "  <r:Relationship Id=\"d\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
       "digital-signature/origin\" Target=\"/o\"/>\n</r:Relationships>";
   EXPECT_EQ(signable_relationship_types(rels), (std::vector<std::string>{"urn:kept", "urn:dropped"}));
-  EXPECT_EQ(transformed_relationships(rels, {"urn:kept"}),
+  EXPECT_EQ(transformed_relationships(rels, {.source_ids = {}, .source_types = {"urn:kept"}}),
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
             "<Relationship Id=\"A\" Target=\"/a&amp;b\" TargetMode=\"Internal\" Type=\"urn:kept\"></Relationship>"
+            "<Relationship Id=\"b\" Target=\"/b\" TargetMode=\"External\" Type=\"urn:kept\"></Relationship>"
+            "</Relationships>");
+  EXPECT_EQ(transformed_relationships(rels, {.source_ids = {"b"}, .source_types = {}}),
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
             "<Relationship Id=\"b\" Target=\"/b\" TargetMode=\"External\" Type=\"urn:kept\"></Relationship>"
             "</Relationships>");
   EXPECT_EQ(transformed_relationships(rels, {}),

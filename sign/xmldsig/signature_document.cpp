@@ -1,5 +1,7 @@
 #include "sign/xmldsig/signature_document.hpp"
 
+#include <algorithm>
+
 #include "core/support/base64.hpp"
 #include "sign/xmldsig/canonical_text.hpp"
 #include "sign/xmldsig/dsig_names.hpp"
@@ -123,8 +125,9 @@ Sha256Digest signed_info_digest(const std::string& object_digest_base64) {
 }
 
 std::vector<std::uint8_t> digest_info_sha256(std::span<const std::uint8_t, 32> digest) {
-  std::vector<std::uint8_t> out(std::begin(kSha256DigestInfoPrefix), std::end(kSha256DigestInfoPrefix));
-  out.insert(out.end(), digest.begin(), digest.end());
+  std::vector<std::uint8_t> out(sizeof kSha256DigestInfoPrefix + digest.size());
+  std::copy(std::begin(kSha256DigestInfoPrefix), std::end(kSha256DigestInfoPrefix), out.begin());
+  std::copy(digest.begin(), digest.end(), out.begin() + sizeof kSha256DigestInfoPrefix);
   return out;
 }
 
