@@ -6,7 +6,7 @@ import type { Browser, Page } from 'playwright-core';
 import { openContext, type OpenBrowser } from './browser';
 import { buildDir, LoopbackHost } from './loopbackHost';
 
-const realFiles = resolve(import.meta.dirname, '../../../../../shared/real-files');
+export const realFiles = resolve(import.meta.dirname, '../../../../../shared/real-files');
 
 /** Screenshots go to the build tree the host came from. */
 export const screenshotDir = join(buildDir, 'front-end-screenshots');

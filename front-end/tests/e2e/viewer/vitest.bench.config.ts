@@ -1,11 +1,11 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
-// The canvas page benchmark: Chromium driven against the loopback test host, one file at a time.
+// The page benchmarks (canvas, sheets panel): Chromium driven against the loopback test host, one file at a time.
 export default defineConfig({
   test: {
     root: fileURLToPath(new URL('../../..', import.meta.url)),
-    include: ['tests/e2e/viewer/*.bench.ts'],
+    include: ['tests/e2e/**/*.bench.ts'],
     environment: 'node',
     fileParallelism: false,
     testTimeout: 600_000,
