@@ -47,6 +47,21 @@ std::string three_hundred_sheets() {
   return {bytes.begin(), bytes.end()};
 }
 
+// 20,000 one-path sheets stored in reverse, listed in order by the fixed document: every reference
+// must find its page among all the others.
+std::string twenty_thousand_sheets() {
+  DwfxBuilder builder;
+  builder.opc_skeleton();
+  std::vector<PageContentSpec> refs;
+  for (int i = 20'000; i >= 1; --i) {
+    builder.fixed_page("Documents/1/Pages/" + std::to_string(i) + ".fpage", 100, 100, paths(1));
+  }
+  for (int i = 1; i <= 20'000; ++i) refs.push_back({"Pages/" + std::to_string(i) + ".fpage", "100", "100"});
+  builder.fixed_document("Documents/1/FixedDocument.fdoc", refs);
+  const auto bytes = builder.build();
+  return {bytes.begin(), bytes.end()};
+}
+
 std::string one_sheet_of_paths() {
   const auto bytes = DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 3178, 2245,
                                                                 paths(200'000)).build();
@@ -71,6 +86,12 @@ void BM_OpenDwfxOf300Sheets(benchmark::State& state) {
   open(state, package);
 }
 BENCHMARK(BM_OpenDwfxOf300Sheets)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDwfxOf20000Sheets(benchmark::State& state) {
+  static const std::string package = twenty_thousand_sheets();
+  open(state, package);
+}
+BENCHMARK(BM_OpenDwfxOf20000Sheets)->Unit(benchmark::kMillisecond);
 
 void BM_OpenDwfxSheetOf200000Paths(benchmark::State& state) {
   static const std::string package = one_sheet_of_paths();

@@ -1,3 +1,5 @@
+import { readFileSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
@@ -18,8 +20,27 @@ function versionStamp(): Plugin {
   };
 }
 
+/**
+ * The web-service key is a build setting (TAVRO_API_KEY), never committed: the shipped config.json
+ * holds an empty key, which keeps usage reporting silent.
+ */
+function webServiceKey(): Plugin {
+  return {
+    name: 'tavro-web-service-key',
+    apply: 'build',
+    writeBundle(options) {
+      const key = process.env.TAVRO_API_KEY ?? '';
+      if (key === '') return;
+      const file = resolve(options.dir ?? 'dist', 'config.json');
+      const config = JSON.parse(readFileSync(file, 'utf8'));
+      config.api = { ...config.api, apiKey: key };
+      writeFileSync(file, JSON.stringify(config, null, 2) + '\n');
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), versionStamp()],
+  plugins: [svelte(), versionStamp(), webServiceKey()],
   base: '/',
   build: {
     outDir: 'dist',

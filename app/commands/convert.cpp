@@ -1,17 +1,61 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/commands/command_groups.hpp"
+#include "app/commands/store_answers.hpp"
+#include "app/dispatch/blocking_answer.hpp"
+#include "app/dispatch/json_answer.hpp"
+#include "converter/write_dwfx.hpp"
+#include "core/loader/open_drawing.hpp"
 
 namespace tavro::app {
+namespace {
 
-// Conversion and saving: the DWFx writer is not part of this version yet.
+CommandAnswer convert_to_dwfx(const CommandContext&, const CommandArgs& args) {
+  const auto failed = [](const std::string& text) { return CommandAnswer::of_error("Erro ao converter: " + text); };
+  auto document = open_drawing(args.get<std::string>("inputPath"));
+  if (!document) return failed("Erro ao ler ficheiro: " + document.error().message());
+  auto written = converter::write_dwfx(*document, args.get<std::string>("outputPath"));
+  if (!written) return failed(written.error());
+  return json_answer(Json(nullptr));
+}
+
+void save_as_dwfx(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  auto stored = context.state->get_document(args.get<std::string>("docId"));
+  if (!stored) return reply(document_not_found());
+  DocumentSnapshot document = std::move(*stored);
+  // The front-end's annotations go into a private copy; the stored document never changes.
+  if (auto annotations = args.optional<std::vector<AnnotationInfo>>("annotations")) {
+    auto copy = std::make_shared<Document>(*document);
+    copy->annotations = std::move(*annotations);
+    document = std::move(copy);
+  }
+  answer_after_blocking<std::optional<std::string>>(
+      context.runtime, reply, BlockingJob::Write,
+      [document, path = args.get<std::string>("outputPath")]() -> std::optional<std::string> {
+        auto written = converter::write_dwfx(*document, path);
+        if (!written) return "Erro ao guardar DWFx: " + written.error();
+        return std::nullopt;
+      },
+      [](std::optional<std::string> failure) {
+        return failure ? CommandAnswer::of_error(std::move(*failure)) : json_answer(Json(nullptr));
+      });
+}
+
+}  // namespace
+
+// Conversion and saving as DWFx; saving as PDF waits for the PDF writer.
 void register_convert_commands(CommandTable& table) {
   table.add({"convert_to_dwfx",
              {{"inputPath", ArgKind::Text}, {"outputPath", ArgKind::Text}},
-             unavailable("convert_to_dwfx")});
+             immediate(convert_to_dwfx)});
   table.add({"save_as_dwfx",
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},
               {"annotations", ArgKind::AnnotationList, true}},
-             unavailable("save_as_dwfx")});
+             save_as_dwfx});
   table.add({"save_as_pdf",
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},

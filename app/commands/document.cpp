@@ -4,12 +4,11 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
-#include "app/commands/file_presence.hpp"
+#include "app/files/file_check.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
 #include "app/scan/folder_scan.hpp"
-#include "core/loader/open_drawing.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro::app {
@@ -61,7 +60,7 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
   const auto& id = args.get<std::string>("docId");
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
-  auto loaded = open_drawing(path);
+  auto loaded = open_regular_drawing(path);
   if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message());
   const std::string prefix = appended_sheet_prefix(path);
   const bool found = context.state->update_document(id, [&](Document& document) {

@@ -17,10 +17,6 @@ std::string legacy_dwf_note(std::string_view version) {
          "visualização completa, converta o ficheiro para DWFx ou DWF v6+.";
 }
 
-OrderedJson optional_text(const std::optional<std::string>& text) {
-  return text ? OrderedJson(*text) : OrderedJson(nullptr);
-}
-
 }  // namespace
 
 DocumentInfo describe_document(const std::string& id, const Document& document) {
@@ -53,9 +49,9 @@ OrderedJson document_info_to_json(const DocumentInfo& info) {
   OrderedJson json = OrderedJson::object();
   json["id"] = info.id;
   json["page_count"] = info.page_count;
-  json["title"] = optional_text(info.title);
-  json["author"] = optional_text(info.author);
-  json["description"] = optional_text(info.description);
+  json["title"] = text_or_null(info.title);
+  json["author"] = text_or_null(info.author);
+  json["description"] = text_or_null(info.description);
   if (info.source_path) json["source_path"] = *info.source_path;
   if (info.warning) json["warning"] = *info.warning;
   json["annotations"] = annotation_infos_to_json(info.annotations);

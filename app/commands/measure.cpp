@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,28 +19,29 @@ CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, M
   if (index >= (*document)->pages.size()) {
     return page_not_found(index);
   }
-  return json_answer(to_json(measure((*document)->pages[index])));
+  return json_answer(to_json(measure((*document)->pages[index], (*document)->source_format)));
 }
 
 CommandAnswer measure_distance(const CommandContext& context, const CommandArgs& args) {
-  return on_sheet(context, args, [&](const Page& page) {
-    const double dx = args.get<double>("x1") - args.get<double>("x2");
-    const double dy = args.get<double>("y1") - args.get<double>("y2");
-    return distance_result(std::sqrt(dx * dx + dy * dy) * millimetres_per_page_unit(page));
+  return on_sheet(context, args, [&](const Page& page, SourceFormat format) {
+    const Point a{args.get<double>("x1"), args.get<double>("y1")};
+    const Point b{args.get<double>("x2"), args.get<double>("y2")};
+    return distance_result(sheet_distance(a, b) * millimetres_per_page_unit(page, format));
   });
 }
 
 CommandAnswer measure_area(const CommandContext& context, const CommandArgs& args) {
-  return on_sheet(context, args, [&](const Page& page) {
+  return on_sheet(context, args, [&](const Page& page, SourceFormat format) {
     std::vector<Point> points;
     for (const auto& [x, y] : args.get<PointPairs>("points")) points.push_back({x, y});
-    const double k = millimetres_per_page_unit(page);
+    const double k = millimetres_per_page_unit(page, format);
     return area_result(polygon_area(points) * k * k);
   });
 }
 
 CommandAnswer get_page_scale_factor(const CommandContext& context, const CommandArgs& args) {
-  return on_sheet(context, args, [](const Page& page) { return scale_factor_info(page); });
+  return on_sheet(context, args,
+                  [](const Page& page, SourceFormat format) { return scale_factor_info(page, format); });
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
-#include "app/commands/load_drawing_file.hpp"
+#include "app/files/load_drawing_file.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
@@ -109,14 +109,19 @@ CommandAnswer set_layer_visibility(const CommandContext& context, const CommandA
   const auto index = args.get<std::uint64_t>("pageIndex");
   const auto& name = args.get<std::string>("layerName");
   const bool visible = args.get<bool>("visible");
-  // The version rises even when nothing matched, as every update does.
-  const bool found = context.state->update_document(args.get<std::string>("docId"), [&](Document& document) {
-    if (!has_page(document, index)) return;
-    for (Layer& layer : document.pages[index].layers) {
-      if (layer.name == name) layer.visible = visible;
-    }
-  });
-  if (!found) return document_not_found();
+  // On an existing sheet the version rises even when no layer matched, as every update does.
+  const auto outcome = context.state->update_document_if(
+      args.get<std::string>("docId"), [&](const Document& document) { return has_page(document, index); },
+      [&](Document& document) {
+        for (Layer& layer : document.pages[index].layers) {
+          if (layer.name == name) layer.visible = visible;
+        }
+      });
+  switch (outcome) {
+    case AppState::UpdateOutcome::NotFound: return document_not_found();
+    case AppState::UpdateOutcome::Refused: return page_not_found(index);
+    case AppState::UpdateOutcome::Updated: break;
+  }
   return json_answer(Json(nullptr));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/file_name.hpp"
+#include "app/files/file_name.hpp"
 #include "core/model/core_error.hpp"
 
 namespace tavro::app {
@@ -26,6 +26,8 @@ Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<co
   }
   Document merged;
   const bool prefix_names = sources.size() > 1;
+  std::size_t page_count = 0;
+  for (const auto& source : sources) page_count += source->pages.size();
   std::size_t page_offset = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     const Document& source = *sources[k];
@@ -35,12 +37,14 @@ Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<co
       if (prefix_names) copy.name = "[" + std::to_string(k + 1) + "] " + page.name;
     }
     for (const AnnotationEntry& annotation : source.annotations) {
+      // Compared before shifting, so a huge index cannot wrap round onto an existing sheet.
+      if (annotation.page_index >= page_count - page_offset) continue;
       merged.annotations.emplace_back(annotation).page_index += page_offset;
     }
     page_offset += source.pages.size();
   }
   merged.metadata.title = "Merge \u2014 " + std::to_string(sources.size()) + " documentos, " +
-                          std::to_string(merged.pages.size()) + " páginas";
+                          std::to_string(page_count) + " páginas";
   merged.metadata.author = sources.front()->metadata.author;
   merged.metadata.description = "Documento resultante de merge";
   merged.metadata.source_product_vendor = "Pemra";

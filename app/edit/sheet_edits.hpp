@@ -17,7 +17,8 @@ std::string appended_sheet_prefix(std::string_view path);
 void append_sheets(Document& target, std::vector<Page> pages, std::string_view prefix);
 
 // One new document made of the sources in order: pages prefixed "[k] " when there are several,
-// annotations shifted to their new sheet indices.
+// annotations shifted to their new sheet indices; an annotation that would point past the merged
+// sheets is left out.
 Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<const Document>>& sources);
 
 }  // namespace tavro::app

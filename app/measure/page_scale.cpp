@@ -49,9 +49,11 @@ const char* paper_unit_label(PaperUnit unit) {
   }
 }
 
-double millimetres_per_page_unit(const Page& page) {
-  return kMillimetresPerPageUnit / effective_plot_scale(page.plot_scale) *
-         millimetres_per_paper_unit(page.paper_unit);
+bool has_fixed_page_units(SourceFormat format) { return format != SourceFormat::Dwf; }
+
+double millimetres_per_page_unit(const Page& page, SourceFormat format) {
+  const double unit_mm = has_fixed_page_units(format) ? 1 : millimetres_per_paper_unit(page.paper_unit);
+  return kMillimetresPerPageUnit / effective_plot_scale(page.plot_scale) * unit_mm;
 }
 
 MeasureResult distance_result(double mm) {
@@ -68,18 +70,23 @@ MeasureResult area_result(double mm2) {
 
 double polygon_area(std::span<const Point> points) {
   if (points.size() < 3) return 0;
+  // Relative to the first point, so outlines far from the origin keep their precision.
+  const Point origin = points.front();
   double sum = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point& a = points[i];
-    const Point& b = points[(i + 1) % points.size()];
-    sum += a.x * b.y - b.x * a.y;
+    const Point& p = points[i];
+    const Point& q = points[(i + 1) % points.size()];
+    sum += (p.x - origin.x) * (q.y - origin.y) - (q.x - origin.x) * (p.y - origin.y);
   }
   return std::abs(sum) * 0.5;
 }
 
-ScaleFactorInfo scale_factor_info(const Page& page) {
-  const double unit_mm = millimetres_per_paper_unit(page.paper_unit);
-  return {millimetres_per_page_unit(page), paper_unit_label(page.paper_unit), page.plot_scale,
+double sheet_distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+ScaleFactorInfo scale_factor_info(const Page& page, SourceFormat format) {
+  const double unit_mm =
+      has_fixed_page_units(format) ? kMillimetresPerPageUnit : millimetres_per_paper_unit(page.paper_unit);
+  return {millimetres_per_page_unit(page, format), paper_unit_label(page.paper_unit), page.plot_scale,
           page.width * unit_mm, page.height * unit_mm};
 }
 

@@ -4,12 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
-#include <glib.h>
-
-#include "app/commands/file_name.hpp"
+#include "app/files/file_name.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
@@ -18,6 +15,11 @@ namespace {
 
 using FolderIdentity = std::pair<dev_t, ino_t>;
 
+// Links can fan out without forming a cycle (each folder linking several times to the next); the walk
+// stops after this many entries or folders, however the tree is linked.
+constexpr std::size_t kMaxScanEntries = 1'000'000;
+constexpr std::size_t kMaxScanFolders = 100'000;
+
 bool has_document_extension(const std::string& name) {
   const auto extension = file_extension_of(name);
   if (!extension) return false;
@@ -25,23 +27,21 @@ bool has_document_extension(const std::string& name) {
          equals_ignoring_ascii_case(*extension, "pdf");
 }
 
-std::string lower_case_key(const std::string& path) {
-  gchar* lowered = g_utf8_strdown(path.c_str(), static_cast<gssize>(path.size()));
-  std::string key(lowered);
-  g_free(lowered);
-  return key;
-}
-
 class FolderWalk {
  public:
   std::vector<std::string> found;
 
-  // Lists the folder's entries; every folder is entered once, so link cycles and link fans end.
+  // Lists the folder's entries. A folder that is one of its own ancestors (reached again through a
+  // link) is not entered, so link cycles end; other folders are entered under every path that reaches them.
   void enter(const std::string& folder, int depth, const struct stat& info) {
-    if (!entered_.insert({info.st_dev, info.st_ino}).second) return;
+    const FolderIdentity identity{info.st_dev, info.st_ino};
+    if (std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) return;
+    if (++folders_ > kMaxScanFolders) return;
     DIR* directory = opendir(folder.c_str());
     if (!directory) return;
+    ancestors_.push_back(identity);
     while (const dirent* entry = readdir(directory)) {
+      if (++entries_ > kMaxScanEntries) break;
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       const std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
@@ -54,24 +54,30 @@ class FolderWalk {
         found.push_back(path);
       }
     }
+    ancestors_.pop_back();
     closedir(directory);
   }
 
  private:
-  std::set<FolderIdentity> entered_;
+  std::vector<FolderIdentity> ancestors_;
+  std::size_t folders_ = 0;
+  std::size_t entries_ = 0;
 };
 
 }  // namespace
 
 Result<std::vector<std::string>, std::string> scan_folder_for_documents(const std::string& folder) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0) return fail("Pasta não encontrada: " + folder);
+  // No folder has a NUL byte in its name; the system would read the path only up to it.
+  if (folder.find('\0') != std::string::npos || stat(folder.c_str(), &info) != 0) {
+    return fail("Pasta não encontrada: " + folder);
+  }
   if (!S_ISDIR(info.st_mode)) return fail("Não é uma pasta: " + folder);
   FolderWalk walk;
   walk.enter(folder, 0, info);
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(walk.found.size());
-  for (std::string& path : walk.found) keyed.emplace_back(lower_case_key(path), std::move(path));
+  for (std::string& path : walk.found) keyed.emplace_back(unicode_lower(path), std::move(path));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> sorted;

@@ -1,6 +1,5 @@
 #include "app/state/app_state.hpp"
 
-#include <atomic>
 #include <mutex>
 
 #include "app/state/document_id.hpp"
@@ -47,13 +46,11 @@ AppState::UpdateOutcome AppState::update_document_if(const std::string& id,
   const auto it = documents_.find(id);
   if (it == documents_.end()) return UpdateOutcome::NotFound;
   if (!accept(*it->second)) return UpdateOutcome::Refused;
-  // References are only taken under this lock, so a count of one means nobody else can read it.
-  if (it->second.use_count() != 1) {
-    it->second = std::make_shared<Document>(*it->second);
-  } else {
-    // Pairs with the release of the last other holder, whose reads must be over before we write.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  }
+  // References are only taken under this lock, so when the store and this probe are the only holders,
+  // nobody else can read the document. Taking the probe is an acquire-release step on the count, after
+  // every earlier holder's release, so their reads are over before we write (ThreadSanitizer sees it).
+  const std::shared_ptr<Document> probe = it->second;
+  if (probe.use_count() != 2) it->second = std::make_shared<Document>(*probe);
   change(*it->second);
   std::unique_lock versions_lock(versions_mutex_);
   ++versions_[id];

@@ -1,13 +1,6 @@
 #include "app/state/signature_info.hpp"
 
 namespace tavro::app {
-namespace {
-
-OrderedJson optional_text(const std::optional<std::string>& text) {
-  return text ? OrderedJson(*text) : OrderedJson(nullptr);
-}
-
-}  // namespace
 
 SignatureInfo signature_info_from_package(const PackageSignature& signature) {
   return {
@@ -24,14 +17,14 @@ SignatureInfo signature_info_from_package(const PackageSignature& signature) {
 
 OrderedJson signature_info_to_json(const SignatureInfo& info) {
   OrderedJson json = OrderedJson::object();
-  json["signer_name"] = optional_text(info.signer_name);
-  json["organization"] = optional_text(info.organization);
-  json["timestamp"] = optional_text(info.timestamp);
+  json["signer_name"] = text_or_null(info.signer_name);
+  json["organization"] = text_or_null(info.organization);
+  json["timestamp"] = text_or_null(info.timestamp);
   json["valid"] = info.valid;
-  json["validity_reason"] = optional_text(info.validity_reason);
-  json["cert_valid_from"] = optional_text(info.cert_valid_from);
-  json["cert_valid_until"] = optional_text(info.cert_valid_until);
-  json["algorithm"] = optional_text(info.algorithm);
+  json["validity_reason"] = text_or_null(info.validity_reason);
+  json["cert_valid_from"] = text_or_null(info.cert_valid_from);
+  json["cert_valid_until"] = text_or_null(info.cert_valid_until);
+  json["algorithm"] = text_or_null(info.algorithm);
   return json;
 }
 

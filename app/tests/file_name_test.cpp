@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/commands/file_name.hpp"
+#include "app/files/file_name.hpp"
 
 namespace tavro::app {
 namespace {

@@ -61,10 +61,32 @@ TEST_F(FolderScan, FollowsLinksAndEndsLinkLoops) {
   EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const std::string& p) { return p.find("broken") != std::string::npos; }), 0);
 }
 
+TEST_F(FolderScan, ListsEveryPathThroughLinksToSiblings) {
+  touch("real/plan.dwf");
+  fs::create_directory_symlink(root_ / "real", root_ / "alias");
+  fs::create_directory_symlink(root_ / "real", root_ / "zlink");
+  EXPECT_EQ(scan(), (std::vector<std::string>{"alias/plan.dwf", "real/plan.dwf", "zlink/plan.dwf"}));
+}
+
+// Each folder links twice to the next: no cycle, but 2^24 paths. The walk ends within its budget.
+TEST_F(FolderScan, LinkFanOutEndsWithinTheBudget) {
+  constexpr int kLevels = 24;
+  for (int level = 0; level < kLevels; ++level) fs::create_directories(root_ / ("f" + std::to_string(level)));
+  for (int level = 0; level + 1 < kLevels; ++level) {
+    for (const char* link : {"a", "b"}) {
+      fs::create_directory_symlink(root_ / ("f" + std::to_string(level + 1)), root_ / ("f" + std::to_string(level)) / link);
+    }
+  }
+  touch("f" + std::to_string(kLevels - 1) + "/last.pdf");
+  EXPECT_FALSE(scan().empty());
+}
+
 TEST(FolderScanErrors, NamesTheFolderAsPassed) {
   EXPECT_EQ(scan_folder_for_documents("/no/such/folder").error(), "Pasta não encontrada: /no/such/folder");
   EXPECT_EQ(scan_folder_for_documents("/etc/hostname").error(), "Não é uma pasta: /etc/hostname");
   EXPECT_TRUE(scan_folder_for_documents("/proc/self/fdinfo"));
+  const std::string with_nul("/tmp\0x", 6);
+  EXPECT_EQ(scan_folder_for_documents(with_nul).error(), "Pasta não encontrada: " + with_nul);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/edit/sheet_edits.hpp"
@@ -91,6 +93,18 @@ TEST(SheetEdits, MergeOfOneKeepsNamesAndOfTheSameTwiceShifts) {
   ASSERT_TRUE(twice);
   EXPECT_EQ(names_of(*twice), (std::vector<std::string>{"[1] A", "[1] B", "[2] A", "[2] B"}));
   EXPECT_EQ(twice->annotations[1].page_index, 3u);
+}
+
+TEST(SheetEdits, MergeDropsAnnotationsPastTheMergedSheets) {
+  auto p = std::make_shared<Document>();
+  p->pages = pages_named({"A"});
+  p->annotations = {annotation_on(0, "kept"), annotation_on(1, "past"),
+                    annotation_on(std::numeric_limits<std::size_t>::max(), "wraps")};
+  auto merged = merge_sources({p, p});
+  ASSERT_TRUE(merged);
+  std::vector<std::pair<std::string, std::size_t>> annotations;
+  for (const auto& entry : merged->annotations) annotations.emplace_back(entry.id, entry.page_index);
+  EXPECT_EQ(annotations, (std::vector<std::pair<std::string, std::size_t>>{{"kept", 0}, {"past", 1}, {"kept", 1}}));
 }
 
 TEST(SheetEdits, MergeOfNothingFails) {

@@ -5,11 +5,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/commands/document_info.hpp"
+#include "app/files/file_check.hpp"
 #include "app/tests/dispatch_call.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/support/json.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::app {
@@ -140,12 +144,14 @@ TEST_F(ViewerCommands, LayersAndTheirVisibility) {
   // Hidden layers leave the sheet's search text too.
   EXPECT_EQ(json("get_page_texts", {{"docId", id}})[0], "Sala Cozinha");
 
-  // Out of range or unknown names change nothing but still raise the version.
+  // A missing sheet is refused and counts nothing; an unknown name changes nothing but raises the version.
   const auto before = **state->get_document(id);
-  json("set_layer_visibility", {{"docId", id}, {"pageIndex", 9}, {"layerName", "Cotas"}, {"visible", true}});
+  EXPECT_EQ(error("set_layer_visibility", {{"docId", id}, {"pageIndex", 9}, {"layerName", "Cotas"}, {"visible", true}}),
+            "Página 9 não existe");
+  EXPECT_EQ(state->document_version(id), 1u);
   json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "cotas"}, {"visible", true}});
   EXPECT_EQ(**state->get_document(id), before);
-  EXPECT_EQ(state->document_version(id), 3u);
+  EXPECT_EQ(state->document_version(id), 2u);
   EXPECT_EQ(error("set_layer_visibility", {{"docId", "nenhum"}, {"pageIndex", 0}, {"layerName", "x"}, {"visible", true}}),
             "Documento não encontrado");
 }
@@ -246,15 +252,46 @@ TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
 
   // A DWF package named .pdf goes to the PDF import, whatever its content.
   const std::string dwf_as_pdf = write("PLANTA.PDF", "PK\3\4 not a pdf");
-  EXPECT_TRUE(error("open_file", {{"path", dwf_as_pdf}}).starts_with("Erro ao abrir PDF '" + dwf_as_pdf + "': Outro erro: "));
+  EXPECT_TRUE(error("open_file", {{"path", dwf_as_pdf}})
+                  .starts_with("Erro ao abrir PDF '" + dwf_as_pdf + "': Erro de parsing PDF (qpdf): "));
 
   const std::string junk = write("lixo.dwfx", "not a package");
   EXPECT_TRUE(error("open_file", {{"path", junk}}).starts_with("Erro ao abrir ficheiro '" + junk + "': "));
   EXPECT_EQ(state->document_version(id), 0u);
 }
 
+// Pipes, devices and folders are refused before a byte is read, whatever their extension, by every
+// command that opens a file by path; a path with a NUL byte names no file.
+TEST_F(OpenFile, RefusesWhatIsNotARegularFile) {
+  const std::string drawing = write("abc.dwfx", "not a package");
+  std::vector<std::string> paths{"/dev/zero", (dir / "zero.pdf").string(), dir.string()};
+  fs::create_symlink("/dev/zero", paths[1]);
+  for (const char* name : {"pipe.pdf", "pipe.dwfx", "pipe"}) {
+    paths.push_back((dir / name).string());
+    ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
+  }
+  const std::string doc = state->add_document(three_sheets());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    for (const std::string& text :
+         {error("open_file", {{"path", path}}), error("append_pages_from_file", {{"docId", doc}, {"path", path}}),
+          error("cmd_compare_get_two_documents", {{"docAPath", path}, {"docBPath", drawing}}),
+          error("cmd_compare_get_document_pairs", {{"docAPath", path}, {"docBPath", drawing}})}) {
+      EXPECT_NE(text.find(path + "'"), std::string::npos) << text;
+      EXPECT_TRUE(text.ends_with(kNotRegularFileText)) << text;
+    }
+  }
+  const std::string with_nul = drawing + std::string("\0.pdf", 5);
+  EXPECT_EQ(error("open_file", {{"path", with_nul}}), "Ficheiro não encontrado: " + with_nul);
+  EXPECT_EQ(error("append_pages_from_file", {{"docId", doc}, {"path", with_nul}}), "Ficheiro não encontrado: " + with_nul);
+  EXPECT_TRUE(error("cmd_compare_get_two_documents", {{"docAPath", with_nul}, {"docBPath", drawing}})
+                  .ends_with("Ficheiro não encontrado: " + with_nul));
+  EXPECT_EQ(state->document_version(doc), 0u);
+}
+
 TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
-  const std::string path = std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx";
+  REAL_FILES_OR_SKIP(real_files);
+  const std::string path = (real_files / "dwfx-tyrannosaurus.dwfx").string();
   const OrderedJson first = json("open_file", {{"path", path}});
   const OrderedJson second = json("open_file", {{"path", path}});
   std::vector<std::string> keys;
@@ -268,6 +305,34 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
   ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
   EXPECT_GT(geometry.bytes.size(), 29u);
+}
+
+TEST_F(OpenFile, OpensARealPdfWithItsLayersAndTheNote) {
+  REAL_FILES_OR_SKIP(real_files);
+  const std::string path = (real_files / "pdf/drawing-frame-22x17in-layers.pdf").string();
+  const OrderedJson info = json("open_file", {{"path", path}});
+  EXPECT_EQ(info["page_count"], 1);
+  EXPECT_EQ(info["title"], "drawing-frame-22x17in-layers");
+  EXPECT_TRUE(info["warning"].get<std::string>().starts_with("Leitura de PDF vectorial: "));
+  EXPECT_TRUE(info["annotations"].empty());
+  const OrderedJson names = json("get_page_names", {{"docId", info["id"]}});
+  EXPECT_EQ(names[0], "drawing-frame-22x17in-layers — Página 1");
+  const OrderedJson layers = json("get_layers", {{"docId", info["id"]}, {"pageIndex", 0}});
+  EXPECT_EQ(layers.size(), 3u);
+}
+
+// The A1 sheet measures 841 mm across, both as its scale factor says and as measuring across it gives.
+TEST_F(OpenFile, MeasuresTheRealA1SheetAtItsSize) {
+  REAL_FILES_OR_SKIP(real_files);
+  const std::string doc = json("open_file", {{"path", (real_files / "dwfx-tyrannosaurus.dwfx").string()}})["id"];
+  const OrderedJson scale = json("get_page_scale_factor", {{"docId", doc}, {"pageIndex", 0}});
+  EXPECT_NEAR(scale["width_mm"].get<double>(), 841, 1);
+  EXPECT_NEAR(scale["height_mm"].get<double>(), 594, 1);
+  const double width = (*state->get_document(doc))->pages[0].width;
+  const OrderedJson across =
+      json("measure_distance", {{"docId", doc}, {"pageIndex", 0}, {"x1", 0}, {"y1", 0}, {"x2", width}, {"y2", 0}});
+  EXPECT_EQ(across["unit"], "cm");
+  EXPECT_DOUBLE_EQ(across["value"].get<double>() * 10, scale["width_mm"].get<double>());
 }
 
 TEST(DocumentWarning, NotesFormatsOfLimitedSupport) {

@@ -1,13 +1,11 @@
 #include "core/dwfx/package_pages.hpp"
 
-#include <algorithm>
-#include <array>
-#include <functional>
 
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_xml.hpp"
 #include "core/dwfx/xaml_xml.hpp"
 #include "core/support/decimal_number.hpp"
+#include "core/support/lower_case.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -21,36 +19,31 @@ std::optional<double> number(std::optional<std::string_view> text) {
   return text ? parse_decimal_number(*text) : std::nullopt;
 }
 
-// Whether a part name and a reference's source name the same part, in falling order of certainty. A
-// reference is matched with the strongest test any candidate passes, so that "12.fpage" never stands
-// for "2.fpage" while a part of that exact name exists; the loose containment and plain-suffix tests of
-// older packages come last.
-using PartTest = std::function<bool(std::string_view part, std::string_view source)>;
-
-// The name without leading '/' and without "../", the form two references to one part share; copied
-// only when "../" must go, since every page is compared with every reference.
-std::string_view normalized_view(std::string_view name, std::string& storage) {
-  if (name.find("../") != std::string_view::npos) {
-    storage = strip_parent_refs(name);
-    name = storage;
-  }
-  return name.substr(std::min(name.find_first_not_of('/'), name.size()));
+// Appends a PageContentRef for every PageContent of the fixed document with a Source, its text
+// turned into the form the page matching compares.
+template <typename SourceForm>
+void add_page_contents(PackageParts& parts, std::size_t index, SourceForm form, std::vector<PageContentRef>& refs) {
+  const auto document = parse_entry(parts, index);
+  if (!document) return;
+  for_each_descendant(*document, [&](pugi::xml_node element) {
+    if (!is_element(element, "PageContent")) return;
+    const auto source = attribute(element, "Source");
+    if (!source) return;
+    refs.push_back({form(*source), number(attribute(element, "Width")), number(attribute(element, "Height"))});
+  });
 }
 
-bool same_normalized(std::string_view part, std::string_view source) {
-  std::string part_storage, source_storage;
-  return normalized_view(part, part_storage) == normalized_view(source, source_storage);
-}
-
-bool boundary_suffix(std::string_view part, std::string_view source) {
-  std::string part_storage, source_storage;
-  const std::string_view p = normalized_view(part, part_storage), s = normalized_view(source, source_storage);
-  return ends_on_folder_boundary(p, s) || ends_on_folder_boundary(s, p);
-}
-
-bool same_file_name(std::string_view part, std::string_view source) {
-  const std::string_view file = file_name_of(part);
-  return !file.empty() && file == file_name_of(source);
+// The part a reference names, resolved against the referring part's folder; OPC part names compare
+// without regard to case.
+std::optional<std::size_t> referenced_part(const PackageParts& parts, std::string_view reference,
+                                           std::string_view folder) {
+  const std::string name = resolve_part_reference(reference, folder);
+  if (name.empty()) return std::nullopt;
+  if (const auto exact = parts.find(name)) return exact;
+  const std::string lower = unicode_lower(name);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts.lower_name(i) == lower) return i;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,16 +51,31 @@ bool same_file_name(std::string_view part, std::string_view source) {
 std::vector<PageContentRef> read_page_refs(PackageParts& parts) {
   std::vector<PageContentRef> refs;
   const auto index = parts.first_ending_with("FixedDocument.fdoc");
-  if (!index) return refs;
-  const auto document = parse_entry(parts, *index);
+  if (index) add_page_contents(parts, *index, strip_parent_refs, refs);
+  return refs;
+}
+
+std::vector<PageContentRef> read_sequence_page_refs(PackageParts& parts) {
+  std::vector<PageContentRef> refs;
+  std::optional<std::size_t> sequence;
+  for (std::size_t i = 0; i < parts.size() && !sequence; ++i)
+    if (parts.lower_name(i).ends_with(".fdseq")) sequence = i;
+  if (!sequence) return refs;
+  const auto document = parse_entry(parts, *sequence);
   if (!document) return refs;
+  const std::string sequence_folder(folder_of(parts.name(*sequence)));
+  std::vector<std::size_t> documents;
   for_each_descendant(*document, [&](pugi::xml_node element) {
-    if (!is_element(element, "PageContent")) return;
+    if (!is_element(element, "DocumentReference")) return;
     const auto source = attribute(element, "Source");
     if (!source) return;
-    refs.push_back({strip_parent_refs(*source), number(attribute(element, "Width")),
-                    number(attribute(element, "Height"))});
+    if (const auto part = referenced_part(parts, *source, sequence_folder)) documents.push_back(*part);
   });
+  for (const std::size_t part : documents) {
+    const std::string folder(folder_of(parts.name(part)));
+    add_page_contents(parts, part, [&](std::string_view source) { return resolve_part_reference(source, folder); },
+                      refs);
+  }
   return refs;
 }
 
@@ -122,52 +130,6 @@ std::vector<std::size_t> fixed_page_parts(const PackageParts& parts) {
   for (std::size_t i = 0; i < parts.size(); ++i)
     if (parts.lower_name(i).ends_with(".fpage")) pages.push_back(i);
   return pages;
-}
-
-std::vector<std::size_t> order_pages(const PackageParts& parts, const std::vector<PageContentRef>& refs) {
-  std::vector<std::size_t> remaining = fixed_page_parts(parts);
-  if (refs.empty()) return remaining;
-  const std::array<PartTest, 4> tests = {
-      same_normalized, boundary_suffix, same_file_name,
-      [](std::string_view part, std::string_view source) {
-        return part.ends_with(source) || source.find(file_name_of(part)) != std::string_view::npos;
-      }};
-  std::vector<std::size_t> order;
-  for (const PageContentRef& ref : refs) {
-    if (remaining.empty()) break;
-    for (const PartTest& test : tests) {
-      const auto hit = std::find_if(remaining.begin(), remaining.end(),
-                                    [&](std::size_t index) { return test(parts.name(index), ref.source); });
-      if (hit == remaining.end()) continue;
-      order.push_back(*hit);
-      remaining.erase(hit);
-      break;
-    }
-  }
-  order.insert(order.end(), remaining.begin(), remaining.end());
-  return order;
-}
-
-const PageContentRef* reference_for_page(const std::vector<PageContentRef>& refs, std::string_view page) {
-  const std::string stripped = strip_parent_refs(page);
-  const std::string key = page_part_key(page);
-  const std::array<PartTest, 4> tests = {
-      same_normalized,
-      boundary_suffix,
-      [&](std::string_view, std::string_view source) {
-        if (!key.empty() && key == page_part_key(source)) return true;
-        const std::string_view file = file_name_of(page);
-        return !file.empty() && file == file_name_of(source) && !folder_of(page).empty() &&
-               !folder_of(source).empty() && parent_folder_name_of(page) == parent_folder_name_of(source);
-      },
-      [&](std::string_view, std::string_view source) {
-        return stripped.ends_with(source) || source.ends_with(stripped);
-      }};
-  for (const PartTest& test : tests) {
-    for (const PageContentRef& ref : refs)
-      if (test(page, ref.source)) return &ref;
-  }
-  return nullptr;
 }
 
 }  // namespace tavro::dwfx

@@ -22,6 +22,9 @@ struct PageContentRef {
 
 // From the first part whose name ends with FixedDocument.fdoc; empty when there is none or it is not XML.
 std::vector<PageContentRef> read_page_refs(PackageParts& parts);
+// As XPS consumers read them: the fixed documents of the first FixedDocumentSequence part in
+// DocumentReference order, each one's PageContent in order, sources resolved to part names.
+std::vector<PageContentRef> read_sequence_page_refs(PackageParts& parts);
 
 // Sheet titles the descriptor parts give, by root name or title and by page_part_key.
 std::map<std::string, std::string> read_descriptor_titles(PackageParts& parts);
@@ -31,12 +34,5 @@ std::map<std::string, std::string> read_manifest_titles(PackageParts& parts);
 
 // Indexes of the parts whose lower-cased names end with ".fpage", in archive order.
 std::vector<std::size_t> fixed_page_parts(const PackageParts& parts);
-
-// The fixed pages in sheet order: first the ones the references name, in reference order, then the rest
-// in archive order.
-std::vector<std::size_t> order_pages(const PackageParts& parts, const std::vector<PageContentRef>& refs);
-
-// The reference that describes the page part, when one does.
-const PageContentRef* reference_for_page(const std::vector<PageContentRef>& refs, std::string_view page);
 
 }  // namespace tavro::dwfx

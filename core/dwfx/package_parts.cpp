@@ -1,10 +1,24 @@
 #include "core/dwfx/package_parts.hpp"
 
+#include <span>
+
 #include "core/dwfx/package_names.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwfx {
+namespace {
+
+// The part's bytes as UTF-8 text: XPS parts may also be UTF-16, marked by their byte-order mark.
+std::optional<std::string> decoded_text(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16le_to_utf8(bytes.subspan(2));
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return utf16be_to_utf8(bytes.subspan(2));
+  std::string text(bytes.begin(), bytes.end());
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 PackageParts::PackageParts(ZipArchive archive) : archive_(std::move(archive)) {
   lower_names_.reserve(archive_.size());
@@ -33,11 +47,9 @@ const std::optional<std::string>& PackageParts::text(std::size_t index) {
 }
 
 std::optional<std::string> PackageParts::read_text_once(std::size_t index) {
-  auto bytes = archive_.read(index);
+  const auto bytes = archive_.read(index);
   if (!bytes) return std::nullopt;
-  std::string text(bytes->begin(), bytes->end());
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return text;
+  return decoded_text(*bytes);
 }
 
 std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {

@@ -28,7 +28,8 @@ class PackageParts {
   // Entries whose lower-cased file name is exactly this, in archive order.
   const std::vector<std::size_t>& with_lower_file_name(std::string_view lower_file_name) const;
 
-  // The entry as UTF-8 text, kept for later calls; absent when unreadable or not valid UTF-8.
+  // The entry as UTF-8 text (a UTF-16 part, told by its byte-order mark, converted), kept for later
+  // calls; absent when unreadable or not valid UTF-8.
   const std::optional<std::string>& text(std::size_t index);
   // The same, read afresh and not kept: for parts read once, such as fixed pages.
   std::optional<std::string> read_text_once(std::size_t index);

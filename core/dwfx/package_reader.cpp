@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dwfx/package_metadata.hpp"
+#include "core/dwfx/package_page_matching.hpp"
 #include "core/dwfx/package_pages.hpp"
 #include "core/dwfx/package_parts.hpp"
 #include "core/dwfx/package_sheet.hpp"
@@ -30,11 +31,13 @@ Result<Document, CoreError> read_dwfx(std::istream& input, ZipLimits limits) {
   document.metadata = read_package_properties(parts);
   PackageTables tables;
   tables.page_refs = read_page_refs(parts);
+  if (tables.page_refs.empty()) tables.page_refs = read_sequence_page_refs(parts);
   tables.descriptor_titles = read_descriptor_titles(parts);
   const std::vector<std::size_t> order = order_pages(parts, tables.page_refs);
   tables.manifest_titles = read_manifest_titles(parts);
 
-  SheetBuilder builder(parts, tables);
+  const PageRefIndex ref_index(tables.page_refs);
+  SheetBuilder builder(parts, tables, ref_index);
   for (std::size_t n = 0; n < order.size(); ++n) {
     if (auto page = builder.build(order[n], n + 1)) document.pages.push_back(std::move(*page));
   }

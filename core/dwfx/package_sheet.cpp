@@ -1,6 +1,7 @@
 #include "core/dwfx/package_sheet.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/dwfx/package_names.hpp"
@@ -16,6 +17,11 @@ namespace {
 // Page size when the root element gives none.
 constexpr double kDefaultPageWidth = 793.7;
 constexpr double kDefaultPageHeight = 1122.8;
+
+// A sheet side that can be drawn: finite and above zero; any other value counts as not given.
+std::optional<double> sheet_length(std::optional<double> value) {
+  return value && std::isfinite(*value) && *value > 0 ? value : std::nullopt;
+}
 
 std::string_view skip_leading_space(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -62,9 +68,13 @@ void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const Ex
 }
 
 void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, Page& page) {
-  // The page's own dictionary: the elements of the page read it but never add to it.
+  // The page's own dictionary, declared in FixedPage.Resources: the elements of the page read it but
+  // never add to it.
   const BrushDictionary page_brushes;
-  const BrushScope scope(page_brushes);
+  const BrushScope base(page_brushes);
+  BrushScope scope = BrushScope::nested_in(base);
+  for (pugi::xml_node child : root.children())
+    if (is_element(child, "FixedPage.Resources")) scope.merge_canvas_resources(child, external);
   // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
   for (pugi::xml_node child : root.children()) {
@@ -144,12 +154,12 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   const pugi::xml_node root = document->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
-    return value ? parse_decimal_number(*value) : std::nullopt;
+    return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
-  const PageContentRef* ref = reference_for_page(tables_.page_refs, part);
-  if (ref && ref->width && ref->height) {
+  const PageContentRef* ref = refs_.reference_for_page(part);
+  if (ref && sheet_length(ref->width) && sheet_length(ref->height)) {
     page.width = *ref->width;
     page.height = *ref->height;
   }

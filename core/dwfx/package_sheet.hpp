@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dwfx/package_page_matching.hpp"
 #include "core/dwfx/package_pages.hpp"
 #include "core/dwfx/package_parts.hpp"
 #include "core/dwfx/package_sidecar.hpp"
@@ -26,7 +27,8 @@ struct PackageTables {
 
 class SheetBuilder {
  public:
-  SheetBuilder(PackageParts& parts, const PackageTables& tables) : parts_(parts), tables_(tables) {}
+  SheetBuilder(PackageParts& parts, const PackageTables& tables, const PageRefIndex& refs)
+      : parts_(parts), tables_(tables), refs_(refs) {}
 
   // The sheet of the fixed page part at index, position its 1-based place in the page order;
   // absent when the page cannot be read or is not XML.
@@ -39,6 +41,7 @@ class SheetBuilder {
 
   PackageParts& parts_;
   const PackageTables& tables_;
+  const PageRefIndex& refs_;
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
 };

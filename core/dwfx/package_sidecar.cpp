@@ -1,5 +1,7 @@
 #include "core/dwfx/package_sidecar.hpp"
 
+#include <cmath>
+
 #include "core/dwfx/package_xml.hpp"
 #include "core/dwfx/xaml_xml.hpp"
 #include "core/model/paper_unit_text.hpp"
@@ -66,7 +68,7 @@ SidecarData parse_sidecar(std::string_view text) {
     if (!data.plot_scale) {
       if (const auto scale = scale_text(element)) {
         const auto value = parse_decimal_number(trim_white_space(*scale));
-        if (value && *value > 0) data.plot_scale = value;
+        if (value && *value > 0 && std::isfinite(*value)) data.plot_scale = value;
       }
     }
     done = data.paper_unit && data.plot_scale;

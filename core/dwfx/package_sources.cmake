@@ -2,6 +2,7 @@ target_sources(tavro_core PRIVATE
   dwfx/package_certificate.cpp
   dwfx/package_metadata.cpp
   dwfx/package_names.cpp
+  dwfx/package_page_matching.cpp
   dwfx/package_pages.cpp
   dwfx/package_parts.cpp
   dwfx/package_reader.cpp

@@ -47,10 +47,10 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
   ClipGroup group;
   group.children = canvas_content(element, scope, external, depth);
   if (group.children.empty()) return std::nullopt;
-  group.matrix = matrix_attribute(element, "RenderTransform");
-  if (const auto clip = attribute(element, "Clip")) {
-    auto commands = parse_path_data(*clip);
-    if (!commands.empty()) group.clip = std::move(commands);
+  group.matrix = matrix_value(element, "RenderTransform");
+  if (auto clip = geometry_value(element, "Clip"); clip && !clip->commands.empty()) {
+    group.clip = std::move(clip->commands);
+    group.clip_rule = clip->fill_rule;
   }
   if (const auto name = attribute(element, "Name")) {
     const std::string key(*name);

@@ -37,11 +37,12 @@ std::optional<Primitive> parse_glyphs(pugi::xml_node element) {
   text.y = *y;
   text.font_size = number_attribute(element, "FontRenderingEmSize").value_or(kDefaultFontSize);
   text.text = std::string(*unicode);
-  text.fill = color_attribute(element, "Fill").value_or(Color{0, 0, 0, 1});
+  const auto fill = attribute(element, "Fill") ? color_attribute(element, "Fill") : property_brush_color(element, "Fill");
+  text.fill = fill.value_or(Color{0, 0, 0, 1});
   text.font_family = font_family(element);
   text.font_uri = std::string(attribute(element, "FontUri").value_or(""));
   if (const auto indices = attribute(element, "Indices")) text.advances = parse_glyph_advances(*indices);
-  text.matrix = matrix_attribute(element, "RenderTransform");
+  text.matrix = matrix_value(element, "RenderTransform");
   if (const auto name = attribute(element, "Name")) text.layer = std::string(*name);
   text.rotation = 0;
   return Primitive{std::move(text)};

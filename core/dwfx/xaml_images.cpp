@@ -1,6 +1,7 @@
 #include "core/dwfx/xaml_images.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/dwfx/xaml_path_data.hpp"
 #include "core/dwfx/xaml_values.hpp"
 #include "core/dwfx/xaml_xml.hpp"
+#include "core/geometry/matrix_math.hpp"
 #include "core/support/lower_case.hpp"
 
 namespace tavro::dwfx {
@@ -49,6 +51,17 @@ Bounds command_bounds(const std::vector<PathCommand>& commands) {
   return bounds;
 }
 
+// The form this system's DWFx writer gives every image brush: the whole picture (Viewbox 0,0 and the
+// viewport's size, absolute) untiled, and a Transform attribute that is never the identity, since it
+// carries the image height. Third-party brushes leave the transform out or at the identity.
+bool writes_height_shift(pugi::xml_node element, const ImageBrush& brush) {
+  if (is_identity(brush.transform) || !attribute(element, "Transform")) return false;
+  if (attribute(element, "TileMode") != "None" || attribute(element, "ViewboxUnits") != "Absolute") return false;
+  const std::vector<double> viewbox = parse_space_comma_list(attribute(element, "Viewbox").value_or(""));
+  return viewbox.size() == 4 && viewbox[0] == 0 && viewbox[1] == 0 && viewbox[2] == brush.viewport[2] &&
+         viewbox[3] == brush.viewport[3];
+}
+
 }  // namespace
 
 std::optional<BrushResource> parse_image_brush(pugi::xml_node element) {
@@ -61,7 +74,8 @@ std::optional<BrushResource> parse_image_brush(pugi::xml_node element) {
   brush.image_source = std::string(*source);
   brush.viewport = {viewport[0], viewport[1], viewport[2], viewport[3]};
   brush.absolute_units = !(units && equals_ignoring_ascii_case(*units, "RelativeToBoundingBox"));
-  brush.transform = matrix_attribute(element, "Transform");
+  brush.transform = matrix_value(element, "Transform");
+  brush.height_shifted = writes_height_shift(element, brush);
   return brush;
 }
 
@@ -69,8 +83,8 @@ std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResour
   const auto* image_brush = std::get_if<ImageBrush>(&brush);
   if (!image_brush) return std::nullopt;
   auto [x, y, width, height] = image_brush->viewport;
-  const auto data = attribute(path, "Data");
-  std::vector<PathCommand> commands = data ? parse_path_data(*data) : std::vector<PathCommand>{};
+  PathGeometry data = geometry_value(path, "Data").value_or(PathGeometry{});
+  std::vector<PathCommand>& commands = data.commands;
   if (!image_brush->absolute_units) {
     const Bounds bounds = command_bounds(commands);
     if (!bounds.empty) {
@@ -81,15 +95,20 @@ std::optional<Primitive> image_from_brush(pugi::xml_node path, const BrushResour
       height *= h;
     }
   }
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (!(width > 0 && height > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+      !std::isfinite(height))
+    return std::nullopt;
   Matrix matrix = image_brush->transform;
-  matrix.e -= height * matrix.c;
-  matrix.f -= height * matrix.d;
+  if (image_brush->height_shifted) {
+    matrix.e -= height * matrix.c;
+    matrix.f -= height * matrix.d;
+  }
   Image image{image_brush->image_source, x, y, width, height, matrix};
   if (commands.empty()) return Primitive{std::move(image)};
   ClipGroup group;
   group.children.push_back(std::move(image));
   group.clip = std::move(commands);
+  group.clip_rule = data.fill_rule;
   return Primitive{std::move(group)};
 }
 
@@ -98,8 +117,9 @@ std::optional<Primitive> parse_image_element(pugi::xml_node element) {
   const std::string_view names[4] = {"X", "Y", "Width", "Height"};
   for (int i = 0; i < 4; ++i) {
     box[i] = number_attribute(element, names[i]);
-    if (!box[i]) return std::nullopt;
+    if (!box[i] || !std::isfinite(*box[i])) return std::nullopt;
   }
+  if (*box[2] <= 0 || *box[3] <= 0) return std::nullopt;  // nothing to show
   std::string_view name;
   if (const auto source = attribute(element, "Source")) {
     name = *source;
@@ -107,7 +127,7 @@ std::optional<Primitive> parse_image_element(pugi::xml_node element) {
     name = *href;
   }
   return Primitive{Image{std::string(name), *box[0], *box[1], *box[2], *box[3],
-                         matrix_attribute(element, "RenderTransform")}};
+                         matrix_value(element, "RenderTransform")}};
 }
 
 }  // namespace tavro::dwfx

@@ -107,8 +107,9 @@ class PathBuilder {
 
 }  // namespace
 
-std::vector<PathCommand> parse_path_data(std::string_view text) {
-  std::vector<PathCommand> commands;
+PathGeometry parse_path_geometry(std::string_view text) {
+  PathGeometry geometry;
+  std::vector<PathCommand>& commands = geometry.commands;
   PathBuilder builder(commands);
   TextCursor cursor(text);
   std::vector<double> numbers;
@@ -124,12 +125,17 @@ std::vector<PathCommand> parse_path_data(std::string_view text) {
     numbers.clear();
     parse_number_list(cursor, numbers);
     const std::size_t size = group_size(letter);
-    if (size == 0) continue;  // F: the fill rule is read and dropped
+    if (size == 0) {  // F: the fill rule, 1 for non-zero
+      if (!numbers.empty()) geometry.fill_rule = numbers.front() == 1 ? FillRule::NonZero : FillRule::EvenOdd;
+      continue;
+    }
     for (std::size_t at = 0; at + size <= numbers.size(); at += size) {
       builder.group(letter, numbers.data() + at, at == 0);
     }
   }
-  return commands;
+  return geometry;
 }
+
+std::vector<PathCommand> parse_path_data(std::string_view text) { return parse_path_geometry(text).commands; }
 
 }  // namespace tavro::dwfx

@@ -8,6 +8,7 @@
 #include "core/dwfx/xaml_path_data.hpp"
 #include "core/dwfx/xaml_values.hpp"
 #include "core/dwfx/xaml_xml.hpp"
+#include "core/geometry/matrix_math.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/white_space.hpp"
 
@@ -60,11 +61,11 @@ std::optional<Primitive> referenced_brush_path(pugi::xml_node element, const Bru
   const BrushResource* brush = scope.find(*key);
   if (!brush) return std::nullopt;
   if (std::holds_alternative<ImageBrush>(*brush)) return image_from_brush(element, *brush);
-  const auto data = attribute(element, "Data");
-  if (!data) return std::nullopt;
+  auto data = geometry_value(element, "Data");
+  if (!data || data->commands.empty()) return std::nullopt;
   Path path;
-  path.commands = parse_path_data(*data);
-  if (path.commands.empty()) return std::nullopt;
+  path.commands = std::move(data->commands);
+  path.fill_rule = data->fill_rule;
   path.stroke = parse_stroke_style(element);
   path.layer = layer_key(element);
   if (const auto* gradient = std::get_if<GradientBrush>(brush)) {
@@ -86,13 +87,16 @@ std::optional<Paint> inline_gradient(pugi::xml_node element) {
 
 // Step 3: the path as written, with a colour fill and an inline gradient.
 std::optional<Primitive> plain_path(pugi::xml_node element) {
-  const auto data = attribute(element, "Data");
+  auto data = geometry_value(element, "Data");
   if (!data) return std::nullopt;
   Path path;
-  path.commands = parse_path_data(*data);
+  path.commands = std::move(data->commands);
+  path.fill_rule = data->fill_rule;
   const auto fill = attribute(element, "Fill");
   if (fill && !fill->empty() && !fill->starts_with('{')) {
     if (const auto color = parse_xaml_color(*fill)) path.fill = SolidPaint{*color};
+  } else if (!fill) {
+    if (const auto color = property_brush_color(element, "Fill")) path.fill = SolidPaint{*color};
   }
   path.fill_gradient = inline_gradient(element);
   path.stroke = parse_stroke_style(element);
@@ -110,21 +114,30 @@ StrokeStyle parse_stroke_style(pugi::xml_node element) {
   style.line_cap = line_cap(cap ? *cap : end_cap.value_or("Flat"));
   style.line_join = line_join(attribute(element, "StrokeLineJoin").value_or(""));
   const auto stroke = attribute(element, "Stroke");
-  if (!stroke) {
+  const bool stroke_element = !stroke && property_element(element, "Stroke");
+  if (!stroke && !stroke_element) {
     style.width = 0;
     style.color = Color{0, 0, 0, 0};
     return style;
   }
   const auto thickness = number_attribute(element, "StrokeThickness");
   style.width = thickness && *thickness > 0 ? *thickness : kDefaultStrokeThickness;
-  style.color = parse_xaml_color(*stroke).value_or(Color{0, 0, 0, 0});
+  const auto color = stroke ? parse_xaml_color(*stroke) : property_brush_color(element, "Stroke");
+  style.color = color.value_or(Color{0, 0, 0, 0});
   return style;
 }
 
 std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const BrushScope& scope) {
-  if (auto image = inline_image_path(element)) return image;
-  if (auto referenced = referenced_brush_path(element, scope)) return referenced;
-  return plain_path(element);
+  std::optional<Primitive> path = inline_image_path(element);
+  if (!path) path = referenced_brush_path(element, scope);
+  if (!path) path = plain_path(element);
+  // A path of its own coordinate space is drawn through a group of that matrix.
+  const Matrix matrix = matrix_value(element, "RenderTransform");
+  if (!path || is_identity(matrix)) return path;
+  ClipGroup group;
+  group.children.push_back(std::move(*path));
+  group.matrix = matrix;
+  return Primitive{std::move(group)};
 }
 
 std::optional<Primitive> parse_xaml_path(pugi::xml_node element, const BrushDictionary& resources) {

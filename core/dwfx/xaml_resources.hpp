@@ -17,6 +17,9 @@ struct ImageBrush {
   std::array<double, 4> viewport{};  // x, y, width, height
   bool absolute_units = true;
   Matrix transform;
+  // The Transform also moves the image by its height along the matrix's second column, as this
+  // system's DWFx writer writes it; a standard XPS brush places the viewport by the transform alone.
+  bool height_shifted = false;
   bool operator==(const ImageBrush&) const = default;
 };
 

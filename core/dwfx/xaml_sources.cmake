@@ -9,6 +9,7 @@ target_sources(tavro_core PRIVATE
   dwfx/xaml_glyphs.cpp
   dwfx/xaml_images.cpp
   dwfx/xaml_path_data.cpp
+  dwfx/xaml_path_geometry.cpp
   dwfx/xaml_paths.cpp
   dwfx/xaml_values.cpp
   dwfx/xaml_xml.cpp)

@@ -25,6 +25,7 @@ std::uint8_t shape_flags(const GeomShape& shape) {
   if (shape.fill) flags |= kGeomBinHasFill;
   if (shape.stroke) flags |= kGeomBinHasStroke;
   if (shape.stroke && !shape.dash.empty()) flags |= kGeomBinHasDash;
+  if (shape.fill && shape.even_odd) flags |= kGeomBinEvenOdd;
   return flags;
 }
 

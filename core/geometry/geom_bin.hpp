@@ -17,6 +17,8 @@ enum class GeomBinTag : std::uint8_t { Shape = 0, Text = 1, Image = 2 };
 inline constexpr std::uint8_t kGeomBinHasFill = 1;
 inline constexpr std::uint8_t kGeomBinHasStroke = 2;
 inline constexpr std::uint8_t kGeomBinHasDash = 4;
+// The fill follows the even-odd rule; no field follows for it.
+inline constexpr std::uint8_t kGeomBinEvenOdd = 8;
 
 // The dash count is a u16; longer dash lists keep their first values.
 inline constexpr std::size_t kGeomBinMaxDash = 65535;

@@ -85,6 +85,7 @@ class GeometryJsonWriter {
     }
     out_ += "],\"fill\":";
     optional_string(shape.fill);
+    if (shape.even_odd) out_ += ",\"eo\":true";
     out_ += ",\"bbox\":";
     box(shape.bbox);
     out_ += '}';

@@ -150,7 +150,7 @@ class PageFlattener {
   void flatten_kind(const Path& path, const Matrix& m) {
     if (is_hidden_layer(path.layer, page_.layer_refs, hidden_)) return;
     push_shape(flatten_path(path.commands, m, matrix_scale(m)), path.stroke,
-               path.fill_gradient ? *path.fill_gradient : path.fill, m);
+               path.fill_gradient ? *path.fill_gradient : path.fill, m, path.fill_rule);
   }
 
   void flatten_kind(const Text& text, const Matrix& m) {
@@ -214,7 +214,7 @@ class PageFlattener {
   }
 
   void push_shape(std::vector<std::vector<Point>> polylines, const StrokeStyle& stroke, const Paint& fill,
-                  const Matrix& m) {
+                  const Matrix& m, FillRule rule = FillRule::NonZero) {
     bool any_point = false;
     for (const auto& polyline : polylines) any_point = any_point || !polyline.empty();
     if (!any_point) return;
@@ -228,6 +228,7 @@ class PageFlattener {
     }
     shape.fill = fill_css(fill);
     if (!shape.stroke && !shape.fill) return;
+    shape.even_odd = shape.fill && rule == FillRule::EvenOdd;
     shape.bbox = polylines_box(polylines);
     shape.sp = std::move(polylines);
     out_.prims.push_back(std::move(shape));

@@ -21,6 +21,7 @@ struct GeomShape {
   double sw = 0;                      // stroke width in page units, 0 without stroke
   std::vector<double> dash;           // dash lengths in page units
   std::optional<std::string> fill;    // CSS colour
+  bool even_odd = false;              // the fill leaves holes where contours overlap an even number of times
   GeomBox bbox{};
   bool operator==(const GeomShape&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,13 @@ Error read_text(const Json& value, std::string& out) {
 Error read_number(const Json& value, double& out) {
   if (!value.is_number()) return invalid_type(value, "f64");
   out = value.get<double>();
+  return std::nullopt;
+}
+
+// A required number: null is how a number that is not finite is written.
+Error read_number_or_nan(const Json& value, double& out) {
+  if (!value.is_null()) return read_number(value, out);
+  out = std::numeric_limits<double>::quiet_NaN();
   return std::nullopt;
 }
 
@@ -108,7 +116,14 @@ Field optional_field(const char* key, std::optional<T> AnnotationEntry::*member,
 
 template <typename T, typename Reader>
 Field required_field(const char* key, T AnnotationEntry::*member, Reader reader) {
-  return {key, true, [=](const Json& v, AnnotationEntry& e) { return reader(v, e.*member); },
+  return {key, true,
+          [=](const Json& v, AnnotationEntry& e) -> Error {
+            if constexpr (std::is_same_v<T, double>) {
+              if (v.is_null()) return read_number_or_nan(v, e.*member);
+            }
+            if (v.is_null()) return invalid_type(v, "a value");
+            return reader(v, e.*member);
+          },
           [=](const AnnotationEntry& e, OrderedJson& j) {
             if constexpr (std::is_same_v<T, double>) put_number(j, key, e.*member);
             else j[key] = e.*member;
@@ -121,7 +136,10 @@ const std::vector<Field>& fields() {
       required_field("mode", &AnnotationEntry::mode, read_text),
       required_field("pageIndex", &AnnotationEntry::page_index, read_size),
       {"points", true,
-       [](const Json& v, AnnotationEntry& e) { return read_points(v, e.points); },
+       [](const Json& v, AnnotationEntry& e) -> Error {
+         if (v.is_null()) return invalid_type(v, "a value");
+         return read_points(v, e.points);
+       },
        [](const AnnotationEntry& e, OrderedJson& j) {
          OrderedJson points = OrderedJson::array();
          for (const AnnotationPoint& p : e.points) {
@@ -166,7 +184,7 @@ Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& valu
     for (const char* key : {"x", "y"}) {
       const auto it = value.find(key);
       if (it == value.end()) return fail("missing field `" + std::string(key) + "`");
-      if (Error error = read_number(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
+      if (Error error = read_number_or_nan(*it, key[0] == 'x' ? point.x : point.y)) return fail(*error);
     }
     return point;
   }
@@ -175,8 +193,8 @@ Result<AnnotationPoint, std::string> annotation_point_from_json(const Json& valu
       return fail("invalid length " + std::to_string(value.size()) +
                   ", expected struct AnnotationPoint with 2 elements");
     }
-    if (Error error = read_number(value[0], point.x)) return fail(*error);
-    if (Error error = read_number(value[1], point.y)) return fail(*error);
+    if (Error error = read_number_or_nan(value[0], point.x)) return fail(*error);
+    if (Error error = read_number_or_nan(value[1], point.y)) return fail(*error);
     return point;
   }
   return fail(invalid_type(value, "struct AnnotationPoint"));
@@ -192,7 +210,6 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
         if (field.required) return fail("missing field `" + std::string(field.key) + "`");
         continue;
       }
-      if (field.required && it->is_null()) return fail(invalid_type(*it, "a value"));
       if (Error error = field.read(*it, entry)) return fail(*error);
     }
     return entry;
@@ -203,7 +220,6 @@ Result<AnnotationEntry, std::string> annotation_entry_from_json(const Json& valu
                   ", expected struct AnnotationEntry with 24 elements");
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (table[i].required && value[i].is_null()) return fail(invalid_type(value[i], "a value"));
       if (Error error = table[i].read(value[i], entry)) return fail(*error);
     }
     return entry;

@@ -23,6 +23,10 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// Which points a closed outline fills: those it winds around at all (non-zero), or those inside an
+// odd number of its contours (even-odd, so a contour inside another cuts a hole).
+enum class FillRule : std::uint8_t { NonZero = 0, EvenOdd = 1 };
+
 enum class LineCap : std::uint8_t { Flat = 0, Round = 1, Square = 2 };
 enum class LineJoin : std::uint8_t { Miter = 0, Round = 1, Bevel = 2 };
 

@@ -52,6 +52,7 @@ struct Path {
   std::optional<std::string> layer;  // key into the page's layer_refs
   Paint fill;
   std::optional<Paint> fill_gradient;  // preferred to fill by the outputs
+  FillRule fill_rule = FillRule::NonZero;
   bool operator==(const Path&) const = default;
 };
 
@@ -80,6 +81,7 @@ struct ClipGroup {
   std::vector<Primitive> children;
   std::optional<std::vector<PathCommand>> clip;
   Matrix matrix;
+  FillRule clip_rule = FillRule::NonZero;  // which points of the clip outline let the children show
   bool operator==(const ClipGroup&) const;
 };
 
@@ -101,7 +103,7 @@ struct Primitive : PrimitiveVariant {
 };
 
 inline bool ClipGroup::operator==(const ClipGroup& o) const {
-  return children == o.children && clip == o.clip && matrix == o.matrix;
+  return children == o.children && clip == o.clip && clip_rule == o.clip_rule && matrix == o.matrix;
 }
 inline bool Group::operator==(const Group& o) const {
   return children == o.children && matrix == o.matrix;

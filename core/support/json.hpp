@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ Result<Json, std::string> parse_json_strict(std::string_view text);
 // True for JSON integers (1, -3), false for fractions (1.0, 1.5) and everything else.
 inline bool is_json_integer(const Json& value) {
   return value.is_number_integer() || value.is_number_unsigned();
+}
+
+// The text, or null when there is none.
+inline OrderedJson text_or_null(const std::optional<std::string>& text) {
+  return text ? OrderedJson(*text) : OrderedJson(nullptr);
 }
 
 // Dumps without indentation, UTF-8 passed through, invalid UTF-8 replaced instead of thrown.

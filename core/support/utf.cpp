@@ -5,7 +5,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at text[i], advancing i; invalid input yields U+FFFD and skips one byte.
+}  // namespace
+
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
@@ -36,6 +37,8 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
   i += length;
   return cp;
 }
+
+namespace {
 
 template <typename ReadUnit>
 std::string utf16_units_to_utf8(std::size_t count, ReadUnit unit) {

@@ -7,6 +7,10 @@
 
 namespace tavro {
 
+// The one UTF-8 decoder of the core: the code point at text[i], advancing i past it; an invalid
+// sequence (surrogates and overlong forms included) yields U+FFFD and skips one byte.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+
 // Conversions between UTF-8 and UTF-16; invalid sequences become U+FFFD.
 std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes);
 std::string utf16be_to_utf8(std::span<const std::uint8_t> bytes);

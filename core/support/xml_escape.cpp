@@ -1,5 +1,7 @@
 #include "core/support/xml_escape.hpp"
 
+#include "core/support/utf.hpp"
+
 namespace tavro {
 
 void append_xml_escaped(std::string& out, std::string_view text) {
@@ -12,6 +14,23 @@ void append_xml_escaped(std::string& out, std::string_view text) {
       case '\'': out += "&apos;"; break;
       default: out += c;
     }
+  }
+}
+
+void append_xml_text(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const std::size_t start = i;
+      const char32_t cp = next_code_point(text, i);
+      if (cp == 0xFFFE || cp == 0xFFFF) continue;
+      if (cp == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD") append_utf8(out, cp);
+      else out.append(text.substr(start, i - start));
+      continue;
+    }
+    ++i;
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') continue;
+    append_xml_escaped(out, std::string_view(text.data() + i - 1, 1));
   }
 }
 

@@ -5,7 +5,7 @@
 
 namespace tavro::svg {
 
-ClipGroupView as_written(const ClipGroup& group) { return {group.matrix, &group.clip, &group.children}; }
+ClipGroupView as_written(const ClipGroup& group) { return {group.matrix, &group.clip, group.clip_rule, &group.children}; }
 
 ClipGroupView merge_clip_groups(const ClipGroup& group) {
   ClipGroupView view = as_written(group);
@@ -15,7 +15,10 @@ ClipGroupView merge_clip_groups(const ClipGroup& group) {
     const bool same_drawing = !*view.clip || (!inner->clip && is_identity(inner->matrix));
     if (!same_drawing) break;
     view.matrix = compose(view.matrix, inner->matrix);
-    if (!*view.clip) view.clip = &inner->clip;
+    if (!*view.clip) {
+      view.clip = &inner->clip;
+      view.clip_rule = inner->clip_rule;
+    }
     view.children = &inner->children;
   }
   return view;
@@ -28,7 +31,8 @@ void collect_clip_paths(const std::vector<Primitive>& primitives, SvgContext& co
       if (*view.clip) {
         std::string data;
         path_data_to_svg(data, **view.clip);
-        context.clips.emplace_back("clip" + std::to_string(context.clip_counter++), std::move(data));
+        context.clips.push_back({"clip" + std::to_string(context.clip_counter++), std::move(data),
+                                 view.clip_rule == FillRule::EvenOdd});
       }
       collect_clip_paths(*view.children, context, merge);
     } else if (const auto* group = std::get_if<Group>(&primitive)) {

@@ -12,6 +12,7 @@ namespace tavro::svg {
 struct ClipGroupView {
   Matrix matrix;
   const std::optional<std::vector<PathCommand>>* clip;
+  FillRule clip_rule;
   const std::vector<Primitive>* children;
 };
 

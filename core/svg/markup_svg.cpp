@@ -14,7 +14,7 @@ void label(std::string& out, double x, double y, const std::string& color, const
   out += " font-size=\"10\"";
   text_attribute(out, "fill", color);
   out += '>';
-  append_xml_escaped(out, text);
+  append_xml_text(out, text);
   out += "</text>";
 }
 
@@ -46,7 +46,8 @@ void write(std::string& out, const CommentMarkup& m) {
 }  // namespace
 
 void append_comment_text(std::string& out, std::string_view text) {
-  const std::string escaped = xml_escape(text);
+  std::string escaped;
+  append_xml_text(escaped, text);
   bool after_hyphen = false;
   for (char c : escaped) {
     if (c == '-' && after_hyphen) {

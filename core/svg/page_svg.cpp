@@ -29,7 +29,7 @@ struct PageBox {
 double round4(double value) { return std::round(value * 10000) / 10000; }
 
 PageBox page_box(const Page& page) {
-  if (page.width > 0 && page.height > 0) return {0, 0, round4(page.width), round4(page.height)};
+  if (page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)) return {0, 0, round4(page.width), round4(page.height)};
   if (const auto box = svg::content_bbox(page.primitives, Matrix{})) {
     return {round4(box->min_x), round4(box->min_y), round4(box->max_x - box->min_x),
             round4(box->max_y - box->min_y)};
@@ -42,7 +42,7 @@ std::string font_styles(const Page& page) {
   for (const Resource& resource : page.resources) {
     if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
     rules += "@font-face { font-family: '";
-    append_xml_escaped(rules, svg::embedded_font_family(resource.name));
+    append_xml_text(rules, svg::embedded_font_family(resource.name));
     rules += "'; src: url(";
     append_data_url(rules, xml_escape(resource.mime.empty() ? "font/otf" : resource.mime),
                     resource.data.span());
@@ -56,8 +56,10 @@ std::string definitions(const svg::SvgContext& context) {
   std::string defs;
   if (context.clips.empty() && context.gradients.empty()) return defs;
   defs += "<defs>\n";
-  for (const auto& [id, data] : context.clips) {
-    defs += "<clipPath id=\"" + id + "\"><path d=\"" + data + "\"/></clipPath>\n";
+  for (const svg::ClipDefinition& clip : context.clips) {
+    defs += "<clipPath id=\"" + clip.id + "\"><path d=\"" + clip.path_data + '"';
+    if (clip.even_odd) defs += " clip-rule=\"evenodd\"";
+    defs += "/></clipPath>\n";
   }
   for (const std::string& gradient : context.gradients) defs += gradient + '\n';
   defs += "</defs>\n";
@@ -110,7 +112,7 @@ std::string page_to_svg(const Page& page, bool raster) {
   append_plain_number(out, box.height);
   out += "\"\n     preserveAspectRatio=\"xMidYMid meet\"\n     style=\"background:white\">\n";
   out += "<title>";
-  append_xml_escaped(out, page.name);
+  append_xml_text(out, page.name);
   out += "</title>\n";
   out += style;
   out += "<rect";

@@ -144,6 +144,7 @@ class PrimitiveWriter {
     out_ += '"';
     stroke(path.stroke);
     text_attribute(out_, "fill", path_fill(path));
+    if (path.fill_rule == FillRule::EvenOdd) out_ += " fill-rule=\"evenodd\"";
     stroke_tail(path.stroke);
   }
 
@@ -178,26 +179,31 @@ class PrimitiveWriter {
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
     if (spans) write_spans(text);
-    else append_xml_escaped(out_, text.text);
+    else append_xml_text(out_, text.text);
     out_ += "</text>";
     if (wrapped) out_ += "</g>";
   }
 
+  // A character is placed only while the advances of all characters before it are known; after the
+  // first unknown one the text runs on from the last placed character with the font's own advances.
   void write_spans(const Text& text) {
     const std::string_view characters = text.text;
     double sum = 0;
+    bool placed = true;
     std::size_t k = 0;
     for (std::size_t i = 0; i < characters.size(); ++k) {
       const std::size_t length = character_length(characters, i);
       out_ += "<tspan";
       if (k == 0) {
         number_attribute(out_, "x", text.x);
-      } else if (k - 1 < text.advances.size() && text.advances[k - 1]) {
+      } else if (placed && k - 1 < text.advances.size() && text.advances[k - 1]) {
         sum += *text.advances[k - 1] * text.font_size / 100;
         number_attribute(out_, "x", text.x + sum);
+      } else {
+        placed = false;
       }
       out_ += '>';
-      append_xml_escaped(out_, characters.substr(i, length));
+      append_xml_text(out_, characters.substr(i, length));
       out_ += "</tspan>";
       i += length;
     }

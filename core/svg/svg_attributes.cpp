@@ -25,7 +25,7 @@ void escaped_attribute(std::string& out, std::string_view name, std::string_view
   out += ' ';
   out += name;
   out += "=\"";
-  append_xml_escaped(out, value);
+  append_xml_text(out, value);
   out += '"';
 }
 

@@ -30,6 +30,12 @@ class ImageHrefs {
   std::unordered_map<std::string, Entry> entries_;
 };
 
+struct ClipDefinition {
+  std::string id;
+  std::string path_data;
+  bool even_odd = false;
+};
+
 // The state of one page_to_svg call.
 struct SvgContext {
   SvgContext(const Page& page, bool raster);
@@ -37,8 +43,8 @@ struct SvgContext {
   ImageHrefs images;
   const std::map<std::string, std::string>& layer_refs;
   std::set<std::string> hidden_names;
-  std::vector<std::pair<std::string, std::string>> clips;  // id, path data
-  std::vector<std::string> gradients;                      // definition elements
+  std::vector<ClipDefinition> clips;
+  std::vector<std::string> gradients;  // definition elements
   std::size_t clip_counter = 0;
   std::size_t gradient_counter = 0;
   double stroke_scale = 1;

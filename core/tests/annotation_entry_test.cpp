@@ -102,6 +102,24 @@ TEST(AnnotationEntry, WritesNonFiniteNumbersAsNull) {
   EXPECT_NE(written.find(R"("strokeWidth":null)"), std::string::npos);
 }
 
+TEST(AnnotationEntry, NullNumbersReadAsNaNOrAbsent) {
+  const char* text = R"([{"id":"a","mode":"m","pageIndex":0,"points":[{"x":null,"y":1},[2,null]],)"
+                     R"("measurement":null,"label":"","strokeWidth":null}])";
+  auto json = parse_json_strict(text);
+  ASSERT_TRUE(json);
+  auto stored = annotation_entries_from_json(*json);
+  ASSERT_TRUE(stored) << stored.error();
+  const AnnotationEntry& entry = stored->at(0);
+  EXPECT_TRUE(std::isnan(entry.measurement));
+  EXPECT_TRUE(std::isnan(entry.points.at(0).x));
+  EXPECT_EQ(entry.points.at(0).y, 1);
+  EXPECT_TRUE(std::isnan(entry.points.at(1).y));
+  EXPECT_FALSE(entry.stroke_width);
+  // Texts and indices stay required.
+  auto no_id = parse_json_strict(R"([{"id":null,"mode":"m","pageIndex":0,"points":[],"measurement":0,"label":""}])");
+  EXPECT_FALSE(annotation_entries_from_json(*no_id));
+}
+
 TEST(AnnotationEntry, AnErrorInOneRecordFailsTheList) {
   auto list = parse_json_strict(std::string("[") + kRequiredOnly + ",{}]");
   ASSERT_TRUE(list);

@@ -9,6 +9,7 @@
 #include "core/support/byte_view.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -368,7 +369,7 @@ TEST(RasterLayout, ResizingASheetWithoutImagesAndAnImageWithoutResource) {
 }
 
 TEST(DwfRealFiles, GiveTheReadersResultOrMessage) {
-  const std::filesystem::path dir = TAVRO_REAL_FILES_DIR;
+  REAL_FILES_OR_SKIP(dir);
   const std::pair<const char*, std::string> cases[] = {
       {"dwf6-floor-plan.dwf",
        "Funcionalidade não suportada: Versão DWF Whip! 'V06.00' não reconhecida (esperada V00.xx ou V05.xx)"},

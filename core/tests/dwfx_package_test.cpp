@@ -10,7 +10,9 @@
 #include "core/dwfx/package_reader.hpp"
 #include "core/dwfx/package_resources.hpp"
 #include "core/model/primitive_walk.hpp"
+#include "core/support/utf.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -130,6 +132,109 @@ TEST(DwfxPackage, ReferenceToTwoNeverTakesTwelve) {
   ASSERT_EQ(document->pages.size(), 2u);
   EXPECT_EQ(document->pages[0].width, 20);
   EXPECT_EQ(document->pages[1].width, 120);
+}
+
+// XPS allows UTF-16 parts; their byte-order mark tells them from UTF-8 ones.
+std::vector<std::uint8_t> utf16_part(const std::string& text, bool big_endian) {
+  const std::string units = big_endian ? "\xFE\xFF" + utf8_to_utf16be_bytes(text)
+                                        : "\xFF\xFE" + utf8_to_utf16le_bytes(text);
+  return std::vector<std::uint8_t>(units.begin(), units.end());
+}
+
+TEST(DwfxPackage, Utf16PartsAreReadLikeUtf8Ones) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  auto document = read(
+      DwfxBuilder()
+          .binary_part("Documents/1/Pages/2.fpage",
+                       utf16_part(declaration + fixtures::fixed_page_xaml(20, 20, kPath), false))
+          .binary_part("Documents/1/Pages/1.fpage",
+                       utf16_part(declaration + fixtures::fixed_page_xaml(10, 10,
+                                                    "<Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"Ação €\"/>"),
+                                  true))
+          .binary_part("Documents/1/FixedDocument.fdoc",
+                       utf16_part("<FixedDocument><PageContent Source=\"Pages/1.fpage\"/>"
+                                  "<PageContent Source=\"Pages/2.fpage\"/></FixedDocument>",
+                                  false))
+          .binary_part("Documents/1/Pages/1.descriptor.xml",
+                       utf16_part("<Descriptor name=\"page-1\"><Property name=\"title\" value=\"Planta Ç\"/></Descriptor>",
+                                  true))
+          .build());
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 2u);
+  EXPECT_EQ(document->pages[0].name, "Planta Ç");
+  EXPECT_EQ(document->pages[0].width, 10);
+  std::string texts;
+  collect_text(document->pages[0].primitives, texts);
+  EXPECT_EQ(texts, "Ação €");
+  EXPECT_EQ(document->pages[1].width, 20);
+}
+
+// Real XPS writers name the fixed documents freely; the sequence then gives the order.
+TEST(DwfxPackage, WithoutFixedDocumentFdocTheSequenceOrdersTheSheets) {
+  auto document = read(
+      DwfxBuilder()
+          .fixed_page("Documents/1/Pages/2.fpage", 12, 12, kPath)
+          .fixed_page("Documents/2/Pages/1.fpage", 21, 21, kPath)
+          .fixed_page("Documents/1/Pages/1.fpage", 11, 11, kPath)
+          .fixed_page("Documents/3/Pages/1.fpage", 31, 31, kPath)
+          .part("FixedDocumentSequence.fdseq",
+                "<FixedDocumentSequence><DocumentReference Source=\"/Documents/2/FixedDoc.fdoc\"/>"
+                "<DocumentReference Source=\"documents/1/1.FDOC\"/><DocumentReference Source=\"/missing.fdoc\"/>"
+                "</FixedDocumentSequence>")
+          .part("Documents/1/1.fdoc",
+                "<FixedDocument><PageContent Source=\"Pages/1.fpage\"/><PageContent Source=\"./Pages/2.fpage\" "
+                "Width=\"120\" Height=\"130\"/></FixedDocument>")
+          .part("Documents/2/FixedDoc.fdoc",
+                "<FixedDocument><PageContent Source=\"/Documents/2/Pages/1.fpage\"/></FixedDocument>")
+          .build());
+  ASSERT_TRUE(document) << document.error().message();
+  std::vector<double> widths;
+  for (const Page& page : document->pages) widths.push_back(page.width);
+  // Document 2, then document 1 in its own order (sized by its reference), then the unlisted page.
+  EXPECT_EQ(widths, (std::vector<double>{21, 11, 120, 31}));
+}
+
+TEST(DwfxPackage, FixedPageResourcesReachEveryElementOfThePage) {
+  auto document = read(DwfxBuilder()
+                           .fixed_page("Documents/1/Pages/1.fpage", 10, 10,
+                                       "<FixedPage.Resources><ResourceDictionary>"
+                                       "<SolidColorBrush x:Key=\"r\" Color=\"#FFFF0000\"/></ResourceDictionary>"
+                                       "</FixedPage.Resources><Canvas><Path Data=\"M0,0 L1,1\" "
+                                       "Fill=\"{StaticResource r}\"/></Canvas>")
+                           .build());
+  ASSERT_TRUE(document) << document.error().message();
+  const auto& group = std::get<ClipGroup>(document->pages.at(0).primitives.at(0));
+  EXPECT_EQ(std::get<Path>(group.children.at(0)).fill, Paint(SolidPaint{{1, 0, 0, 1}}));
+}
+
+// Sizes that cannot be drawn count as not given, for sheets and images alike.
+TEST(DwfxPackage, InfiniteNanZeroAndNegativeSizesAreAbsent) {
+  const std::string image = "<Image X=\"0\" Y=\"0\" Width=\"NaN\" Height=\"5\" Source=\"a.png\"/>"
+                            "<Image X=\"0\" Y=\"0\" Width=\"-1\" Height=\"5\" Source=\"a.png\"/>";
+  for (const char* bad : {"inf", "NaN", "0", "-5"}) {
+    SCOPED_TRACE(bad);
+    const std::string b(bad);
+    auto document =
+        read(DwfxBuilder()
+                 .part("Documents/1/Pages/1.fpage", "<FixedPage Width=\"" + b + "\" Height=\"" + b + "\">" + image +
+                                                        kPath + "</FixedPage>")
+                 .part("Documents/1/Pages/2.fpage", "<FixedPage Width=\"50\" Height=\"60\">" + std::string(kPath) +
+                                                        "</FixedPage>")
+                 .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "100", "100"},
+                                                                   {"Pages/2.fpage", b, "100"}})
+                 .part("Documents/1/Pages/1.w2x.xml", fixtures::w2x_sidecar({}, "mm", b))
+                 .build());
+    ASSERT_TRUE(document) << document.error().message();
+    const Page& first = document->pages.at(0);
+    EXPECT_EQ(first.width, 100);
+    EXPECT_EQ(first.plot_scale, 1);
+    EXPECT_EQ(first.primitives.size(), 1u);  // the path; neither image
+    EXPECT_EQ(document->pages.at(1).width, 50);
+  }
+  auto bare = read(DwfxBuilder().part("P/1.fpage", "<FixedPage Width=\"inf\" Height=\"-inf\"/>").build());
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->pages.at(0).width, 793.7);
+  EXPECT_EQ(bare->pages.at(0).height, 1122.8);
 }
 
 TEST(DwfxPackage, OpensTheSameUnderEveryCompressionMethod) {
@@ -303,7 +408,8 @@ TEST(DwfxPackageNames, HelpersFollowTheirRules) {
 
 // Real packages written by other programs: each opens, or fails with a whole-file message.
 TEST(DwfxPackage, RealPackagesOpenOrFailCleanly) {
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  REAL_FILES_OR_SKIP(real_files);
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     SCOPED_TRACE(entry.path().filename().string());
@@ -320,7 +426,8 @@ TEST(DwfxPackage, RealPackagesOpenOrFailCleanly) {
 }
 
 TEST(DwfxPackage, TyrannosaurusIsOneA1SheetWithItsOutline) {
-  std::ifstream file(std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx", std::ios::binary);
+  REAL_FILES_OR_SKIP(real_files);
+  std::ifstream file(real_files / "dwfx-tyrannosaurus.dwfx", std::ios::binary);
   auto document = read_dwfx(file);
   ASSERT_TRUE(document) << document.error().message();
   ASSERT_EQ(document->pages.size(), 1u);

@@ -50,6 +50,7 @@ GeomShape read_shape(Reader& in) {
   GeomShape shape;
   const std::uint8_t flags = in.integer<std::uint8_t>();
   if (flags & kGeomBinHasFill) shape.fill = in.str();
+  shape.even_odd = (flags & kGeomBinEvenOdd) != 0;
   if (flags & kGeomBinHasStroke) {
     shape.stroke = in.str();
     shape.sw = in.f32();

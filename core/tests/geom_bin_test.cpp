@@ -70,6 +70,25 @@ TEST(GeomBin, ShapeFlagsSayWhichFieldsFollow) {
   EXPECT_EQ(*decoded, rounded_to_geom_bin_precision(geometry));
 }
 
+TEST(GeomBin, EvenOddFillSetsBitThreeAndNothingElseChanges) {
+  GeomShape ring;
+  ring.sp = {{{0, 0}, {4, 0}, {4, 4}}, {{1, 1}, {2, 1}, {2, 2}}};
+  ring.fill = "#0000FF";
+  PageGeometry geometry;
+  geometry.prims = {ring};
+  const auto non_zero = encode_geom_bin(geometry);
+  std::get<GeomShape>(geometry.prims[0]).even_odd = true;
+  const auto even_odd = encode_geom_bin(geometry);
+  ASSERT_EQ(even_odd.size(), non_zero.size());
+  EXPECT_EQ(non_zero[30], 1);
+  EXPECT_EQ(even_odd[30], 1 | 8);
+  for (std::size_t i = 0; i < even_odd.size(); ++i)
+    if (i != 30) EXPECT_EQ(even_odd[i], non_zero[i]) << i;
+  const auto decoded = decode_geom_bin(even_odd);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_TRUE(std::get<GeomShape>(decoded->prims[0]).even_odd);
+}
+
 TEST(GeomBin, CoordinatesAreThirtyTwoBitWhileImageMatricesKeepSixtyFour) {
   const double precise = 0.1 + 1e-12;
   GeomText text{precise, 1e40, "t", precise, "#000000", "Arial", precise};

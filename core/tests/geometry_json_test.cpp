@@ -28,6 +28,7 @@ TEST(GeometryJson, KeysInRecordOrderAndNonFiniteAsNull) {
   GeomShape filled;
   filled.sp = {{{1, 1}}};
   filled.fill = "rgba(1,2,3,0.500)";
+  filled.even_odd = true;
   GeomText text{1, 2, "a\"b\\c\n\x01", 12, "none", "vfont-0000abcd", -inf};
   GeomImage image{std::make_shared<const std::string>("data:image/png;base64,AA=="), {1, 0, 0, 1, 3, 4}, {3, 4, 4, 5}};
   geometry.prims = {shape, filled, text, image};
@@ -36,7 +37,7 @@ TEST(GeometryJson, KeysInRecordOrderAndNonFiniteAsNull) {
   EXPECT_EQ(page_geometry_to_json(geometry),
             R"j({"width":10.5,"height":null,"prims":[)j"
             R"j({"t":"shape","sp":[[[0,0],[1.5,-2]],[]],"stroke":"#FF0000","sw":2,"dash":[1,0.25],"fill":null,"bbox":[0,-2,1.5,null]},)j"
-            R"j({"t":"shape","sp":[[[1,1]]],"stroke":null,"sw":0,"dash":[],"fill":"rgba(1,2,3,0.500)","bbox":[0,0,0,0]},)j"
+            R"j({"t":"shape","sp":[[[1,1]]],"stroke":null,"sw":0,"dash":[],"fill":"rgba(1,2,3,0.500)","eo":true,"bbox":[0,0,0,0]},)j"
             R"j({"t":"text","x":1,"y":2,"s":"a\"b\\c\n\u0001","fs":12,"fill":"none","fam":"vfont-0000abcd","rot":null},)j"
             R"j({"t":"image","url":"data:image/png;base64,AA==","m":[1,0,0,1,3,4],"bbox":[3,4,4,5]}],)j"
             R"j("fonts":[{"fam":"vfont-0000abcd","url":"data:font/ttf;base64,AA=="}]})j");

@@ -3,6 +3,7 @@
 #include "core/loader/open_drawing.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -89,7 +90,7 @@ TEST(OpenDrawing, MissingFilesAndPathsWithoutAFileName) {
 }
 
 TEST(OpenDrawing, RealDwfFilesGiveTheDwfReadersMessages) {
-  const std::filesystem::path dir = TAVRO_REAL_FILES_DIR;
+  REAL_FILES_OR_SKIP(dir);
   const auto floor_plan = open_drawing(dir / "dwf6-floor-plan.dwf");
   ASSERT_FALSE(floor_plan);
   EXPECT_EQ(floor_plan.error().kind(), CoreError::Kind::Unsupported);

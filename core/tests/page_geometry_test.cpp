@@ -185,6 +185,18 @@ TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
   EXPECT_EQ(only_shape(gradient).fill, "none");
 }
 
+TEST(PageGeometry, EvenOddMarksOnlyFilledShapes) {
+  Path ring = path_of({MoveTo{0, 0}, LineTo{9, 0}, LineTo{9, 9}, ClosePath{}});
+  ring.fill_rule = FillRule::EvenOdd;
+  ring.fill = SolidPaint{{0, 0, 1, 1}};
+  EXPECT_TRUE(only_shape(ring).even_odd);
+  ring.fill = NoPaint{};
+  EXPECT_FALSE(only_shape(ring).even_odd);
+  ring.fill = SolidPaint{{0, 0, 1, 1}};
+  ring.fill_rule = FillRule::NonZero;
+  EXPECT_FALSE(only_shape(ring).even_odd);
+}
+
 TEST(PageGeometry, HiddenLayersAndLayerKeys) {
   Page page = sheet_of({});
   page.layers = {{"Visível", {Line{{}, 0, 0, 1, 1}}, {}, true}, {"Oculta", {Line{{}, 5, 5, 6, 6}}, {}, false}};

@@ -11,6 +11,7 @@
 #include "core/svg/page_svg.hpp"
 #include "geom_bin_decoder.hpp"
 #include "svg_render_check.hpp"
+#include "tools/fixtures/real_files.hpp"
 
 namespace tavro {
 namespace {
@@ -18,8 +19,9 @@ namespace {
 // Every sheet of the real DWFx and XPS packages that open gives SVG that libxml2 parses and librsvg
 // draws, and geometry whose geomBin decodes back record for record.
 TEST(PageOutputsOnRealFiles, EverySheetGivesValidSvgAndGeometry) {
+  REAL_FILES_OR_SKIP(real_files);
   std::size_t sheets = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     std::ifstream file(entry.path(), std::ios::binary);
@@ -43,7 +45,8 @@ TEST(PageOutputsOnRealFiles, EverySheetGivesValidSvgAndGeometry) {
 }
 
 TEST(PageOutputsOnRealFiles, TyrannosaurusShowsItsWholeOutline) {
-  std::ifstream file(std::string(TAVRO_REAL_FILES_DIR) + "/dwfx-tyrannosaurus.dwfx", std::ios::binary);
+  REAL_FILES_OR_SKIP(real_files);
+  std::ifstream file(real_files / "dwfx-tyrannosaurus.dwfx", std::ios::binary);
   const auto document = dwfx::read_dwfx(file);
   ASSERT_TRUE(document) << document.error().message();
   const Page& page = document->pages.at(0);

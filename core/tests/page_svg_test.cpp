@@ -160,6 +160,20 @@ TEST(PageSvg, ShapeElements) {
             R"s(<path d="M0,0 L1,0 Q1,1 2,2 C1,2 3,4 5,6 A5,6 30 1 0 7,8 Z " stroke="#000000" stroke-width="2" fill="none" />)s");
 }
 
+TEST(PageSvg, EvenOddPathsAndClipsSayTheirRule) {
+  Path ring;
+  ring.stroke = stroke_of(0);
+  ring.fill = SolidPaint{{0, 0, 0, 1}};
+  ring.fill_rule = FillRule::EvenOdd;
+  ring.commands = {MoveTo{0, 0}, LineTo{9, 0}, LineTo{9, 9}, ClosePath{}};
+  EXPECT_EQ(body_svg({ring}),
+            R"s(<path d="M0,0 L9,0 L9,9 Z " stroke="#000000" stroke-width="0" fill="#000000" fill-rule="evenodd" />)s");
+  ClipGroup group = clip_group({kLine}, true);
+  group.clip_rule = FillRule::EvenOdd;
+  EXPECT_THAT(body_svg({group}), HasSubstr(R"s(<path d="M0,0 L10,0 L10,10 Z " clip-rule="evenodd"/>)s"));
+  EXPECT_THAT(body_svg({clip_group({kLine}, true)}), Not(HasSubstr("clip-rule")));
+}
+
 TEST(PageSvg, ArcEndsAndFlags) {
   const std::string quarter = body_svg({Arc{stroke_of(2), 0, 0, 10, 5, 0, kPi / 2}});
   EXPECT_THAT(quarter, HasSubstr(R"s(<path d="M 10,0 A 10,5 0 0 1 0.000000000000000612)s"));
@@ -257,10 +271,18 @@ TEST(PageSvg, TextRuns) {
   text.x = 1;
   text.y = 2;
   text.font_size = 10;
+  // After an unknown advance no later character is placed: "c" runs on from "b".
   text.advances = {std::nullopt, 200};
   EXPECT_EQ(body_svg({text}),
             R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
-            R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan x="21">c</tspan></text>)s");
+            R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan>c</tspan></text>)s");
+  text.text = "abcd";
+  text.advances = {100, 50, std::nullopt, 30};
+  EXPECT_EQ(body_svg({text}),
+            R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
+            R"s(<tspan x="1">a</tspan><tspan x="11">b</tspan><tspan x="16">c</tspan><tspan>d</tspan></text>)s");
+  text.text = "abc";
+  text.advances = {std::nullopt, 200};
 
   Text plain = text;
   plain.text = "é<&";
@@ -281,6 +303,28 @@ TEST(PageSvg, TextRuns) {
   EXPECT_EQ(body_svg({empty}), "");
   empty.advances.clear();
   EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
+}
+
+// Characters no XML document may hold would make librsvg refuse the whole sheet.
+TEST(PageSvg, ForbiddenCharactersAreLeftOutOfTextsTitlesAndComments) {
+  Text text;
+  text.text = "a\x01" "b\x1F";
+  text.font_family = "Ar\x02ial";
+  text.font_size = 10;
+  text.advances = {100, 100};
+  Text plain = text;
+  plain.advances.clear();
+  Page page = sheet_of({text, plain});
+  page.name = "Planta\x07";
+  page.layers = {{"Lay\x0B" "er--", {}, std::nullopt, true}};
+  page.markups = {MeasurementMarkup{"5\x0Em", 0, 0, 1, 1, {}}, CommentMarkup{"nota\x10", 1, 1, {}}};
+  const std::string svg = page_to_svg(page, false);
+  for (char c = 1; c < 0x20; ++c)
+    if (c != '\n') EXPECT_EQ(svg.find(c), std::string::npos) << int(c);
+  EXPECT_THAT(svg, HasSubstr("<title>Planta</title>"));
+  EXPECT_THAT(svg, HasSubstr("<!-- Layer: Layer-_ -->"));
+  const auto error = testing::svg_render_error(svg);
+  EXPECT_FALSE(error) << *error;
 }
 
 TEST(PageSvg, LayersCommentsAndHiddenContent) {

@@ -63,5 +63,23 @@ TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {
   EXPECT_EQ(xml_escape("&lt;\n\x01"), "&amp;lt;\n\x01");
 }
 
+TEST(XmlText, DropsWhatXmlForbidsAndMendsInvalidUtf8) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a\x01\x08\x0B\x0C\x0E\x1F<b", "a&lt;b"},
+      {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBFx", "x"},                            // U+FFFE, U+FFFF
+      {"\xED\xA0\x80z", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},  // a lone surrogate, byte by byte
+      {"ç€😀\xEF\xBF\xBD", "ç€😀\xEF\xBF\xBD"},
+      {"\xC3", "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_xml_text(out, c.in);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace tavro

@@ -150,6 +150,64 @@ TEST(XamlPath, ColourFillAndInlineGradientTogether) {
   EXPECT_FALSE(element(R"(<Path Fill="#FF00FF00"/>)"));
 }
 
+TEST(XamlPath, FillRuleOfPathsImageClipsAndCanvasClips) {
+  EXPECT_EQ(as_path(element(R"(<Path Data="M0,0 L9,0 L9,9 Z M3,3 L6,3 L6,6 Z" Fill="#FF000000"/>)")).fill_rule,
+            FillRule::EvenOdd);
+  EXPECT_EQ(as_path(element(R"(<Path Data="F1 M0,0 L9,0 L9,9 Z" Fill="#FF000000"/>)")).fill_rule, FillRule::NonZero);
+  const BrushDictionary brushes = dictionary_of(R"(<R><SolidColorBrush x:Key="b" Color="#FF0000FF"/></R>)");
+  EXPECT_EQ(as_path(element(R"(<Path Data="F1 M0,0 L1,1" Fill="{StaticResource b}"/>)", brushes)).fill_rule,
+            FillRule::NonZero);
+  const ClipGroup image = as_group(element(R"(
+    <Path Data="F1 M0,0 L10,0 L10,10 Z"><Path.Fill>
+      <ImageBrush ImageSource="a.png" Viewport="0,0,10,10" ViewportUnits="Absolute"/>
+    </Path.Fill></Path>)"));
+  EXPECT_EQ(image.clip_rule, FillRule::NonZero);
+  const ClipGroup canvas = as_group(element(R"(<Canvas Clip="M0,0 L5,0 L5,5 Z"><Path Data="M0,0 L1,1"/></Canvas>)"));
+  EXPECT_EQ(canvas.clip_rule, FillRule::EvenOdd);
+}
+
+// Every property element reads like its attribute form.
+TEST(XamlPropertyElements, ReadLikeTheirAttributes) {
+  const struct {
+    const char* attributes;
+    const char* elements;
+  } cases[] = {
+      {R"(<Path Data="M0,0 L1,1" Fill="#FFFF0000" RenderTransform="2,0,0,2,5,5"/>)",
+       R"(<Path Fill="#FFFF0000"><Path.RenderTransform><MatrixTransform Matrix="2,0,0,2,5,5"/></Path.RenderTransform>
+            <Path.Data><PathGeometry Figures="M0,0 L1,1"/></Path.Data></Path>)"},
+      {R"(<Path Data="M0,0 L1,1" Fill="#FF00FF00" Stroke="#FF0000FF" StrokeThickness="3"/>)",
+       R"(<Path Data="M0,0 L1,1" StrokeThickness="3"><Path.Fill><SolidColorBrush Color="#FF00FF00"/></Path.Fill>
+            <Path.Stroke><SolidColorBrush Color="#FF0000FF"/></Path.Stroke></Path>)"},
+      {R"(<Path Data="F1 M0,0 L10,0 L10,10 Z M2,2 Q 3,3 4,2 C 5,5 6,6 7,2 A 2,1 30 1 1 9,9 Z"/>)",
+       R"(<Path><Path.Data><PathGeometry FillRule="NonZero">
+            <PathFigure StartPoint="0,0" IsClosed="true"><PolyLineSegment Points="10,0 10,10"/></PathFigure>
+            <PathFigure StartPoint="2,2" IsClosed="true"><PolyQuadraticBezierSegment Points="3,3 4,2"/>
+              <PolyBezierSegment Points="5,5 6,6 7,2"/>
+              <ArcSegment Point="9,9" Size="2,1" RotationAngle="30" IsLargeArc="true" SweepDirection="Clockwise"/>
+            </PathFigure></PathGeometry></Path.Data></Path>)"},
+      {R"(<Canvas RenderTransform="1,0,0,1,4,5" Clip="M0,0 L3,0 L3,3 Z"><Path Data="M0,0 L1,1"/></Canvas>)",
+       R"(<Canvas><Canvas.RenderTransform><MatrixTransform Matrix="1,0,0,1,4,5"/></Canvas.RenderTransform>
+            <Canvas.Clip><PathGeometry Figures="M0,0 L3,0 L3,3 Z"/></Canvas.Clip><Path Data="M0,0 L1,1"/></Canvas>)"},
+      {R"(<Glyphs OriginX="1" OriginY="2" UnicodeString="A" Fill="#FF0000FF" RenderTransform="2,0,0,2,0,0"/>)",
+       R"(<Glyphs OriginX="1" OriginY="2" UnicodeString="A"><Glyphs.Fill><SolidColorBrush Color="#FF0000FF"/>
+            </Glyphs.Fill><Glyphs.RenderTransform><MatrixTransform Matrix="2,0,0,2,0,0"/></Glyphs.RenderTransform>
+          </Glyphs>)"},
+      {R"(<Path Data="M0,0 L9,0 L9,9 Z"><Path.Fill><ImageBrush ImageSource="a.png" Viewport="0,0,9,9"
+            Transform="1,0,0,1,3,4"/></Path.Fill></Path>)",
+       R"(<Path Data="M0,0 L9,0 L9,9 Z"><Path.Fill><ImageBrush ImageSource="a.png" Viewport="0,0,9,9">
+            <ImageBrush.Transform><MatrixTransform Matrix="1,0,0,1,3,4"/></ImageBrush.Transform>
+          </ImageBrush></Path.Fill></Path>)"},
+  };
+  for (const auto& c : cases) {
+    const auto expected = element(c.attributes);
+    ASSERT_TRUE(expected) << c.attributes;
+    EXPECT_EQ(element(c.elements), expected) << c.elements;
+  }
+  const ClipGroup transformed = as_group(element(cases[0].attributes));
+  EXPECT_EQ(transformed.matrix, (Matrix{2, 0, 0, 2, 5, 5}));
+  EXPECT_EQ(std::get<Path>(transformed.children.at(0)).fill, Paint(SolidPaint{kRed}));
+}
+
 TEST(XamlGradient, RadialDefaultsAndStoplessBrushes) {
   const BrushDictionary brushes = dictionary_of(R"(
     <ResourceDictionary xmlns:x="urn:x">
@@ -203,7 +261,8 @@ TEST(XamlImageBrush, AbsoluteAndRelativeViewports) {
       R"(<ImageBrush ImageSource="/img/a.png" Viewport="0,0,100,50" ViewportUnits="Absolute"/>)",
       R"( Data="M0,0 L100,0 L100,50 Z")"));
   ASSERT_EQ(absolute.children.size(), 1u);
-  EXPECT_EQ(absolute.children[0], Primitive(Image{"/img/a.png", 0, 0, 100, 50, {1, 0, 0, 1, 0, -50}}));
+  // Placed as XPS places it: the viewport through the brush's transform, here the identity.
+  EXPECT_EQ(absolute.children[0], Primitive(Image{"/img/a.png", 0, 0, 100, 50, {}}));
   EXPECT_EQ(absolute.clip, parse_path_data("M0,0 L100,0 L100,50 Z"));
   EXPECT_EQ(absolute.matrix, Matrix{});
 
@@ -212,11 +271,18 @@ TEST(XamlImageBrush, AbsoluteAndRelativeViewports) {
                      Transform="2,0,0,3,7,8"/>)",
       R"( Data="M10,20 L110,20 L110,70 L10,70 Z" Stroke="#FF000000" Name="n")"));
   ASSERT_EQ(relative.children.size(), 1u);
-  EXPECT_EQ(relative.children[0], Primitive(Image{"b.png", 10, 20, 100, 50, {2, 0, 0, 3, 7, 8 - 150}}));
+  EXPECT_EQ(relative.children[0], Primitive(Image{"b.png", 10, 20, 100, 50, {2, 0, 0, 3, 7, 8}}));
+
+  // This system's DWFx writer carries the image height in the transform; it comes back as written.
+  const ClipGroup written = as_group(brush_path(
+      R"(<ImageBrush ImageSource="/c.png" ViewportUnits="Absolute" Viewport="5,6,100,50" ViewboxUnits="Absolute"
+                     Viewbox="0,0,100,50" Transform="1,0,0,-1,0,250" TileMode="None"/>)",
+      R"( Data="M5,6 L105,6 L105,56 L5,56 Z")"));
+  EXPECT_EQ(written.children.at(0), Primitive(Image{"/c.png", 5, 6, 100, 50, {1, 0, 0, -1, 0, 300}}));
 
   // Without data the image stands alone; without a viewport there is nothing.
   EXPECT_EQ(brush_path(R"(<ImageBrush ImageSource="c.png" Viewport="5 5 10 10"/>)", ""),
-            Primitive(Image{"c.png", 5, 5, 10, 10, {1, 0, 0, 1, 0, -10}}));
+            Primitive(Image{"c.png", 5, 5, 10, 10, {}}));
   EXPECT_FALSE(brush_path(R"(<ImageBrush ImageSource="c.png"/>)", ""));
   EXPECT_FALSE(brush_path(R"(<ImageBrush Viewport="0,0,1,1"/>)", ""));
   // A brush that gives no image leaves the plain path.
@@ -225,7 +291,7 @@ TEST(XamlImageBrush, AbsoluteAndRelativeViewports) {
   const BrushDictionary brushes = dictionary_of(
       R"(<ResourceDictionary><ImageBrush Key="img" ImageSource="d.png" Viewport="0,0,4,2"/></ResourceDictionary>)");
   EXPECT_EQ(element(R"(<Path Fill="{StaticResource img}"/>)", brushes),
-            Primitive(Image{"d.png", 0, 0, 4, 2, {1, 0, 0, 1, 0, -2}}));
+            Primitive(Image{"d.png", 0, 0, 4, 2, {}}));
 }
 
 TEST(XamlGlyphs, DefaultsAndFontReferences) {

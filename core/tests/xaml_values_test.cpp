@@ -105,6 +105,21 @@ TEST(PathData, ReadsEveryCommandAbsoluteAndRelative) {
   for (const auto& c : cases) EXPECT_EQ(describe(parse_path_data(c.data)), c.commands) << c.data;
 }
 
+TEST(PathData, FillRuleIsEvenOddUnlessTheMarkupSaysF1) {
+  const struct {
+    const char* data;
+    FillRule rule;
+  } cases[] = {
+      {"M0,0 L10,0", FillRule::EvenOdd},
+      {"F0 M0,0 L10,0", FillRule::EvenOdd},
+      {"F1 M0,0 L10,0", FillRule::NonZero},
+      {"F 1M0,0", FillRule::NonZero},
+      {"F2 M0,0", FillRule::EvenOdd},
+      {"", FillRule::EvenOdd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_path_geometry(c.data).fill_rule, c.rule) << c.data;
+}
+
 TEST(PathData, SmoothCubicReflectsOnlyAfterACubic) {
   const struct {
     const char* data;

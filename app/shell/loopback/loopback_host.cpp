@@ -53,7 +53,9 @@ LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::stri
       invoke_key_(std::move(invoke_key)),
       control_token_(std::move(control_token)),
       transport_(std::make_shared<ScriptedTransport>([this](const HttpRequest& request) {
-        record("http", Json{{"method", request.method}, {"url", request.url},
+        Json headers = Json::object();
+        for (const auto& [name, value] : request.headers) headers[name] = value;
+        record("http", Json{{"method", request.method}, {"url", request.url}, {"headers", std::move(headers)},
                             {"body", std::string(request.body.begin(), request.body.end())}});
       })),
       platform_(config_, *this, transport_, kPlatformTarget, kPlatformArch),

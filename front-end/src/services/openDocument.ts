@@ -3,6 +3,7 @@ import { cancelledText } from './ipc/commandResult';
 import { getLayers, getPageNames, getSignatures, openFile, verifySignatures } from './ipc/commands';
 import type { DocumentInfo, SignatureInfo, VerificationReport } from './ipc/records';
 import { notify } from './notifications';
+import { pathFileName } from './pathNames';
 import { addRecentFile } from './recentFiles';
 import {
   activeTool,
@@ -37,9 +38,6 @@ export function reportsById(reports: readonly VerificationReport[]): Map<string,
   return new Map(reports.map((report) => [report.signature_id, report]));
 }
 
-function displayName(path: string | undefined): string {
-  return path ? path.slice(path.lastIndexOf('/') + 1) : '';
-}
 
 function resetTools(info: DocumentInfo): void {
   clearAnnotations();
@@ -97,7 +95,7 @@ export async function openDocument(path?: string): Promise<boolean> {
   if (info.warning) {
     notify('warning', 'Formato com suporte limitado', info.warning, warningNotificationMs);
   } else {
-    notify('success', 'Ficheiro aberto', info.title || displayName(path) || 'Documento');
+    notify('success', 'Ficheiro aberto', info.title || pathFileName(path ?? '') || 'Documento');
   }
   return true;
 }

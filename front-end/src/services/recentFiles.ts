@@ -1,4 +1,5 @@
 // The recently opened files, shared by every window through local storage.
+import { pathFileName } from './pathNames';
 
 export interface RecentFile {
   path: string;
@@ -46,7 +47,7 @@ function writeRecentFiles(list: RecentFile[]): void {
 
 /** The file name of a path without its last extension; a name that is only ".ext" stays whole. */
 export function recentFileName(path: string): string {
-  const name = path.slice(path.lastIndexOf('/') + 1);
+  const name = pathFileName(path);
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(0, dot) : name;
 }

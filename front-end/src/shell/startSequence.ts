@@ -2,6 +2,8 @@
 import { loadThemePreference } from '../services/theme';
 import { loadAppConfig } from '../services/appConfig';
 import { registerFileDrop } from './fileDrop';
+import { checkForUpdate } from './updateState';
+import { startUsageReporting } from './usageReporting';
 import type { Unlisten } from '../services/ipc/bridge';
 
 /** Runs the start steps; answers the removal of what they registered. */
@@ -20,8 +22,11 @@ export async function runStartSequence(): Promise<Unlisten> {
       else removeDrop = remove;
     })
     .catch((error) => console.error('Não foi possível registar a largada de ficheiros:', error));
+  void checkForUpdate();
+  const stopReporting = startUsageReporting();
   return () => {
     stopped = true;
     removeDrop?.();
+    stopReporting();
   };
 }

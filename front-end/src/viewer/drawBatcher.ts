@@ -1,7 +1,7 @@
 // Turns a sheet's primitives into a display list: runs of like shapes merged into one path each, so
 // that a sheet of many thousands of like lines costs few fill and stroke calls.
 
-import { fillWinding } from './fillOrientation';
+import { areaContourCount, fillWinding } from './fillOrientation';
 import type { BBox, GeomImage, GeomPoint, GeomPrimitive, GeomText } from './pageGeometry';
 
 /** The part of a 2D path the batcher writes (Path2D in the browser). */
@@ -29,6 +29,8 @@ export interface DrawOp {
   path: PathSink | null;
   img: GeomImage | null;
   bbox: BBox;
+  /** A fill painted with the even-odd rule; such a fill is never merged with another. */
+  evenOdd: boolean;
 }
 
 export interface DisplayList {
@@ -89,7 +91,7 @@ export class DrawBatcher {
   push(p: GeomPrimitive): void {
     switch (p.t) {
       case 'shape':
-        if (p.fill !== null && p.fill !== NO_PAINT) this.emitFill(p.fill, p.sp, p.bbox);
+        if (p.fill !== null && p.fill !== NO_PAINT) this.emitFill(p.fill, p.sp, p.bbox, p.eo === true);
         if (p.stroke !== null && p.stroke !== NO_PAINT) this.emitOp(OP_STROKE, p.stroke, p.sw, p.dash, p.sp, false, false, p.bbox);
         break;
       case 'text':
@@ -97,7 +99,7 @@ export class DrawBatcher {
         break;
       case 'image':
         this.flush();
-        this.ops.push({ kind: OP_IMAGE, color: '', sw: 0, dash: [], path: null, img: p, bbox: p.bbox });
+        this.ops.push({ kind: OP_IMAGE, color: '', sw: 0, dash: [], path: null, img: p, bbox: p.bbox, evenOdd: false });
         break;
     }
   }
@@ -109,16 +111,19 @@ export class DrawBatcher {
 
   /**
    * Fills are merged under the non-zero rule only when the shape winds one way everywhere (reversed
-   * when that way is negative); any other shape gets an entry of its own that nothing joins.
+   * when that way is negative); any other shape gets an entry of its own that nothing joins. An
+   * even-odd shape of one simple contour fills alike under both rules and is merged too; one of
+   * several contours, or a self-crossing one, keeps its own rule.
    */
-  private emitFill(color: string, subpaths: GeomPoint[][], bbox: BBox): void {
+  private emitFill(color: string, subpaths: GeomPoint[][], bbox: BBox, eo: boolean): void {
     const winding = fillWinding(subpaths);
-    if (winding !== 0) {
+    const evenOdd = eo && (winding === 0 || areaContourCount(subpaths) > 1);
+    if (winding !== 0 && !evenOdd) {
       this.emitOp(OP_FILL, color, 0, [], subpaths, true, winding < 0, bbox);
       return;
     }
     this.flush();
-    this.emitOp(OP_FILL, color, 0, [], subpaths, true, false, bbox);
+    this.emitOp(OP_FILL, color, 0, [], subpaths, true, false, bbox, evenOdd);
     this.flush();
   }
 
@@ -131,6 +136,7 @@ export class DrawBatcher {
     close: boolean,
     reverse: boolean,
     bbox: BBox,
+    evenOdd = false,
   ): void {
     const n = pointCount(subpaths);
     const cur = this.cur;
@@ -151,7 +157,7 @@ export class DrawBatcher {
     this.flush();
     const path = this.makePath();
     appendSubpaths(path, subpaths, close, reverse);
-    this.cur = { kind, color, sw, dash, path, img: null, bbox: [bbox[0], bbox[1], bbox[2], bbox[3]] };
+    this.cur = { kind, color, sw, dash, path, img: null, bbox: [bbox[0], bbox[1], bbox[2], bbox[3]], evenOdd };
     this.curPath = path;
     this.curPts = n;
   }

@@ -3,6 +3,9 @@
 // Under the non-zero rule, shapes merged into one path paint the union of their areas only when every
 // shape winds the same way everywhere: a shape that winds both ways (a hole cut by a reversed contour,
 // a figure-of-eight) would cancel its neighbours' winding where they overlap.
+//
+// This departs on purpose from batching every run of like fills into one path: that filled the holes of
+// rings and hatch islands solid. Keep the check; a shape it cannot prove one-way is painted alone.
 
 import type { GeomPoint } from './pageGeometry';
 
@@ -111,4 +114,11 @@ export function fillWinding(subpaths: GeomPoint[][]): Winding {
     else if (result !== w) return MIXED;
   }
   return result === 'empty' ? POSITIVE : result;
+}
+
+/** How many contours of the shape can enclose an area (three points or more). */
+export function areaContourCount(subpaths: GeomPoint[][]): number {
+  let n = 0;
+  for (const pts of subpaths) if (pts.length >= 3) n++;
+  return n;
 }

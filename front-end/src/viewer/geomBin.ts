@@ -33,6 +33,7 @@ const DASH_BYTES = 4;
 const FLAG_FILL = 1;
 const FLAG_STROKE = 2;
 const FLAG_DASH = 4;
+const FLAG_EVEN_ODD = 8;
 
 class GeomBinError extends Error {}
 
@@ -134,7 +135,9 @@ function readShape(c: Cursor): GeomShape {
   c.need(subpaths, MIN_SUBPATH_BYTES);
   const sp: GeomPoint[][] = new Array(subpaths);
   for (let i = 0; i < subpaths; i++) sp[i] = c.points(c.u32());
-  return { t: 'shape', sp, fill, stroke, sw, dash, bbox };
+  const shape: GeomShape = { t: 'shape', sp, fill, stroke, sw, dash, bbox };
+  if (flags & FLAG_EVEN_ODD) shape.eo = true;
+  return shape;
 }
 
 function readText(c: Cursor): GeomText {

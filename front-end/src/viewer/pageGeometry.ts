@@ -10,6 +10,8 @@ export interface GeomShape {
   t: 'shape';
   sp: GeomPoint[][];
   fill: string | null;
+  /** True when the fill follows the even-odd rule (absent: non-zero). */
+  eo?: boolean;
   stroke: string | null;
   sw: number;
   dash: number[];

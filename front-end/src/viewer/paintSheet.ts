@@ -3,6 +3,7 @@
 
 import { dashEq, OP_FILL, OP_IMAGE, OP_STROKE, type DisplayList } from './drawBatcher';
 import type { BBox, GeomText } from './pageGeometry';
+import { unshapedTextFor } from './unshapedText';
 import { visibleRect, type View } from './viewMath';
 
 /** A picture as the canvas sees it once it has loaded (an image element in the browser). */
@@ -66,25 +67,32 @@ function paintHighlights(ctx: CanvasRenderingContext2D, t: GeomText, term: strin
   for (const [x0, w] of rects) ctx.fillRect(x0, HIGHLIGHT_TOP_EM * t.fs, w, HIGHLIGHT_HEIGHT_EM * t.fs);
 }
 
-export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void {
-  const { s, tx, ty } = p.view;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, p.W, p.H);
-  ctx.setTransform(s, 0, 0, s, tx, ty);
-  ctx.fillStyle = PAGE_COLOR;
-  ctx.fillRect(0, 0, p.sheet.width, p.sheet.height);
+/** A canvas font text: the family quoted, so that a name the font grammar would refuse still applies. */
+export function canvasFont(fs: number, fam: string): string {
+  return `${fs}px "${fam.replace(/["\\]/g, '\\$&')}"`;
+}
 
-  const rect = visibleRect(p.view, p.W, p.H);
-  const minWidth = 1 / s;
+/**
+ * Fills, strokes and pictures of a display list that meet the rectangle, under the transform already
+ * set; with a tint, every fill and stroke takes it (pictures keep their colours).
+ */
+export function paintOps(
+  ctx: CanvasRenderingContext2D,
+  list: DisplayList,
+  rect: readonly [number, number, number, number],
+  minWidth: number,
+  pictureFor: (url: string) => Picture | undefined,
+  tint: string | null = null,
+): void {
   let dash: readonly number[] = [];
   ctx.setLineDash([]);
-  for (const op of p.list.ops) {
+  for (const op of list.ops) {
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
-      ctx.fillStyle = op.color;
-      ctx.fill(op.path as Path2D, 'nonzero');
+      ctx.fillStyle = tint ?? op.color;
+      ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
     } else if (op.kind === OP_STROKE) {
-      ctx.strokeStyle = op.color;
+      ctx.strokeStyle = tint ?? op.color;
       ctx.lineWidth = Math.max(op.sw, minWidth);
       if (!dashEq(op.dash, dash)) {
         ctx.setLineDash(op.dash);
@@ -92,7 +100,7 @@ export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void 
       }
       ctx.stroke(op.path as Path2D);
     } else if (op.kind === OP_IMAGE && op.img !== null) {
-      const pic = p.pictureFor(op.img.url);
+      const pic = pictureFor(op.img.url);
       if (pic === undefined || !pic.complete || !(pic.naturalWidth > 0)) continue;
       const [a, b, c, d, e, f] = op.img.m;
       ctx.save();
@@ -107,19 +115,52 @@ export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void 
     }
   }
   ctx.setLineDash([]);
+}
 
-  for (const t of p.list.texts) {
+/**
+ * Texts at least one device pixel high whose anchor lies near the rectangle, each in its colour or the
+ * tint; `beforeFill` draws under a text once its font and transform are set.
+ */
+export function paintTexts(
+  ctx: CanvasRenderingContext2D,
+  texts: readonly GeomText[],
+  rect: readonly [number, number, number, number],
+  s: number,
+  tint: string | null = null,
+  beforeFill: ((t: GeomText) => void) | null = null,
+): void {
+  const unshaped = unshapedTextFor(ctx);
+  for (const t of texts) {
     if (t.fs * s < 1) continue;
     const margin = TEXT_CULL_MARGIN_EM * t.fs;
     if (t.x < rect[0] - margin || t.x > rect[2] + margin || t.y < rect[1] - margin || t.y > rect[3] + margin) continue;
     ctx.save();
     ctx.translate(t.x, t.y);
     if (t.rot !== 0) ctx.rotate(t.rot);
-    ctx.font = `${t.fs}px ${t.fam}`;
+    ctx.font = canvasFont(t.fs, t.fam);
     ctx.textBaseline = 'alphabetic';
-    if (p.term !== '' && t.s !== '' && t.s.toLowerCase().includes(p.term)) paintHighlights(ctx, t, p.term, p.highlights);
-    ctx.fillStyle = t.fill;
-    ctx.fillText(t.s, 0, 0);
+    beforeFill?.(t);
+    ctx.fillStyle = tint ?? t.fill;
+    ctx.fillText(unshaped(t.s), 0, 0);
     ctx.restore();
   }
+}
+
+export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void {
+  const { s, tx, ty } = p.view;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, p.W, p.H);
+  ctx.setTransform(s, 0, 0, s, tx, ty);
+  ctx.fillStyle = PAGE_COLOR;
+  ctx.fillRect(0, 0, p.sheet.width, p.sheet.height);
+
+  const rect = visibleRect(p.view, p.W, p.H);
+  paintOps(ctx, p.list, rect, 1 / s, p.pictureFor);
+  const highlight =
+    p.term === ''
+      ? null
+      : (t: GeomText) => {
+          if (t.s !== '' && t.s.toLowerCase().includes(p.term)) paintHighlights(ctx, t, p.term, p.highlights);
+        };
+  paintTexts(ctx, p.list.texts, rect, s, null, highlight);
 }

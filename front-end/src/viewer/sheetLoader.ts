@@ -63,9 +63,10 @@ function asBytes(data: unknown): ArrayBuffer | ArrayBufferView | null {
 }
 
 export class SheetLoader {
-  /** The shown sheet and its display list. */
+  /** The shown sheet, its display list, and the document and page it belongs to. */
   sheet: PageGeometry | null = null;
   list: DisplayList | null = null;
+  shownKey: ReloadKey | null = null;
   /** Tolerance of the last request, in page units. */
   tolerance = INITIAL_TOLERANCE;
 
@@ -81,7 +82,7 @@ export class SheetLoader {
     if (key.docId === '') {
       this.lastKey = null;
       this.lastKeyText = '';
-      this.show(null, null);
+      this.show(null, null, null);
       return;
     }
     const text = keyText(key);
@@ -136,16 +137,16 @@ export class SheetLoader {
     const bytes = result.success ? asBytes(result.data) : null;
     if (bytes === null) {
       if (!quiet) {
-        this.show(null, null);
+        this.show(null, null, null);
         this.host.clear();
       }
       return;
     }
-    if (quiet) this.decodeProgressively(bytes, text);
-    else this.decodeWhole(bytes, requested);
+    if (quiet) this.decodeProgressively(bytes, key, text);
+    else this.decodeWhole(bytes, key, requested);
   }
 
-  private decodeWhole(bytes: ArrayBuffer | ArrayBufferView, requested: number): void {
+  private decodeWhole(bytes: ArrayBuffer | ArrayBufferView, key: ReloadKey, requested: number): void {
     const start = this.host.now();
     const decoded = decodeGeomBin(bytes);
     if (!decoded.ok) {
@@ -160,14 +161,14 @@ export class SheetLoader {
     const end = this.host.now();
     this.host.timing('decode', start, end);
     this.host.timing('shown', requested, end);
-    this.show(sheet, list);
+    this.show(sheet, list, key);
     this.host.invalidateSnapshot();
     this.host.fit();
     this.checkLevelOfDetail();
     this.host.requestPaint();
   }
 
-  private decodeProgressively(bytes: ArrayBuffer | ArrayBufferView, text: string): void {
+  private decodeProgressively(bytes: ArrayBuffer | ArrayBufferView, key: ReloadKey, text: string): void {
     const opened = openGeomBin(bytes);
     if (!opened.ok) {
       this.host.reportError(opened.error);
@@ -184,7 +185,7 @@ export class SheetLoader {
         return;
       }
       if (prims.length < stream.total) return; // failed: reported, the drawing stays
-      this.show({ width: stream.width, height: stream.height, prims, fonts: stream.fonts }, batcher.finish());
+      this.show({ width: stream.width, height: stream.height, prims, fonts: stream.fonts }, batcher.finish(), key);
       this.host.requestPaint();
     };
     slice();
@@ -206,9 +207,10 @@ export class SheetLoader {
     }
   }
 
-  private show(sheet: PageGeometry | null, list: DisplayList | null): void {
+  private show(sheet: PageGeometry | null, list: DisplayList | null, key: ReloadKey | null): void {
     this.sheet = sheet;
     this.list = list;
+    this.shownKey = key;
     this.host.sheetShown(sheet);
   }
 }

@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Browser } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
+import { haveRealFiles } from './support/realFiles';
 import { openApp, startSession, type Session } from './support/session';
 
 let chromium: Browser;
@@ -28,7 +29,7 @@ describe.skipIf(!loopbackHostBuilt())('opening a document', () => {
     await session.close();
   });
 
-  it('opens the file chosen in the open dialog and shows its sheets', async () => {
+  it.skipIf(!haveRealFiles)('opens the file chosen in the open dialog and shows its sheets', async () => {
     const path = session.drawing('planta.dwfx');
     await openApp(session);
     await session.host.scriptDialogs(path);
@@ -60,7 +61,7 @@ describe.skipIf(!loopbackHostBuilt())('opening a document', () => {
     expect(await page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
   });
 
-  it('opens only the drawing among dropped files, whatever the case of its extension', async () => {
+  it.skipIf(!haveRealFiles)('opens only the drawing among dropped files, whatever the case of its extension', async () => {
     const paths = [session.other('a.txt'), session.drawing('B.DWFX'), session.drawing('c.pdf', 'pdf/schematic-sheet-a3.pdf')];
     await openApp(session);
     const page = session.page;

@@ -1,11 +1,11 @@
 // The toolbar and the sidebar panels in the application's page, against the real back-end.
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, realFiles, startSession, type Session } from './support/session';
+import { haveRealFiles } from './support/realFiles';
+import { openApp, startSession, type Session } from './support/session';
 import { writeSheetSetDwfx, type SignaturePartSpec, type SheetSpec } from './support/sheetSet';
 import { lastPaint, waitForPaintAfter } from './viewer/canvasProbe';
 
@@ -119,7 +119,7 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
 
     await expect.poll(rowNames).toEqual(['B', 'C', 'A']);
     expect(await backEnd('get_page_names', { docId })).toEqual(['B', 'C', 'A']);
-    expect(await page.locator('.sheet-row[aria-current="true"] .name').textContent()).toBe('B');
+    expect(await page.locator('.sheet-row[aria-current="page"] .name').textContent()).toBe('B');
     expect(await page.locator('.sheet-row .number').allTextContents()).toEqual(['1 / 3', '2 / 3', '3 / 3']);
   });
 
@@ -146,7 +146,7 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     await dialog.getByRole('button', { name: 'Confirmar' }).click();
     await expect.poll(rowNames).toEqual(['Alçado Sul', 'C']);
     expect(await backEnd('get_page_names', { docId })).toEqual(['Alçado Sul', 'C']);
-    expect(await page.locator('.sheet-row[aria-current="true"] .name').textContent()).toBe('Alçado Sul');
+    expect(await page.locator('.sheet-row[aria-current="page"] .name').textContent()).toBe('Alçado Sul');
   });
 
   it('finds a sheet by a word that appears only in its text, from Ctrl+F on any tab', async () => {
@@ -202,7 +202,7 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     expect(await colourPixels('canvas', RED)).toBe(0);
   });
 
-  it.skipIf(!existsSync(join(realFiles, 'dwfx-tyrannosaurus.dwfx')))('shows the properties and the empty signatures of dwfx-tyrannosaurus.dwfx', async () => {
+  it.skipIf(!haveRealFiles)('shows the properties and the empty signatures of dwfx-tyrannosaurus.dwfx', async () => {
     const docId = await open(session.drawing('tyrannosaurus.dwfx'));
     await tab('Propriedades').click();
     // The package carries neither a title nor an author: the name is the id, and no author line.

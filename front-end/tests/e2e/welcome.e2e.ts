@@ -57,7 +57,7 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
   it('removes a recent file that no longer exists, with the open error', async () => {
     await openApp(session);
     const missing = `${session.files}/apagado.dwfx`;
-    const kept = session.drawing('guardado.dwfx');
+    const kept = session.other('guardado.dwfx'); // listed, never opened
     await session.page.evaluate(
       ([a, b]) =>
         localStorage.setItem(

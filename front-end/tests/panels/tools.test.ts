@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { annotationToggleEnabled, compareDisplayName, isFindShortcut } from '../../src/panels/toolbarRules';
+import { annotationToggleEnabled, isFindShortcut } from '../../src/panels/toolbarRules';
 import { isKnownTool, menuItems, toggledMeasureMode, tools, type ToolState } from '../../src/panels/tools';
-import type { DocumentInfo } from '../../src/services/ipc/records';
 
 describe('tool table', () => {
   it('knows sixteen tools, measure-area among them without a menu', () => {
@@ -75,17 +74,6 @@ describe('toolbar rules', () => {
     [true, 1, true],
   ])('annotations toggle with document %s and %i annotations: %s', (loaded, count, enabled) => {
     expect(annotationToggleEnabled(loaded, count)).toBe(enabled);
-  });
-
-  const info = (title: string | null, source_path?: string) => ({ title, source_path }) as DocumentInfo;
-  it.each([
-    [info('Planta', '/d/casa.dwfx'), 'Planta'],
-    [info('  ', '/d/casa.dwfx'), 'casa.dwfx'],
-    [info(null, 'C:\\d\\casa.dwfx'), 'C:\\d\\casa.dwfx'],
-    [info(null), ''],
-    [null, ''],
-  ])('compare display name of %o is %s', (record, name) => {
-    expect(compareDisplayName(record)).toBe(name);
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
+import { sheetComparison } from '../support/compareFixtures';
 import { FakeBridge } from '../support/fakeBridge';
 
 async function freshRules(bridge: FakeBridge) {
@@ -64,13 +65,13 @@ describe('compare tab rule', () => {
     const { rules, stores, compare } = await freshRules(new FakeBridge());
     const stop = rules.startCompareTabRule();
     stores.sidebarTab.set('signatures');
-    compare.compareState.set({ active: true });
+    compare.compareState.set(sheetComparison());
     expect(get(stores.sidebarTab)).toBe('sheets');
-    compare.compareState.set({ active: true });
+    compare.compareState.set(sheetComparison());
     compare.compareState.set(null);
     expect(get(stores.sidebarTab)).toBe('signatures');
     stores.sidebarTab.set('sheets');
-    compare.compareState.set({ active: true });
+    compare.compareState.set(sheetComparison());
     compare.compareState.set(null);
     expect(get(stores.sidebarTab)).toBe('sheets');
     stop();

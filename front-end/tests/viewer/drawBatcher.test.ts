@@ -177,4 +177,16 @@ describe('DrawBatcher fill merging and winding', () => {
     b.push(fill([square(30, 0)]));
     expect(b.finish().ops).toHaveLength(1);
   });
+
+  it('paints an even-odd shape of several contours on its own with its rule, and merges one of a single simple contour', () => {
+    const b = batcher();
+    const eo = (sp: GeomPoint[][]) => shape(sp, { fill: '#0000ff', eo: true });
+    b.push(eo([square(0, 0)]));
+    b.push(fill([square(20, 0)]));
+    b.push(eo([square(0, 0, 30), square(10, 10, 10)]));
+    b.push(eo([[[0, 0], [10, 10], [10, 0], [0, 10]]]));
+    const { ops } = b.finish();
+    expect(ops.map((o) => o.evenOdd)).toEqual([false, true, true]);
+    expect(calls(ops[1].path)).toBe('M0,0 L30,0 L30,30 L0,30 Z M10,10 L20,10 L20,20 L10,20 Z');
+  });
 });

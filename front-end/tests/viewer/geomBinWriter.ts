@@ -52,7 +52,7 @@ export function header(w: ByteWriter, width: number, height: number, fonts: { fa
 
 export function primitive(w: ByteWriter, p: GeomPrimitive): ByteWriter {
   if (p.t === 'shape') {
-    const flags = (p.fill !== null ? 1 : 0) | (p.stroke !== null ? 2 : 0) | (p.dash.length > 0 ? 4 : 0);
+    const flags = (p.fill !== null ? 1 : 0) | (p.stroke !== null ? 2 : 0) | (p.dash.length > 0 ? 4 : 0) | (p.eo ? 8 : 0);
     w.u8(0).u8(flags);
     if (p.fill !== null) w.str(p.fill);
     if (p.stroke !== null) w.str(p.stroke).f32(p.sw);

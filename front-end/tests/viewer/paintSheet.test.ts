@@ -19,6 +19,7 @@ class FakeContext {
   font = '';
   textBaseline = '';
   imageSmoothingEnabled = false;
+  textRendering = 'auto';
   setTransform(...m: number[]) {
     this.log.push(`setTransform ${m.join(',')}`);
   }
@@ -103,10 +104,16 @@ describe('paintSheet', () => {
     ]);
   });
 
-  it('paints a stroke at least one device pixel wide, and fills with the non-zero rule', () => {
-    const log = paint([shape({ sw: 0.2 }), shape({ fill: '#00ff00', stroke: null, bbox: [5, 5, 6, 6] })]);
+  it('paints a stroke at least one device pixel wide, and fills with the shape\'s rule', () => {
+    const ring: GeomShape['sp'] = [[[0, 0], [4, 0], [4, 4], [0, 4]], [[1, 1], [2, 1], [2, 2], [1, 2]]];
+    const log = paint([
+      shape({ sw: 0.2 }),
+      shape({ fill: '#00ff00', stroke: null, bbox: [5, 5, 6, 6] }),
+      shape({ sp: ring, fill: '#0000ff', eo: true, stroke: null, bbox: [0, 0, 4, 4] }),
+    ]);
     expect(log).toContain('stroke p0 #000000 0.5');
     expect(log).toContain('fill p1 #00ff00 nonzero');
+    expect(log).toContain('fill p2 #0000ff evenodd');
   });
 
   it('skips entries whose box lies wholly outside the view, and keeps those touching it', () => {
@@ -163,16 +170,16 @@ describe('paintSheet', () => {
     expect(log.filter((l) => /^(fillText|stroke|rotate)/.test(l))).toEqual([
       'stroke p0 #000000 0.6666666666666666',
       'rotate 0.5',
-      'fillText first #111111 2px F',
-      'fillText near #111111 2px F',
+      'fillText first #111111 2px "F"',
+      'fillText near #111111 2px "F"',
     ]);
-    expect(paint([text({ s: 'tiny', fs: 0.5 })], { s: 2 })).toContain('fillText tiny #111111 0.5px F');
+    expect(paint([text({ s: 'tiny', fs: 0.5 })], { s: 2 })).toContain('fillText tiny #111111 0.5px "F"');
   });
 
   it('highlights search hits under the text, measuring once per text and term', () => {
     const cache: HighlightCache = new Map();
     const log = paint([text({ s: 'xaBy', fs: 10 })], { term: searchTerm('  AB '), highlights: cache });
-    expect(log.slice(-2)).toEqual(['fillRect rgba(255, 208, 0, 0.5) 10,-8.2,20,10.4', 'fillText xaBy #111111 10px F']);
+    expect(log.slice(-2)).toEqual(['fillRect rgba(255, 208, 0, 0.5) 10,-8.2,20,10.4', 'fillText xaBy #111111 10px "F"']);
     expect(cache.get('10|F|xaBy')).toEqual([[10, 20]]);
     cache.set('10|F|xaBy', [[0, 1]]);
     expect(paint([text({ s: 'xaBy', fs: 10 })], { term: 'ab', highlights: cache })).toContain(

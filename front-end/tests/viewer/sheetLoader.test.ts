@@ -185,8 +185,10 @@ describe('SheetLoader', () => {
     await lod.answer(ok(sheetOf(9)));
     host.runFrames();
     expect(loader.sheet?.prims).toHaveLength(3);
+    expect(loader.shownKey).toMatchObject({ docId: 'd1', page: 0 });
     await second.answer(ok(sheetOf(2)));
     expect(loader.sheet?.prims).toHaveLength(2);
+    expect(loader.shownKey).toMatchObject({ docId: 'd1', page: 1 }); // paints name the sheet they draw
   });
 
   it('stops a progressive decode when a sheet is then loaded in one piece', async () => {

@@ -23,7 +23,7 @@ export class LoopbackHost {
   private constructor(
     private readonly process: ChildProcess,
     readonly url: string,
-    private readonly control: string,
+    private readonly controlToken: string,
   ) {}
 
   static async start(): Promise<LoopbackHost> {
@@ -45,10 +45,11 @@ export class LoopbackHost {
     return new URL(this.url).origin;
   }
 
-  private async post(command: string, body: unknown): Promise<unknown> {
+  /** Sends a command of the host's control interface with its JSON body; answers the JSON reply. */
+  async control(command: string, body: unknown): Promise<unknown> {
     const response = await fetch(`${this.url}/__control/${command}`, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Tavro-Control': this.control },
+      headers: { 'Content-Type': 'application/json', 'X-Tavro-Control': this.controlToken },
       body: JSON.stringify(body),
     });
     if (!response.ok) throw new Error(`control ${command}: ${response.status} ${await response.text()}`);
@@ -58,16 +59,16 @@ export class LoopbackHost {
 
   /** The answers the next file dialogs give, in order; none left means the user cancels. */
   scriptDialogs(...answers: (string | null)[]): Promise<unknown> {
-    return this.post('dialog', { answers });
+    return this.control('dialog', { answers });
   }
 
   /** Sends a shell event (such as a file drop) to every window. */
   emit(event: string, payload: unknown): Promise<unknown> {
-    return this.post('emit', { event, payload });
+    return this.control('emit', { event, payload });
   }
 
   log(): Promise<Record<string, unknown[]>> {
-    return this.post('log', {}) as Promise<Record<string, unknown[]>>;
+    return this.control('log', {}) as Promise<Record<string, unknown[]>>;
   }
 
   async stop(): Promise<void> {

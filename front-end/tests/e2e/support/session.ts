@@ -1,12 +1,11 @@
 // One test's world: a loopback host, a fresh browser on its page, and drawing files to open.
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { openContext, type OpenBrowser } from './browser';
 import { buildDir, LoopbackHost } from './loopbackHost';
-
-export const realFiles = resolve(import.meta.dirname, '../../../../../shared/real-files');
+import { realFile } from './realFiles';
 
 /** Screenshots go to the build tree the host came from. */
 export const screenshotDir = join(buildDir, 'front-end-screenshots');
@@ -16,7 +15,7 @@ export interface Session {
   browser: OpenBrowser;
   page: Page;
   files: string;
-  /** Copies a real drawing into the session's folder under `name`; answers its path. */
+  /** Copies a real drawing (see `haveRealFiles`) into the session's folder under `name`; answers its path. */
   drawing(name: string, real?: string): string;
   /** A file that is not a drawing. */
   other(name: string): string;
@@ -35,7 +34,7 @@ export async function startSession(chromium: Browser): Promise<Session> {
     files,
     drawing(name, real = 'dwfx-tyrannosaurus.dwfx') {
       const path = join(files, name);
-      copyFileSync(join(realFiles, real), path);
+      copyFileSync(realFile(real), path);
       return path;
     },
     other(name) {

@@ -5,13 +5,13 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fitView } from '../../../src/viewer/viewMath';
 import { canvasSize, colourRun, inkedPixels, lastPaint, waitForPaintAfter } from './canvasProbe';
-import { loopbackHostBuilt, realFile, startViewer, type Viewer } from './viewerHost';
+import { haveRealFiles, loopbackHostBuilt, realFile, startViewer, type Viewer } from './viewerHost';
 
 /** The tyrannosaurus sheet's size in page units. */
 const SHEET = { width: 3178, height: 2245 };
 const WHITE: [number, number, number] = [255, 255, 255];
 
-describe.skipIf(!loopbackHostBuilt())('canvas in the application page', () => {
+describe.skipIf(!loopbackHostBuilt() || !haveRealFiles)('canvas in the application page', () => {
   let viewer: Viewer;
 
   beforeAll(async () => {

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fitView, limitPan, wheelFactor, zoomAt, type View } from '../../../src/viewer/viewMath';
 import { canvasSize, canvasView, colourRun, inkedPixels, lastPaint, waitForPaintAfter, type Rgb } from './canvasProbe';
 import { DENSE_PAGE, MARK_SQUARE, SECOND_SHEET_SQUARE, writeDenseDwfx } from './denseSheet';
-import { loopbackHostBuilt, realFile, startViewer, type Viewer } from './viewerHost';
+import { haveRealFiles, loopbackHostBuilt, realFile, startViewer, type Viewer } from './viewerHost';
 
 const RED: Rgb = [255, 0, 0];
 const BLUE: Rgb = [0, 0, 255];
@@ -26,8 +26,8 @@ describe.skipIf(!loopbackHostBuilt())('drawing canvas in Chromium', () => {
 
   async function open(path: string): Promise<void> {
     const since = await lastPaint(viewer.page);
-    await viewer.page.evaluate((p) => window.canvasHarness.open(p), path);
-    await waitForPaintAfter(viewer.page, since);
+    const docId = await viewer.page.evaluate((p) => window.canvasHarness.open(p), path);
+    await waitForPaintAfter(viewer.page, since, { docId, page: 0 });
   }
 
   /** Where the square's row through its middle should run, in device pixels, at view v. */
@@ -55,7 +55,7 @@ describe.skipIf(!loopbackHostBuilt())('drawing canvas in Chromium', () => {
     expect(actual.ty).toBeCloseTo(expected.ty, 3);
   }
 
-  describe('canvas on a real drawing', () => {
+  describe.skipIf(!haveRealFiles)('canvas on a real drawing', () => {
     it('draws the tyrannosaurus sheet fitted, with ink where the drawing is', async () => {
       await open(realFile('dwfx-tyrannosaurus.dwfx'));
       const size = await canvasSize(viewer.page);

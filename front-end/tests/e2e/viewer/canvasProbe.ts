@@ -15,14 +15,26 @@ export async function lastPaint(page: Page): Promise<number> {
   });
 }
 
-/** Waits for a full paint that starts after `since` (a value of `lastPaint`). */
-export async function waitForPaintAfter(page: Page, since: number): Promise<void> {
+/** The document and sheet a paint drew. */
+export interface PaintedSheet {
+  docId: string;
+  page: number;
+}
+
+/**
+ * Waits for a full paint that starts after `since` (a value of `lastPaint`) and, when `sheet` is
+ * given, draws that sheet: a late paint of the document shown before does not count.
+ */
+export async function waitForPaintAfter(page: Page, since: number, sheet?: PaintedSheet): Promise<void> {
   await page.waitForFunction(
-    (t) => {
+    ([t, want]) => {
       const e = performance.getEntriesByName('PerfCanvas paint');
-      return e.length > 0 && e[e.length - 1].startTime > t;
+      if (e.length === 0 || e[e.length - 1].startTime <= t) return false;
+      if (want === null) return true;
+      const painted = (e[e.length - 1] as PerformanceMeasure).detail as PaintedSheet | null;
+      return painted !== null && painted.docId === want.docId && painted.page === want.page;
     },
-    since,
+    [since, sheet ?? null] as const,
     { timeout: 30_000, polling: 50 },
   );
 }

@@ -2,19 +2,18 @@
 // host serves the page and its IPC; the harness bundle replaces the page's own entry script, so the
 // canvas runs alone with its stores reachable from the test.
 
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
-import { dirname, extname, join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { extname, join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { openBrowser, type OpenBrowser } from '../support/browser';
+import { buildDir, LoopbackHost } from '../support/loopbackHost';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '../../../..');
-const CHROMIUM = process.env.TAVRO_CHROMIUM ?? '/usr/bin/chromium';
+export { loopbackHostBuilt } from '../support/loopbackHost';
+export { haveRealFiles, realFile } from '../support/realFiles';
+
+const here = import.meta.dirname;
 /** Where the harness bundle is served from, on the host's own origin. */
 const HARNESS_PATH = '/__canvas-harness/';
 
@@ -23,17 +22,8 @@ export interface Viewer {
   /** A folder under the build tree for screenshots and generated drawings. */
   outDir: string;
   /** Scripts the host: a command of its control interface ("dialog", ...) with its JSON body. */
-  control(command: string, body: unknown): Promise<void>;
+  control(command: string, body: unknown): Promise<unknown>;
   close(): Promise<void>;
-}
-
-export function realFile(name: string): string {
-  return resolve(repo, '../shared/real-files', name);
-}
-
-/** The build tree the tests run against: TAVRO_BUILD_DIR, else build/. */
-function buildDir(): string {
-  return resolve(repo, process.env.TAVRO_BUILD_DIR ?? 'build');
 }
 
 async function buildHarness(outDir: string): Promise<void> {
@@ -61,7 +51,7 @@ async function routeHarness(page: Page, origin: string, bundle: string): Promise
     const file = join(bundle, new URL(route.request().url()).pathname.slice(HARNESS_PATH.length));
     void route.fulfill({ body: readFileSync(file), contentType: CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' });
   });
-  await page.route(`${origin}/`, async (route) => {
+  await page.route((url) => url.origin === origin && url.pathname === '/', async (route) => {
     const response = await route.fetch();
     const html = (await response.text())
       .replace(/<script type="module"[^>]*><\/script>/g, '')
@@ -72,11 +62,11 @@ async function routeHarness(page: Page, origin: string, bundle: string): Promise
 
 /** The harness page by default; with `app`, the application's own page as the host serves it. */
 export async function startViewer(options: { app?: boolean } = {}): Promise<Viewer> {
-  const outDir = join(buildDir(), 'e2e', 'viewer');
+  const outDir = join(buildDir, 'e2e', 'viewer');
   mkdirSync(outDir, { recursive: true });
   const bundle = join(outDir, 'harness');
   if (!options.app) await buildHarness(bundle);
-  const host = await startLoopbackHost();
+  const host = await LoopbackHost.start();
   let browser: OpenBrowser | null = null;
   try {
     browser = await openBrowser(host.origin);
@@ -93,7 +83,7 @@ export async function startViewer(options: { app?: boolean } = {}): Promise<View
     return {
       page,
       outDir,
-      control: host.control,
+      control: (command, body) => host.control(command, body),
       async close() {
         await b.close();
         await host.stop();
@@ -104,48 +94,4 @@ export async function startViewer(options: { app?: boolean } = {}): Promise<View
     await host.stop();
     throw e;
   }
-}
-
-interface RunningHost {
-  origin: string;
-  control(command: string, body: unknown): Promise<void>;
-  stop(): Promise<void>;
-}
-
-function loopbackHostBinary(): string {
-  return join(buildDir(), 'app', 'tavro-loopback-host');
-}
-
-/** True when Chromium is there and the loopback test host has been built in the build tree. */
-export function loopbackHostBuilt(): boolean {
-  return existsSync(CHROMIUM) && existsSync(loopbackHostBinary());
-}
-
-/** Starts the host on a free port; it prints one JSON line with its address when it listens. */
-async function startLoopbackHost(): Promise<RunningHost> {
-  const child = spawn(loopbackHostBinary(), [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const exited = new Promise<void>((done) => child.once('exit', () => done()));
-  const lines = createInterface({ input: child.stdout! });
-  const first = await new Promise<string>((done, fail) => {
-    lines.once('line', done);
-    child.once('exit', (code) => fail(new Error(`the loopback host ended with ${code}`)));
-  });
-  lines.close();
-  const { url, control } = JSON.parse(first) as { url: string; control: string };
-  const origin = new URL(url).origin;
-  return {
-    origin,
-    async control(command, body) {
-      const r = await fetch(`${origin}/__control/${command}`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Tavro-Control': control },
-        body: JSON.stringify(body),
-      });
-      if (!r.ok) throw new Error(`control ${command}: ${r.status} ${await r.text()}`);
-    },
-    async stop() {
-      child.stdin!.end(); // the host ends when its standard input closes
-      await exited;
-    },
-  };
 }

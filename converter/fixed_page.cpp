@@ -1,0 +1,96 @@
+#include "converter/fixed_page.hpp"
+
+#include "converter/image_extent.hpp"
+#include "converter/primitive_xaml.hpp"
+#include "converter/xaml_text.hpp"
+
+namespace tavro::converter {
+namespace {
+
+void append_brush(std::string& out, const std::string& key, const std::string& part, const ImagePlacement& at,
+                  const std::optional<ImageExtent>& extent) {
+  const auto numbers = [&](std::initializer_list<double> values) {
+    bool first = true;
+    for (const double value : values) {
+      if (!first) out += ',';
+      append_xaml_number(out, value);
+      first = false;
+    }
+  };
+  out += "        <ImageBrush x:Key=\"" + key + "\" ImageSource=\"/";
+  append_xml_escaped(out, part);
+  out += "\" ViewportUnits=\"Absolute\" Viewport=\"";
+  numbers({at.x, at.y, at.width, at.height});
+  // The whole picture: its extent where the header tells it, else the placement's size.
+  out += "\" ViewboxUnits=\"Absolute\" Viewbox=\"";
+  numbers({0, 0, extent ? extent->width : at.width, extent ? extent->height : at.height});
+  out += "\" Transform=\"" + matrix_to_xaml(at.matrix) + "\" TileMode=\"None\"/>\n";
+}
+
+void append_image_brushes(std::string& out, const Page& page, const PageResourceMap& resources) {
+  std::vector<ImagePlacement> placements;
+  collect_image_placements(page.primitives, placements);
+  for (const Layer& layer : page.layers) collect_image_placements(layer.primitives, placements);
+  out += "    <Canvas.Resources>\n      <ResourceDictionary>\n";
+  for (const auto& [name, part] : resources.images) {
+    const Resource* resource = find_resource(page, ResourceKind::Image, name);
+    const auto extent = resource ? image_extent(resource->data.span()) : std::nullopt;
+    std::size_t placement = 0;
+    for (const ImagePlacement& at : placements) {
+      if (at.name == name) append_brush(out, image_brush_key(part, placement++), part.part, at, extent);
+    }
+  }
+  out += "      </ResourceDictionary>\n    </Canvas.Resources>\n";
+}
+
+void append_layer(std::string& out, const Layer& layer, PageXamlContext& context) {
+  out += "    <Canvas x:Name=\"layer_" + xaml_name(layer.name) + "\" Tag=\"";
+  append_xml_escaped(out, layer.name);
+  out += "\" Visibility=\"";
+  out += layer.visible ? "Visible" : "Hidden";
+  if (layer.primitives.empty()) {
+    out += "\"/>\n";
+    return;
+  }
+  out += "\">\n";
+  for (const Primitive& primitive : layer.primitives) out += primitive_to_xaml(primitive, context);
+  out += "    </Canvas>\n";
+}
+
+}  // namespace
+
+void collect_image_placements(const std::vector<Primitive>& primitives, std::vector<ImagePlacement>& placements) {
+  for (const Primitive& primitive : primitives) {
+    if (const auto* image = std::get_if<Image>(&primitive); image && !image->name.empty()) {
+      placements.push_back({image->name, image->x, image->y, image->width, image->height, image->matrix});
+    } else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) {
+      collect_image_placements(clip->children, placements);
+    } else if (const auto* group = std::get_if<Group>(&primitive)) {
+      collect_image_placements(group->children, placements);
+    }
+  }
+}
+
+std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"\n";
+  out += "xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\"\nWidth=\"";
+  append_xaml_number(out, page.width);
+  out += "\" Height=\"";
+  append_xaml_number(out, page.height);
+  // XPS consumers require the page's language; the sheets do not say theirs.
+  out += "\" xml:lang=\"und\">\n  <Canvas>\n";
+  if (!resources.images.empty()) append_image_brushes(out, page, resources);
+  PageXamlContext context{resources};
+  for (const Primitive& primitive : page.primitives) out += primitive_to_xaml(primitive, context);
+  for (const Layer& layer : page.layers) append_layer(out, layer, context);
+  out += "  </Canvas>\n</FixedPage>\n";
+  return out;
+}
+
+Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,
+                                           const PageResourceMap& resources, std::size_t page_number) {
+  const std::string text = fixed_page_xaml(page, resources);
+  return archive.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", text);
+}
+
+}  // namespace tavro::converter

@@ -1,0 +1,99 @@
+#include "converter/page_resource_map.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "converter/unicode_names.hpp"
+#include "core/model/primitive_walk.hpp"
+
+namespace tavro::converter {
+namespace {
+
+// Long names would make long part names; the stem keeps this many characters.
+constexpr std::size_t kMaxStemCharacters = 60;
+constexpr std::string_view kImageFolder = "Documents/1/Resources/Images/";
+constexpr std::string_view kFontFolder = "Documents/1/Resources/Fonts/";
+
+std::string_view after_last_slash(std::string_view text) {
+  const auto slash = text.rfind('/');
+  return slash == std::string_view::npos ? text : text.substr(slash + 1);
+}
+
+// The page's names, the page's own primitives first, then each layer's; sorted, without repeats.
+template <typename Collect>
+std::vector<std::string> sorted_names(const Page& page, Collect collect) {
+  std::vector<std::string> names;
+  collect(page.primitives, names);
+  for (const Layer& layer : page.layers) collect(layer.primitives, names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+}  // namespace
+
+const Resource* find_resource(const Page& page, ResourceKind kind, const std::string& name) {
+  for (const Resource& resource : page.resources) {
+    if (resource.kind == kind && resource.name == name) return &resource;
+  }
+  return nullptr;
+}
+
+std::string image_part_extension(const std::string& mime, const std::string& name) {
+  const std::string lower_mime = full_lower(mime);
+  const auto has = [&](std::string_view word) { return lower_mime.find(word) != std::string::npos; };
+  if (has("png")) return "png";
+  if (has("jpeg") || has("jpg")) return "jpg";
+  if (has("gif")) return "gif";
+  if (has("bmp")) return "bmp";
+  const std::string lower_name = full_lower(name);
+  for (const std::string_view extension : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff"}) {
+    if (lower_name.ends_with("." + std::string(extension))) return std::string(extension);
+  }
+  return "png";
+}
+
+std::string cleaned_image_stem(const std::string& name) {
+  std::string_view stem = after_last_slash(name);
+  if (const auto dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
+  std::string cleaned = replace_non_alphanumeric(stem, "-", kMaxStemCharacters);
+  return cleaned.empty() ? "img" : cleaned;
+}
+
+std::string FontPartNames::claim(std::string_view file_name, const SharedBytes& data) {
+  const auto dot = file_name.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? file_name : file_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : file_name.substr(dot);
+  for (std::size_t n = 1;; ++n) {
+    std::string part = std::string(kFontFolder);
+    if (n == 1) part += file_name;
+    else part.append(stem).append("_").append(std::to_string(n)).append(extension);
+    const auto [it, added] = parts_.try_emplace(part, data);
+    if (added || it->second == data) return part;
+  }
+}
+
+PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names) {
+  PageResourceMap map;
+  const std::vector<std::string> images = sorted_names(page, collect_image_names);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const Resource* resource = find_resource(page, ResourceKind::Image, images[i]);
+    if (!resource || resource->data.empty()) continue;
+    std::string part = std::string(kImageFolder) + "page" + std::to_string(page_number) + "_" +
+                       std::to_string(i) + "_" + cleaned_image_stem(images[i]) + "." +
+                       image_part_extension(resource->mime, images[i]);
+    map.image_parts.push_back(part);
+    map.images.emplace(images[i], ImagePart{"R" + std::to_string(i), std::move(part)});
+  }
+  for (const std::string& uri : sorted_names(page, collect_font_uris)) {
+    const Resource* resource = find_resource(page, ResourceKind::Font, uri);
+    if (!resource || resource->data.empty()) continue;
+    std::string part = font_names.claim(after_last_slash(uri), resource->data);
+    map.font_parts.push_back(part);
+    map.fonts.emplace(uri, std::move(part));
+  }
+  return map;
+}
+
+}  // namespace tavro::converter

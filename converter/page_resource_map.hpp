@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/document.hpp"
+
+namespace tavro::converter {
+
+struct ImagePart {
+  std::string key;   // "R{index}", the brush key of the image's first placement
+  std::string part;  // the part name inside the package
+};
+
+// The image and font parts of one sheet of a package being written; built before anything is written.
+struct PageResourceMap {
+  std::vector<std::string> image_parts;
+  std::vector<std::string> font_parts;
+  std::map<std::string, ImagePart> images;  // image name -> brush key and part
+  std::map<std::string, std::string> fonts;  // font URI -> part
+};
+
+// The font parts of a package being planned, by part name. One font stays one part across sheets; a
+// different font whose file name is taken gets the name with "_2", "_3", ... before its extension.
+class FontPartNames {
+ public:
+  std::string claim(std::string_view file_name, const SharedBytes& data);
+
+ private:
+  std::map<std::string, SharedBytes, std::less<>> parts_;
+};
+
+// The map of the sheet with 1-based number page_number: every image and font it names that the sheet
+// carries with data.
+PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names);
+
+// The first resource of the kind with that name, or null.
+const Resource* find_resource(const Page& page, ResourceKind kind, const std::string& name);
+
+// The extension of an image part, from the MIME type, else the name, else "png".
+std::string image_part_extension(const std::string& mime, const std::string& name);
+// The image name's file stem with every character but letters, digits and "-" as "_", at most 60
+// characters, "img" when nothing is left.
+std::string cleaned_image_stem(const std::string& name);
+
+}  // namespace tavro::converter

@@ -1,0 +1,360 @@
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "converter/annotations_json.hpp"
+#include "converter/package_texts.hpp"
+#include "converter/write_dwfx.hpp"
+#include "core/zip/zip_archive.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::converter {
+namespace {
+
+constexpr const char* kGuidFont = "Fonts/0A8C58F0-2CC8-4969-9037-9DAAD03F8ABC.odttf";
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+Document document_of(std::vector<Page> pages) {
+  Document document;
+  document.pages = std::move(pages);
+  return document;
+}
+
+ZipArchive package_of(const Document& document) {
+  auto bytes = dwfx_package_bytes(document);
+  EXPECT_TRUE(bytes) << bytes.error();
+  auto archive = ZipArchive::open_bytes(std::move(bytes).value());
+  EXPECT_TRUE(archive) << archive.error().message();
+  return std::move(archive).value();
+}
+
+std::string part_text(ZipArchive& archive, std::string_view name) {
+  auto bytes = archive.read(name);
+  EXPECT_TRUE(bytes) << name;
+  return bytes ? text_of(*bytes) : "";
+}
+
+std::vector<std::uint8_t> font_bytes(std::size_t size) {
+  std::vector<std::uint8_t> font(size);
+  for (std::size_t i = 0; i < size; ++i) font[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return font;
+}
+
+Text text_with_font(const std::string& uri) {
+  Text text;
+  text.text = "A";
+  text.font_family = "Arial";
+  text.font_uri = uri;
+  return text;
+}
+
+Page image_page(const std::string& name, const std::string& mime) {
+  Page page;
+  page.primitives.push_back(Image{name, 0, 0, 10, 10, {}});
+  page.resources.push_back({name, SharedBytes({1, 2, 3}), mime, ResourceKind::Image});
+  return page;
+}
+
+AnnotationEntry line_measurement() {
+  AnnotationEntry entry;
+  entry.id = "a1";
+  entry.mode = "line";
+  entry.points = {{10, 20.5}, {110, 20.5}};
+  entry.measurement = 26.5;
+  entry.label = "26.50 mm";
+  entry.segment_labels = std::vector<std::string>{"26.50 mm"};
+  entry.scale_xaml_to_mm = 0.265;
+  return entry;
+}
+
+// What zipinfo says of each entry: "name method", in archive order.
+std::vector<std::string> zipinfo_entries(const std::filesystem::path& path) {
+  std::vector<std::string> entries;
+  const std::string command = "zipinfo -s '" + path.string() + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return entries;
+  std::array<char, 4096> line{};
+  while (fgets(line.data(), line.size(), pipe.get())) {
+    std::string text(line.data());
+    if (!text.starts_with("-rw")) continue;
+    // permissions, version, system, size, type, method, date, time, then the name
+    std::istringstream in(text);
+    std::string fields[8], name;
+    for (std::string& field : fields) in >> field;
+    std::getline(in >> std::ws, name);
+    entries.push_back(name + " " + fields[5]);
+  }
+  return entries;
+}
+
+TEST(DwfxPackage, PartsComeInOrderDeflatedAsZipinfoShows) {
+  if (std::system("command -v zipinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "zipinfo is not installed";
+  fixtures::ScratchDir dir;
+  Document document;
+  document.pages = {image_page("foto.png", "image/png"), Page{}};
+  document.pages[1].primitives.push_back(text_with_font(kGuidFont));
+  document.pages[1].resources.push_back({kGuidFont, SharedBytes(font_bytes(64)), "font/ttf", ResourceKind::Font});
+  document.annotations = {line_measurement()};
+  const auto path = dir.path() / "out.dwfx";
+  ASSERT_TRUE(write_dwfx(document, path));
+  const std::vector<std::string> expected = {
+      "[Content_Types].xml defN",
+      "_rels/.rels defN",
+      "FixedDocumentSequence.fdseq defN",
+      "_rels/FixedDocumentSequence.fdseq.rels defN",
+      "Documents/1/FixedDocument.fdoc defN",
+      "Documents/1/_rels/FixedDocument.fdoc.rels defN",
+      "Documents/1/manifest.xml defN",
+      "Documents/1/Pages/1.fpage defN",
+      "Documents/1/Resources/Images/page1_0_foto.png defN",
+      "Documents/1/Pages/2.fpage defN",
+      "Documents/1/Resources/Fonts/0A8C58F0-2CC8-4969-9037-9DAAD03F8ABC.odttf defN",
+      "Documents/1/annotations.json defN",
+  };
+  EXPECT_EQ(zipinfo_entries(path), expected);
+}
+
+TEST(DwfxPackage, DocumentWithoutPagesHasOnlyTheFixedParts) {
+  Document document;
+  ZipArchive archive = package_of(document);
+  EXPECT_EQ(archive.names(), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
+                                                      "FixedDocumentSequence.fdseq",
+                                                      "_rels/FixedDocumentSequence.fdseq.rels",
+                                                      "Documents/1/FixedDocument.fdoc",
+                                                      "Documents/1/_rels/FixedDocument.fdoc.rels",
+                                                      "Documents/1/manifest.xml"}));
+  EXPECT_EQ(part_text(archive, "[Content_Types].xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+            "  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
+            "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
+            "  <Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>\n"
+            "  <Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>\n"
+            "  <Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/>\n"
+            "</Types>\n");
+  EXPECT_EQ(part_text(archive, "_rels/.rels"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+            "  <Relationship Id=\"rId1\"\n"
+            "    Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\"\n"
+            "    Target=\"FixedDocumentSequence.fdseq\"/>\n"
+            "</Relationships>\n");
+  EXPECT_EQ(part_text(archive, "Documents/1/FixedDocument.fdoc"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">\n"
+            "</FixedDocument>\n");
+  EXPECT_EQ(part_text(archive, "Documents/1/manifest.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Manifest xmlns=\"http://schemas.microsoft.com/xps/2005/06\">\n"
+            "</Manifest>\n");
+}
+
+TEST(DwfxPackage, SheetsAreListedBySizeAndName) {
+  Document document;
+  Page page;
+  page.name = "Planta & Corte";
+  page.width = 420;
+  page.height = 297.5;
+  document.pages = {page};
+  ZipArchive archive = package_of(document);
+  EXPECT_NE(part_text(archive, "Documents/1/FixedDocument.fdoc")
+                .find("  <PageContent Source=\"Pages/1.fpage\" Width=\"420\" Height=\"297.5\"/>\n"),
+            std::string::npos);
+  EXPECT_NE(part_text(archive, "Documents/1/_rels/FixedDocument.fdoc.rels")
+                .find("  <Relationship Id=\"rId1\" Type=\"http://schemas.microsoft.com/xps/2005/06/required-resource\" "
+                      "Target=\"Pages/1.fpage\"/>\n"),
+            std::string::npos);
+  EXPECT_NE(part_text(archive, "Documents/1/manifest.xml")
+                .find("  <Section name=\"page-1\" title=\"Planta &amp; Corte\"/>\n"),
+            std::string::npos);
+}
+
+TEST(DwfxPackage, ImagePartsAreNamedByPageIndexStemAndType) {
+  const struct {
+    std::string name, mime, part;
+  } cases[] = {
+      {"a/b/Foto 1.final.JPG", "", "Documents/1/Resources/Images/page1_0_Foto_1_final.jpg"},
+      {"x.gif", "image/x-png", "Documents/1/Resources/Images/page1_0_x.png"},
+      {"x", "image/pjpeg", "Documents/1/Resources/Images/page1_0_x.jpg"},
+      {"scan.TIFF", "image/tiff", "Documents/1/Resources/Images/page1_0_scan.tiff"},
+      {".png", "", "Documents/1/Resources/Images/page1_0_img.png"},
+      {"dir/", "", "Documents/1/Resources/Images/page1_0_img.png"},
+      {std::string(100, 'a') + ".bmp", "", "Documents/1/Resources/Images/page1_0_" + std::string(60, 'a') + ".bmp"},
+  };
+  for (const auto& c : cases) {
+    ZipArchive archive = package_of(document_of({image_page(c.name, c.mime)}));
+    EXPECT_TRUE(archive.contains(c.part)) << c.name << ": " << archive.names()[8];
+  }
+  ZipArchive tiff = package_of(document_of({image_page("scan.TIFF", "image/tiff")}));
+  const std::string types = part_text(tiff, "[Content_Types].xml");
+  EXPECT_NE(types.find("Extension=\"tif\" ContentType=\"image/tiff\""), std::string::npos);
+  EXPECT_NE(types.find("Extension=\"tiff\" ContentType=\"image/tiff\""), std::string::npos);
+}
+
+TEST(DwfxPackage, ImageIndicesCountEveryNameAndRepeatsShareOnePart) {
+  Page page;
+  for (const char* name : {"c", "a", "b", "c"}) page.primitives.push_back(Image{name, 0, 0, 1, 1, {}});
+  for (const char* name : {"b", "c"}) page.resources.push_back({name, SharedBytes({9}), "image/png", ResourceKind::Image});
+  ZipArchive archive = package_of(document_of({page}));
+  EXPECT_TRUE(archive.contains("Documents/1/Resources/Images/page1_1_b.png"));
+  EXPECT_TRUE(archive.contains("Documents/1/Resources/Images/page1_2_c.png"));
+  EXPECT_EQ(archive.size(), 10u);
+  const std::string fpage = part_text(archive, "Documents/1/Pages/1.fpage");
+  EXPECT_NE(fpage.find("imagem em (0,0) 1×1 sem recurso"), std::string::npos);
+  EXPECT_NE(fpage.find("x:Key=\"R2_1\""), std::string::npos);
+}
+
+TEST(DwfxPackage, ObfuscatedFontIsWrittenOnceAndRestoresToTheStoredData) {
+  const std::vector<std::uint8_t> stored = font_bytes(100);
+  Document document;
+  for (int i = 0; i < 2; ++i) {
+    Page page;
+    page.primitives.push_back(text_with_font(kGuidFont));
+    page.resources.push_back({kGuidFont, SharedBytes(stored), "font/ttf", ResourceKind::Font});
+    document.pages.push_back(page);
+  }
+  ZipArchive archive = package_of(document);
+  const std::string part = "Documents/1/Resources/Fonts/0A8C58F0-2CC8-4969-9037-9DAAD03F8ABC.odttf";
+  std::size_t copies = 0;
+  for (const std::string& name : archive.names()) copies += name == part;
+  EXPECT_EQ(copies, 1u);
+  std::vector<std::uint8_t> written = *archive.read(part);
+  std::vector<std::uint8_t> restored = written;
+  fixtures::xor_font_key(restored, "0A8C58F0-2CC8-4969-9037-9DAAD03F8ABC.odttf");
+  EXPECT_EQ(restored, stored);
+  EXPECT_NE(written, stored);
+  for (const char* page : {"Documents/1/Pages/1.fpage", "Documents/1/Pages/2.fpage"}) {
+    EXPECT_NE(part_text(archive, page).find("FontUri=\"/" + part + "\""), std::string::npos) << page;
+  }
+  EXPECT_NE(part_text(archive, "[Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);
+}
+
+TEST(DwfxPackage, FontsWithoutAGuidOrOfOtherTypesAreWrittenUnchanged) {
+  const std::vector<std::uint8_t> stored = font_bytes(64);
+  const struct {
+    std::string uri, part, type_line;
+  } cases[] = {
+      {"Fonts/Arial.odttf", "Documents/1/Resources/Fonts/Arial.odttf", "Extension=\"odttf\""},
+      {"Fonts/Arial.TTF", "Documents/1/Resources/Fonts/Arial.TTF", "Extension=\"ttf\" ContentType=\"application/x-font-ttf\""},
+      {"f.otf", "Documents/1/Resources/Fonts/f.otf", "Extension=\"otf\" ContentType=\"application/x-font-otf\""},
+      {"Fonts/f.woff", "Documents/1/Resources/Fonts/f.woff",
+       "<Override PartName=\"/Documents/1/Resources/Fonts/f.woff\" ContentType=\"application/vnd.ms-opentype\"/>"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    page.primitives.push_back(text_with_font(c.uri));
+    page.resources.push_back({c.uri, SharedBytes(stored), "font/ttf", ResourceKind::Font});
+    ZipArchive archive = package_of(document_of({page}));
+    EXPECT_EQ(*archive.read(c.part), stored) << c.uri;
+    EXPECT_NE(part_text(archive, "[Content_Types].xml").find(c.type_line), std::string::npos) << c.uri;
+  }
+}
+
+TEST(DwfxPackage, DifferentFontsOfOneFileNameGetTheirOwnParts) {
+  Page page;
+  for (const char* uri : {"A/f.ttf", "B/f.ttf"}) {
+    page.primitives.push_back(text_with_font(uri));
+    page.resources.push_back({uri, SharedBytes({static_cast<std::uint8_t>(uri[0])}), "font/ttf", ResourceKind::Font});
+  }
+  Page second = page;  // the same two fonts again: no further parts
+  ZipArchive archive = package_of(document_of({page, second}));
+  EXPECT_EQ(*archive.read("Documents/1/Resources/Fonts/f.ttf"), std::vector<std::uint8_t>{'A'});
+  EXPECT_EQ(*archive.read("Documents/1/Resources/Fonts/f_2.ttf"), std::vector<std::uint8_t>{'B'});
+  EXPECT_EQ(archive.size(), 11u);
+  EXPECT_NE(part_text(archive, "Documents/1/Pages/2.fpage").find("FontUri=\"/Documents/1/Resources/Fonts/f_2.ttf\""),
+            std::string::npos);
+}
+
+TEST(DwfxPackage, AnnotationsPartMatchesTheStoredFormByteForByte) {
+  EXPECT_EQ(annotations_json_text({line_measurement()}),
+            "[\n"
+            "  {\n"
+            "    \"id\": \"a1\",\n"
+            "    \"mode\": \"line\",\n"
+            "    \"pageIndex\": 0,\n"
+            "    \"points\": [\n"
+            "      {\n"
+            "        \"x\": 10.0,\n"
+            "        \"y\": 20.5\n"
+            "      },\n"
+            "      {\n"
+            "        \"x\": 110.0,\n"
+            "        \"y\": 20.5\n"
+            "      }\n"
+            "    ],\n"
+            "    \"measurement\": 26.5,\n"
+            "    \"label\": \"26.50 mm\",\n"
+            "    \"segmentLabels\": [\n"
+            "      \"26.50 mm\"\n"
+            "    ],\n"
+            "    \"scaleXamlToMm\": 0.265\n"
+            "  }\n"
+            "]");
+}
+
+TEST(DwfxPackage, AnnotationFieldsAreWrittenAsHeld) {
+  AnnotationEntry bare;
+  bare.id = "b";
+  bare.mode = "text";
+  bare.label = "linha\n\"x\" é m² \x01";
+  bare.measurement = std::numeric_limits<double>::quiet_NaN();
+  AnnotationEntry flags = bare;
+  flags.measurement = 0;
+  flags.segment_labels = std::vector<std::string>{};
+  flags.filled = false;
+  const std::string text = annotations_json_text({bare, flags});
+  EXPECT_NE(text.find("    \"points\": [],\n    \"measurement\": null,\n"
+                      "    \"label\": \"linha\\n\\\"x\\\" é m² \\u0001\"\n  },\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    \"measurement\": 0.0,\n"), std::string::npos);
+  EXPECT_NE(text.find("    \"segmentLabels\": [],\n"), std::string::npos);
+  EXPECT_NE(text.find("    \"filled\": false\n  }\n]"), std::string::npos);
+  EXPECT_EQ(text.find("\"color\""), std::string::npos);
+}
+
+TEST(DwfxPackage, NoAnnotationsMeansNoAnnotationsPartAndNoJsonType) {
+  Document document;
+  document.pages = {Page{}};
+  ZipArchive without = package_of(document);
+  EXPECT_FALSE(without.contains("Documents/1/annotations.json"));
+  EXPECT_EQ(part_text(without, "[Content_Types].xml").find("json"), std::string::npos);
+  document.annotations = {line_measurement()};
+  ZipArchive with = package_of(document);
+  EXPECT_EQ(with.names().back(), "Documents/1/annotations.json");
+  EXPECT_NE(part_text(with, "[Content_Types].xml").find("Extension=\"json\" ContentType=\"application/json\""),
+            std::string::npos);
+}
+
+TEST(DwfxPackage, WritingReplacesTheFileOnlyWhenComplete) {
+  fixtures::ScratchDir dir;
+  const auto path = dir.write("old.dwfx", std::string_view("old"));
+  ::chmod(path.c_str(), 0640);
+  Document document;
+  document.pages = {Page{}};
+  ASSERT_TRUE(write_dwfx(document, path));
+  EXPECT_TRUE(ZipArchive::open_file(path));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+  const auto missing_folder = write_dwfx(document, dir.path() / "no" / "such.dwfx");
+  ASSERT_FALSE(missing_folder);
+  EXPECT_FALSE(missing_folder.error().empty());
+  EXPECT_FALSE(write_dwfx(document, dir.path()));
+}
+
+}  // namespace
+}  // namespace tavro::converter

@@ -1,0 +1,163 @@
+#include <filesystem>
+#include <fstream>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "converter/tests/peer_render.hpp"
+#include "converter/write_dwfx.hpp"
+#include "core/loader/open_drawing.hpp"
+#include "core/svg/page_svg.hpp"
+#include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+#include "tools/fixtures/w2d_stream_writer.hpp"
+
+namespace tavro::converter {
+namespace {
+
+using testing::ink_iou;
+
+// Least overlap of the ink of a written page with the ink of its source, on a 64 x 64 grid. Texts are
+// drawn from the same fonts by the same peer, so the pages nearly match cell for cell.
+constexpr double kMinRealFileIou = 0.9;
+// Against librsvg's drawing of the page SVG, fonts and anti-aliasing differ a little more.
+constexpr double kMinSvgIou = 0.75;
+
+bool have_peers() { return testing::have_program("mutool") && testing::have_program("xpstopng"); }
+
+std::vector<std::uint8_t> checker_png() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.2, 0.7);
+  cairo_rectangle(cr, 0, 0, 20, 20);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::vector<std::uint8_t> png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(out);
+        bytes->insert(bytes->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+std::filesystem::path dwf_fixture(const fixtures::ScratchDir& dir) {
+  fixtures::DwfPackageSpec spec;
+  fixtures::DwfSectionSpec section;
+  section.title = "Planta";
+  section.resources = {{"2d streaming graphics", "p.w2d", ""}};
+  spec.sections = {section};
+  spec.entries = {{"p.w2d", fixtures::W2dStreamWriter()
+                                .header()
+                                .layer("Paredes")
+                                .line_weight(8)
+                                .line(0, 0, 4000, 2000)
+                                .polygon({{100, 100}, {1500, 100}, {1500, 1500}})
+                                .layer("Cotas")
+                                .color(200, 0, 0)
+                                .circle(3000, 1200, 600)
+                                .arc(1000, 2500, 500, 0, 90 << 16)
+                                .text(200, 2800, 300, 0, "Sala de estar")
+                                .end()
+                                .bytes()}};
+  return dir.write("planta.dwf", fixtures::build_dwf_package(spec));
+}
+
+// Shapes, groups, transparency, a repeated image and texts with and without a font of their own.
+Document drawing_with_everything() {
+  Page page;
+  page.name = "Tudo";
+  page.width = 800;
+  page.height = 600;
+  const StrokeStyle stroke{{}, {0, 0, 0, 1}, 3};
+  page.primitives.push_back(Line{stroke, 20, 20, 780, 20});
+  page.primitives.push_back(Polygon{{{50, 100}, {300, 100}, {300, 300}}, stroke, SolidPaint{{0, 0.6f, 0, 0.5f}}});
+  page.primitives.push_back(Image{"foto.png", 400, 100, 200, 100, {}});
+  page.primitives.push_back(Group{{Image{"foto.png", 0, 0, 100, 50, {}}}, {1, 0, 0, 1, 450, 400}});
+  Text text;
+  text.text = "Alçado Norte";
+  text.font_family = "Arial";
+  text.x = 60;
+  text.y = 500;
+  text.font_size = 40;
+  page.layers.push_back({"Textos", {text}, std::nullopt, true});
+  page.layers.push_back({"Eixos", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
+  page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
+  Document document;
+  document.pages = {page};
+  return document;
+}
+
+void expect_renders_like_svg(const Document& document, const std::filesystem::path& package,
+                             const fixtures::ScratchDir& dir) {
+  EXPECT_EQ(testing::xpstopng_errors(package, dir.path()), "");
+  const testing::PeerRun run = testing::mutool_pages(package, dir.path());
+  EXPECT_EQ(run.errors, "");
+  ASSERT_EQ(run.pages.size(), document.pages.size());
+  for (std::size_t i = 0; i < run.pages.size(); ++i) {
+    const Page& page = document.pages[i];
+    const testing::InkGrid svg = testing::svg_ink(page_to_svg(page, true), page.width, page.height);
+    EXPECT_GT(testing::inked_cells(run.pages[i]), 0u);
+    const double iou = ink_iou(run.pages[i], svg);
+    std::cout << "sheet " << i + 1 << ": " << testing::inked_cells(run.pages[i]) << " / " << testing::inked_cells(svg) << " cells, IoU " << iou << "\n";
+    EXPECT_GE(iou, kMinSvgIou) << "sheet " << i + 1;
+  }
+}
+
+TEST(PeerRender, ConvertedDwfRendersInBothXpsPeers) {
+  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  fixtures::ScratchDir dir;
+  auto document = open_drawing(dwf_fixture(dir));
+  ASSERT_TRUE(document) << document.error().message();
+  const auto package = dir.path() / "planta.dwfx";
+  ASSERT_TRUE(write_dwfx(*document, package));
+  expect_renders_like_svg(*document, package, dir);
+}
+
+TEST(PeerRender, ImagesTransparencyAndTextsRenderInBothXpsPeers) {
+  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  fixtures::ScratchDir dir;
+  const Document document = drawing_with_everything();
+  const auto package = dir.path() / "tudo.dwfx";
+  ASSERT_TRUE(write_dwfx(document, package));
+  expect_renders_like_svg(document, package, dir);
+}
+
+// Every real XPS-family package that opens is written again and drawn by mupdf like its source.
+TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
+  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "../shared/real-files is absent";
+  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  fixtures::ScratchDir dir;
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    auto document = open_drawing(entry.path());
+    if (!document) continue;
+    const auto package = dir.path() / (entry.path().stem().string() + ".dwfx");
+    ASSERT_TRUE(write_dwfx(*document, package));
+    EXPECT_EQ(testing::xpstopng_errors(package, dir.path()), "");
+    const testing::PeerRun written = testing::mutool_pages(package, dir.path());
+    const testing::PeerRun source = testing::mutool_pages(entry.path(), dir.path());
+    EXPECT_EQ(written.errors, "");
+    ASSERT_EQ(written.pages.size(), document->pages.size());
+    ASSERT_EQ(source.pages.size(), written.pages.size());
+    for (std::size_t i = 0; i < written.pages.size(); ++i, ++pages) {
+      const double iou = ink_iou(written.pages[i], source.pages[i]);
+      std::cout << entry.path().filename().string() << " page " << i + 1 << ": " << testing::inked_cells(written.pages[i])
+                << " cells, IoU " << iou << "\n";
+      EXPECT_GE(iou, kMinRealFileIou) << "page " << i + 1;
+    }
+  }
+  EXPECT_GT(pages, 1u);
+}
+
+}  // namespace
+}  // namespace tavro::converter

@@ -1,0 +1,133 @@
+#include "converter/write_dwfx.hpp"
+
+#include <algorithm>
+
+#include "converter/annotations_json.hpp"
+#include "converter/fallback_font.hpp"
+#include "converter/fixed_page.hpp"
+#include "converter/package_texts.hpp"
+#include "converter/primitive_xaml.hpp"
+#include "converter/unicode_names.hpp"
+#include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_resources.hpp"
+
+namespace tavro::converter {
+
+// Runs each step in turn; the first failure ends the package.
+#define TAVRO_TRY(step)                            \
+  do {                                             \
+    auto done = (step);                            \
+    if (!done) return fail(std::move(done).error()); \
+  } while (false)
+
+namespace {
+
+void collect_font_uris_as_written(const std::vector<Primitive>& primitives, const PageResourceMap& resources,
+                                  std::vector<std::string>& uris) {
+  for (const Primitive& primitive : primitives) {
+    if (const auto* text = std::get_if<Text>(&primitive)) uris.push_back(glyphs_font_uri(*text, resources));
+    else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) collect_font_uris_as_written(clip->children, resources, uris);
+    else if (const auto* group = std::get_if<Group>(&primitive)) collect_font_uris_as_written(group->children, resources, uris);
+  }
+}
+
+// A plain part name: segments that are neither empty nor dot names.
+bool is_plain_part_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t at = 0; at <= name.size();) {
+    const std::size_t end = std::min(name.find('/', at), name.size());
+    const std::string_view segment = name.substr(at, end - at);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The fonts the pages name but do not carry, as part names: each gets the system's fallback font.
+std::vector<std::string> missing_font_parts(const Document& document, const std::vector<PageResourceMap>& maps) {
+  std::vector<std::string> uris;
+  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    collect_font_uris_as_written(document.pages[i].primitives, maps[i], uris);
+    for (const Layer& layer : document.pages[i].layers) collect_font_uris_as_written(layer.primitives, maps[i], uris);
+  }
+  std::vector<std::string> carried;
+  for (const PageResourceMap& map : maps) carried.insert(carried.end(), map.font_parts.begin(), map.font_parts.end());
+  std::vector<std::string> missing;
+  for (const std::string& uri : uris) {
+    const std::string part = uri.substr(1);
+    if (!is_plain_part_name(part) || std::find(carried.begin(), carried.end(), part) != carried.end()) continue;
+    if (std::find(missing.begin(), missing.end(), part) == missing.end()) missing.push_back(part);
+  }
+  return missing;
+}
+
+// XPS obfuscation is its own inverse: the reader's restoring step obfuscates.
+void obfuscate_for_part(std::vector<std::uint8_t>& data, std::string_view part) {
+  if (full_lower(part).ends_with(".odttf")) dwfx::deobfuscate_odttf(data, dwfx::file_name_of(part));
+}
+
+}  // namespace
+
+Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Page& page,
+                                              const PageResourceMap& resources) {
+  for (const auto& [name, image] : resources.images) {
+    const Resource* resource = find_resource(page, ResourceKind::Image, name);
+    if (!resource) continue;
+    TAVRO_TRY(archive.add(image.part, resource->data.span()));
+  }
+  for (const auto& [uri, part] : resources.fonts) {
+    if (archive.contains(part)) continue;
+    const Resource* resource = find_resource(page, ResourceKind::Font, uri);
+    if (!resource) continue;
+    std::vector<std::uint8_t> data = resource->data.vector();
+    obfuscate_for_part(data, part);
+    TAVRO_TRY(archive.add(part, data));
+  }
+  return Unit{};
+}
+
+Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document) {
+  std::vector<PageResourceMap> maps;
+  maps.reserve(document.pages.size());
+  FontPartNames font_names;
+  for (std::size_t n = 1; n <= document.pages.size(); ++n) {
+    maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names));
+  }
+  const bool has_annotations = !document.annotations.empty();
+  const auto fallback_font = system_fallback_font();
+  PageResourceMap fallback_fonts;
+  if (fallback_font) fallback_fonts.font_parts = missing_font_parts(document, maps);
+  maps.push_back(fallback_fonts);
+
+  PackageArchive archive;
+  TAVRO_TRY(archive.add("[Content_Types].xml", content_types_xml(maps, has_annotations)));
+  TAVRO_TRY(archive.add("_rels/.rels", root_relationships_xml()));
+  TAVRO_TRY(archive.add("FixedDocumentSequence.fdseq", fixed_document_sequence_xml()));
+  TAVRO_TRY(archive.add("_rels/FixedDocumentSequence.fdseq.rels", sequence_relationships_xml()));
+  TAVRO_TRY(write_fixed_document(archive, document.pages));
+  TAVRO_TRY(write_fixed_document_rels(archive, document.pages.size()));
+  TAVRO_TRY(write_dwfx_manifest(archive, document.pages));
+  for (std::size_t n = 1; n <= document.pages.size(); ++n) {
+    TAVRO_TRY(write_fixed_page(archive, document.pages[n - 1], maps[n - 1], n));
+    TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps[n - 1]));
+  }
+  for (const std::string& part : fallback_fonts.font_parts) {
+    std::vector<std::uint8_t> data = fallback_font->vector();
+    obfuscate_for_part(data, part);
+    TAVRO_TRY(archive.add(part, data));
+  }
+  if (has_annotations) TAVRO_TRY(write_annotations_json(archive, document.annotations));
+  return archive.finish();
+}
+
+Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path) {
+  auto file = ReplacingFile::create(path);
+  if (!file) return fail(std::move(file).error());
+  auto bytes = dwfx_package_bytes(document);
+  if (!bytes) return fail(std::move(bytes).error());
+  return file->commit(*bytes);
+}
+
+#undef TAVRO_TRY
+
+}  // namespace tavro::converter

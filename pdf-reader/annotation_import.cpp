@@ -1,0 +1,221 @@
+#include "pdf-reader/annotation_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pdf-reader/object_helpers.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+std::uint32_t fnv1a(const std::vector<std::string>& keys) {
+  std::uint32_t hash = 2166136261u;
+  for (const std::string& key : keys) {
+    for (const char byte : key) {
+      hash ^= static_cast<unsigned char>(byte);
+      hash *= 16777619u;
+    }
+  }
+  return hash;
+}
+
+std::string hex(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+std::optional<std::string> color_text(const std::vector<double>& c) {
+  double r, g, b;
+  if (c.size() == 1) {
+    r = g = b = c[0];
+  } else if (c.size() == 3) {
+    r = c[0], g = c[1], b = c[2];
+  } else if (c.size() == 4) {
+    r = (1 - c[0]) * (1 - c[3]), g = (1 - c[1]) * (1 - c[3]), b = (1 - c[2]) * (1 - c[3]);
+  } else {
+    return std::nullopt;
+  }
+  std::string text = "#";
+  for (const double v : {r, g, b}) {
+    const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+    const unsigned level = static_cast<unsigned>(std::round(clamped * 255));
+    text += hex(level >> 4);
+    text += hex(level & 0xF);
+  }
+  return text;
+}
+
+bool is_name(const std::optional<PdfObject>& value, std::string_view name) {
+  return value && value->name() == name;
+}
+
+void read_border(const PdfFile& file, const PdfObject& annot, AnnotationEntry& entry) {
+  if (auto style = lookup_dict(file, annot, "/BS")) {
+    if (auto width = style->get("/W")) {
+      if (auto w = width->number(); w && std::isfinite(*w)) entry.stroke_width = *w * kPageUnitsPerPoint;
+    }
+    if (is_name(style->get("/S"), "/D")) entry.stroke_style = "dashed";
+    return;
+  }
+  auto border = annot.get("/Border");
+  if (!border || border->kind() != ObjectKind::Array || border->array_size() < 3) return;
+  if (auto w = border->element(2).number(); w && std::isfinite(*w)) entry.stroke_width = *w * kPageUnitsPerPoint;
+  if (border->array_size() > 3) entry.stroke_style = "dashed";
+}
+
+// LE written in place with two elements: whether each end carries an arrow head.
+std::optional<std::pair<bool, bool>> line_ends(const PdfObject& annot) {
+  auto ends = annot.get("/LE");
+  if (!ends || ends->kind() != ObjectKind::Array || ends->array_size() != 2) return std::nullopt;
+  auto has_arrow = [](const PdfObject& end) {
+    auto name = end.name();
+    return name && *name != "/None";
+  };
+  return std::pair{has_arrow(ends->element(0)), has_arrow(ends->element(1))};
+}
+
+std::vector<AnnotationPoint> mapped_pairs(const std::vector<double>& numbers, const PageFrame& frame) {
+  std::vector<AnnotationPoint> points;
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    const Point p = frame.map(numbers[i], numbers[i + 1]);
+    points.push_back({p.x, p.y});
+  }
+  return points;
+}
+
+// The annotation rectangle as it lies on the sheet: min x, min y, max x, max y in page units.
+std::optional<Rect> sheet_rect(const PdfFile& file, const PdfObject& annot, const PageFrame& frame) {
+  auto rect = annot.get("/Rect");
+  if (!rect) return std::nullopt;
+  auto r = read_normalized_rect(file, *rect);
+  if (!r) return std::nullopt;
+  const Point a = frame.map((*r)[0], (*r)[1]), b = frame.map((*r)[2], (*r)[3]);
+  return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+std::vector<double> numbers_at(const PdfFile& file, const PdfObject& annot, std::string_view key) {
+  auto value = annot.get(key);
+  return value ? read_numbers(file, *value) : std::vector<double>{};
+}
+
+bool all_finite(const std::vector<AnnotationPoint>& points) {
+  return std::all_of(points.begin(), points.end(),
+                     [](const AnnotationPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// Fills mode, points and the subtype's fields; false when the element gives no record.
+bool read_subtype(const PdfFile& file, const PdfObject& annot, std::string_view subtype, const PageFrame& frame,
+                  const std::optional<std::string>& contents, bool fill_flag, AnnotationEntry& entry) {
+  const std::optional<bool> filled = fill_flag ? std::optional<bool>(true) : std::nullopt;
+  auto cloud = [&]() -> std::optional<bool> {
+    auto effect = lookup_dict(file, annot, "/BE");
+    if (effect && is_name(effect->get("/S"), "/C")) return true;
+    return std::nullopt;
+  };
+
+  if (subtype == "/Ink") {
+    auto paths = lookup_array(file, annot, "/InkList");
+    if (!paths || paths->empty()) return false;
+    const std::vector<double> numbers = read_numbers(file, paths->front());
+    if (numbers.size() < 4) return false;
+    entry.mode = "polyline";
+    entry.points = mapped_pairs(numbers, frame);
+    entry.markup = true;
+    entry.note = contents;
+  } else if (subtype == "/Line") {
+    const std::vector<double> l = numbers_at(file, annot, "/L");
+    if (l.size() < 4) return false;
+    entry.points = mapped_pairs({l[0], l[1], l[2], l[3]}, frame);
+    const auto ends = line_ends(annot);
+    if (ends && (ends->first || ends->second)) {
+      entry.mode = "arrow";
+      entry.arrow_start = ends->first;
+      entry.arrow_end = ends->second;
+    } else {
+      entry.mode = "line";
+      entry.markup = true;
+    }
+    entry.note = contents;
+  } else if (subtype == "/Circle" || subtype == "/Square" || subtype == "/FreeText") {
+    const auto r = sheet_rect(file, annot, frame);
+    if (!r) return false;
+    const auto [x0, y0, x1, y1] = *r;
+    if (subtype == "/Circle") {
+      entry.mode = "ellipse";
+      entry.points = {{x0, y0}, {x1, y1}};
+      entry.filled = filled;
+      entry.note = contents;
+    } else if (subtype == "/Square") {
+      entry.mode = "polygon";
+      entry.points = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+      entry.markup = true;
+      entry.filled = filled;
+      entry.cloud = cloud();
+      entry.note = contents;
+    } else {
+      if (!contents) return false;
+      entry.mode = "text";
+      entry.points = {{x0, y0}};
+      entry.text = contents;
+    }
+  } else if (subtype == "/Polygon" || subtype == "/PolyLine") {
+    const std::vector<double> vertices = numbers_at(file, annot, "/Vertices");
+    if (vertices.size() < 4) return false;
+    entry.points = mapped_pairs(vertices, frame);
+    entry.markup = true;
+    entry.note = contents;
+    if (subtype == "/Polygon") {
+      entry.mode = "polygon";
+      entry.filled = filled;
+      entry.cloud = cloud();
+    } else {
+      entry.mode = "polyline";
+    }
+  } else {
+    return false;
+  }
+  return !entry.points.empty() && all_finite(entry.points);
+}
+
+}  // namespace
+
+std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page,
+                                                  const PageFrame& frame) {
+  std::vector<AnnotationEntry> entries;
+  auto annots = lookup_array(file, page, "/Annots");
+  if (!annots) return entries;
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    auto annot = lookup_dict(file, (*annots)[i]);
+    if (!annot) continue;
+    auto subtype = annot->get("/Subtype");
+    auto subtype_name = subtype ? subtype->name() : std::nullopt;
+    if (!subtype_name) continue;
+
+    AnnotationEntry entry;
+    entry.id = "ann_pdf_" + std::to_string(i) + "_" + hex(fnv1a(annot->keys()));
+    if (auto c = annot->get("/C")) entry.color = color_text(read_numbers(file, *c));
+    const bool fill_flag = lookup_array(file, *annot, "/IC").has_value();
+    read_border(file, *annot, entry);
+    std::optional<std::string> contents;
+    if (auto value = annot->get("/Contents")) {
+      if (auto bytes = value->string_bytes()) {
+        std::string text = decode_pdf_text(*bytes);
+        if (!text.empty()) contents = std::move(text);
+      }
+    }
+    if (read_subtype(file, *annot, *subtype_name, frame, contents, fill_flag, entry)) {
+      entries.push_back(std::move(entry));
+    }
+  }
+  return entries;
+}
+
+}  // namespace tavro::pdf_reader

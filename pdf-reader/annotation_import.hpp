@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "core/model/annotation_entry.hpp"
+#include "pdf-reader/page_frame.hpp"
+#include "pdf-reader/pdf_file.hpp"
+#include "pdf-reader/pdf_object.hpp"
+
+namespace tavro::pdf_reader {
+
+// The page's markup annotations (lines, arrows, ellipses, rectangles, polygons, polylines, ink, free
+// text) as editable records, in Annots order, mapped onto the sheet through frame. Never fails: what
+// cannot be read is left out. Page indices stay 0.
+std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page,
+                                                  const PageFrame& frame);
+
+}  // namespace tavro::pdf_reader

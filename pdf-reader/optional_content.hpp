@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/support/result.hpp"
+#include "pdf-reader/pdf_file.hpp"
+#include "pdf-reader/pdf_read_error.hpp"
+
+namespace tavro::pdf_reader {
+
+// One optional-content group: a layer of every page.
+struct OptionalContentGroup {
+  std::string name;
+  ObjectRef ref;
+  bool visible = true;
+};
+
+// Group reference to its index in the group list; a group listed twice maps to its later index.
+using OptionalContentMap = std::unordered_map<ObjectRef, std::size_t, ObjectRefHash>;
+
+struct OptionalContent {
+  std::vector<OptionalContentGroup> groups;
+  OptionalContentMap map;
+};
+
+using HiddenGroups = std::unordered_set<ObjectRef, ObjectRefHash>;
+
+// The catalog's optional-content groups; a malformed OCProperties, OCGs, D or group fails the document.
+Result<OptionalContent, PdfReadError> read_optional_content(const PdfFile& file, const PdfObject& catalog);
+
+// The groups that the default configuration's OFF array hides.
+Result<HiddenGroups, PdfReadError> read_oc_default_config(const PdfFile& file, const PdfObject& properties);
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pdf-reader/pdf_file.hpp"
+
+namespace tavro::pdf_reader {
+
+// A page's Contents joined into one buffer, one space between streams. Each stream gives its decoded
+// bytes, or its stored bytes when the reader cannot undo its filters; joining stops at the per-page cap.
+std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::optional<PdfObject>& contents);
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,132 @@
+#include "pdf-reader/pdf_file.hpp"
+
+#include <exception>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+
+#include "core/support/utf.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+// Collects a stream's bytes and stops the reader once the cap is passed.
+class CappedSink final : public Pipeline {
+ public:
+  explicit CappedSink(std::size_t max_bytes) : Pipeline("capped sink", nullptr), max_bytes_(max_bytes) {}
+
+  void write(unsigned char const* data, size_t len) override {
+    if (len > max_bytes_ - bytes_.size()) {
+      over_cap_ = true;
+      throw std::length_error("stream larger than the reader's cap");
+    }
+    bytes_.insert(bytes_.end(), data, data + len);
+  }
+  void finish() override {}
+
+  bool over_cap() const { return over_cap_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::size_t max_bytes_;
+  std::vector<std::uint8_t> bytes_;
+  bool over_cap_ = false;
+};
+
+std::string exception_text(const std::exception& error) { return sanitize_utf8(error.what()); }
+
+Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& stream, std::size_t max_bytes,
+                                                             qpdf_stream_decode_level_e level) {
+  if (stream.kind() != ObjectKind::Stream) {
+    return fail(StreamFailure{StreamFailure::Kind::Undecodable, "not a stream: " + stream.notation()});
+  }
+  CappedSink sink(max_bytes);
+  bool filtered = false;
+  bool ok = false;
+  try {
+    auto handle = stream.handle();
+    ok = handle.pipeStreamData(&sink, &filtered, 0, level, /*suppress_warnings=*/true, /*will_retry=*/false);
+  } catch (const std::exception& error) {
+    if (!sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::Undecodable, exception_text(error)});
+  }
+  if (sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::TooLarge, "stream too large"});
+  if (!ok) return fail(StreamFailure{StreamFailure::Kind::Undecodable, "damaged stream data"});
+  if (level != qpdf_dl_none && !filtered) {
+    // Nothing was undone although filters stand on the stream: one of them is beyond the reader.
+    bool has_filter = false;
+    if (auto filter = stream.get("/Filter")) {
+      has_filter = filter->kind() != ObjectKind::Array || filter->array_size() > 0;
+    }
+    if (has_filter) return fail(StreamFailure{StreamFailure::Kind::Undecodable, "unsupported filter"});
+  }
+  return std::move(sink.bytes());
+}
+
+}  // namespace
+
+PdfFile::PdfFile(std::unique_ptr<QPDF> qpdf) : qpdf_(std::move(qpdf)) {}
+PdfFile::PdfFile(PdfFile&&) noexcept = default;
+PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
+PdfFile::~PdfFile() = default;
+
+Result<PdfFile, LoadFailure> PdfFile::load(std::span<const std::uint8_t> data) {
+  try {
+    auto qpdf = std::make_unique<QPDF>();
+    qpdf->setLogger(QPDFLogger::create());
+    qpdf->getLogger()->discard();
+    qpdf->setSuppressWarnings(true);
+    qpdf->processMemoryFile("", reinterpret_cast<const char*>(data.data()), data.size(), "");
+    return PdfFile(std::move(qpdf));
+  } catch (const QPDFExc& error) {
+    if (error.getErrorCode() == qpdf_e_password) {
+      return fail(LoadFailure{LoadFailure::Kind::NeedsPassword, exception_text(error)});
+    }
+    return fail(LoadFailure{LoadFailure::Kind::Unreadable, exception_text(error)});
+  } catch (const std::exception& error) {
+    return fail(LoadFailure{LoadFailure::Kind::Unreadable, exception_text(error)});
+  }
+}
+
+PdfObject PdfFile::trailer() const {
+  try {
+    return PdfObject::wrap(qpdf_->getTrailer());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+Result<PdfObject, std::string> PdfFile::lookup(ObjectRef ref) const {
+  try {
+    QPDFObjectHandle object = qpdf_->getObject(static_cast<int>(ref.number), ref.generation);
+    if (object.isNull()) return fail("object " + ref.text() + " not found");
+    return PdfObject::wrap_resolved(std::move(object));
+  } catch (const std::exception& error) {
+    return fail("object " + ref.text() + ": " + exception_text(error));
+  }
+}
+
+Result<PdfObject, std::string> PdfFile::resolve(const PdfObject& object) const {
+  if (auto ref = object.reference()) return lookup(*ref);
+  return object;
+}
+
+Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_stream(const PdfObject& stream,
+                                                                         std::size_t max_bytes) const {
+  return pipe_stream(stream, max_bytes, qpdf_dl_specialized);
+}
+
+Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::stored_stream(const PdfObject& stream,
+                                                                        std::size_t max_bytes) const {
+  return pipe_stream(stream, max_bytes, qpdf_dl_none);
+}
+
+void PdfFile::forget_warnings() const {
+  try {
+    qpdf_->getWarnings();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/support/result.hpp"
+#include "pdf-reader/pdf_object.hpp"
+
+class QPDF;
+
+namespace tavro::pdf_reader {
+
+// Why a file did not load: a password is needed, or the reader could not make sense of the bytes.
+struct LoadFailure {
+  enum class Kind { NeedsPassword, Unreadable };
+  Kind kind = Kind::Unreadable;
+  std::string text;  // the reader's own words
+};
+
+// Why a stream gave no decoded bytes.
+struct StreamFailure {
+  enum class Kind { Undecodable, TooLarge };
+  Kind kind = Kind::Undecodable;
+  std::string text;
+};
+
+// A loaded PDF: the one place that talks to qpdf. Objects taken from it stay valid while it lives, and
+// the bytes it was loaded from must outlive it.
+class PdfFile {
+ public:
+  // Loads every cross-reference section of data; a file encrypted with an empty user password is
+  // deciphered on the way.
+  static Result<PdfFile, LoadFailure> load(std::span<const std::uint8_t> data);
+
+  PdfFile(PdfFile&&) noexcept;
+  PdfFile& operator=(PdfFile&&) noexcept;
+  ~PdfFile();
+
+  PdfObject trailer() const;
+  // The object a reference points at; fails when it is missing, null or unreadable.
+  Result<PdfObject, std::string> lookup(ObjectRef ref) const;
+  // A reference looked up, any other object answered as it is.
+  Result<PdfObject, std::string> resolve(const PdfObject& object) const;
+
+  // A stream's bytes with every filter undone (non-lossy filters only); fails on a filter the reader
+  // cannot undo, on damaged data, and when more than max_bytes would come out.
+  Result<std::vector<std::uint8_t>, StreamFailure> decoded_stream(const PdfObject& stream,
+                                                                  std::size_t max_bytes) const;
+  // A stream's bytes as stored in the file (after deciphering), at most max_bytes.
+  Result<std::vector<std::uint8_t>, StreamFailure> stored_stream(const PdfObject& stream,
+                                                                 std::size_t max_bytes) const;
+
+  // Drops the warnings the reader collected about damage it mended; called between pages so a long
+  // damaged file does not pile them up.
+  void forget_warnings() const;
+
+ private:
+  explicit PdfFile(std::unique_ptr<QPDF> qpdf);
+  std::unique_ptr<QPDF> qpdf_;
+};
+
+}  // namespace tavro::pdf_reader

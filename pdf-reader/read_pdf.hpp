@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+#include "pdf-reader/pdf_read_error.hpp"
+
+namespace tavro {
+
+// Reads a whole PDF file into a document titled title, with source format Pdf: one sheet per page of
+// the page tree, every optional-content group as a layer of every sheet, and the pages' markup
+// annotations. Only the file itself, its catalog, its optional content and its page-tree root can fail.
+Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title);
+
+}  // namespace tavro

@@ -1,0 +1,65 @@
+#include "pdf_test_support.hpp"
+
+#include <stdexcept>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf-reader/read_pdf.hpp"
+
+namespace tavro::pdf_reader::testing {
+
+PdfObject LoadedPdf::value(int number, const char* key) const {
+  auto object = file->lookup({static_cast<std::uint32_t>(number), 0});
+  if (!object) throw std::runtime_error(object.error());
+  auto found = object->get(key);
+  if (!found) throw std::runtime_error(std::string("no ") + key);
+  return *found;
+}
+
+LoadedPdf load_pdf(std::vector<std::uint8_t> bytes) {
+  LoadedPdf loaded;
+  loaded.bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(bytes));
+  auto file = PdfFile::load(*loaded.bytes);
+  if (!file) throw std::runtime_error(file.error().text);
+  loaded.file = std::make_unique<PdfFile>(std::move(file).value());
+  return loaded;
+}
+
+LoadedPdf load_objects(const std::vector<std::string>& bodies) {
+  fixtures::PdfFileBuilder builder;
+  for (const std::string& body : bodies) builder.add(body);
+  builder.set_trailer("/Root 1 0 R");
+  return load_pdf(builder.build());
+}
+
+std::string read_error_text(const std::vector<std::uint8_t>& bytes) {
+  auto document = read_pdf(bytes, "Planta");
+  return document ? "ok" : document.error().message();
+}
+
+Document read_document(const std::vector<std::uint8_t>& bytes, const std::string& title) {
+  auto document = read_pdf(bytes, title);
+  if (!document) throw std::runtime_error(document.error().message());
+  return std::move(document).value();
+}
+
+std::vector<std::uint8_t> rewrite_with_qpdf(const std::vector<std::uint8_t>& bytes, const QpdfRewrite& how) {
+  QPDF qpdf;
+  qpdf.setSuppressWarnings(true);
+  qpdf.processMemoryFile("fixture", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  QPDFWriter writer(qpdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  if (how.object_streams) writer.setObjectStreamMode(qpdf_o_generate);
+  if (how.encrypt) {
+    writer.setR6EncryptionParameters(how.user_password.c_str(), "proprietario", true, true, true, true, true,
+                                     true, qpdf_r3p_full, true);
+  }
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return {buffer->getBuffer(), buffer->getBuffer() + buffer->getSize()};
+}
+
+}  // namespace tavro::pdf_reader::testing

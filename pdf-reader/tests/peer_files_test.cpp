@@ -1,0 +1,184 @@
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "pdf_test_support.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPeers = std::string(TAVRO_SOURCE_DIR) + "/pdf-reader/tests/peers/";
+
+// Small manuals from Debian documentation packages that the test set-up installs.
+const char* const kDebianDocs[] = {
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
+    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
+};
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What pdfinfo and mutool read of one file.
+struct PeerView {
+  std::size_t pages = 0;
+  std::vector<std::pair<double, double>> sizes;  // points, turned by the page's rotation
+  std::optional<std::string> producer;
+  std::vector<std::pair<std::string, bool>> layers;
+  std::map<std::size_t, std::vector<std::string>> annotations;  // page -> "Type" or "Type x0 y0 x1 y1"
+};
+
+PeerView peer_view(const std::string& path) {
+  PeerView view;
+  const std::string info = output_of("pdfinfo " + shell_quoted(path));
+  std::smatch m;
+  if (std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) view.pages = std::stoul(m[1]);
+  if (std::regex_search(info, m, std::regex("Producer:\\s+([^\\n]*)"))) view.producer = m[1];
+  const std::string sizes = output_of("pdfinfo -f 1 -l " + std::to_string(view.pages) + " " + shell_quoted(path));
+  const std::regex size_line("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts[^\\n]*\\nPage\\s+\\d+ rot:\\s+(\\d+)");
+  for (auto it = std::sregex_iterator(sizes.begin(), sizes.end(), size_line); it != std::sregex_iterator(); ++it) {
+    const double w = std::stod((*it)[1]), h = std::stod((*it)[2]);
+    const bool turned = std::stoi((*it)[3]) % 180 == 90;
+    view.sizes.emplace_back(turned ? h : w, turned ? w : h);
+  }
+  std::istringstream summary(output_of("mutool run " + shell_quoted(kPeers + "pdf_summary.js") + " " + shell_quoted(path)));
+  for (std::string line; std::getline(summary, line);) {
+    if (line.rfind("layer ", 0) == 0) {
+      const std::size_t space = line.find(' ', 6);
+      view.layers.emplace_back(line.substr(space + 1), line.substr(6, space - 6) == "true");
+    } else if (line.rfind("annot ", 0) == 0) {
+      std::istringstream words(line.substr(6));
+      std::size_t page;
+      words >> page;
+      std::string rest;
+      std::getline(words, rest);
+      view.annotations[page].push_back(rest.substr(1));
+    }
+  }
+  return view;
+}
+
+void compare_with_peers(const std::string& path, const std::string& title) {
+  SCOPED_TRACE(path);
+  const PeerView peer = peer_view(path);
+  ASSERT_GT(peer.pages, 0u) << "pdfinfo read nothing";
+  const Document document = testing::read_document(file_bytes(path), title);
+
+  ASSERT_EQ(document.pages.size(), peer.pages);
+  ASSERT_EQ(peer.sizes.size(), peer.pages);
+  for (std::size_t i = 0; i < peer.pages; ++i) {
+    EXPECT_NEAR(document.pages[i].width, peer.sizes[i].first * 96 / 72, 0.01) << "page " << i;
+    EXPECT_NEAR(document.pages[i].height, peer.sizes[i].second * 96 / 72, 0.01) << "page " << i;
+  }
+  EXPECT_EQ(document.pages[0].name, peer.layers.empty() ? title : title + " — Página 1");
+  if (peer.pages > 1) EXPECT_EQ(document.pages[1].name, title + " — Página 2");
+  EXPECT_EQ(document.metadata.source_product_vendor, peer.producer);
+
+  for (const Page& page : document.pages) {
+    ASSERT_EQ(page.layers.size(), peer.layers.size());
+    for (std::size_t i = 0; i < peer.layers.size(); ++i) {
+      EXPECT_EQ(page.layers[i].name, peer.layers[i].first);
+      EXPECT_EQ(page.layers[i].visible, peer.layers[i].second);
+    }
+  }
+
+  // Every markup annotation mupdf lists is imported, on its page, lying where mupdf puts it.
+  std::map<std::size_t, std::vector<const AnnotationEntry*>> ours;
+  for (const AnnotationEntry& entry : document.annotations) ours[entry.page_index].push_back(&entry);
+  static const std::set<std::string> kImported{"Square", "Circle", "Line", "Ink", "Polygon", "PolyLine", "FreeText"};
+  std::size_t compared = 0;
+  for (const auto& [page, listed] : peer.annotations) {
+    std::vector<std::string> imported;
+    for (const std::string& words : listed) {
+      if (kImported.contains(words.substr(0, words.find(' ')))) imported.push_back(words);
+    }
+    ASSERT_EQ(ours[page].size(), imported.size()) << "page " << page;
+    for (std::size_t i = 0; i < imported.size(); ++i, ++compared) {
+      std::istringstream words(imported[i]);
+      std::string type;
+      double x0, y0, x1, y1;
+      words >> type;
+      if (!(words >> x0 >> y0 >> x1 >> y1)) continue;
+      double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+      for (const AnnotationPoint& p : ours[page][i]->points) {
+        min_x = std::min(min_x, p.x), min_y = std::min(min_y, p.y);
+        max_x = std::max(max_x, p.x), max_y = std::max(max_y, p.y);
+      }
+      SCOPED_TRACE(type + " on page " + std::to_string(page));
+      EXPECT_NEAR(min_x, x0 * 96 / 72, 0.01);
+      EXPECT_NEAR(min_y, y0 * 96 / 72, 0.01);
+      if (type != "FreeText") {
+        EXPECT_NEAR(max_x, x1 * 96 / 72, 0.01);
+        EXPECT_NEAR(max_y, y1 * 96 / 72, 0.01);
+      }
+    }
+  }
+  EXPECT_EQ(compared, document.annotations.size());
+}
+
+TEST(PdfPeers, RealDrawingsMatchPdfinfoAndMupdf) {
+  const fs::path folder = fs::path(TAVRO_REAL_FILES_DIR) / "pdf";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no ../shared/real-files beside the repository";
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".pdf") continue;
+    compare_with_peers(entry.path().string(), entry.path().stem().string());
+    ++files;
+  }
+  EXPECT_GE(files, 4u);
+}
+
+TEST(PdfPeers, DebianManualsMatchPdfinfoAndMupdf) {
+  fixtures::ScratchDir scratch;
+  for (const char* doc : kDebianDocs) {
+    if (!fs::exists(doc)) GTEST_SKIP() << doc << " is missing: run scripts/install-deps";
+    std::string path = doc;
+    if (path.ends_with(".gz")) {
+      const fs::path unpacked = scratch.path() / fs::path(path).stem();
+      ASSERT_EQ(std::system(("gzip -dc " + shell_quoted(path) + " > " + shell_quoted(unpacked.string())).c_str()), 0);
+      path = unpacked.string();
+    }
+    compare_with_peers(path, "Manual");
+  }
+}
+
+TEST(PdfPeers, AnnotationsWrittenByMupdfLandWhereMupdfShowsThem) {
+  fixtures::ScratchDir scratch;
+  const std::string path = (scratch.path() / "anotado.pdf").string();
+  ASSERT_EQ(std::system(("mutool run " + shell_quoted(kPeers + "annotated_pdf.js") + " " + shell_quoted(path)).c_str()), 0);
+  const Document document = testing::read_document(file_bytes(path), "Anotado");
+  EXPECT_EQ(document.annotations.size(), 14u);
+  compare_with_peers(path, "Anotado");
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "pdf_test_support.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+using fixtures::pdf_ref;
+using fixtures::pdf_with_pages;
+using fixtures::PdfFileBuilder;
+using testing::read_document;
+
+const std::string kTwoGroups =
+    "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>";
+
+// Pages as pdf_with_pages makes them, then objects 10 and 11 as the groups Paredes and Portas, then
+// the Info dictionary when one is given.
+std::vector<std::uint8_t> document_bytes(const std::vector<std::string>& pages, const std::string& catalog = "",
+                                         const std::string& info = "") {
+  PdfFileBuilder builder;
+  builder.reserve();
+  builder.reserve();
+  std::string kids;
+  for (const std::string& entries : pages) {
+    kids += pdf_ref(builder.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + entries + " >>")) + " ";
+  }
+  while (builder.reserve() < 9) {
+  }
+  builder.add("<< /Type /OCG /Name (Paredes) >>");
+  builder.add("<< /Type /OCG /Name (Portas) >>");
+  builder.set(1, "<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
+  builder.set(2, "<< /Type /Pages /Kids [" + kids + "] >>");
+  std::string trailer = "/Root 1 0 R";
+  if (!info.empty()) trailer += " /Info " + pdf_ref(builder.add(info));
+  builder.set_trailer(trailer);
+  return builder.build();
+}
+
+TEST(ReadPdf, DocumentAndSheetMembers) {
+  const Document document = read_document(document_bytes({""}, "", "<< /Producer (AutoCAD PDF) >>"), "Planta");
+  EXPECT_EQ(document.source_format, SourceFormat::Pdf);
+  EXPECT_TRUE(document.metadata.properties.empty());
+  EXPECT_EQ(document.metadata.title, "Planta");
+  EXPECT_EQ(document.metadata.source_product_vendor, "AutoCAD PDF");
+  EXPECT_FALSE(document.metadata.author || document.metadata.description || document.metadata.creation_date);
+  EXPECT_TRUE(document.signatures.empty());
+  ASSERT_EQ(document.pages.size(), 1u);
+  const Page& page = document.pages[0];
+  EXPECT_EQ(page.name, "Planta");
+  EXPECT_TRUE(page.layers.empty() && page.primitives.empty() && page.markups.empty() && page.layer_refs.empty());
+  EXPECT_EQ(page.width, 816);
+  EXPECT_EQ(page.height, 1056);
+  EXPECT_EQ(page.plot_scale, 1.0);
+  EXPECT_EQ(page.paper_unit, PaperUnit::Pixel);
+}
+
+TEST(ReadPdf, NamesAndLayersFollowTheGroups) {
+  const Document document = read_document(document_bytes({"", "", ""}, kTwoGroups), "Planta");
+  ASSERT_EQ(document.pages.size(), 3u);
+  EXPECT_EQ(document.pages[0].name, "Planta — Página 1");
+  EXPECT_EQ(document.pages[2].name, "Planta — Página 3");
+  for (const Page& page : document.pages) {
+    ASSERT_EQ(page.layers.size(), 2u);
+    EXPECT_EQ(page.layers[0].name, "Paredes");
+    EXPECT_TRUE(page.layers[0].visible);
+    EXPECT_EQ(page.layers[1].name, "Portas");
+    EXPECT_FALSE(page.layers[1].visible);
+    EXPECT_FALSE(page.layers[1].color);
+  }
+  const Document plain = read_document(document_bytes({"", ""}), "Corte");
+  EXPECT_EQ(plain.pages[0].name, "Corte");
+  EXPECT_EQ(plain.pages[1].name, "Corte — Página 2");
+}
+
+TEST(ReadPdf, SizesAndRotation) {
+  struct Case {
+    std::string entries;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"/MediaBox [0 0 595.28 841.89]", 595.28 * 96 / 72, 841.89 * 96 / 72},
+      {"/MediaBox [100 100 712 892]", 816, 1056},
+      {"/Rotate 90", 1056, 816},
+      {"/Rotate 180", 816, 1056},
+      {"/Rotate 270", 1056, 816},
+      {"/Rotate 450", 1056, 816},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const Document document = read_document(document_bytes({c.entries}));
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_NEAR(document.pages[0].width, c.width, 1e-9);
+    EXPECT_NEAR(document.pages[0].height, c.height, 1e-9);
+  }
+}
+
+TEST(ReadPdf, ProducerTexts) {
+  struct Case {
+    std::string info;
+    std::optional<std::string> producer;
+  };
+  const Case cases[] = {
+      {"<< /Producer (Revit) >>", "Revit"},
+      {"<< /Producer <FEFF00C700E3006F> >>", "\xC3\x87\xC3\xA3o"},
+      {"<< /Producer (Caf\\351) >>", "Caf\xC3\xA9"},
+      {"<< /Producer /Name >>", std::nullopt},
+      {"<< /Title (x) >>", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.info);
+    EXPECT_EQ(read_document(document_bytes({""}, "", c.info)).metadata.source_product_vendor, c.producer);
+  }
+  // An Info dictionary written in place is not read.
+  PdfFileBuilder builder;
+  const auto bytes = pdf_with_pages(builder, {""});
+  std::string text(bytes.begin(), bytes.end());
+  text.replace(text.find("/Root"), 5, "/Info << /Producer (X) >> /Root");
+  EXPECT_FALSE(read_document({text.begin(), text.end()}).metadata.source_product_vendor);
+}
+
+TEST(ReadPdf, AnnotationsTakeTheirPageIndexAndStayUnique) {
+  const std::string line = "/Annots [<< /Subtype /Line /L [0 0 10 10] >>]";
+  const Document document = read_document(document_bytes({"", line, line}));
+  ASSERT_EQ(document.annotations.size(), 2u);
+  EXPECT_EQ(document.annotations[0].page_index, 1u);
+  EXPECT_EQ(document.annotations[1].page_index, 2u);
+  EXPECT_EQ(document.annotations[1].id, document.annotations[0].id + "_p2");
+}
+
+TEST(ReadPdf, EncryptionAndObjectStreams) {
+  const auto plain = document_bytes({"", "/Annots [<< /Subtype /Circle /Rect [0 0 10 10] >>]"}, kTwoGroups,
+                                    "<< /Producer (Plotter) >>");
+  const Document expected = read_document(plain);
+
+  const auto streams = testing::rewrite_with_qpdf(plain, {.object_streams = true});
+  EXPECT_EQ(read_document(streams), expected);
+
+  const auto empty_password = testing::rewrite_with_qpdf(plain, {.object_streams = true, .encrypt = true});
+  EXPECT_EQ(read_document(empty_password), expected);
+
+  const auto protected_file = testing::rewrite_with_qpdf(plain, {.encrypt = true, .user_password = "segredo"});
+  EXPECT_EQ(testing::read_error_text(protected_file), "Outro erro: PDF protegido por palavra-passe");
+}
+
+TEST(ReadPdf, APageWithoutBoxIsLeftOutAndNoneIsNamedAfterIt) {
+  PdfFileBuilder builder;
+  const auto bytes = pdf_with_pages(builder, {"/MediaBox [0 0 10 10]", "", "/MediaBox [0 0 20 20]"}, "");
+  const Document document = read_document(bytes, "A");
+  ASSERT_EQ(document.pages.size(), 2u);
+  EXPECT_EQ(document.pages[1].name, "A — Página 2");
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
