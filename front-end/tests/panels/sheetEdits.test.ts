@@ -53,7 +53,7 @@ describe('moving a sheet', () => {
     ]);
     w.calibration.calibration.update((c) => ({
       ...c,
-      perPage: new Map([[0, { scaleNumerator: 1, scaleDenominator: 50, paperUnit: 'mm' as const, calibratedAt: 'x' }]]),
+      perPage: new Map([[0, { scaleNumerator: 1, scaleDenominator: 50, paperUnit: 'mm' as const, calibratedAt: 'x', automatic: false }]]),
     }));
 
     await w.edits.moveSheet(0, 2);
