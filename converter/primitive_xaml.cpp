@@ -201,6 +201,8 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
           if (data.empty()) return {};
           return stroked_path(p.stroke, paint_to_xaml(p.fill), data);
         } else if constexpr (std::is_same_v<T, Text>) {
+          // XPS refuses a Glyphs element without characters; it would show nothing.
+          if (p.text.empty()) return {};
           return glyphs(p, context.resources);
         } else if constexpr (std::is_same_v<T, Image>) {
           return image(p, context);

@@ -24,7 +24,8 @@ std::string image_brush_key(const ImagePart& part, std::size_t placement);
 std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources);
 
 // The XAML elements of one primitive, each line ending with a line feed; groups recursively, their
-// children indented by four spaces a level. Empty for shapes without points or path data.
+// children indented by four spaces a level. Empty for shapes without points or path data and for texts
+// without characters.
 std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& context);
 
 }  // namespace tavro::converter

@@ -17,6 +17,23 @@ std::string legacy_dwf_note(std::string_view version) {
          "visualização completa, converta o ficheiro para DWFx ou DWF v6+.";
 }
 
+constexpr std::string_view kTruncatedNote =
+    "O desenho excede o limite de memória de um documento: parte do conteúdo não foi carregada.";
+
+// The note of the format alone.
+std::optional<std::string> format_note(const Document& document) {
+  if (document.source_format == SourceFormat::Pdf) return std::string(kPdfNote);
+  const auto& properties = document.metadata.properties;
+  for (const auto& [key, value] : properties) {
+    if (key != "dwf.format" || value.find("Whip!") == std::string::npos) continue;
+    for (const auto& [version_key, version] : properties) {
+      if (version_key == "dwf.version") return legacy_dwf_note(version);
+    }
+    return legacy_dwf_note("");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DocumentInfo describe_document(const std::string& id, const Document& document) {
@@ -33,16 +50,10 @@ DocumentInfo describe_document(const std::string& id, const Document& document) 
 }
 
 std::optional<std::string> document_warning(const Document& document) {
-  if (document.source_format == SourceFormat::Pdf) return std::string(kPdfNote);
-  const auto& properties = document.metadata.properties;
-  for (const auto& [key, value] : properties) {
-    if (key != "dwf.format" || value.find("Whip!") == std::string::npos) continue;
-    for (const auto& [version_key, version] : properties) {
-      if (version_key == "dwf.version") return legacy_dwf_note(version);
-    }
-    return legacy_dwf_note("");
-  }
-  return std::nullopt;
+  auto note = format_note(document);
+  if (!document.content_truncated) return note;
+  if (!note) return std::string(kTruncatedNote);
+  return *note + "\n\n" + std::string(kTruncatedNote);
 }
 
 OrderedJson document_info_to_json(const DocumentInfo& info) {

@@ -26,7 +26,8 @@ struct DocumentInfo {
 // The summary of document stored under id, without source path or warning.
 DocumentInfo describe_document(const std::string& id, const Document& document);
 
-// The note for formats of limited support: PDF documents and legacy WHIP! DWF files.
+// The note for formats of limited support (PDF documents and legacy WHIP! DWF files), followed by one
+// for a document whose reader left content out.
 std::optional<std::string> document_warning(const Document& document);
 
 // Keys in record order; absent texts null, absent source_path and warning left out.

@@ -127,5 +127,33 @@ TEST(TavroIpc, ScriptedRunOnALayeredDwfx) {
   EXPECT_TRUE(host.answer().is_null());
 }
 
+// What the front-end's Save does, without its window: the held annotations (all 24 keys, absent ones as
+// null, as get_document_info gave them) go to save_as_dwfx; deleting the last one saves an empty list.
+TEST(TavroIpc, SaveReopenAndDeleteAnAnnotation) {
+  fixtures::ScratchDir dir;
+  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
+  IpcHost host;
+  ASSERT_TRUE(host.running());
+  const std::string id = host.ask(call("open_file", {{"path", path}}))["ok"]["id"];
+  const Json arrow = Json::parse(R"({"id":"seta-1","mode":"arrow","pageIndex":0,"points":[{"x":10,"y":20},{"x":110,"y":80}],
+      "measurement":0,"label":"","segmentLabels":null,"perimeterLabel":null,"color":"#dc2626","name":null,
+      "note":"Ver pormenor","text":null,"filled":null,"strokeStyle":"solid","strokeWidth":2,"doubleArrow":false,
+      "arrowStart":null,"arrowEnd":true,"markup":null,"hideSegments":null,"diameter":null,"closed":null,
+      "cloud":null,"scaleXamlToMm":0.2645833333})");
+  EXPECT_EQ(dump_json(host.ask(call("save_as_dwfx", {{"docId", id}, {"outputPath", path}, {"annotations", {arrow}}}))),
+            R"({"ok":null})");
+
+  const OrderedJson reopened = host.ask(call("open_file", {{"path", path}}));
+  ASSERT_TRUE(reopened.contains("ok")) << reopened;
+  ASSERT_EQ(reopened["ok"]["annotations"].size(), 1u);
+  EXPECT_EQ(Json::parse(dump_json(reopened["ok"]["annotations"][0])), arrow);
+  EXPECT_EQ(reopened["ok"]["page_count"], 1);
+
+  const std::string second = reopened["ok"]["id"];
+  EXPECT_EQ(dump_json(host.ask(call("save_as_dwfx", {{"docId", second}, {"outputPath", path}, {"annotations", Json::array()}}))),
+            R"({"ok":null})");
+  EXPECT_EQ(host.ask(call("open_file", {{"path", path}}))["ok"]["annotations"], OrderedJson::array());
+}
+
 }  // namespace
 }  // namespace tavro

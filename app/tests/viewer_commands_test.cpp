@@ -352,6 +352,15 @@ TEST(DocumentWarning, NotesFormatsOfLimitedSupport) {
   dwfx.source_format = SourceFormat::Dwfx;
   dwfx.metadata.properties = {{"dwf.format", "whip!"}, {"DWF.format", "Whip!"}};
   EXPECT_FALSE(document_warning(dwfx));
+
+  // Content left out for the memory budget is noted alone or after the format's note.
+  const std::string truncated =
+      "O desenho excede o limite de memória de um documento: parte do conteúdo não foi carregada.";
+  dwfx.content_truncated = true;
+  EXPECT_EQ(document_warning(dwfx), truncated);
+  pdf.content_truncated = true;
+  EXPECT_TRUE(document_warning(pdf)->starts_with("Leitura de PDF vectorial: "));
+  EXPECT_TRUE(document_warning(pdf)->ends_with(".\n\n" + truncated));
 }
 
 TEST_F(ViewerCommands, DocumentInfoOfAPdfCarriesTheNote) {

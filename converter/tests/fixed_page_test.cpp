@@ -151,7 +151,9 @@ TEST(FixedPage, ImageBrushViewboxCoversTheWholePicture) {
 }
 
 TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
-  const Group inner{{Line{black(), 0, 0, 1, 1}, Text{}}, {}};
+  Text text;
+  text.text = "T";
+  const Group inner{{Line{black(), 0, 0, 1, 1}, text, Text{}}, {}};
   const ClipGroup outer{{Primitive(inner)}, std::vector<PathCommand>{MoveTo{0, 0}, LineTo{5, 0}, ClosePath{}},
                         {1, 0, 0, 1, 10, 0}};
   EXPECT_EQ(xaml(outer),
@@ -159,7 +161,7 @@ TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
             "      <Canvas>\n"
             "          <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 1,1\"/>\n"
             "          <Glyphs OriginX=\"0\" OriginY=\"0\" FontUri=\"/fonts/.odttf\" FontFamily=\"\" "
-            "FontRenderingEmSize=\"0\" Fill=\"#000000\" UnicodeString=\"\" BidiLevel=\"0\"/>\n"
+            "FontRenderingEmSize=\"0\" Fill=\"#000000\" UnicodeString=\"T\" BidiLevel=\"0\"/>\n"
             "      </Canvas>\n"
             "  </Canvas>\n");
   EXPECT_EQ(xaml(Group{}), "  <Canvas>\n  </Canvas>\n");

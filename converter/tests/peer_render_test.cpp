@@ -9,6 +9,7 @@
 #include "core/loader/open_drawing.hpp"
 #include "core/svg/page_svg.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -64,6 +65,7 @@ std::filesystem::path dwf_fixture(const fixtures::ScratchDir& dir) {
                                 .circle(3000, 1200, 600)
                                 .arc(1000, 2500, 500, 0, 90 << 16)
                                 .text(200, 2800, 300, 0, "Sala de estar")
+                                .text(200, 200, 300, 0, "")
                                 .end()
                                 .bytes()}};
   return dir.write("planta.dwf", fixtures::build_dwf_package(spec));
@@ -87,7 +89,7 @@ Document drawing_with_everything() {
   text.y = 500;
   text.font_size = 40;
   page.layers.push_back({"Textos", {text}, std::nullopt, true});
-  page.layers.push_back({"Eixos", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
+  page.layers.push_back({"A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
   page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
   Document document;
   document.pages = {page};
@@ -131,11 +133,11 @@ TEST(PeerRender, ImagesTransparencyAndTextsRenderInBothXpsPeers) {
 
 // Every real XPS-family package that opens is written again and drawn by mupdf like its source.
 TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
-  if (!std::filesystem::exists(TAVRO_REAL_FILES_DIR)) GTEST_SKIP() << "../shared/real-files is absent";
+  REAL_FILES_OR_SKIP(real_files);
   if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
   fixtures::ScratchDir dir;
   std::size_t pages = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TAVRO_REAL_FILES_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".dwfx" && ext != ".xps" && ext != ".oxps") continue;
     SCOPED_TRACE(entry.path().filename().string());

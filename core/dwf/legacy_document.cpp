@@ -72,6 +72,7 @@ Result<Document, CoreError> read_legacy_dwf(std::span<const std::uint8_t> data) 
   document.metadata = legacy_metadata(*scan);
   document.pages.push_back(std::move(scan->page));
   document.source_format = SourceFormat::Dwf;
+  document.content_truncated = scan->truncated;
   return document;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/dwf/pdf_dims.hpp"
 #include "core/dwf/raster_layout.hpp"
 #include "core/dwf/w2d.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/white_space.hpp"
@@ -85,57 +87,116 @@ std::string manifest_text(ZipArchive& archive) {
   return std::string(kNoManifest);
 }
 
-Page sheet_from_entry(ZipArchive& archive, const std::string& href, const std::string& name) {
-  auto bytes = read_entry_bytes(archive, href);
-  if (bytes) {
-    if (auto page = decode_w2d(*bytes, name)) return std::move(page).value();
-  }
-  Page sheet;
-  sheet.name = name;
-  return sheet;
+bool is_sheet_section(const ManifestSection& section) {
+  return section.type.empty() || section.type == "com.autodesk.dwf.ePlot" ||
+         section.type == "com.autodesk.dwf.eModel";
 }
 
-std::vector<Resource> section_images(ZipArchive& archive, const ManifestSection& section) {
+// The sheets of the package's W2D entries. An entry is decoded once, however many sections name it:
+// the later ones get copies of that sheet, each charged to the budget like the first.
+class W2dSheets {
+ public:
+  W2dSheets(ZipArchive& archive, const DwfManifest& manifest, ContentBudget& budget)
+      : archive_(archive), budget_(budget) {
+    for (const auto& section : manifest.sections) {
+      if (!is_sheet_section(section)) continue;
+      for (const auto& resource : section.resources) {
+        if (is_graphics(resource)) ++uses_left_[resource.href];
+      }
+    }
+  }
+
+  // The sheet of the entry href, named name; a sheet without content when the entry is unreadable,
+  // nothing once the budget is spent.
+  std::optional<Page> take(const std::string& href, const std::string& name) {
+    if (budget_.exhausted()) return std::nullopt;
+    budget_.start_sheet();
+    std::size_t& uses_left = uses_left_[href];
+    if (uses_left > 0) --uses_left;
+    const auto kept = kept_.find(href);
+    if (kept == kept_.end()) {
+      const std::uint64_t before = budget_.used();
+      Page sheet = decode(href, name);
+      if (uses_left > 0) kept_.emplace(href, Decoded{sheet, budget_.used() - before});
+      return sheet;
+    }
+    // The kept copy is charged when it is handed out, as the last use.
+    Decoded& decoded = kept->second;
+    if (!budget_.charge(decoded.bytes)) return std::nullopt;
+    Page sheet;
+    if (uses_left == 0) {
+      sheet = std::move(decoded.sheet);
+      kept_.erase(kept);
+    } else {
+      sheet = decoded.sheet;
+    }
+    sheet.name = name;
+    return sheet;
+  }
+
+ private:
+  struct Decoded {
+    Page sheet;
+    std::uint64_t bytes;
+  };
+
+  Page decode(const std::string& href, const std::string& name) {
+    auto bytes = read_entry_bytes(archive_, href);
+    if (bytes) {
+      if (auto page = decode_w2d(*bytes, name, budget_)) return std::move(page).value();
+    }
+    Page sheet;
+    sheet.name = name;
+    return sheet;
+  }
+
+  ZipArchive& archive_;
+  ContentBudget& budget_;
+  std::map<std::string, std::size_t> uses_left_;
+  std::map<std::string, Decoded> kept_;
+};
+
+// The section's images that fit the per-image cap and the budget.
+std::vector<Resource> section_images(ZipArchive& archive, const ManifestSection& section, ContentBudget& budget) {
   std::vector<Resource> images;
   for (const auto& resource : section.resources) {
     if (!is_image(resource)) continue;
     auto bytes = read_entry_bytes(archive, resource.href);
-    if (!bytes) continue;
+    if (!bytes || bytes->size() > kMaxImageBytes || !budget.charge(bytes->size())) continue;
     images.push_back(Resource{resource.href, SharedBytes(std::move(bytes).value()), resource.mime,
                               ResourceKind::Image});
   }
   return images;
 }
 
-bool is_sheet_section(const ManifestSection& section) {
-  return section.type.empty() || section.type == "com.autodesk.dwf.ePlot" ||
-         section.type == "com.autodesk.dwf.eModel";
-}
-
 // The sheets the manifest's sections name. A section's images go to the last sheet it made; the
 // images of a section that made no sheet are dropped rather than given to another section's sheet.
-void sheets_from_sections(ZipArchive& archive, const DwfManifest& manifest, std::vector<Page>& sheets) {
+void sheets_from_sections(ZipArchive& archive, const DwfManifest& manifest, ContentBudget& budget,
+                          std::vector<Page>& sheets) {
+  W2dSheets w2d(archive, manifest, budget);
   for (const auto& section : manifest.sections) {
     if (!is_sheet_section(section)) continue;
     const std::size_t first = sheets.size();
     for (const auto& resource : section.resources) {
       if (!is_graphics(resource)) continue;
-      Page sheet = sheet_from_entry(archive, resource.href, section.title.value_or(resource.href));
-      if (!section.properties.empty()) apply_section_properties(section.properties, sheet);
-      sheets.push_back(std::move(sheet));
+      auto sheet = w2d.take(resource.href, section.title.value_or(resource.href));
+      if (!sheet) return;
+      if (!section.properties.empty()) apply_section_properties(section.properties, *sheet);
+      sheets.push_back(std::move(*sheet));
     }
-    if (sheets.size() > first) sheets.back().resources = section_images(archive, section);
+    if (sheets.size() > first) sheets.back().resources = section_images(archive, section, budget);
   }
 }
 
 // Every W2D entry of the package, for packages whose manifest gives no sheet.
-void sheets_from_entries(ZipArchive& archive, std::vector<Page>& sheets) {
-  for (std::size_t i = 0; i < archive.size(); ++i) {
+void sheets_from_entries(ZipArchive& archive, ContentBudget& budget, std::vector<Page>& sheets) {
+  for (std::size_t i = 0; i < archive.size() && !budget.exhausted(); ++i) {
     const std::string name = archive.name(i);
     if (!ascii_lower(name).ends_with(".w2d")) continue;
     auto bytes = read_entry_bytes(archive, name);
     if (!bytes) continue;
-    if (auto page = decode_w2d(*bytes, name)) sheets.push_back(std::move(page).value());
+    budget.start_sheet();
+    if (auto page = decode_w2d(*bytes, name, budget)) sheets.push_back(std::move(page).value());
   }
 }
 
@@ -145,14 +206,16 @@ Result<Document, CoreError> read_package(const std::filesystem::path& path) {
   const DwfManifest manifest = parse_dwf_manifest(manifest_text(*archive));
   Document document;
   document.metadata = read_dwf_properties(manifest.properties);
-  sheets_from_sections(*archive, manifest, document.pages);
-  if (document.pages.empty()) sheets_from_entries(*archive, document.pages);
+  ContentBudget budget;
+  sheets_from_sections(*archive, manifest, budget, document.pages);
+  if (document.pages.empty()) sheets_from_entries(*archive, budget, document.pages);
   if (document.pages.empty()) {
     return fail(CoreError::invalid_format(
         "Ficheiro DWF sem páginas legíveis: nem o manifest nem o scan directo encontraram streams W2D válidos. "
         "O ficheiro pode estar corrompido ou usar um formato proprietário não suportado."));
   }
   document.source_format = SourceFormat::Dwf;
+  document.content_truncated = budget.truncated();
   return document;
 }
 

@@ -116,6 +116,9 @@ struct Extent {
 };
 
 struct DecodeState {
+  explicit DecodeState(ContentBudget& budget) : budget(budget) {}
+
+  ContentBudget& budget;
   Page page;
   Color color{0, 0, 0, 1};
   double line_weight = 1.0;
@@ -129,9 +132,11 @@ struct DecodeState {
   StrokeStyle stroke() const { return {dash, color, line_weight, LineCap::Flat, LineJoin::Miter}; }
 };
 
-std::size_t find_or_create_layer(DecodeState& state, const std::string& name) {
+// The layer's position; nothing when a new layer is refused by the budget.
+std::optional<std::size_t> find_or_create_layer(DecodeState& state, const std::string& name) {
   const auto found = state.layer_index.find(name);
   if (found != state.layer_index.end()) return found->second;
+  if (!state.budget.charge(sizeof(Layer) + 2 * name.size())) return std::nullopt;
   const std::size_t position = state.page.layers.size();
   state.page.layers.push_back(Layer{name, {}, std::nullopt, true});
   state.layer_index.emplace(name, position);
@@ -139,6 +144,7 @@ std::size_t find_or_create_layer(DecodeState& state, const std::string& name) {
 }
 
 void push_primitive(DecodeState& state, Primitive primitive) {
+  if (!state.budget.charge(primitive)) return;
   if (state.layer_name.empty()) {
     state.page.primitives.push_back(std::move(primitive));
   } else {
@@ -238,8 +244,11 @@ bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
 
 bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
   bool go_on = true;
-  state.layer_name = read_counted_string(in, length, kLayerFixedBytes, go_on);
-  state.layer_position = find_or_create_layer(state, state.layer_name);
+  std::string name = read_counted_string(in, length, kLayerFixedBytes, go_on);
+  const auto position = find_or_create_layer(state, name);
+  if (!position) return false;
+  state.layer_name = std::move(name);
+  state.layer_position = *position;
   return go_on;
 }
 
@@ -365,10 +374,16 @@ std::string read_w2d_string(std::span<const std::uint8_t> bytes) {
 }
 
 Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name) {
+  ContentBudget budget;
+  return decode_w2d(stream, name, budget);
+}
+
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                   ContentBudget& budget) {
   if (stream.size() < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
-  DecodeState state;
+  DecodeState state(budget);
   std::size_t record = records_start(stream);
-  while (record < stream.size() && stream[record] != kEndOfStream) {
+  while (record < stream.size() && stream[record] != kEndOfStream && !budget.sheet_full()) {
     Cursor in(stream, record + 1);
     const std::uint8_t type = stream[record];
     std::uint64_t length = 0;

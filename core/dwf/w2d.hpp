@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "core/model/content_budget.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
@@ -11,7 +12,12 @@
 namespace tavro::dwf {
 
 // Decodes one W2D record stream into a sheet named name. Lenient: unknown records are skipped and a
-// record cut off by the end of the stream ends the decoding; only a stream under 8 bytes fails.
+// record cut off by the end of the stream ends the decoding; only a stream under 8 bytes fails. Every
+// primitive is charged to budget, as part of the sheet the caller started; the first one refused ends
+// the decoding.
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                   ContentBudget& budget);
+// The same with a document budget of its own.
 Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name);
 
 // The text of a text or layer record: UTF-16LE for an even count of at least 2 bytes, else UTF-8;

@@ -26,8 +26,8 @@ constexpr std::size_t kVersionStart = 5;
 constexpr std::size_t kMaxStreams = 100;
 // A compressed stream starts at most this far after its '{'.
 constexpr std::size_t kStartOffsets = 32;
-// Output cap of one inflate attempt.
-constexpr std::size_t kAttemptOutputCap = 256u << 20;
+// Output cap of one inflate attempt: no more than one sheet may keep is looked through.
+constexpr std::size_t kAttemptOutputCap = ContentBudget::kSheetBytes;
 // Raw deflate decodes from almost any bytes; shorter output is taken as a false start.
 constexpr std::size_t kMinRawOutput = 1024;
 
@@ -182,7 +182,7 @@ class ScanCollector {
         continue;
       }
       const std::size_t length = j + 2 - i;
-      if (length >= kMinJpegBytes && keep(length)) images_.emplace_back(d.begin() + i, d.begin() + j + 2);
+      if (length >= kMinJpegBytes && length <= kMaxImageBytes && keep(length)) images_.emplace_back(d.begin() + i, d.begin() + j + 2);
       i = j + 2;
     }
   }
@@ -332,6 +332,7 @@ Result<LegacyWhipScan, CoreError> scan_legacy_whip(std::span<const std::uint8_t>
 
   scan.image_count = collector.images().size();
   scan.text_count = collector.texts().size();
+  scan.truncated = collector.full();
   place_images(collector.images(), scan.page);
   place_texts(collector.texts(), scan.page);
   return scan;

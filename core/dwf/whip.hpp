@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/content_budget.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
@@ -33,12 +34,13 @@ struct LegacyWhipScan {
   std::size_t stream_count = 0;
   std::size_t image_count = 0;
   std::size_t text_count = 0;
+  bool truncated = false;  // images or texts were left out for the retained bound
 };
 
 // Bounds of one scan beyond the per-stream ones; reaching either ends the search, keeping what was found.
 struct WhipScanLimits {
-  // Images and texts kept for the sheet; no real drawing holds this much raster data.
-  static constexpr std::uint64_t kDefaultRetained = 512ull << 20;
+  // Images and texts kept for the sheet: what any sheet may keep.
+  static constexpr std::uint64_t kDefaultRetained = ContentBudget::kSheetBytes;
   // Input and output of all inflate attempts together; bounds the time a file of inflate bombs takes.
   static constexpr std::uint64_t kDefaultInflateWork = 2ull << 30;
 

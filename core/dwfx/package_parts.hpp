@@ -33,6 +33,7 @@ class PackageParts {
   const std::optional<std::string>& text(std::size_t index);
   // The same, read afresh and not kept: for parts read once, such as fixed pages.
   std::optional<std::string> read_text_once(std::size_t index);
+  std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);
 

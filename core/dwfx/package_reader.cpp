@@ -37,12 +37,14 @@ Result<Document, CoreError> read_dwfx(std::istream& input, ZipLimits limits) {
   tables.manifest_titles = read_manifest_titles(parts);
 
   const PageRefIndex ref_index(tables.page_refs);
-  SheetBuilder builder(parts, tables, ref_index);
-  for (std::size_t n = 0; n < order.size(); ++n) {
+  ContentBudget budget;
+  SheetBuilder builder(parts, tables, ref_index, budget);
+  for (std::size_t n = 0; n < order.size() && !budget.exhausted(); ++n) {
     if (auto page = builder.build(order[n], n + 1)) document.pages.push_back(std::move(*page));
   }
   if (document.pages.empty())
     return fail(CoreError::invalid_format("Nenhuma página encontrada no ficheiro DWFx"));
+  document.content_truncated = budget.truncated();
   document.signatures = read_package_signatures(parts);
   document.annotations = read_package_annotations(parts);
   return document;

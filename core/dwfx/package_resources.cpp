@@ -1,6 +1,8 @@
 #include "core/dwfx/package_resources.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <optional>
 
 #include "core/dwfx/package_names.hpp"
@@ -16,7 +18,9 @@ void sort_unique(std::vector<std::string>& names) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-std::optional<SharedBytes> non_empty_bytes(PackageParts& parts, std::size_t index) {
+// Entries declared larger than max_bytes are not read.
+std::optional<SharedBytes> non_empty_bytes(PackageParts& parts, std::size_t index, std::uint64_t max_bytes) {
+  if (parts.declared_size(index).value_or(0) > max_bytes) return std::nullopt;
   auto bytes = parts.bytes(index);
   if (!bytes || bytes->empty()) return std::nullopt;
   return bytes;
@@ -24,13 +28,14 @@ std::optional<SharedBytes> non_empty_bytes(PackageParts& parts, std::size_t inde
 
 // The candidates of resource_candidates, then the reference resolved as a relative URI: a page in
 // Documents/1/Pages names its fonts as ../Resources/Fonts/x.odttf, which no plain candidate reaches.
-std::optional<SharedBytes> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder) {
+std::optional<SharedBytes> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder,
+                                           std::uint64_t max_bytes) {
   std::vector<std::string> candidates = resource_candidates(reference, folder);
   candidates.push_back(resolve_part_reference(reference, folder));
   for (const std::string& candidate : candidates) {
     const auto index = parts.find(candidate);
     if (!index) continue;
-    if (auto bytes = non_empty_bytes(parts, *index)) return bytes;
+    if (auto bytes = non_empty_bytes(parts, *index, max_bytes)) return bytes;
   }
   return std::nullopt;
 }
@@ -92,15 +97,20 @@ bool deobfuscate_odttf(std::span<std::uint8_t> data, std::string_view name) {
   return true;
 }
 
-std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> names, std::string_view folder) {
+std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> names, std::string_view folder,
+                                  ContentBudget& budget) {
+  std::map<std::string, std::uint64_t> uses;
+  for (const std::string& name : names) ++uses[name];
   sort_unique(names);
   std::vector<Resource> resources;
   for (std::string& name : names) {
-    auto bytes = from_candidates(parts, name, folder);
+    auto bytes = from_candidates(parts, name, folder, kMaxImageBytes);
     if (!bytes) {
-      if (const auto index = find_image_ignoring_case(parts, name)) bytes = non_empty_bytes(parts, *index);
+      if (const auto index = find_image_ignoring_case(parts, name))
+        bytes = non_empty_bytes(parts, *index, kMaxImageBytes);
     }
-    if (!bytes) continue;
+    // Every output carries the image once per use.
+    if (!bytes || bytes->size() > kMaxImageBytes || !budget.charge(bytes->size() * uses[name])) continue;
     std::string mime = image_mime_for_name(name);
     resources.push_back({std::move(name), std::move(*bytes), std::move(mime), ResourceKind::Image});
   }
@@ -108,14 +118,14 @@ std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> 
 }
 
 std::vector<Resource> load_fonts(PackageParts& parts, std::vector<std::string> uris, std::string_view folder,
-                                 const std::vector<Resource>& skip) {
+                                 const std::vector<Resource>& skip, ContentBudget& budget) {
   sort_unique(uris);
   std::vector<Resource> resources;
   for (std::string& uri : uris) {
     const bool taken = std::any_of(skip.begin(), skip.end(), [&](const Resource& r) { return r.name == uri; });
     if (taken) continue;
-    auto bytes = from_candidates(parts, uri, folder);
-    if (!bytes) continue;
+    auto bytes = from_candidates(parts, uri, folder, std::numeric_limits<std::uint64_t>::max());
+    if (!bytes || !budget.charge(bytes->size())) continue;
     if (unicode_lower(uri).ends_with(".odttf")) {
       std::vector<std::uint8_t> font = bytes->vector();
       if (deobfuscate_odttf(font, file_name_of(uri))) bytes = SharedBytes(std::move(font));

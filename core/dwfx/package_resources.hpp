@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dwfx/package_parts.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/model/document.hpp"
 
 namespace tavro::dwfx {
@@ -20,11 +21,13 @@ std::string font_mime_for_name(std::string_view name);
 // false, data untouched, when name holds fewer than 32 digits or data is shorter than 32 bytes.
 bool deobfuscate_odttf(std::span<std::uint8_t> data, std::string_view name);
 
-// One resource per name (names sorted, repeats dropped) that leads to a readable, non-empty part.
-// folder is the fixed page's folder.
-std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> names, std::string_view folder);
+// One resource per name (names sorted, repeats dropped) that leads to a readable, non-empty part of
+// at most kMaxImageBytes; folder is the fixed page's folder. Each is charged to budget once per time
+// names holds it, and one it refuses is left out.
+std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> names, std::string_view folder,
+                                  ContentBudget& budget);
 // Fonts are looked for only where resource_candidates says; names in skip (already resources) are passed over.
 std::vector<Resource> load_fonts(PackageParts& parts, std::vector<std::string> uris, std::string_view folder,
-                                 const std::vector<Resource>& skip);
+                                 const std::vector<Resource>& skip, ContentBudget& budget);
 
 }  // namespace tavro::dwfx

@@ -53,21 +53,23 @@ bool has_layer_child(pugi::xml_node element) {
 
 // A Canvas that only wraps layer canvases: its resources reach its children, it adds no group itself.
 void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const ExternalDictionaries& external,
-                   Page& page) {
+                   ContentBudget& budget, Page& page) {
   BrushScope scope = BrushScope::nested_in(page_scope);
   for (pugi::xml_node child : canvas.children())
     if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
   for (pugi::xml_node child : canvas.children()) {
+    if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
     if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
-    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
+    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
 }
 
-void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, Page& page) {
+void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget,
+                      Page& page) {
   // The page's own dictionary, declared in FixedPage.Resources: the elements of the page read it but
   // never add to it.
   const BrushDictionary page_brushes;
@@ -78,12 +80,13 @@ void add_page_content(pugi::xml_node root, const ExternalDictionaries& external,
   // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
   for (pugi::xml_node child : root.children()) {
+    if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element) continue;
     if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external));
+      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
     } else if (is_element(child, "Canvas") && has_layer_child(child)) {
-      unwrap_canvas(child, scope, external, page);
-    } else if (auto primitive = parse_xaml_element(child, scope, external)) {
+      unwrap_canvas(child, scope, external, budget, page);
+    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
@@ -139,6 +142,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   auto text = parts_.read_text_once(index);
   if (!text) return std::nullopt;
 
+  budget_.start_sheet();
   Page page;
   const std::string key = page_part_key(part);
   if (const auto title = tables_.manifest_titles.find(key); title != tables_.manifest_titles.end())
@@ -164,7 +168,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
     page.height = *ref->height;
   }
 
-  add_page_content(root, dictionaries_for(folder), page);
+  add_page_content(root, dictionaries_for(folder), budget_, page);
 
   page.plot_scale = 1;
   page.paper_unit = PaperUnit::Pixel;
@@ -181,8 +185,8 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   std::stable_sort(page.layers.begin(), page.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.name < b.name; });
 
-  page.resources = load_images(parts_, names_in(page, collect_image_names), folder);
-  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources);
+  page.resources = load_images(parts_, names_in(page, collect_image_names), folder, budget_);
+  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources, budget_);
   page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
                         std::make_move_iterator(fonts.end()));
   return page;

@@ -27,11 +27,13 @@ struct PackageTables {
 
 class SheetBuilder {
  public:
-  SheetBuilder(PackageParts& parts, const PackageTables& tables, const PageRefIndex& refs)
-      : parts_(parts), tables_(tables), refs_(refs) {}
+  // Every sheet's primitives and resources are charged to budget.
+  SheetBuilder(PackageParts& parts, const PackageTables& tables, const PageRefIndex& refs, ContentBudget& budget)
+      : parts_(parts), tables_(tables), refs_(refs), budget_(budget) {}
 
   // The sheet of the fixed page part at index, position its 1-based place in the page order;
-  // absent when the page cannot be read or is not XML.
+  // absent when the page cannot be read or is not XML. Once the budget refuses an element the sheet
+  // keeps what it has.
   std::optional<Page> build(std::size_t index, std::size_t position);
 
  private:
@@ -42,6 +44,7 @@ class SheetBuilder {
   PackageParts& parts_;
   const PackageTables& tables_;
   const PageRefIndex& refs_;
+  ContentBudget& budget_;
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
 };

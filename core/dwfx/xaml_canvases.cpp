@@ -20,11 +20,13 @@ namespace {
 constexpr std::string_view kLayerPrefix = "layer_";
 
 std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
-                                          const ExternalDictionaries& external, std::size_t depth);
+                                          const ExternalDictionaries& external, std::size_t depth,
+                                          ContentBudget& budget);
 
 // The primitives of a canvas's children; its Canvas.Resources are seen by them alone.
 std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& parent,
-                                      const ExternalDictionaries& external, std::size_t depth) {
+                                      const ExternalDictionaries& external, std::size_t depth,
+                                      ContentBudget& budget) {
   BrushScope scope = BrushScope::nested_in(parent);
   std::size_t element_count = 0;
   for (pugi::xml_node child : canvas.children()) {
@@ -34,8 +36,9 @@ std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& p
   std::vector<Primitive> content;
   content.reserve(element_count);
   for (pugi::xml_node child : canvas.children()) {
+    if (budget.sheet_full()) break;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
-    if (auto primitive = element_in_scope(child, scope, external, depth + 1)) {
+    if (auto primitive = element_in_scope(child, scope, external, depth + 1, budget)) {
       content.push_back(std::move(*primitive));
     }
   }
@@ -43,10 +46,12 @@ std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& p
 }
 
 std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope& scope,
-                                       const ExternalDictionaries& external, std::size_t depth) {
+                                       const ExternalDictionaries& external, std::size_t depth,
+                                       ContentBudget& budget) {
   ClipGroup group;
-  group.children = canvas_content(element, scope, external, depth);
+  group.children = canvas_content(element, scope, external, depth, budget);
   if (group.children.empty()) return std::nullopt;
+  budget.charge(sizeof(Primitive));  // the children are charged already
   group.matrix = matrix_value(element, "RenderTransform");
   if (auto clip = geometry_value(element, "Clip"); clip && !clip->commands.empty()) {
     group.clip = std::move(clip->commands);
@@ -59,15 +64,22 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
   return Primitive{std::move(group)};
 }
 
+// A leaf element's primitive, when the budget takes it.
+std::optional<Primitive> charged(std::optional<Primitive> leaf, ContentBudget& budget) {
+  if (leaf && !budget.charge(*leaf)) return std::nullopt;
+  return leaf;
+}
+
 std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
-                                          const ExternalDictionaries& external, std::size_t depth) {
+                                          const ExternalDictionaries& external, std::size_t depth,
+                                          ContentBudget& budget) {
   if (element.type() != pugi::node_element) return std::nullopt;
   const std::string_view name = local_name(element.name());
-  if (name == "Path") return parse_path_in_scope(element, scope);
-  if (name == "Glyphs") return parse_glyphs(element);
-  if (name == "Image") return parse_image_element(element);
+  if (name == "Path") return charged(parse_path_in_scope(element, scope), budget);
+  if (name == "Glyphs") return charged(parse_glyphs(element), budget);
+  if (name == "Image") return charged(parse_image_element(element), budget);
   // Checked before going down a level, so a tree that escaped the parse cap cannot exhaust the stack.
-  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, external, depth);
+  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, external, depth, budget);
   return std::nullopt;
 }
 
@@ -90,28 +102,30 @@ std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
 
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
                        const ExternalDictionaries& external) {
-  return parse_xaml_layer(element, name, BrushScope(resources), external);
+  ContentBudget budget;
+  return parse_xaml_layer(element, name, BrushScope(resources), external, budget);
 }
 
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
-                       const ExternalDictionaries& external) {
+                       const ExternalDictionaries& external, ContentBudget& budget) {
   Layer layer;
   layer.name = name;
   const auto visibility = attribute(element, "Visibility");
   const std::string_view state = visibility ? trim_white_space(*visibility) : std::string_view();
   layer.visible = state != "Hidden" && state != "Collapsed";
-  layer.primitives = canvas_content(element, resources, external, 0);
+  layer.primitives = canvas_content(element, resources, external, 0, budget);
   return layer;
 }
 
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
                                             const ExternalDictionaries& external) {
-  return element_in_scope(element, BrushScope(resources), external, 0);
+  ContentBudget budget;
+  return element_in_scope(element, BrushScope(resources), external, 0, budget);
 }
 
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
-                                            const ExternalDictionaries& external) {
-  return element_in_scope(element, resources, external, 0);
+                                            const ExternalDictionaries& external, ContentBudget& budget) {
+  return element_in_scope(element, resources, external, 0, budget);
 }
 
 void assign_layer_key(Primitive& primitive, const std::string& key) {

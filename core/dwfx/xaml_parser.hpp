@@ -11,6 +11,7 @@
 
 #include "core/dwfx/xaml_brush_scope.hpp"
 #include "core/dwfx/xaml_resources.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/model/document.hpp"
 #include "core/model/primitive.hpp"
 
@@ -20,17 +21,18 @@ namespace tavro::dwfx {
 std::optional<std::string> xaml_layer_name(pugi::xml_node element);
 
 // A layer canvas; resources declared inside it are seen only by its content. The BrushScope forms
-// let a caller that merges Canvas.Resources itself link referenced parts instead of copying them.
+// let a caller that merges Canvas.Resources itself link referenced parts instead of copying them, and
+// charge what they read to the document's budget, stopping at the first element it refuses.
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
                        const ExternalDictionaries& external);
 Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
-                       const ExternalDictionaries& external);
+                       const ExternalDictionaries& external, ContentBudget& budget);
 
 // A Path, Glyphs, Canvas or Image element; any other element gives nothing.
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
                                             const ExternalDictionaries& external);
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
-                                            const ExternalDictionaries& external);
+                                            const ExternalDictionaries& external, ContentBudget& budget);
 
 // Copies the brushes of a Canvas.Resources element into target: for each ResourceDictionary, the
 // referenced part's entries, then its inline brushes (BrushScope::merge_canvas_resources links instead).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/geometry/arc_centre.hpp"
 #include "core/geometry/matrix_math.hpp"
 #include "core/geometry/segment_count.hpp"
 
@@ -84,54 +85,19 @@ class PathFlattener {
   std::vector<std::vector<Point>> result_;
 };
 
-// End-point to centre conversion of SVG 1.1, appendix F.6.5.
 void PathFlattener::arc_to(const ArcTo& c) {
   if (std::abs(c.rx) < kMinArcRadius || std::abs(c.ry) < kMinArcRadius ||
       (std::abs(p_.x - c.x) < kSamePointDistance && std::abs(p_.y - c.y) < kSamePointDistance)) {
     line_to(c.x, c.y);
     return;
   }
-  const double phi = c.rotation * std::numbers::pi / 180;
-  const double cos_phi = std::cos(phi), sin_phi = std::sin(phi);
-  const double hx = (p_.x - c.x) / 2, hy = (p_.y - c.y) / 2;
-  const double x1 = cos_phi * hx + sin_phi * hy;
-  const double y1 = -sin_phi * hx + cos_phi * hy;
-  double rx = std::abs(c.rx), ry = std::abs(c.ry);
-  const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
-  if (lambda > 1) {
-    rx *= std::sqrt(lambda);
-    ry *= std::sqrt(lambda);
-  }
-  const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-  double k = den > 0 ? std::sqrt(std::max(0.0, (rx * rx * ry * ry - den) / den)) : 0;
-  if (c.large_arc == c.sweep) k = -k;
-  const double cxp = k * rx * y1 / ry, cyp = -k * ry * x1 / rx;
-  const double cx = cos_phi * cxp - sin_phi * cyp + (p_.x + c.x) / 2;
-  const double cy = sin_phi * cxp + cos_phi * cyp + (p_.y + c.y) / 2;
-
-  const double ux = (x1 - cxp) / rx, uy = (y1 - cyp) / ry;
-  const double vx = (-x1 - cxp) / rx, vy = (-y1 - cyp) / ry;
-  const double u_len = std::hypot(ux, uy), v_len = std::hypot(vx, vy);
-  double theta1 = 0;
-  if (u_len != 0) {
-    theta1 = std::acos(std::clamp(ux / u_len, -1.0, 1.0));
-    if (uy < 0) theta1 = -theta1;
-  }
-  double delta = 0;
-  if (u_len * v_len != 0) {
-    delta = std::acos(std::clamp((ux * vx + uy * vy) / (u_len * v_len), -1.0, 1.0));
-    if (ux * vy - uy * vx < 0) delta = -delta;
-  }
+  const ArcCentre arc = arc_centre(p_, c);
   constexpr double kTurn = 2 * std::numbers::pi;
-  if (c.sweep && delta < 0) delta += kTurn;
-  if (!c.sweep && delta > 0) delta -= kTurn;
-
-  const double steps = std::ceil(std::abs(delta) / kTurn * kArcSegmentsPerTurn);
+  const double steps = std::ceil(std::abs(arc.delta) / kTurn * kArcSegmentsPerTurn);
   const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 2.0, kArcSegmentsPerTurn)) : 2;
   for (int i = 1; i <= n; ++i) {
-    const double theta = theta1 + double(i) / n * delta;
-    const double ex = rx * std::cos(theta), ey = ry * std::sin(theta);
-    emit(cx + cos_phi * ex - sin_phi * ey, cy + sin_phi * ex + cos_phi * ey);
+    const Point point = arc.at(arc.theta1 + double(i) / n * arc.delta);
+    emit(point.x, point.y);
   }
   p_ = {c.x, c.y};
 }

@@ -1,6 +1,7 @@
 #include "core/geometry/shape_simplify.hpp"
 
-#include <utility>
+#include <algorithm>
+#include <bit>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -24,15 +25,27 @@ double squared_distance_to_chord(const Point& p, const Point& a, const Point& b)
   return cross * cross / chord;
 }
 
-void thin_polyline(std::vector<Point>& points, double tolerance_squared,
-                   std::vector<std::pair<std::size_t, std::size_t>>& stack, std::vector<bool>& keep) {
+// Splits deeper than four times the balanced depth plus this also split at the middle, so a shape
+// whose farthest point is always next to an end (a zigzag) costs n log n, not n squared. Drawn lines,
+// and even random walks, split about twice as deep as a balanced split.
+constexpr unsigned kDepthFactor = 4;
+constexpr unsigned kSlackDepth = 16;
+
+struct Span {
+  std::size_t first, last;
+  unsigned depth;
+};
+
+void thin_polyline(std::vector<Point>& points, double tolerance_squared, std::vector<Span>& stack,
+                   std::vector<bool>& keep) {
   const std::size_t count = points.size();
+  const unsigned depth_limit = kDepthFactor * static_cast<unsigned>(std::bit_width(count)) + kSlackDepth;
   keep.assign(count, false);
   keep.front() = keep.back() = true;
   stack.clear();
-  stack.emplace_back(0, count - 1);
+  stack.push_back({0, count - 1, 0});
   while (!stack.empty()) {
-    const auto [i, j] = stack.back();
+    const auto [i, j, depth] = stack.back();
     stack.pop_back();
     if (j <= i + 1) continue;
     double largest = -1;
@@ -44,11 +57,19 @@ void thin_polyline(std::vector<Point>& points, double tolerance_squared,
         k = m;
       }
     }
-    if (largest > tolerance_squared) {
-      keep[k] = true;
-      stack.emplace_back(i, k);
-      stack.emplace_back(k, j);
+    if (largest <= tolerance_squared) continue;
+    keep[k] = true;
+    const std::size_t middle = i + (j - i) / 2;
+    if (depth < depth_limit || middle == k) {
+      stack.push_back({i, k, depth + 1});
+      stack.push_back({k, j, depth + 1});
+      continue;
     }
+    keep[middle] = true;
+    const std::size_t low = std::min(k, middle), high = std::max(k, middle);
+    stack.push_back({i, low, depth + 1});
+    stack.push_back({low, high, depth + 1});
+    stack.push_back({high, j, depth + 1});
   }
   std::size_t out = 0;
   for (std::size_t m = 0; m < count; ++m) {
@@ -58,7 +79,7 @@ void thin_polyline(std::vector<Point>& points, double tolerance_squared,
 }
 
 void simplify_shape(GeomShape& shape, double tolerance_squared) {
-  std::vector<std::pair<std::size_t, std::size_t>> stack;
+  std::vector<Span> stack;
   std::vector<bool> keep;
   bool thinned = false;
   for (auto& polyline : shape.sp) {

@@ -7,7 +7,8 @@
 namespace tavro {
 
 // Ramer-Douglas-Peucker thinning of every sub-polyline of four or more points of every shape,
-// records spread over the data-parallel pool; record order is kept.
+// records spread over the data-parallel pool; record order is kept. Splits far deeper than a balanced
+// split would go also keep the middle point, which bounds the work on any input at n log n.
 void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared);
 
 }  // namespace tavro

@@ -1,6 +1,7 @@
 find_package(TBB REQUIRED)
 target_link_libraries(tavro_core PUBLIC TBB::tbb)
 target_sources(tavro_core PRIVATE
+  geometry/arc_centre.cpp
   geometry/data_url.cpp
   geometry/geom_bin.cpp
   geometry/geom_box.cpp

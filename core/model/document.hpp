@@ -107,6 +107,8 @@ struct Document {
   std::vector<PackageSignature> signatures;
   std::vector<AnnotationEntry> annotations;
   SourceFormat source_format = SourceFormat::Dwf;
+  // The reader left content out because the file held more than a document may keep.
+  bool content_truncated = false;
 
   // Removes the sheet at index; nothing happens when index is not below the page count.
   void remove_page(std::size_t index);

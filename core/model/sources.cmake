@@ -1,6 +1,7 @@
 target_sources(tavro_core PRIVATE
   model/annotation_entry_json.cpp
   model/color_css.cpp
+  model/content_budget.cpp
   model/core_error.cpp
   model/document.cpp
   model/paper_unit_text.cpp

@@ -6,6 +6,7 @@ target_sources(tavro_core PRIVATE
   support/lower_case.cpp
   support/number_text.cpp
   support/plain_number.cpp
+  support/replace_file.cpp
   support/utf.cpp
   support/white_space.cpp
   support/xml_escape.cpp

@@ -120,6 +120,13 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+std::u32string utf8_to_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) out += next_code_point(text, i);
+  return out;
+}
+
 std::string utf8_to_utf16le_bytes(std::string_view text) {
   std::string out;
   for_each_utf16_unit(text, [&](char16_t u) {

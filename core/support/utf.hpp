@@ -16,6 +16,7 @@ std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes);
 std::string utf16be_to_utf8(std::span<const std::uint8_t> bytes);
 std::string utf16_to_utf8(std::u16string_view units);
 std::u16string utf8_to_utf16(std::string_view text);
+std::u32string utf8_to_code_points(std::string_view text);
 // UTF-16 code units as bytes, without a byte-order mark.
 std::string utf8_to_utf16le_bytes(std::string_view text);
 std::string utf8_to_utf16be_bytes(std::string_view text);

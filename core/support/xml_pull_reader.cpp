@@ -1,6 +1,7 @@
 #include "core/support/xml_pull_reader.hpp"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "core/support/utf.hpp"
 
@@ -15,9 +16,25 @@ bool starts_with(std::string_view text, std::size_t pos, std::string_view prefix
   return text.substr(pos, prefix.size()) == prefix;
 }
 
+// Up to this many attributes a repeat is found by a scan; past it, by a hash set of the names.
+constexpr std::size_t kScannedAttributes = 16;
+
 // The attributes of a tag body after its name, up to the first malformed or repeated one.
 std::vector<XmlAttribute> read_attributes(std::string_view body) {
   std::vector<XmlAttribute> attributes;
+  std::unordered_set<std::string_view> names;
+  const auto repeated = [&](std::string_view name) {
+    if (attributes.size() < kScannedAttributes) {
+      for (const auto& seen : attributes) {
+        if (seen.name == name) return true;
+      }
+      return false;
+    }
+    if (names.empty()) {
+      for (const auto& seen : attributes) names.insert(seen.name);
+    }
+    return !names.insert(name).second;
+  };
   std::size_t i = 0;
   while (true) {
     while (i < body.size() && is_xml_space(body[i])) ++i;
@@ -33,9 +50,7 @@ std::vector<XmlAttribute> read_attributes(std::string_view body) {
     const char quote = body[i++];
     const std::size_t close = body.find(quote, i);
     if (close == std::string_view::npos) return attributes;
-    for (const auto& seen : attributes) {
-      if (seen.name == name) return attributes;
-    }
+    if (repeated(name)) return attributes;
     attributes.push_back({name, body.substr(i, close - i)});
     i = close + 1;
     if (i < body.size() && !is_xml_space(body[i])) return attributes;

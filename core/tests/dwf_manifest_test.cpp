@@ -133,5 +133,23 @@ TEST(XmlPullReader, EmptyElementsHaveNoEndEventAndEndTagsMustMatch) {
   EXPECT_EQ(reader.next().kind, XmlEventKind::Error);
 }
 
+TEST(XmlPullReader, ManyAttributesAreReadUpToTheFirstRepeatOfAnyOfThem) {
+  // Few and many attributes are checked for repeats by different means; both must stop alike.
+  for (const int count : {5, 30'000}) {
+    std::string tag = "<a";
+    for (int n = 0; n < count; ++n) tag += " n" + std::to_string(n) + "='" + std::to_string(n) + "'";
+    const std::string plain = tag + "/>";
+    const std::string with_repeat = tag + " n" + std::to_string(count / 2) + "='again' z='after'/>";
+    XmlPullReader whole(plain);
+    auto e = whole.next();
+    ASSERT_EQ(e.attributes.size(), std::size_t(count));
+    EXPECT_EQ(e.attributes.back().value, std::to_string(count - 1));
+    XmlPullReader repeated(with_repeat);
+    e = repeated.next();
+    EXPECT_EQ(e.kind, XmlEventKind::Empty);
+    EXPECT_EQ(e.attributes.size(), std::size_t(count)) << count << " attributes";
+  }
+}
+
 }  // namespace
 }  // namespace tavro::dwf

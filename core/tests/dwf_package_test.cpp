@@ -6,6 +6,7 @@
 #include "core/dwf/package_properties.hpp"
 #include "core/dwf/pdf_dims.hpp"
 #include "core/dwf/raster_layout.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/support/byte_view.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
@@ -384,6 +385,63 @@ TEST(DwfRealFiles, GiveTheReadersResultOrMessage) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), message);
   }
+}
+
+TEST(DwfPackage, SectionsNamingOneEntryShareItsDecodingUntilTheBudgetIsSpent) {
+  W2dStreamWriter w2d;
+  w2d.header();
+  for (int n = 0; n < 1000; ++n) w2d.line(0, 0, n, 1);
+  DwfPackageSpec spec;
+  for (int n = 0; n < 3; ++n) {
+    DwfSectionSpec section;
+    section.title = "Folha " + std::to_string(n);
+    section.units = n == 1 ? "mm" : "";
+    section.resources = {{"2d streaming graphics", "s/one.w2d", ""}};
+    spec.sections.push_back(section);
+  }
+  spec.entries = {{"s/one.w2d", w2d.end().bytes()}};
+  ScratchDir dir;
+  const Document three = read_ok(dir.write("three.dwf", fixtures::build_dwf_package(spec)));
+  ASSERT_EQ(three.pages.size(), 3u);
+  EXPECT_FALSE(three.content_truncated);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(three.pages[n].name, "Folha " + std::to_string(n));
+    EXPECT_EQ(three.pages[n].primitives, three.pages[0].primitives);
+  }
+  EXPECT_EQ(three.pages[1].paper_unit, PaperUnit::Millimeter) << "each copy takes its own section's units";
+  EXPECT_EQ(three.pages[2].paper_unit, PaperUnit::Inch);
+
+  // Each copy is charged like the first, so a crafted manifest cannot multiply one entry past the budget.
+  const std::size_t copies = 2 * ContentBudget::kDocumentBytes / primitives_bytes(three.pages[0].primitives);
+  spec.sections.assign(copies, spec.sections[0]);
+  const Document many = read_ok(dir.write("many.dwf", fixtures::build_dwf_package(spec)));
+  EXPECT_TRUE(many.content_truncated);
+  EXPECT_GT(many.pages.size(), copies / 3);
+  EXPECT_LT(many.pages.size(), 2 * copies / 3);
+  EXPECT_EQ(many.pages.back().primitives.size(), 1000u);
+}
+
+TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {
+  W2dStreamWriter huge;
+  huge.header();
+  const std::size_t lines = ContentBudget::kSheetBytes / sizeof(Primitive) + 1000;
+  for (std::size_t n = 0; n < lines; ++n) huge.line(0, 0, 1, 1);
+  DwfPackageSpec spec;
+  DwfSectionSpec first, second;
+  first.title = "Grande";
+  first.resources = {{"2d streaming graphics", "a.w2d", ""}};
+  second.title = "Pequena";
+  second.resources = {{"2d streaming graphics", "b.w2d", ""}};
+  spec.sections = {first, second};
+  spec.entries = {{"a.w2d", huge.end().bytes()},
+                  {"b.w2d", W2dStreamWriter().header().circle(0, 0, 5).end().bytes()}};
+  ScratchDir dir;
+  const Document document = read_ok(dir.write("huge.dwf", fixtures::build_dwf_package(spec)));
+  EXPECT_TRUE(document.content_truncated);
+  ASSERT_EQ(document.pages.size(), 2u);
+  EXPECT_GT(document.pages[0].primitives.size(), lines / 2);
+  EXPECT_LT(document.pages[0].primitives.size(), lines);
+  EXPECT_EQ(document.pages[1].primitives.size(), 1u);
 }
 
 }  // namespace

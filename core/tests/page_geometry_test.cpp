@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,59 @@ TEST(PageGeometrySimplify, ThinsOnlyAboveZeroToleranceAndFromFourPoints) {
   // End points that coincide measure distances from the first point.
   const Polyline loop{{{0, 0}, {0.1, 0}, {5, 0}, {0.2, 0}, {0, 0}}, {}, false};
   EXPECT_EQ(only_shape(loop, 1).sp[0], (std::vector<Point>{{0, 0}, {5, 0}, {0, 0}}));
+}
+
+// Textbook recursive Ramer-Douglas-Peucker, split at the first farthest point: the reference the
+// thinning must match wherever its splits stay shallow.
+std::vector<Point> reference_thinning(const std::vector<Point>& points, double tolerance) {
+  std::vector<bool> keep(points.size(), false);
+  keep.front() = keep.back() = true;
+  std::function<void(std::size_t, std::size_t)> split = [&](std::size_t i, std::size_t j) {
+    double largest = -1;
+    std::size_t k = i;
+    for (std::size_t m = i + 1; m < j; ++m) {
+      const double dx = points[j].x - points[i].x, dy = points[j].y - points[i].y;
+      const double px = points[m].x - points[i].x, py = points[m].y - points[i].y;
+      const double chord = dx * dx + dy * dy;
+      const double cross = dx * py - dy * px;
+      const double d = chord <= 2.220446049250313e-16 ? px * px + py * py : cross * cross / chord;
+      if (d > largest) {
+        largest = d;
+        k = m;
+      }
+    }
+    if (largest <= tolerance * tolerance) return;
+    keep[k] = true;
+    split(i, k);
+    split(k, j);
+  };
+  split(0, points.size() - 1);
+  std::vector<Point> kept;
+  for (std::size_t m = 0; m < points.size(); ++m) {
+    if (keep[m]) kept.push_back(points[m]);
+  }
+  return kept;
+}
+
+TEST(PageGeometrySimplify, MatchesTheTextbookThinningOnOrdinaryShapes) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> step(0, 1);
+  for (int shape = 0; shape < 20; ++shape) {
+    Polyline walk;
+    Point at;
+    for (int n = 0; n < 2000; ++n) {
+      walk.points.push_back(at);
+      at = {at.x + step(random), at.y + step(random)};
+    }
+    EXPECT_EQ(only_shape(walk, 0.5).sp[0], reference_thinning(walk.points, 0.5)) << "shape " << shape;
+  }
+}
+
+TEST(PageGeometrySimplify, ZigzagWhoseFarthestPointIsAlwaysFirstKeepsEveryCorner) {
+  // Every corner is as far from the chord as the first, so each split peels off one point.
+  Polyline zigzag;
+  for (int n = 0; n <= 100'000; ++n) zigzag.points.push_back({double(n), n % 2 == 0 ? 0.0 : 10.0});
+  EXPECT_EQ(only_shape(zigzag, 0.5).sp[0], zigzag.points);
 }
 
 TEST(PageGeometrySimplify, KeepsRecordOrderAcrossWorkers) {

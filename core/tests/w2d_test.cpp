@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dwf/w2d.hpp"
+#include "core/model/content_budget.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
 namespace tavro::dwf {
@@ -244,6 +245,24 @@ TEST(W2dDecoder, StringsAreUtf16ForEvenCountsAndUtf8Otherwise) {
   EXPECT_EQ(read_w2d_string(odd), "ab\xEF\xBF\xBD");
   EXPECT_EQ(read_w2d_string(lone_surrogate), "\xEF\xBF\xBD");
   EXPECT_EQ(read_w2d_string(std::vector<std::uint8_t>(4, 0)), "");
+}
+
+TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
+  W2dStreamWriter writer;
+  writer.header().layer("A");
+  for (int n = 0; n < 100; ++n) writer.line(0, 0, n, n);
+  ContentBudget whole;
+  ASSERT_EQ(decode_w2d(writer.bytes(), "x", whole)->layers.at(0).primitives.size(), 100u);
+  EXPECT_FALSE(whole.exhausted());
+
+  ContentBudget small(whole.used() / 4);
+  const auto cut = decode_w2d(writer.bytes(), "x", small);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(small.exhausted());
+  ASSERT_EQ(cut->layers.size(), 1u);
+  EXPECT_GT(cut->layers[0].primitives.size(), 20u);
+  EXPECT_LT(cut->layers[0].primitives.size(), 26u);
+  EXPECT_EQ(cut->layers[0].primitives[3], decode_w2d(writer.bytes(), "x")->layers[0].primitives[3]);
 }
 
 }  // namespace

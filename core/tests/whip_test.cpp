@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dwf/whip.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/support/byte_view.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 
@@ -229,7 +230,7 @@ TEST(WhipScan, HostileFileOfInflateBombsEndsWithinTheBudgets) {
   // Bombs larger than the per-attempt cap, behind runs of '{': every one would be inflated to the cap.
   const auto file = fixtures::hostile_whip_file(10, 260u << 20);
   const LegacyWhipScan result = scan(file);
-  EXPECT_LE(result.stream_count, WhipScanLimits::kDefaultInflateWork / (256u << 20));
+  EXPECT_LE(result.stream_count, WhipScanLimits::kDefaultInflateWork / ContentBudget::kSheetBytes);
   EXPECT_EQ(result.image_count, 0u);
 
   WhipScanLimits small;

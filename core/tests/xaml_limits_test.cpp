@@ -4,6 +4,7 @@
 
 #include "core/dwfx/xaml_document.hpp"
 #include "core/dwfx/xaml_parser.hpp"
+#include "core/model/content_budget.hpp"
 #include "tools/fixtures/xaml_pages.hpp"
 
 namespace tavro::dwfx {
@@ -93,6 +94,26 @@ TEST(XmlDocument, MalformedTextIsAnError) {
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error(), XmlTreeError::Malformed) << text;
   }
+}
+
+TEST(XamlBudget, ReadingStopsAtTheFirstElementTheBudgetRefuses) {
+  std::string page = "<Canvas Name='layer_L'>";
+  for (int n = 0; n < 100; ++n) page += "<Path Data='M0,0 L1,1' Stroke='#000000'/>";
+  page += "<Canvas><Path Data='M0,0 L2,2' Stroke='#000000'/></Canvas></Canvas>";
+  const auto parsed = parse_xml_document(page);
+  ASSERT_TRUE(parsed.ok());
+  const pugi::xml_node canvas = parsed.value()->document_element();
+
+  ContentBudget whole;
+  EXPECT_EQ(parse_xaml_layer(canvas, "L", BrushScope(BrushDictionary()), {}, whole).primitives.size(), 101u);
+  EXPECT_FALSE(whole.exhausted());
+
+  const BrushDictionary brushes;
+  ContentBudget small(whole.used() / 10);
+  const Layer cut = parse_xaml_layer(canvas, "L", BrushScope(brushes), {}, small);
+  EXPECT_TRUE(small.exhausted());
+  EXPECT_GT(cut.primitives.size(), 0u);
+  EXPECT_LT(cut.primitives.size(), 11u);
 }
 
 }  // namespace

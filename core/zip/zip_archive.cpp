@@ -188,6 +188,14 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::string_view n
   return read(*index);
 }
 
+std::optional<std::uint64_t> ZipArchive::declared_size(std::size_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index >= names_.size() || zip_stat_index(handle_->archive, index, 0, &stat) != 0) return std::nullopt;
+  if (!(stat.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  return stat.size;
+}
+
 Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index) {
   if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
   const std::string& name = names_[index];

@@ -49,6 +49,10 @@ class ZipArchive {
   std::optional<std::size_t> find(std::string_view name) const;
   bool contains(std::string_view name) const { return find(name).has_value(); }
 
+  // The uncompressed size the archive declares for the entry, to refuse an entry before reading it;
+  // nothing when the archive gives none.
+  std::optional<std::uint64_t> declared_size(std::size_t index) const;
+
   // The entry's bytes whole; a Zip error when it cannot be read, is over the cap, fails its CRC or the
   // package's budget is spent.
   Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index);

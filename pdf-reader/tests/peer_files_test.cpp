@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf_reader {
@@ -146,8 +147,8 @@ void compare_with_peers(const std::string& path, const std::string& title) {
 }
 
 TEST(PdfPeers, RealDrawingsMatchPdfinfoAndMupdf) {
-  const fs::path folder = fs::path(TAVRO_REAL_FILES_DIR) / "pdf";
-  if (!fs::is_directory(folder)) GTEST_SKIP() << "no ../shared/real-files beside the repository";
+  REAL_FILES_OR_SKIP(real_files);
+  const fs::path folder = real_files / "pdf";
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".pdf") continue;

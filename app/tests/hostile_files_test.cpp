@@ -1,0 +1,119 @@
+// Every hostile file through the host as the viewer drives it: each command answers, the host stays
+// under its memory limit and spends little time, and each page's SVG is well-formed XML.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "core/support/json.hpp"
+#include "tools/test_support/limited_child.hpp"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::LimitedChild;
+
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{2} << 30;
+// Loose on purpose: an optimised host answers each command of these files within about a second
+// (bench_hostile has the figures); sanitizer builds are many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kCpuSecondsLimit = 900;
+#else
+constexpr double kCpuSecondsLimit = 90;
+#endif
+
+const fs::path kHostileDir = fs::path(TAVRO_SOURCE_DIR) / ".." / "shared" / "hostile";
+
+struct HostileFile {
+  const char* name;
+  bool svg_checked;  // false while the SVG writer still passes XML-forbidden characters through
+};
+
+const HostileFile kFiles[] = {
+    {"01-hang-thinning-zigzag.dwfx", true},
+    {"01b-hang-thinning-zigzag-w2d.dwf", true},
+    {"02-hang-manifest-attributes.dwf", true},
+    {"03-hang-dwfx-page-matching.dwfx", true},
+    {"04-mem-dwf-sections-share-one-w2d.dwf", true},
+    {"05-mem-w2d-line-bomb.dwf", true},
+    {"06-mem-xaml-path-bomb.dwfx", true},
+    {"07-mem-dwfx-image-bomb.dwfx", true},
+    {"08-mem-whip-jpeg-bomb.dwf", true},
+    {"09a-svg-nul-in-w2d-text.dwf", false},
+    {"09b-svg-nul-in-whip-text.dwf", false},
+    {"09c-svg-control-chars-xaml.dwfx", false},
+    {"09d-fuzzer-found-nul.dwf", false},
+};
+
+// The answer line to call, which must be one of the host's three answer forms ("" when none came).
+std::string ask(LimitedChild& host, const Json& call) {
+  const auto line = host.ask(dump_json(call));
+  if (!line) {
+    ADD_FAILURE() << "no answer to " << dump_json(call);
+    return "";
+  }
+  EXPECT_TRUE(line->starts_with("{\"ok\":") || line->starts_with("{\"bytes\":") || line->starts_with("{\"err\":"))
+      << line->substr(0, 200);
+  return *line;
+}
+
+bool answered(const std::string& line, std::string_view form) {
+  return line.starts_with("{\"" + std::string(form) + "\":");
+}
+
+void expect_well_formed(const std::string& svg, std::size_t page) {
+  pugi::xml_document document;
+  const auto parsed = document.load_buffer(svg.data(), svg.size(), pugi::parse_default);
+  EXPECT_TRUE(parsed) << "page " << page << ": " << parsed.description() << " at " << parsed.offset;
+}
+
+class HostileFileTest : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
+  if (!fs::is_directory(kHostileDir)) GTEST_SKIP() << "../shared/hostile is absent";
+  const HostileFile& file = GetParam();
+  LimitedChild host(TAVRO_IPC_PATH, kMemoryLimit);
+  ASSERT_TRUE(host.running());
+
+  const std::string opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", (kHostileDir / file.name).string()}}}});
+  if (answered(opened, "ok")) {
+    const Json info = Json::parse(opened)["ok"];
+    const std::string id = info["id"];
+    const std::size_t pages = info["page_count"];
+    for (std::size_t page = 0; page < pages; ++page) {
+      const Json sheet = {{"docId", id}, {"pageIndex", page}};
+      const std::string svg = ask(host, {{"cmd", "get_page_svg"}, {"args", sheet}});
+      ASSERT_TRUE(answered(svg, "ok")) << svg.substr(0, 200);
+      if (file.svg_checked) expect_well_formed(Json::parse(svg)["ok"].get<std::string>(), page);
+      Json exact = sheet, canvas = sheet;
+      exact["tolerance"] = 0;
+      canvas["tolerance"] = 0.5;
+      EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_geometry"}, {"args", exact}}), "ok"));
+      EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_geometry_bin"}, {"args", canvas}}), "bytes"));
+    }
+    EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_texts"}, {"args", {{"docId", id}}}}), "ok"));
+    EXPECT_TRUE(answered(ask(host, {{"cmd", "get_document_info"}, {"args", {{"docId", id}}}}), "ok"));
+  }
+
+  const auto usage = host.finish();
+  EXPECT_TRUE(usage.exited && usage.exit_code == 0) << "signal " << usage.signal;
+  EXPECT_LT(usage.peak_rss_bytes, kMemoryLimit);
+  EXPECT_LT(usage.cpu_seconds, kCpuSecondsLimit);
+  RecordProperty("peak_rss_mib", std::to_string(usage.peak_rss_bytes >> 20));
+  RecordProperty("cpu_seconds", std::to_string(usage.cpu_seconds));
+}
+
+std::string test_name(const testing::TestParamInfo<HostileFile>& info) {
+  std::string name = std::string(info.param.name).substr(0, 3);
+  if (name.back() == '-') name.pop_back();
+  return "File" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, HostileFileTest, testing::ValuesIn(kFiles), test_name);
+
+}  // namespace
+}  // namespace tavro

@@ -1,0 +1,80 @@
+// The files of ../shared/hostile through the dispatcher as the viewer asks for them: one benchmark per
+// file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
+// slowest_ms is the longest single command, the figure that must stay within two seconds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "app/dispatch/dispatcher.hpp"
+#include "core/support/json.hpp"
+#include "peak_memory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavro::Json;
+using tavro::app::CommandAnswer;
+
+struct Host {
+  std::shared_ptr<tavro::app::AppState> state = std::make_shared<tavro::app::AppState>();
+  tavro::app::Dispatcher dispatcher{state, {}};
+  double slowest_ms = 0;
+
+  CommandAnswer call(const std::string& command, const Json& args) {
+    const auto start = std::chrono::steady_clock::now();
+    std::promise<CommandAnswer> answer;
+    auto future = answer.get_future();
+    dispatcher.dispatch(command, tavro::dump_json(args), [&answer](CommandAnswer a) { answer.set_value(std::move(a)); });
+    CommandAnswer result = future.get();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    slowest_ms = std::max(slowest_ms, took.count());
+    return result;
+  }
+};
+
+void every_command(const fs::path& file, benchmark::State& state) {
+  double slowest = 0;
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    Host host;
+    const CommandAnswer opened = host.call("open_file", {{"path", file.string()}});
+    if (opened.kind != CommandAnswer::Kind::Json) {
+      slowest = std::max(slowest, host.slowest_ms);
+      continue;
+    }
+    const auto info = tavro::parse_json_strict(opened.json);
+    const std::string id = (*info)["id"];
+    const std::size_t pages = (*info)["page_count"];
+    for (std::size_t page = 0; page < pages; ++page) {
+      host.call("get_page_svg", {{"docId", id}, {"pageIndex", page}});
+      host.call("get_page_geometry", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0}});
+      host.call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}});
+    }
+    host.call("get_page_texts", {{"docId", id}});
+    slowest = std::max(slowest, host.slowest_ms);
+  }
+  state.counters["slowest_ms"] = slowest;
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+const bool registered = [] {
+  const fs::path dir = fs::path(TAVRO_REAL_FILES_DIR) / ".." / "hostile";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".md")) continue;
+    benchmark::RegisterBenchmark(("BM_Hostile/" + name).c_str(),
+                                 [path = entry.path()](benchmark::State& state) { every_command(path, state); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "core/support/result.hpp"
+
+namespace tavro {
+
+// Writes the bytes to a new file beside the target and renames it over the target, so that a failed
+// write leaves any previous file untouched and no partial file behind. The error is the system's
+// description of the failure.
+Result<Unit, std::string> replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+}  // namespace tavro

@@ -1,0 +1,213 @@
+// Writes the fuzz targets' seed corpora: inputs from the fixture generators, then each file named on
+// the command line (real drawings, hostile files) in the form of every target that takes it.
+//   tavro-fuzz-seeds OUT_DIR [FILE...]
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/annotation_entry_json.hpp"
+#include "core/support/lower_case.hpp"
+#include "core/zip/zip_archive.hpp"
+#include "fuzz/harness/entry_list.hpp"
+#include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/layered_dwfx.hpp"
+#include "tools/fixtures/legacy_whip_builder.hpp"
+#include "tools/fixtures/sheet_set_dwfx.hpp"
+#include "tools/fixtures/w2d_stream_writer.hpp"
+#include "tools/fixtures/xaml_pages.hpp"
+
+namespace fs = std::filesystem;
+using namespace tavro;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// Larger seeds (a hostile file's bomb written out whole) would only slow every mutation of them.
+constexpr std::size_t kMaxSeedBytes = std::size_t{1} << 20;
+
+class Corpora {
+ public:
+  explicit Corpora(fs::path root) : root_(std::move(root)) {}
+
+  void add(const std::string& target, const std::string& name, const Bytes& bytes) {
+    if (bytes.size() > kMaxSeedBytes) return;
+    const fs::path dir = root_ / target;
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+  }
+  void add(const std::string& target, const std::string& name, const std::string& text) {
+    add(target, name, Bytes(text.begin(), text.end()));
+  }
+
+ private:
+  fs::path root_;
+};
+
+Bytes as_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The zip's entries in entry-list form; nothing when it is not a readable zip.
+std::optional<Bytes> entry_list_of_zip(Bytes zip) {
+  auto archive = ZipArchive::open_bytes(std::move(zip));
+  if (!archive) return std::nullopt;
+  fuzz::EntryList entries;
+  for (std::size_t i = 0; i < archive->size(); ++i) {
+    auto bytes = archive->read(i);
+    if (bytes && bytes->size() > kMaxSeedBytes) return std::nullopt;
+    entries.emplace_back(archive->name(i), bytes ? std::move(bytes).value() : Bytes());
+  }
+  return fuzz::write_entry_list(entries);
+}
+
+// Adds a package to the loader corpus of its extension and to the structure-aware one.
+void add_package(Corpora& corpora, const std::string& loader, const std::string& entries, const std::string& name,
+                 const Bytes& zip) {
+  corpora.add(loader, name, zip);
+  if (auto list = entry_list_of_zip(zip)) corpora.add(entries, name, *list);
+}
+
+Bytes w2d_sheet() {
+  return fixtures::W2dStreamWriter()
+      .header()
+      .color(200, 10, 10)
+      .line_weight(3)
+      .layer("Walls")
+      .line(0, 0, 1000, 0)
+      .polyline({{0, 0}, {10, 50}, {20, 0}, {30, 50}, {40, 0}})
+      .dash(1)
+      .polygon({{0, 0}, {100, 0}, {100, 100}})
+      .layer("Text")
+      .circle(50, 50, 20)
+      .arc(0, 0, 30, 0, 65536 * 90)
+      .ellipse(10, 10, 5, 3)
+      .text(10, 20, 12, 0, "Planta piso 1")
+      .visibility(false)
+      .line(1, 1, 2, 2)
+      .bytes();
+}
+
+void generated_dwf(Corpora& corpora) {
+  fixtures::DwfPackageSpec spec;
+  spec.properties = {{"title", "Fuzz"}, {"author", "Tavro"}};
+  fixtures::DwfSectionSpec section;
+  section.name = "s1";
+  section.title = "Folha A";
+  section.units = "mm";
+  section.properties = {{"plotScale", "100"}};
+  section.resources = {{"2d streaming graphics", "s1/a.w2d", "application/x-w2d"},
+                       {"thumbnail", "s1/t.png", "image/png"}};
+  spec.sections = {section};
+  spec.entries = {{"s1/a.w2d", w2d_sheet()}, {"s1/t.png", as_bytes("\x89PNG\r\n\x1a\n")}};
+  add_package(corpora, "open_dwf", "dwf_package", "generated-package", fixtures::build_dwf_package(spec));
+
+  corpora.add("open_dwf", "generated-legacy",
+              fixtures::LegacyWhipBuilder()
+                  .zlib_stream(fixtures::WhipStreamContent()
+                                   .quoted("AutoCAD 2000")
+                                   .quoted("planta.dwg")
+                                   .placed_text(100, 200, "Cozinha")
+                                   .bytes(fixtures::synthetic_jpeg(40, 30, 400))
+                                   .data())
+                  .data());
+}
+
+void generated_dwfx(Corpora& corpora) {
+  const std::string body =
+      "<Canvas Name=\"layer_Walls\"><Path Data=\"M0,0 L100,0 100,100 z\" Stroke=\"#FF0000\" StrokeThickness=\"2\"/>"
+      "<Path Data=\"M10,10 C20,20 30,0 40,10 A5,5 0 1 1 50,10 Q60,0 70,10\" Fill=\"#8000FF00\"/></Canvas>"
+      "<Glyphs UnicodeString=\"Corte A-A\" FontRenderingEmSize=\"12\" OriginX=\"10\" OriginY=\"20\" Fill=\"#000000\"/>"
+      "<Canvas RenderTransform=\"1,0,0,1,5,5\" Clip=\"M0,0 L50,0 50,50 0,50 z\"><Path Data=\"M0,0 L9,9\" "
+      "Stroke=\"#0000FF\"/></Canvas><Path Data=\"M0,0 L10,0\"><Path.Stroke><LinearGradientBrush StartPoint=\"0,0\" "
+      "EndPoint=\"1,1\"><LinearGradientBrush.GradientStops><GradientStop Color=\"#FF0000\" Offset=\"0\"/>"
+      "</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Stroke></Path>";
+  fixtures::DwfxBuilder builder;
+  builder.opc_skeleton()
+      .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "420", "297"}})
+      .fixed_page("Documents/1/Pages/1.fpage", 420, 297, body)
+      .properties("DWFProperties.xml", {{"Title", "Fuzz"}})
+      .part("Documents/1/annotations.json",
+            annotation_entries_to_json({AnnotationEntry{.id = "a", .mode = "distance", .points = {{0, 0}, {1, 1}}}})
+                .dump());
+  const Bytes package = builder.build();
+  add_package(corpora, "open_dwfx", "dwfx_entries", "generated-page", package);
+  corpora.add("open_xps", "generated-page", package);
+  add_package(corpora, "open_dwfx", "dwfx_entries", "generated-layered", fixtures::layered_dwfx_package());
+  add_package(corpora, "open_dwfx", "dwfx_entries", "generated-sheet-set",
+              fixtures::sheet_set_dwfx_package({{"Planta", 420, 297, body}, {"Alçado", 297, 210, body}}));
+  const auto synthetic = fixtures::synthetic_fixed_page({.paths = 20, .glyphs = 5, .layers = 3, .brushes = 4});
+  fixtures::DwfxBuilder large;
+  large.opc_skeleton()
+      .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", {}, {}}})
+      .part("Documents/1/Pages/1.fpage", synthetic.page)
+      .part(synthetic.dictionary_name, synthetic.dictionary);
+  add_package(corpora, "open_dwfx", "dwfx_entries", "generated-synthetic", large.build());
+}
+
+void generated_whip(Corpora& corpora) {
+  const auto content = fixtures::WhipStreamContent()
+                           .quoted("MicroStation")
+                           .quoted("12/03/1999 10:00")
+                           .placed_text(10, 10, "Alçado norte")
+                           .text("Escala 1:100")
+                           .bytes(fixtures::synthetic_jpeg(64, 48, 600))
+                           .data();
+  corpora.add("whip_scan", "generated-stream", content);
+  corpora.add("whip_scan", "generated-two-streams",
+              fuzz::write_entry_list({{"(filler 'V'", content}, {"", fixtures::synthetic_jpeg(8, 8, 300)}}));
+}
+
+void generated_annotations(Corpora& corpora) {
+  AnnotationEntry distance{.id = "d1", .mode = "distance", .points = {{0, 0}, {100, 0}}, .measurement = 100,
+                           .label = "1.00 m"};
+  distance.color = "#ff0000";
+  distance.arrow_end = true;
+  AnnotationEntry area{.id = "a1", .mode = "area", .page_index = 1, .points = {{0, 0}, {1, 0}, {1, 1}},
+                       .label = "1 m²"};
+  area.segment_labels = std::vector<std::string>{"1", "1", "1.41"};
+  area.filled = true;
+  area.scale_xaml_to_mm = 0.2645;
+  corpora.add("annotations", "generated-records", annotation_entries_to_json({distance, area}).dump());
+  corpora.add("annotations", "generated-array-form",
+              std::string("[[\"n1\",\"text\",0,[{\"x\":1,\"y\":2}],0,\"nota\",null,null,\"#000\",null,\"n\","
+                          "\"t\",false,\"solid\",1.5,null,null,null,true,null,null,null,null,null]]"));
+}
+
+Bytes read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A drawing from disk, in every corpus its kind belongs to.
+void add_file(Corpora& corpora, const fs::path& path) {
+  const std::string extension = ascii_lower(path.extension().string());
+  const std::string name = path.filename().string();
+  const Bytes bytes = read_file(path);
+  if (extension == ".dwf") {
+    corpora.add("open_dwf", name, bytes);
+    if (auto list = entry_list_of_zip(bytes)) corpora.add("dwf_package", name, *list);
+  } else if (extension == ".dwfx") {
+    add_package(corpora, "open_dwfx", "dwfx_entries", name, bytes);
+  } else if (extension == ".xps" || extension == ".oxps") {
+    add_package(corpora, "open_xps", "dwfx_entries", name, bytes);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tavro-fuzz-seeds OUT_DIR [FILE...]\n");
+    return 2;
+  }
+  Corpora corpora(argv[1]);
+  generated_dwf(corpora);
+  generated_dwfx(corpora);
+  generated_whip(corpora);
+  generated_annotations(corpora);
+  for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
+  return 0;
+}

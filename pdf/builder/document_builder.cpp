@@ -1,0 +1,177 @@
+#include "pdf/builder/document_builder.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include "pdf/builder/flate.hpp"
+#include "pdf/builder/pdf_date.hpp"
+#include "pdf/builder/pdf_file_writer.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+// Every page's layer is an optional content group, a feature of PDF 1.5.
+constexpr std::string_view kPdfVersion = "1.5";
+// The name of each page's layer among that page's properties.
+constexpr std::string_view kLayerResourceName = "OC0";
+constexpr std::string_view kLayerBegin = "/OC /OC0 BDC\n";
+constexpr std::string_view kLayerEnd = "EMC\n";
+// Content is compressed in pieces of about this size, in parallel; a page of many pieces lists them
+// as an array of content streams, which readers join.
+constexpr std::size_t kContentPieceBytes = 4 << 20;
+
+// The content cut after line ends into pieces of about kContentPieceBytes; one piece at least.
+std::vector<std::string_view> content_pieces(std::string_view content) {
+  std::vector<std::string_view> pieces;
+  while (content.size() > kContentPieceBytes) {
+    const std::size_t end = content.find('\n', kContentPieceBytes);
+    if (end == std::string_view::npos) break;
+    pieces.push_back(content.substr(0, end + 1));
+    content.remove_prefix(end + 1);
+  }
+  pieces.push_back(content);
+  return pieces;
+}
+
+// Each page's content pieces compressed, the layer's marked-content bracket around the whole.
+std::optional<std::vector<std::vector<std::string>>> compress_contents(const std::vector<std::string>& contents) {
+  struct Piece {
+    std::size_t page;
+    std::string_view text;
+    bool first, last;
+  };
+  std::vector<Piece> pieces;
+  std::vector<std::vector<std::string>> compressed(contents.size());
+  for (std::size_t page = 0; page < contents.size(); ++page) {
+    const auto page_pieces = content_pieces(contents[page]);
+    compressed[page].resize(page_pieces.size());
+    for (std::size_t i = 0; i < page_pieces.size(); ++i)
+      pieces.push_back({page, page_pieces[i], i == 0, i + 1 == page_pieces.size()});
+  }
+  std::vector<std::optional<std::string>> results(pieces.size());
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+    const Piece& piece = pieces[i];
+    results[i] = flate_compress({piece.first ? kLayerBegin : "", piece.text, piece.last ? kLayerEnd : ""});
+  });
+  std::size_t next = 0;
+  for (std::vector<std::string>& page : compressed) {
+    for (std::string& piece : page) {
+      if (!results[next]) return std::nullopt;
+      piece = std::move(*results[next++]);
+    }
+  }
+  return compressed;
+}
+
+}  // namespace
+
+PdfDocumentBuilder::PdfDocumentBuilder(std::string title, float width_mm, float height_mm,
+                                       std::string layer_name)
+    : title_(std::move(title)) {
+  add_page(width_mm, height_mm, std::move(layer_name));
+}
+
+std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::string layer_name) {
+  pages_.push_back({width_mm, height_mm, std::move(layer_name), PageLayer(resources_)});
+  return pages_.size() - 1;
+}
+
+Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
+    std::chrono::system_clock::time_point now) {
+  PdfFileWriter file(kPdfVersion);
+  const PdfRef catalog = file.reserve();
+  const PdfRef page_tree = file.reserve();
+  const PdfRef info = file.reserve();
+
+  std::vector<PdfRef> font_refs;
+  for (std::size_t i = 0; i < resources_.builtin_fonts().size(); ++i) font_refs.push_back(file.reserve());
+  std::vector<PdfRef> state_refs;
+  for (std::size_t i = 0; i < resources_.alpha_states().size(); ++i) state_refs.push_back(file.reserve());
+
+  std::vector<std::string> contents;
+  for (Page& page : pages_) contents.push_back(page.layer.take_content());
+  auto compressed = compress_contents(contents);
+  contents = {};
+  if (!compressed) return fail(std::string("memória insuficiente para comprimir as páginas"));
+
+  PdfArray kids, layers;
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    Page& page = pages_[index];
+    const PdfRef page_ref = file.reserve();
+    const PdfRef layer_ref = file.reserve();
+    PdfArray content_refs;
+    for (std::size_t i = 0; i < (*compressed)[index].size(); ++i) content_refs.items.push_back(file.reserve());
+    kids.items.push_back(page_ref);
+    layers.items.push_back(layer_ref);
+
+    PdfDict resources;
+    if (!page.layer.fonts_used().empty()) {
+      PdfDict fonts;
+      for (FontId font : page.layer.fonts_used()) fonts.set(font_resource_name(font), font_refs[font.index]);
+      resources.set("Font", std::move(fonts));
+    }
+    if (!page.layer.alpha_states_used().empty()) {
+      PdfDict states;
+      for (std::uint32_t state : page.layer.alpha_states_used())
+        states.set(alpha_state_resource_name(state), state_refs[state]);
+      resources.set("ExtGState", std::move(states));
+    }
+    resources.set("Properties", PdfDict().set(kLayerResourceName, layer_ref));
+
+    const double width_pt = page.width_mm * kPointsPerMillimetre;
+    const double height_pt = page.height_mm * kPointsPerMillimetre;
+    file.write(page_ref, PdfDict()
+                             .set("Type", name("Page"))
+                             .set("Parent", page_tree)
+                             .set("MediaBox", array({0, 0, width_pt, height_pt}))
+                             .set("Resources", std::move(resources))
+                             .set("Contents", content_refs.items.size() == 1 ? content_refs.items[0]
+                                                                              : PdfValue(content_refs)));
+    for (std::size_t i = 0; i < content_refs.items.size(); ++i) {
+      std::string& piece = (*compressed)[index][i];
+      file.write_stream(std::get<PdfRef>(content_refs.items[i].value), PdfDict().set("Filter", name("FlateDecode")),
+                        piece);
+      piece = {};
+    }
+    file.write(layer_ref, PdfDict().set("Type", name("OCG")).set("Name", text_string(page.layer_name)));
+  }
+
+  for (std::size_t i = 0; i < font_refs.size(); ++i) {
+    file.write(font_refs[i], PdfDict()
+                                 .set("Type", name("Font"))
+                                 .set("Subtype", name("Type1"))
+                                 .set("BaseFont", name(resources_.builtin_fonts()[i]))
+                                 .set("Encoding", name("WinAnsiEncoding")));
+  }
+  for (std::size_t i = 0; i < state_refs.size(); ++i) {
+    const auto [fill_alpha, stroke_alpha] = resources_.alpha_states()[i];
+    file.write(state_refs[i], PdfDict()
+                                  .set("Type", name("ExtGState"))
+                                  .set("ca", double{fill_alpha})
+                                  .set("CA", double{stroke_alpha}));
+  }
+
+  const std::size_t page_total = pages_.size();
+  file.write(page_tree, PdfDict().set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", page_total));
+  PdfDict layer_config;
+  layer_config.set("Order", layers).set("ON", layers);
+  file.write(catalog, PdfDict()
+                          .set("Type", name("Catalog"))
+                          .set("Pages", page_tree)
+                          .set("OCProperties", PdfDict().set("OCGs", layers).set("D", std::move(layer_config))));
+  const PdfString date{pdf_date(now)};
+  const PdfString empty{};
+  file.write(info, PdfDict()
+                       .set("Title", text_string(title_))
+                       .set("Author", empty)
+                       .set("Creator", empty)
+                       .set("Producer", empty)
+                       .set("Subject", empty)
+                       .set("Identifier", empty)
+                       .set("Keywords", empty)
+                       .set("CreationDate", date)
+                       .set("ModDate", date));
+  pages_.clear();
+  return file.finish(catalog, info);
+}
+
+}  // namespace tavro::pdf

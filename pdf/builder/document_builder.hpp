@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.hpp"
+#include "pdf/builder/document_resources.hpp"
+#include "pdf/builder/page_layer.hpp"
+
+namespace tavro::pdf {
+
+// Millimetres to points. Sizes arrive as 32-bit millimetres; the factor is kept exact, so that whole
+// points stay whole (100 page units are 75 points, not 75.0001).
+inline constexpr double kPointsPerMillimetre = 72 / 25.4;
+
+// Builds a PDF document page by page. Each page has one layer, an optional content group that is
+// on, and everything drawn on the page goes into it. Pages stand in the file in creation order.
+class PdfDocumentBuilder {
+ public:
+  // The document with its first page (index 0) of that size in millimetres.
+  PdfDocumentBuilder(std::string title, float width_mm, float height_mm, std::string layer_name);
+
+  // Adds a page; answers its index.
+  std::size_t add_page(float width_mm, float height_mm, std::string layer_name);
+  std::size_t page_count() const { return pages_.size(); }
+  // The drawing handle of the page's layer; stays valid while pages are added.
+  PageLayer& layer(std::size_t page) { return pages_.at(page).layer; }
+
+  FontId add_builtin_font(std::string_view base_name) { return resources_.builtin_font(base_name); }
+
+  // The whole file, its dates the moment given; fails with a text describing the failure.
+  Result<std::vector<std::uint8_t>, std::string> save(std::chrono::system_clock::time_point now);
+
+ private:
+  struct Page {
+    float width_mm;
+    float height_mm;
+    std::string layer_name;
+    PageLayer layer;
+  };
+
+  std::string title_;
+  DocumentResources resources_;
+  std::deque<Page> pages_;
+};
+
+}  // namespace tavro::pdf

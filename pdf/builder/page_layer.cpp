@@ -1,0 +1,54 @@
+#include "pdf/builder/page_layer.hpp"
+
+#include <algorithm>
+
+#include "pdf/builder/pdf_number.hpp"
+#include "pdf/builder/pdf_value.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+template <typename T>
+void remember(std::vector<T>& used, T item) {
+  if (std::find(used.begin(), used.end(), item) == used.end()) used.push_back(item);
+}
+
+}  // namespace
+
+void PageLayer::op(std::string_view op) {
+  content_ += op;
+  content_ += '\n';
+}
+
+void PageLayer::op(std::initializer_list<double> operands, std::string_view op) {
+  for (double operand : operands) {
+    append_pdf_number(content_, operand);
+    content_ += ' ';
+  }
+  content_ += op;
+  content_ += '\n';
+}
+
+void PageLayer::set_font(FontId font, double size) {
+  remember(fonts_used_, font);
+  content_ += '/';
+  content_ += font_resource_name(font);
+  content_ += ' ';
+  append_pdf_number(content_, size);
+  content_ += " Tf\n";
+}
+
+void PageLayer::set_alphas(float fill_alpha, float stroke_alpha) {
+  const std::uint32_t state = resources_->alpha_state(fill_alpha, stroke_alpha);
+  remember(alpha_states_used_, state);
+  content_ += '/';
+  content_ += alpha_state_resource_name(state);
+  content_ += " gs\n";
+}
+
+void PageLayer::show_text(std::string_view bytes) {
+  append_value(content_, PdfString{std::string(bytes), true});
+  content_ += " Tj\n";
+}
+
+}  // namespace tavro::pdf

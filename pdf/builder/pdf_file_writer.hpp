@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.hpp"
+#include "pdf/builder/pdf_value.hpp"
+
+namespace tavro::pdf {
+
+// Writes a PDF file object by object: numbers are handed out in order, each object is written once,
+// in any order, and the cross-reference table records the exact offset of each.
+class PdfFileWriter {
+ public:
+  // Starts the file with the header of that version ("1.5").
+  explicit PdfFileWriter(std::string_view version);
+
+  PdfRef reserve();
+  void write(PdfRef ref, const PdfValue& value);
+  // The stream's Length is set from data.
+  void write_stream(PdfRef ref, PdfDict dict, std::string_view data);
+
+  // Appends the cross-reference table and the trailer and hands the file over; fails when a reserved
+  // object was never written.
+  Result<std::vector<std::uint8_t>, std::string> finish(PdfRef root, PdfRef info);
+
+ private:
+  void begin_object(PdfRef ref);
+  void append(std::string_view text);
+
+  static constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
+
+  std::vector<std::uint8_t> out_;
+  std::vector<std::size_t> offsets_;  // by object number - 1
+  std::string scratch_;
+};
+
+}  // namespace tavro::pdf

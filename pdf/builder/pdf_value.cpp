@@ -1,0 +1,134 @@
+#include "pdf/builder/pdf_value.hpp"
+
+#include <charconv>
+
+#include "core/support/utf.hpp"
+#include "pdf/builder/pdf_number.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// PDF white space and delimiters, and '#', cannot stand in a name unescaped.
+bool is_regular_name_byte(unsigned char c) {
+  if (c < 0x21 || c > 0x7e) return false;
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%': case '#':
+      return false;
+    default:
+      return true;
+  }
+}
+
+void append_literal(std::string& out, std::string_view bytes) {
+  out += '(';
+  for (unsigned char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c > 0x7e) {
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += ')';
+}
+
+void append_hex(std::string& out, std::string_view bytes) {
+  out += '<';
+  for (unsigned char c : bytes) {
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 15];
+  }
+  out += '>';
+}
+
+struct ValueWriter {
+  std::string& out;
+
+  void operator()(const PdfNull&) const { out += "null"; }
+  void operator()(bool v) const { out += v ? "true" : "false"; }
+  void operator()(std::int64_t v) const {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  }
+  void operator()(double v) const { append_pdf_number(out, v); }
+  void operator()(const PdfName& v) const {
+    out += '/';
+    append_name(out, v.name);
+  }
+  void operator()(const PdfString& v) const {
+    if (v.hex) append_hex(out, v.bytes);
+    else append_literal(out, v.bytes);
+  }
+  void operator()(const PdfRef& v) const {
+    (*this)(std::int64_t{v.number});
+    out += " 0 R";
+  }
+  void operator()(const PdfArray& v) const {
+    out += '[';
+    for (std::size_t i = 0; i < v.items.size(); ++i) {
+      if (i > 0) out += ' ';
+      append_value(out, v.items[i]);
+    }
+    out += ']';
+  }
+  void operator()(const PdfDict& v) const {
+    out += "<<";
+    for (const PdfDictEntry& entry : v.entries) {
+      out += '/';
+      append_name(out, entry.key);
+      out += ' ';
+      append_value(out, entry.value);
+    }
+    out += ">>";
+  }
+};
+
+}  // namespace
+
+PdfDict& PdfDict::set(std::string_view key, PdfValue value) {
+  for (PdfDictEntry& entry : entries) {
+    if (entry.key == key) {
+      entry.value = std::move(value);
+      return *this;
+    }
+  }
+  entries.push_back({std::string(key), std::move(value)});
+  return *this;
+}
+
+const PdfValue* PdfDict::find(std::string_view key) const {
+  for (const PdfDictEntry& entry : entries) {
+    if (entry.key == key) return &entry.value;
+  }
+  return nullptr;
+}
+
+PdfArray array(std::initializer_list<PdfValue> items) { return {std::vector<PdfValue>(items)}; }
+
+PdfString text_string(std::string_view utf8) {
+  return {"\xFE\xFF" + utf8_to_utf16be_bytes(utf8), true};
+}
+
+void append_value(std::string& out, const PdfValue& value) { std::visit(ValueWriter{out}, value.value); }
+
+void append_name(std::string& out, std::string_view name) {
+  for (unsigned char c : name) {
+    if (is_regular_name_byte(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '#';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    }
+  }
+}
+
+}  // namespace tavro::pdf

@@ -1,0 +1,70 @@
+#include "pdf/document.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "pdf/builder/document_builder.hpp"
+#include "pdf/page_content.hpp"
+#include "pdf/page_selection.hpp"
+#include "pdf/pdf_units.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+constexpr const char* kDefaultTitle = "Pemra";
+constexpr const char* kLayerName = "Default";
+
+bool usable_size(const Page& sheet) {
+  return std::isfinite(sheet.width) && std::isfinite(sheet.height) && sheet.width > 0 && sheet.height > 0 &&
+         std::isfinite(units_to_mm(sheet.width) * kPointsPerMillimetre) &&
+         std::isfinite(units_to_mm(sheet.height) * kPointsPerMillimetre);
+}
+
+Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, PdfFontCache& fonts) {
+  const Matrix identity;
+  const auto draw_all = [&](const std::vector<Primitive>& primitives) -> Result<Unit, PdfExportError> {
+    for (const Primitive& primitive : primitives) {
+      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts);
+      if (!drawn) return drawn;
+    }
+    return Unit{};
+  };
+  if (auto drawn = draw_all(sheet.primitives); !drawn) return drawn;
+  for (const Layer& sheet_layer : sheet.layers) {
+    if (!sheet_layer.visible) continue;
+    if (auto drawn = draw_all(sheet_layer.primitives); !drawn) return drawn;
+  }
+  return Unit{};
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
+    std::shared_ptr<const Document> document, const std::optional<std::vector<std::size_t>>& page_indices) {
+  const auto now = std::chrono::system_clock::now();
+  if (document->pages.empty()) return fail(PdfExportError::empty_document());
+  auto selection = select_pages(document->pages.size(), page_indices);
+  if (!selection) return fail(std::move(selection).error());
+  for (std::size_t index : *selection) {
+    const Page& sheet = document->pages[index];
+    if (!usable_size(sheet)) return fail(PdfExportError::invalid_page_size(sheet.width, sheet.height));
+  }
+
+  const Page& first = document->pages[selection->front()];
+  PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
+                             units_to_mm(first.height), kLayerName);
+  for (std::size_t k = 1; k < selection->size(); ++k) {
+    const Page& sheet = document->pages[(*selection)[k]];
+    builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
+  }
+  PdfFontCache fonts;
+  for (std::size_t k = 0; k < selection->size(); ++k) {
+    auto drawn = draw_sheet(document->pages[(*selection)[k]], builder.layer(k), fonts);
+    if (!drawn) return fail(std::move(drawn).error());
+  }
+  auto bytes = builder.save(now);
+  if (!bytes) return fail(PdfExportError::serialize(std::move(bytes).error()));
+  return std::move(bytes).value();
+}
+
+}  // namespace tavro::pdf

@@ -1,0 +1,79 @@
+#include <cmath>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "pdf/builder/pdf_file_writer.hpp"
+#include "pdf/builder/pdf_number.hpp"
+#include "pdf/builder/pdf_value.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+std::string number(double value) {
+  std::string out;
+  append_pdf_number(out, value);
+  return out;
+}
+
+std::string value_text(const PdfValue& value) {
+  std::string out;
+  append_value(out, value);
+  return out;
+}
+
+TEST(PdfBuilderValues, NumbersAreFixedPointWithThreeDecimals) {
+  const std::pair<double, const char*> cases[] = {
+      {75, "75"},           {0.4251968503937008, "0.425"}, {-12.5, "-12.5"},  {3.14159265, "3.142"},
+      {0.0001, "0"},        {-0.0001, "0"},                {0.0005, "0.001"}, {-0.25, "-0.25"},
+      {NAN, "0"},           {INFINITY, "0"},               {1e300, "1000000000"}, {-1e300, "-1000000000"},
+      {841.8897, "841.89"}, {1e-300, "0"},                 {0.1, "0.1"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << value;
+}
+
+TEST(PdfBuilderValues, NamesStringsAndDictionariesAreWrittenInPdfSyntax) {
+  EXPECT_EQ(value_text(name("A B#(x)")), "/A#20B#23#28x#29");
+  EXPECT_EQ(value_text(PdfString{"a(b)\\c\n\xe9"}), "(a\\(b\\)\\\\c\\012\\351)");
+  EXPECT_EQ(value_text(PdfString{"\x01\xAB", true}), "<01AB>");
+  EXPECT_EQ(value_text(text_string("aç")), "<FEFF006100E7>");
+  PdfDict dict;
+  dict.set("Type", name("Page")).set("Count", 3).set("Kids", array({PdfRef{4}, PdfRef{7}})).set("Type", name("Pages"));
+  EXPECT_EQ(value_text(dict), "<</Type /Pages/Count 3/Kids [4 0 R 7 0 R]>>");
+  EXPECT_EQ(value_text(array({true, PdfNull{}, 0.5})), "[true null 0.5]");
+}
+
+TEST(PdfBuilderFile, CrossReferenceOffsetsPointAtTheirObjects) {
+  PdfFileWriter file("1.5");
+  const PdfRef catalog = file.reserve(), info = file.reserve(), data = file.reserve();
+  // Written out of number order on purpose.
+  file.write_stream(data, PdfDict(), "stream bytes");
+  file.write(info, PdfDict().set("Title", text_string("x")));
+  file.write(catalog, PdfDict().set("Type", name("Catalog")));
+  auto bytes = file.finish(catalog, info);
+  ASSERT_TRUE(bytes);
+  const std::string text(bytes->begin(), bytes->end());
+  EXPECT_EQ(text.rfind("%PDF-1.5\n", 0), 0u);
+  const std::size_t table = text.find("xref\n0 4\n");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_NE(text.find("startxref\n" + std::to_string(table) + "\n%%EOF\n"), std::string::npos);
+  for (int number = 1; number <= 3; ++number) {
+    const std::size_t entry = table + 9 + 20 * number;
+    const std::size_t offset = std::stoul(text.substr(entry, 10));
+    EXPECT_EQ(text.substr(offset, 8), std::to_string(number) + " 0 obj\n");
+  }
+  EXPECT_NE(text.find("<</Length 12>>\nstream\nstream bytes\nendstream"), std::string::npos);
+  EXPECT_NE(text.find("trailer\n<</Size 4/Root 1 0 R/Info 2 0 R>>"), std::string::npos);
+}
+
+TEST(PdfBuilderFile, ObjectReservedButNeverWrittenFailsTheFile) {
+  PdfFileWriter file("1.5");
+  const PdfRef catalog = file.reserve(), info = file.reserve();
+  file.write(catalog, PdfDict());
+  const auto bytes = file.finish(catalog, info);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(), "objecto 2 não escrito");
+}
+
+}  // namespace
+}  // namespace tavro::pdf

@@ -1,0 +1,175 @@
+#include <cmath>
+#include <memory>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pdf/document.hpp"
+#include "peer_checks.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+Text label(std::string content, double x = 100, double y = 100) {
+  Text text;
+  text.text = std::move(content);
+  text.font_family = "Arial";
+  text.x = x;
+  text.y = y;
+  text.font_size = 24;
+  text.fill = {0, 0, 0, 1};
+  return text;
+}
+
+Page sheet(std::string name, double width, double height, std::string text) {
+  Page page;
+  page.name = std::move(name);
+  page.width = width;
+  page.height = height;
+  page.primitives.push_back(label(std::move(text)));
+  page.primitives.push_back(Line{{.dash = {}, .color = {0, 0, 1, 1}, .width = 4}, 10, 10, width - 10, height - 10});
+  return page;
+}
+
+std::shared_ptr<const Document> three_sheets(std::optional<std::string> title = "Planta ação") {
+  Document document;
+  document.metadata.title = std::move(title);
+  document.pages.push_back(sheet("A4", 1122.52, 793.7, "primeira ação"));
+  document.pages.push_back(sheet("A3", 1587.4, 1122.52, "segunda"));
+  document.pages.push_back(sheet("Quadrado", 500, 500, "terceira"));
+  return std::make_shared<const Document>(std::move(document));
+}
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(PdfWriteErrors, FailuresAreReportedBeforeAnythingIsBuilt) {
+  const auto empty = std::make_shared<const Document>();
+  const auto document = three_sheets();
+  Document bad_sizes = *document;
+  bad_sizes.pages[0].width = 0;
+  bad_sizes.pages[0].height = 841.5;
+  bad_sizes.pages[1].height = NAN;
+  const auto bad = std::make_shared<const Document>(bad_sizes);
+  const std::vector<std::size_t> none;
+
+  struct Case {
+    const char* what;
+    std::shared_ptr<const Document> document;
+    std::optional<std::vector<std::size_t>> indices;
+    PdfExportError::Kind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no sheets", empty, std::nullopt, PdfExportError::Kind::EmptyDocument, "Documento sem páginas"},
+      {"no sheets, indices given", empty, std::vector<std::size_t>{0}, PdfExportError::Kind::EmptyDocument,
+       "Documento sem páginas"},
+      {"indices beyond the sheets", document, std::vector<std::size_t>{10, 11},
+       PdfExportError::Kind::InvalidPageSelection, "Selecção de páginas inválida (índices: [10, 11])"},
+      {"sheet without width", bad, std::vector<std::size_t>{0}, PdfExportError::Kind::InvalidPageSize,
+       "Página com dimensões inválidas: 0×841.5"},
+      {"sheet of a non-finite height", bad, std::vector<std::size_t>{1, 2}, PdfExportError::Kind::InvalidPageSize,
+       "Página com dimensões inválidas: 1587.4×NaN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto written = write_pdf(c.document, c.indices);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), c.kind);
+    EXPECT_EQ(written.error().message(), c.message);
+  }
+  EXPECT_TRUE(write_pdf(bad, std::vector<std::size_t>{2}));  // the bad sheets are not selected
+  EXPECT_TRUE(write_pdf(document, none));
+}
+
+TEST(PdfWriteFile, PeersReadTheSelectedSheetsInOrder) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto written = write_pdf(three_sheets(), std::vector<std::size_t>{2, 0, 2});
+  ASSERT_TRUE(written) << written.error().message();
+  const auto path = dir.path() / "selection.pdf";
+  testing::write_file(path, *written);
+
+  const auto check = testing::qpdf_check(path);
+  EXPECT_TRUE(check.clean) << check.report;
+  const std::string info = testing::pdfinfo(path, 1, 2);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page    1 size:  841.89 x 595.2[78]\\d* pts \\(A4\\)"))) << info;
+  EXPECT_NE(info.find("Page    2 size:  375 x 375 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Title:           Planta ação"), std::string::npos) << info;
+  EXPECT_NE(info.find("PDF version:     1.5"), std::string::npos) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("CreationDate: +\\w{3} \\w{3} +\\d+ \\d\\d:\\d\\d:\\d\\d \\d{4}")))
+      << info;
+
+  const std::string text = testing::pdftotext(path);
+  const auto first = text.find("primeira ação"), third = text.find("terceira");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_NE(third, std::string::npos) << text;
+  EXPECT_LT(first, third);
+  EXPECT_EQ(text.find("segunda"), std::string::npos) << text;
+
+  // The title is a text string in UTF-16BE behind a byte-order mark.
+  EXPECT_NE(text_of(*written).find("/Title <FEFF0050006C0061006E0074006100200061" "00E700E3006F>"),
+            std::string::npos);
+}
+
+TEST(PdfWriteFile, EveryPageHasItsOwnDefaultLayer) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto written = write_pdf(three_sheets(), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const auto path = dir.path() / "layers.pdf";
+  testing::write_file(path, *written);
+  const auto dump = fixtures::run_tool({"qpdf", "--json=2", "--json-key=qpdf", path.string()});
+  ASSERT_EQ(dump.status, 0);
+  const auto json = nlohmann::json::parse(dump.output);
+  const auto& objects = json["qpdf"][1];
+  std::vector<std::string> ocgs;
+  std::string catalog_ocgs;
+  for (const auto& [key, object] : objects.items()) {
+    if (!object.contains("value") || !object["value"].is_object()) continue;
+    const auto& value = object["value"];
+    if (value.value("/Type", "") == "/OCG") {
+      EXPECT_EQ(value.value("/Name", ""), "u:Default");
+      ocgs.push_back(key.substr(4));  // "obj:7 0 R" -> "7 0 R"
+    }
+    if (value.value("/Type", "") == "/Catalog") catalog_ocgs = value["/OCProperties"]["/OCGs"].dump();
+  }
+  ASSERT_EQ(ocgs.size(), 3u);
+  for (const std::string& ocg : ocgs) EXPECT_NE(catalog_ocgs.find(ocg), std::string::npos) << catalog_ocgs;
+  std::vector<std::string> page_layers;
+  for (const auto& [key, object] : objects.items()) {
+    if (object.contains("value") && object["value"].is_object() && object["value"].value("/Type", "") == "/Page")
+      page_layers.push_back(object["value"]["/Resources"]["/Properties"]["/OC0"]);
+  }
+  std::sort(page_layers.begin(), page_layers.end());
+  std::sort(ocgs.begin(), ocgs.end());
+  EXPECT_EQ(page_layers, ocgs);
+}
+
+TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  Document document = *three_sheets(std::nullopt);
+  document.pages[0].layers.push_back({.name = "Oculta", .primitives = {label("escondido", 100, 300)}, .visible = false});
+  document.pages[0].layers.push_back({.name = "Visível", .primitives = {label("mostrado", 100, 400)}, .visible = true});
+  const auto untitled = write_pdf(std::make_shared<const Document>(document), std::vector<std::size_t>{0});
+  ASSERT_TRUE(untitled);
+  const auto path = dir.path() / "untitled.pdf";
+  testing::write_file(path, *untitled);
+  EXPECT_NE(testing::pdfinfo(path).find("Title:           Pemra"), std::string::npos);
+  const std::string text = testing::pdftotext(path);
+  EXPECT_NE(text.find("mostrado"), std::string::npos) << text;
+  EXPECT_NE(text.find("primeira"), std::string::npos) << text;
+  EXPECT_EQ(text.find("escondido"), std::string::npos) << text;
+
+  document.metadata.title = "";
+  const auto empty_title = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(empty_title);
+  EXPECT_NE(text_of(*empty_title).find("/Title <FEFF>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavro::pdf

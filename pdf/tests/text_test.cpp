@@ -1,0 +1,106 @@
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "content_of.hpp"
+#include "pdf/text.hpp"
+#include "pdf/win_ansi.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+using testing::content_of;
+
+Text text_at(std::string content, double x = 100, double y = 100, double size = 12) {
+  Text text;
+  text.text = std::move(content);
+  text.font_family = "Arial";
+  text.x = x;
+  text.y = y;
+  text.font_size = size;
+  text.fill = {0, 0, 0, 1};
+  return text;
+}
+
+TEST(PdfText, FamilyNamesPickTheStandardFont) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Arial", "Helvetica"},
+      {"Arial Black", "Helvetica-Bold"},
+      {"Segoe UI Italic", "Helvetica-Oblique"},
+      {"Segoe UI Semibold Italic", "Helvetica-BoldOblique"},
+      {"Times New Roman", "Times-Roman"},
+      {"TIMES NEW ROMAN BOLD ITALIC", "Times-BoldItalic"},
+      {"Georgia Bold", "Helvetica-Bold"},
+      {"Courier New Bold", "Courier"},
+      {"DejaVu Sans Mono", "Courier"},
+      {"Consolas", "Helvetica"},
+      {"sans-serif", "Times-Roman"},
+      {"Microsoft Sans Serif", "Times-Roman"},
+      {"", "Helvetica"},
+  };
+  for (const auto& [family, font] : cases) {
+    SCOPED_TRACE(family);
+    EXPECT_EQ(builtin_font_name(builtin_font_for_family(family)), font);
+  }
+}
+
+TEST(PdfText, TextRunsGiveTheirOperatorSequences) {
+  Text rotated = text_at("A");
+  rotated.rotation = std::numbers::pi / 2;
+  Text nearly_unrotated = text_at("A");
+  nearly_unrotated.rotation = 1e-7;
+  Text red = text_at("A");
+  red.fill = {1, 0, 0, 1};
+  const std::pair<Text, std::string> cases[] = {
+      {text_at("A"), "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<41> Tj\nET\n"},
+      {text_at("A", 100, 100, 0.1), "0 0 0 rg\nBT\n/F1 0.1 Tf\n75 675 Td\n<41> Tj\nET\n"},
+      {nearly_unrotated, "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<41> Tj\nET\n"},
+      {rotated, "0 0 0 rg\nBT\n/F1 9 Tf\n0 -1 1 0 75 675 Tm\n<41> Tj\nET\n"},
+      {red, "1 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<41> Tj\nET\n"},
+      {text_at("ação"), "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<61E7E36F> Tj\nET\n"},
+      {text_at("\u20ac"), "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<80> Tj\nET\n"},
+      {text_at("\u6f22\u5b57"), "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<> Tj\nET\n"},
+      {text_at(""), ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text.text);
+    EXPECT_EQ(content_of(text), expected);
+  }
+}
+
+TEST(PdfText, GroupTransformScalesTurnsAndPlacesTheText) {
+  // A quarter turn clockwise on the sheet (y downward) and a scale of 2.
+  const Group group{{text_at("A", 10, 0, 12)}, Matrix{0, 2, -2, 0, 100, 100}};
+  EXPECT_EQ(content_of(group), "0 0 0 rg\nBT\n/F1 18 Tf\n0 -1 1 0 75 660 Tm\n<41> Tj\nET\n");
+}
+
+TEST(PdfText, TranslucentTextKeepsItsOpacityToItself) {
+  Text faint = text_at("A");
+  faint.fill.a = 0.5f;
+  Text invisible = text_at("A");
+  invisible.fill.a = 0;
+  const auto drawn = testing::draw_one(Group{{faint, invisible}, Matrix{}});
+  EXPECT_EQ(drawn.content,
+            "q\n/GS1 gs\n0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<41> Tj\nET\nQ\n"
+            "q\n/GS2 gs\n0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<41> Tj\nET\nQ\n");
+  ASSERT_EQ(drawn.resources.alpha_states().size(), 2u);
+  EXPECT_EQ(drawn.resources.alpha_states()[1], (std::pair{0.0f, 1.0f}));
+}
+
+TEST(PdfText, EachStandardFontIsMadeOnce) {
+  Text bold = text_at("B");
+  bold.font_family = "Arial Bold";
+  const auto drawn = testing::draw_one(Group{{text_at("A"), bold, text_at("C")}, Matrix{}});
+  EXPECT_EQ(drawn.resources.builtin_fonts(), (std::vector<std::string>{"Helvetica", "Helvetica-Bold"}));
+}
+
+TEST(PdfText, WinAnsiCoversLatinAndTheHighPunctuation) {
+  EXPECT_EQ(win_ansi_encode("Œ‘’“”–—…™ÿ"), "\x8C\x91\x92\x93\x94\x96\x97\x85\x99\xFF");
+  EXPECT_EQ(win_ansi_encode("a\tb\x7f" "c"), "abc");  // control characters have no code
+  EXPECT_FALSE(win_ansi_code(0x81));
+  EXPECT_FALSE(win_ansi_code(0x1F600));
+  EXPECT_EQ(win_ansi_encode("\xff\xfe"), "");  // invalid UTF-8 decodes to U+FFFD, which has none
+}
+
+}  // namespace
+}  // namespace tavro::pdf

@@ -1,0 +1,85 @@
+#include "pdf/text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/support/lower_case.hpp"
+#include "pdf/pdf_units.hpp"
+#include "pdf/win_ansi.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+constexpr std::array<std::string_view, 9> kBuiltinFontNames = {
+    "Helvetica",  "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
+    "Times-Bold", "Times-Italic",   "Times-BoldItalic",  "Courier"};
+
+// Smaller sizes make some viewers drop the text.
+constexpr float kMinFontSizePoints = 0.1f;
+// Rotations below this are drawn unrotated.
+constexpr double kNoRotation = 1e-6;
+// Colours at or below this opacity are not painted.
+constexpr float kInvisibleAlpha = 0.001f;
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+FontId builtin_font(PageLayer& layer, PdfFontCache& fonts, BuiltinFontChoice choice) {
+  if (auto found = fonts.builtin.find(choice); found != fonts.builtin.end()) return found->second;
+  const FontId font = layer.resources().builtin_font(builtin_font_name(choice));
+  fonts.builtin.emplace(choice, font);
+  return font;
+}
+
+double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
+
+}  // namespace
+
+std::string_view builtin_font_name(BuiltinFontChoice choice) {
+  return kBuiltinFontNames.at(static_cast<std::size_t>(choice));
+}
+
+BuiltinFontChoice builtin_font_for_family(std::string_view family) {
+  const std::string name = unicode_lower(family);
+  if (contains_any(name, {"courier", "mono"})) return BuiltinFontChoice::Courier;
+  const int bold = contains_any(name, {"bold", "heavy", "black"}) ? 1 : 0;
+  const int italic = contains_any(name, {"italic", "oblique"}) ? 2 : 0;
+  const int base = contains_any(name, {"times", "serif", "roman"}) ? 4 : 0;
+  return static_cast<BuiltinFontChoice>(base + bold + italic);
+}
+
+void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height) {
+  if (run.text.empty()) return;
+  const FontId font = builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
+  const std::string encoded = win_ansi_encode(run.text);
+
+  const double x = x_to_points(run.x);
+  const double y = y_to_points(run.y, page_height);
+  float size = static_cast<float>(run.size * 72 / 96);
+  if (!(size >= kMinFontSizePoints)) size = kMinFontSizePoints;
+  // Translucent text gets its opacity from a graphics state of its own, so nothing after it inherits it.
+  const float alpha = std::isnan(run.fill.a) ? 1.0f : std::clamp(run.fill.a, 0.0f, 1.0f);
+  const bool translucent = alpha < 1;
+  if (translucent) {
+    layer.op("q");
+    layer.set_alphas(alpha > kInvisibleAlpha ? alpha : 0.0f, 1.0f);
+  }
+  layer.op({channel(run.fill.r), channel(run.fill.g), channel(run.fill.b)}, "rg");
+  layer.op("BT");
+  layer.set_font(font, size);
+  if (std::abs(run.rotation) < kNoRotation) {
+    layer.op({x, y}, "Td");
+  } else {
+    const float r = static_cast<float>(run.rotation);
+    const float cos_r = std::cos(r), sin_r = std::sin(r);
+    layer.op({cos_r, -sin_r, sin_r, cos_r, x, y}, "Tm");
+  }
+  layer.show_text(encoded);
+  layer.op("ET");
+  if (translucent) layer.op("Q");
+}
+
+}  // namespace tavro::pdf

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/model/geometry_types.hpp"
+#include "pdf/builder/page_layer.hpp"
+
+namespace tavro::pdf {
+
+// The standard PDF fonts that texts fall back to.
+enum class BuiltinFontChoice : std::uint8_t {
+  Helvetica = 0,
+  HelveticaBold = 1,
+  HelveticaOblique = 2,
+  HelveticaBoldOblique = 3,
+  TimesRoman = 4,
+  TimesBold = 5,
+  TimesItalic = 6,
+  TimesBoldItalic = 7,
+  Courier = 8,
+};
+
+std::string_view builtin_font_name(BuiltinFontChoice choice);
+// The standard font picked from words in a font family's name.
+BuiltinFontChoice builtin_font_for_family(std::string_view family);
+
+// The fonts one PDF file has made so far, so that each goes into the file once.
+struct PdfFontCache {
+  std::map<BuiltinFontChoice, FontId> builtin;
+};
+
+// One text run in page units, y downward; rotation in radians, positive clockwise on the sheet.
+struct PdfTextRun {
+  std::string_view text;
+  double x = 0, y = 0;
+  std::string_view font_family;
+  double size = 0;
+  Color fill;
+  double rotation = 0;
+  std::string_view font_uri;
+  std::optional<std::span<const std::uint8_t>> font_data;  // the sheet's font resource of that name
+};
+
+// A text object in the run's font, size, position and colour; nothing for an empty text.
+void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height);
+
+}  // namespace tavro::pdf

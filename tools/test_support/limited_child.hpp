@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavro::test_support {
+
+// What a child process used, read when it ended.
+struct ChildUsage {
+  bool exited = false;     // it returned from main or called exit
+  int exit_code = -1;
+  int signal = 0;          // the signal that ended it, when it did not exit
+  double cpu_seconds = 0;  // user and system time, which a loaded machine does not stretch
+  std::uint64_t peak_rss_bytes = 0;
+};
+
+// A program run as a child process that reads one line per request and answers each with one line.
+// Its address space is limited to memory_limit plus room for what threads and allocators reserve
+// without using, except in AddressSanitizer builds, which reserve terabytes; the peak resident size
+// in the usage says what it really used.
+class LimitedChild {
+ public:
+  LimitedChild(const std::filesystem::path& program, std::uint64_t memory_limit);
+  ~LimitedChild();
+  LimitedChild(const LimitedChild&) = delete;
+  LimitedChild& operator=(const LimitedChild&) = delete;
+
+  bool running() const { return pid_ > 0 && input_ != nullptr && output_ != nullptr; }
+  // Writes the line and waits for the answer line; nothing when the child ended first.
+  std::optional<std::string> ask(const std::string& line);
+  // Closes the child's input and waits for it to end.
+  ChildUsage finish();
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+  std::optional<ChildUsage> usage_;
+};
+
+}  // namespace tavro::test_support
