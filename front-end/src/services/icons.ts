@@ -15,6 +15,7 @@ const dot = (cx: number, cy: number): IconShape => c(cx, cy, 1, true);
 
 const sheet = p('M14 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V8z');
 const fold = p('M14 2v6h6');
+const shieldOutline = p('M12 22s8-4 8-10V5l-8-3-8 3v7c0 6 8 10 8 10z');
 
 export const icons: Record<string, IconShape[]> = {
   'folder-open': [p('M6 14l1.5-2.9A2 2 0 0 1 9.24 10H20a2 2 0 0 1 1.94 2.5l-1.55 6a2 2 0 0 1-1.94 1.5H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h3.9a2 2 0 0 1 1.69.9l.81 1.2a2 2 0 0 0 1.67.9H18a2 2 0 0 1 2 2v2')],
@@ -55,8 +56,8 @@ export const icons: Record<string, IconShape[]> = {
   moon: [p('M12 3a6 6 0 0 0 9 9 9 9 0 1 1-9-9z')],
   monitor: [r(2, 3, 20, 14, 2), p('M8 21h8'), p('M12 17v4')],
   signature: [p('M3 17c2.5-1 4-5 4-8 0-1.5-.5-2.5-1.5-2.5S4 8 4 10c0 3.5 3 7 6 7 1.5 0 2.5-1.5 3-3 .5 1.5 1.5 2.5 3 2.5 1 0 2-.5 3-1.5'), p('M3 21h18')],
-  'shield-check': [p('M12 22s8-4 8-10V5l-8-3-8 3v7c0 6 8 10 8 10z'), p('M9 12l2 2 4-4')],
-  shield: [p('M12 22s8-4 8-10V5l-8-3-8 3v7c0 6 8 10 8 10z')],
+  'shield-check': [shieldOutline, p('M9 12l2 2 4-4')],
+  shield: [shieldOutline],
   lock: [r(3, 11, 18, 11, 2), p('M7 11V7a5 5 0 0 1 10 0v4')],
   info: [c(12, 12, 10), p('M12 16v-4'), p('M12 8h.01')],
   'alert-triangle': [p('M10.29 3.86L1.82 18a2 2 0 0 0 1.71 3h16.94a2 2 0 0 0 1.71-3L13.71 3.86a2 2 0 0 0-3.42 0z'), p('M12 9v4'), p('M12 17h.01')],
@@ -88,6 +89,13 @@ export const icons: Record<string, IconShape[]> = {
   'cloud-rect': [p('M4 6a2 2 0 0 1 4 0a2 2 0 0 1 4 0a2 2 0 0 1 4 0a2 2 0 0 1 4 0a2 2 0 0 1 0 4a2 2 0 0 1 0 4a2 2 0 0 1 0 4a2 2 0 0 1-4 0a2 2 0 0 1-4 0a2 2 0 0 1-4 0a2 2 0 0 1-4 0a2 2 0 0 1 0-4a2 2 0 0 1 0-4a2 2 0 0 1 0-4z')],
   arrow: [p('M5 19L19 5'), p('M10 5h9v9')],
   ellipse: [{ kind: 'ellipse', cx: 12, cy: 12, rx: 10, ry: 6 }],
+  // Asked for by the signature panel and the sign dialog beyond the named set.
+  'shield-x': [shieldOutline, p('M9.5 9.5l5 5'), p('M14.5 9.5l-5 5')],
+  'minus-circle': [c(12, 12, 10), p('M8 12h8')],
+  'credit-card': [r(2, 5, 20, 14, 2), p('M2 10h20'), p('M6 15h4')],
+  smartphone: [r(6, 2, 12, 20, 2), p('M11 18h2')],
+  loader: [p('M12 2v4'), p('M12 18v4'), p('M4.93 4.93l2.83 2.83'), p('M16.24 16.24l2.83 2.83'), p('M2 12h4'), p('M18 12h4'), p('M4.93 19.07l2.83-2.83'), p('M16.24 7.76l2.83-2.83')],
+  'x-circle': [c(12, 12, 10), p('M15 9l-6 6'), p('M9 9l6 6')],
 };
 
 /** Drawn for a name the set does not have: a rounded square with a diagonal cross. */

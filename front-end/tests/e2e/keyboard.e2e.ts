@@ -87,7 +87,7 @@ describe.skipIf(!loopbackHostBuilt())('keyboard and accessible names', () => {
     const canvasName = () => page.locator('.perf-canvas').getAttribute('aria-label');
     const first = await canvasName();
     expect(first).toBeTruthy();
-    await tabTo(page, '.sheet-names button:not([aria-current])');
+    await tabTo(page, '.sheet-row:not([aria-current]) .label');
     expect(await focusRingShown(page)).toBe(true);
     await page.keyboard.press('Enter');
     await expect.poll(canvasName).not.toBe(first);

@@ -36,7 +36,7 @@ describe.skipIf(!loopbackHostBuilt())('opening a document', () => {
     const page = session.page;
     await page.getByRole('button', { name: 'ou clique para abrir' }).click();
     await expect.poll(() => page.locator('.notification.success .title').textContent()).toBe('Ficheiro aberto');
-    expect(await page.locator('.sheet-names .name').allTextContents()).toEqual(['Tyrannosaurus-Model']);
+    expect(await page.locator('.sheet-row .name').allTextContents()).toEqual(['Tyrannosaurus-Model']);
     expect(await page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').count()).toBe(0);
     expect(await recentPaths(session)).toEqual([path]);
     const log = await session.host.log();

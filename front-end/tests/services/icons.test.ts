@@ -6,12 +6,12 @@ pen-tool, pencil, check, check-circle, x, refresh-cw, alert-circle, trash-2, eye
 chevron-up, chevron-down, chevron-right, chevron-left, arrow-up, arrow-down, sun, moon, monitor, signature, shield-check,
 shield, lock, info, alert-triangle, clipboard, search, hash, zoom-in, zoom-out, maximize, file-plus, merge, mail, flag-pt,
 flag-en, ratio, multiply, overlay, split-h, split-v, compare, mouse-pointer, target, type, polyline, polygon, measure-rect,
-measure-area-rect, cloud, cloud-rect, arrow, ellipse`
+measure-area-rect, cloud, cloud-rect, arrow, ellipse, shield-x, minus-circle, credit-card, smartphone, loader, x-circle`
   .split(',')
   .map((name) => name.trim());
 
 describe('icon set', () => {
-  it('draws the 71 named icons, in order, each with its own drawing', () => {
+  it('draws the 71 named icons and the six the dialogs ask for, in order, each with its own drawing', () => {
     expect(Object.keys(icons)).toEqual(named);
     for (const name of named) {
       expect(iconShapes(name), name).not.toBe(fallbackIcon);
@@ -19,7 +19,7 @@ describe('icon set', () => {
     }
   });
 
-  it.each(['shield-x', 'minus-circle', 'credit-card', 'smartphone', 'loader', 'x-circle', 'toString', '__proto__'])(
+  it.each(['shield-off', 'toString', '__proto__'])(
     'shows the fallback glyph for %s, which the set does not have',
     (name) => {
       expect(iconShapes(name)).toBe(fallbackIcon);

@@ -3,7 +3,7 @@
 // revision B three.
 
 import { writeFileSync } from 'node:fs';
-import { storedZip } from '../viewer/denseSheet';
+import { storedZip } from '../support/storedZip';
 
 export const SHEET = { width: 1000, height: 700 };
 /** Filled rectangles in page units: [x, y, width, height]. */

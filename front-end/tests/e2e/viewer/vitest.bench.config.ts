@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
-// The page benchmarks (canvas, compare view): Chromium driven against the loopback test host, one file at a time.
+// The page benchmarks (canvas, compare view, sheets panel): Chromium driven against the loopback test host, one file at a time.
 export default defineConfig({
   test: {
     root: fileURLToPath(new URL('../../..', import.meta.url)),

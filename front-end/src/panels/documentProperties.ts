@@ -1,0 +1,16 @@
+// The short summary the properties panel shows of the open document.
+import type { DocumentInfo } from '../services/ipc/records';
+
+export interface PropertyRow {
+  label: string;
+  value: string;
+}
+
+/** Name (the title, else the id), author when there is one, and the sheet count. */
+export function propertyRows(info: DocumentInfo): PropertyRow[] {
+  const title = info.title?.trim() ? info.title : info.id;
+  const rows: PropertyRow[] = [{ label: 'Nome:', value: title }];
+  if (info.author?.trim()) rows.push({ label: 'Autor:', value: info.author });
+  rows.push({ label: 'Páginas:', value: String(info.page_count) });
+  return rows;
+}

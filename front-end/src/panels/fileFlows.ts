@@ -1,0 +1,24 @@
+// Saving the document as DWFx with its annotations, and printing it.
+import { get } from 'svelte/store';
+import { annotations } from '../measure/annotationStore';
+import { cancelledText } from '../services/ipc/commandResult';
+import { printDocument, saveAsDwfx } from '../services/ipc/commands';
+import { translate } from '../services/i18n';
+import { notify } from '../services/notifications';
+import { documentOrWarn } from './toolbarRules';
+
+export async function saveDocumentAsDwfx(): Promise<void> {
+  const docId = documentOrWarn('export.noDocument');
+  if (docId === null) return;
+  const result = await saveAsDwfx(docId, get(annotations));
+  if (result.success) notify('success', translate('common.success'), translate('saveDwfx.success'));
+  else if (result.error !== cancelledText) notify('error', translate('common.error'), result.error || translate('saveDwfx.error'));
+}
+
+export async function printCurrentDocument(): Promise<void> {
+  const docId = documentOrWarn('print.noDocument');
+  if (docId === null) return;
+  const result = await printDocument(docId);
+  if (result.success) notify('success', translate('common.success'), translate('print.success'));
+  else notify('error', translate('common.error'), result.error || translate('print.error'));
+}
