@@ -2,7 +2,7 @@
 // colours, then the two layers composed onto the canvas (overlaid or either side of the divider).
 import { DrawBatcher, type DisplayList, type PathFactory } from '../viewer/drawBatcher';
 import type { PageGeometry } from '../viewer/pageGeometry';
-import { paintOps, paintTexts, type Picture } from '../viewer/paintSheet';
+import { PAGE_COLOR, paintOps, paintTexts, type Picture } from '../viewer/paintSheet';
 import { visibleRect, type View } from '../viewer/viewMath';
 import type { CompareSettings } from './compareState';
 import { dividerDevice, type UnionSize } from './compareViewMath';
@@ -15,18 +15,16 @@ export interface PreparedGeometry {
   pictureUrls: string[];
 }
 
-const PAGE_COLOR = '#ffffff';
-
 /** Batches a sheet's shapes once; a sheet that is missing or unreadable prepares as an empty one. */
 export function prepareCompareGeometry(geom: PageGeometry | null | undefined, makePath?: PathFactory): PreparedGeometry {
   const batcher = new DrawBatcher(makePath);
-  const pictureUrls: string[] = [];
+  const pictureUrls = new Set<string>();
   const prims = geom && Array.isArray(geom.prims) ? geom.prims : [];
   for (const p of prims) {
     batcher.push(p);
-    if (p.t === 'image' && !pictureUrls.includes(p.url)) pictureUrls.push(p.url);
+    if (p.t === 'image') pictureUrls.add(p.url);
   }
-  return { width: geom?.width ?? 0, height: geom?.height ?? 0, list: batcher.finish(), pictureUrls };
+  return { width: geom?.width ?? 0, height: geom?.height ?? 0, list: batcher.finish(), pictureUrls: [...pictureUrls] };
 }
 
 export interface LayerOptions {

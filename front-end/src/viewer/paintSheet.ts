@@ -27,7 +27,8 @@ export interface PaintInputs {
   highlights: HighlightCache;
 }
 
-const PAGE_COLOR = '#ffffff';
+/** The sheet's paper, under everything drawn on it. */
+export const PAGE_COLOR = '#ffffff';
 const HIGHLIGHT_COLOR = 'rgba(255, 208, 0, 0.5)';
 /** Texts are kept while their anchor lies within this many font sizes of the view: their run may reach into it. */
 const TEXT_CULL_MARGIN_EM = 40;
