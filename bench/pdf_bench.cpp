@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "pdf-reader/read_pdf.hpp"
+#include "pdf/annot/inject.hpp"
 #include "pdf/document.hpp"
 #include "peak_memory.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -121,6 +123,48 @@ void mutool_convert(benchmark::State& state, const fs::path& package) {
   state.counters["peak_MiB"] = peak_kib / 1024;
 }
 
+// Every kind of annotation in turn, spread over the sheet.
+std::vector<tavro::pdf::PdfAnnotation> many_annotations(std::size_t count, double width, double height) {
+  static const char* const kModes[] = {"line", "arrow", "circle", "ellipse", "polygon", "cloud", "polyline", "arc", "text"};
+  std::vector<tavro::pdf::PdfAnnotation> annotations;
+  annotations.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i * 37 % 1000) / 1000 * (width - 100);
+    const double y = static_cast<double>(i * 61 % 997) / 997 * (height - 100);
+    tavro::pdf::PdfAnnotation a;
+    a.mode = kModes[i % std::size(kModes)];
+    a.points = {{x, y}, {x + 60, y + 10}, {x + 40, y + 70}, {x, y + 50}};
+    a.filled = i % 2 == 0;
+    a.name = "Revisão " + std::to_string(i);
+    a.text = "Nota " + std::to_string(i);
+    a.label = "2,5 m";
+    annotations.push_back(std::move(a));
+  }
+  return annotations;
+}
+
+// 10,000 annotations put into the largest real PDF (loading, appearances and writing included).
+void BM_InjectTenThousandAnnotations(benchmark::State& state) {
+  const fs::path path = fs::path(TAVRO_REAL_FILES_DIR) / "pdf" / "die-cut-drawing.pdf";
+  if (!fs::exists(path)) return state.SkipWithError("../shared/real-files is absent");
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto document = tavro::read_pdf(bytes, "die-cut");
+  if (!document) return state.SkipWithError(document.error().message().c_str());
+  const tavro::Page& sheet = document->pages.front();
+  const std::vector<std::vector<tavro::pdf::PdfAnnotation>> groups = {many_annotations(10'000, sheet.width, sheet.height)};
+  tavro::bench::reset_peak_memory();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto annotated = tavro::pdf::inject_annotations(bytes, {sheet.height}, groups);
+    if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
+    size = annotated->size();
+  }
+  state.counters["input_MiB"] = double(bytes.size()) / (1 << 20);
+  state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
 void BM_MutoolConvertTyrannosaurus(benchmark::State& state) { mutool_convert(state, tyrannosaurus()); }
 void BM_PdfExport300Sheets(benchmark::State& state) { export_pdf(state, three_hundred_sheets()); }
@@ -134,6 +178,7 @@ void BM_MutoolConvertXpsWithFonts(benchmark::State& state) {
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);
