@@ -1,9 +1,12 @@
 #include "pdf/annot/loaded_pdf.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -19,8 +22,6 @@ namespace {
 const std::set<std::string> kCrossReferenceKeys = {"/Prev",   "/XRefStm", "/Size",        "/Type",
                                                    "/W",      "/Index",   "/Filter",      "/DecodeParms",
                                                    "/Length", "/F",       "/FFilter",     "/FDecodeParms"};
-// How far from the end the last startxref keyword is looked for.
-constexpr std::size_t kTailBytes = 2048;
 // The widest offset a four-byte cross-reference stream field holds.
 constexpr std::uint64_t kMaxStreamOffset = 0xFFFFFFFFu;
 
@@ -29,10 +30,9 @@ std::string error_text(const std::exception& error) { return sanitize_utf8(error
 // Whether the section that the file's last startxref points at is a cross-reference stream.
 bool ends_with_xref_stream(const std::vector<std::uint8_t>& bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::size_t from = text.size() > kTailBytes ? text.size() - kTailBytes : 0;
   const std::size_t keyword = text.rfind("startxref");
-  if (keyword == std::string_view::npos || keyword < from) return false;
-  std::size_t i = keyword + 9;
+  if (keyword == std::string_view::npos) return false;
+  std::size_t i = keyword + std::string_view("startxref").size();
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   std::uint64_t offset = 0;
   std::size_t digits = 0;
@@ -42,7 +42,8 @@ bool ends_with_xref_stream(const std::vector<std::uint8_t>& bytes) {
   if (digits == 0 || offset >= text.size()) return false;
   std::size_t at = static_cast<std::size_t>(offset);
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  return text.compare(at, 4, "xref") != 0 && at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+  // A stream's section begins with its object number; a table with the keyword.
+  return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
 }
 
 bool is_left_out(QPDFObjectHandle& object) {
@@ -158,8 +159,8 @@ std::uint32_t highest_number(QPDF& qpdf) {
 struct LoadedPdf::State {
   std::vector<std::uint8_t> bytes;  // qpdf reads them in place
   QPDF qpdf;
-  std::uint32_t first_added = 0;   // the number of added[0]; 0 until the first addition
-  std::vector<std::string> added;  // each a whole serialized object
+  std::uint32_t highest_loaded = 0;  // added objects are numbered on from it
+  std::vector<std::string> added;    // each a whole serialized object
   std::map<QPDFObjGen, std::string> annots;  // page → its new Annots array
 };
 
@@ -176,6 +177,7 @@ Result<LoadedPdf, std::string> LoadedPdf::load(std::vector<std::uint8_t> bytes) 
     state->qpdf.getLogger()->discard();
     state->qpdf.setSuppressWarnings(true);
     state->qpdf.processMemoryFile("PDF", reinterpret_cast<const char*>(state->bytes.data()), state->bytes.size());
+    state->highest_loaded = highest_number(state->qpdf);
   } catch (const std::exception& error) {
     return fail(error_text(error));
   }
@@ -189,6 +191,8 @@ std::vector<PdfRef> LoadedPdf::pages() {
       const QPDFObjGen og = page.getObjGen();
       refs.push_back({static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())});
     }
+    // Mending a damaged page tree may have made objects.
+    if (state_->added.empty()) state_->highest_loaded = highest_number(state_->qpdf);
   } catch (const std::exception&) {
     return {};
   }
@@ -209,14 +213,7 @@ PdfRef LoadedPdf::add_stream(PdfDict dict, std::string_view data) {
 }
 
 PdfRef LoadedPdf::add_object(std::string value, std::optional<std::string_view> stream_data) {
-  if (state_->first_added == 0) {
-    try {
-      state_->first_added = highest_number(state_->qpdf) + 1;
-    } catch (const std::exception&) {
-      state_->first_added = 1;
-    }
-  }
-  const PdfRef ref{state_->first_added + static_cast<std::uint32_t>(state_->added.size())};
+  const PdfRef ref{state_->highest_loaded + 1 + static_cast<std::uint32_t>(state_->added.size())};
   std::string object = object_header(ref.number, 0) + value;
   if (stream_data) {
     object += "\nstream\n";
@@ -294,7 +291,7 @@ Result<std::vector<std::uint8_t>, std::string> LoadedPdf::write() {
     return fail(error_text(error));
   }
   for (std::size_t i = 0; i < state_->added.size(); ++i) {
-    const auto number = state_->first_added + static_cast<std::uint32_t>(i);
+    const auto number = state_->highest_loaded + 1 + static_cast<std::uint32_t>(i);
     written.push_back({number, 0, out.size()});
     last_number = number;
     append_bytes(out, state_->added[i]);

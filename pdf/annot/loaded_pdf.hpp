@@ -24,7 +24,8 @@ class LoadedPdf {
   LoadedPdf& operator=(LoadedPdf&&) noexcept;
   ~LoadedPdf();
 
-  // The page objects in the order the pages are shown; none when the page tree cannot be read.
+  // The page objects in the order the pages are shown; none when the page tree cannot be read. Asked
+  // for before anything is added, since mending a damaged page tree can make objects.
   std::vector<PdfRef> pages();
 
   // Adds an object with the number one above the highest so far and gives its reference.
