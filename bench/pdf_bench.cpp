@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "pdf/annot/inject.hpp"
 #include "pdf/document.hpp"
 #include "peak_memory.hpp"
+#include "tools/fixtures/fonts_images_xps.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
@@ -72,8 +74,31 @@ fs::path million_segments() {
   return path;
 }
 
+// 33 sheets, 30 embedded fonts (the system's DejaVu programs, over again when there are fewer) and
+// 100 pictures; empty when no DejaVu font is installed.
+fs::path fonts_and_images() {
+  static const fs::path path = []() -> fs::path {
+    const fs::path folder = "/usr/share/fonts/truetype/dejavu";
+    std::vector<fs::path> programs;
+    if (fs::is_directory(folder))
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".ttf") programs.push_back(entry.path());
+    if (programs.empty()) return {};
+    std::sort(programs.begin(), programs.end());
+    std::vector<std::vector<std::uint8_t>> fonts;
+    for (std::size_t i = 0; i < 30; ++i) {
+      std::ifstream in(programs[i % programs.size()], std::ios::binary);
+      fonts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (std::uint32_t i = 0; i < 100; ++i) pictures.push_back(tavro::fixtures::gradient_png(160, 120, i));
+    return scratch().write("fonts-images-33.xps", tavro::fixtures::fonts_and_images_xps(33, fonts, pictures));
+  }();
+  return path;
+}
+
 void export_pdf(benchmark::State& state, const fs::path& package) {
-  if (package.empty()) return state.SkipWithError("../shared/real-files is absent");
+  if (package.empty()) return state.SkipWithError("the input is absent (../shared/real-files, DejaVu fonts)");
   std::ifstream file(package, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
   tavro::bench::reset_peak_memory();
@@ -107,7 +132,7 @@ void write_pdf_only(benchmark::State& state, const fs::path& package) {
 }
 
 void mutool_convert(benchmark::State& state, const fs::path& package) {
-  if (package.empty()) return state.SkipWithError("../shared/real-files is absent");
+  if (package.empty()) return state.SkipWithError("the input is absent (../shared/real-files, DejaVu fonts)");
   if (!tavro::fixtures::tool_available("mutool")) return state.SkipWithError("mutool is not installed");
   const fs::path out = scratch().path() / "mutool.pdf";
   const fs::path memory = scratch().path() / "mutool-peak.txt";
@@ -175,6 +200,8 @@ void BM_PdfExportXpsWithFonts(benchmark::State& state) { export_pdf(state, real_
 void BM_MutoolConvertXpsWithFonts(benchmark::State& state) {
   mutool_convert(state, real_file("xps-4-docs-13-pages.xps"));
 }
+void BM_PdfExportFontsAndImages(benchmark::State& state) { export_pdf(state, fonts_and_images()); }
+void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(state, fonts_and_images()); }
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
@@ -186,6 +213,8 @@ BENCHMARK(BM_PdfExportMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
