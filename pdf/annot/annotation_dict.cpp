@@ -26,22 +26,14 @@ constexpr int kArcSteps = 32;
 
 PdfReal32 real(double v) { return {static_cast<float>(v)}; }
 
-void append_real(PdfArray& array, double v) { array.items.emplace_back().value.emplace<PdfReal32>(real(v)); }
-
-PdfArray reals(std::initializer_list<double> values) {
-  PdfArray out;
-  for (const double v : values) append_real(out, v);
-  return out;
-}
-
-PdfArray box_array(const PdfBox& box) { return reals({box[0], box[1], box[2], box[3]}); }
+PdfArray box_array(const PdfBox& box) { return real32_array({box[0], box[1], box[2], box[3]}); }
 
 PdfArray vertices(const std::vector<Point>& points) {
   PdfArray out;
   out.items.reserve(points.size() * 2);
   for (const Point& p : points) {
-    append_real(out, p.x);
-    append_real(out, p.y);
+    append_real32(out, p.x);
+    append_real32(out, p.y);
   }
   return out;
 }
@@ -160,7 +152,7 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
   AppearanceShape shape;
   const std::string& mode = a.mode;
   if (mode == "line" || mode == "radius" || mode == "arrow") {
-    dict.set("Subtype", name("Line")).set("L", reals({first.x, first.y, last.x, last.y}));
+    dict.set("Subtype", name("Line")).set("L", real32_array({first.x, first.y, last.x, last.y}));
     const bool arrow = mode == "arrow";
     if (arrow) {
       dict.set("LE", array({name(a.arrow_start ? "OpenArrow" : "None"), name(a.arrow_end ? "OpenArrow" : "None")}));
@@ -195,19 +187,19 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
   }
 
   const std::optional<std::vector<double>> dash = annotation_dash_pattern(a.stroke_style, w);
-  dict.set("C", reals({color[0], color[1], color[2]})).set("F", 4);
+  dict.set("C", real32_array({color[0], color[1], color[2]})).set("F", 4);
   PdfDict border;
   border.set("Type", name("Border")).set("W", real(w));
   if (dash) {
     PdfArray lengths;
-    for (const double length : *dash) append_real(lengths, length);
+    for (const double length : *dash) append_real32(lengths, length);
     border.set("S", name("D")).set("D", std::move(lengths));
   } else {
     border.set("S", name("S"));
   }
   dict.set("BS", std::move(border));
   const bool fill_entry = mode == "cloud" || mode == "circle" || mode == "polygon" || mode == "ellipse";
-  if (a.filled && fill_entry) dict.set("IC", reals({color[0], color[1], color[2]}));
+  if (a.filled && fill_entry) dict.set("IC", real32_array({color[0], color[1], color[2]}));
   if (std::holds_alternative<CloudOutline>(shape)) {
     PdfDict effect;
     effect.set("S", name("C")).set("I", real(1));

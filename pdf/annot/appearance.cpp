@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "core/support/utf.hpp"
 #include "pdf/builder/pdf_number.hpp"

@@ -26,12 +26,6 @@ PdfDict fill_alpha_state() {
   return state;
 }
 
-PdfArray real_array(std::initializer_list<double> values) {
-  PdfArray out;
-  for (const double v : values) out.items.push_back(PdfReal32{static_cast<float>(v)});
-  return out;
-}
-
 // The shared resources, each added to the file when an appearance first needs it.
 struct SharedResources {
   std::optional<PdfRef> font;
@@ -57,8 +51,8 @@ PdfRef add_appearance(LoadedPdf& file, const BuiltAnnotation& built, SharedResou
   form.set("Type", name("XObject"))
       .set("Subtype", name("Form"))
       .set("FormType", 1)
-      .set("BBox", real_array({box[0], box[1], box[2], box[3]}))
-      .set("Matrix", real_array({1, 0, 0, 1, 0, 0}))
+      .set("BBox", real32_array({box[0], box[1], box[2], box[3]}))
+      .set("Matrix", real32_array({1, 0, 0, 1, 0, 0}))
       .set("Resources", std::move(resources));
   return file.add_stream(std::move(form), built.appearance);
 }

@@ -116,6 +116,17 @@ const PdfValue* PdfDict::find(std::string_view key) const {
 
 PdfArray array(std::initializer_list<PdfValue> items) { return {std::vector<PdfValue>(items)}; }
 
+void append_real32(PdfArray& array, double value) {
+  array.items.emplace_back().value.emplace<PdfReal32>(PdfReal32{static_cast<float>(value)});
+}
+
+PdfArray real32_array(std::initializer_list<double> values) {
+  PdfArray out;
+  out.items.reserve(values.size());
+  for (const double v : values) append_real32(out, v);
+  return out;
+}
+
 PdfString text_string(std::string_view utf8) {
   return {"\xFE\xFF" + utf8_to_utf16be_bytes(utf8), true};
 }

@@ -80,6 +80,9 @@ struct PdfDictEntry {
 
 inline PdfName name(std::string_view text) { return {std::string(text)}; }
 PdfArray array(std::initializer_list<PdfValue> items);
+// The numbers as 32-bit reals.
+PdfArray real32_array(std::initializer_list<double> values);
+void append_real32(PdfArray& array, double value);
 // The text as a PDF text string: the byte-order mark FE FF and UTF-16BE, hexadecimal.
 PdfString text_string(std::string_view utf8);
 
