@@ -134,9 +134,9 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     const PdfRef page_ref = file.reserve();
     const PdfRef layer_ref = file.reserve();
     PdfArray content_refs;
-    for (std::size_t i = 0; i < (*compressed)[index].size(); ++i) content_refs.items.push_back(file.reserve());
-    kids.items.push_back(page_ref);
-    layers.items.push_back(layer_ref);
+    for (std::size_t i = 0; i < (*compressed)[index].size(); ++i) content_refs.items.emplace_back(file.reserve());
+    kids.items.emplace_back(page_ref);
+    layers.items.emplace_back(layer_ref);
 
     PdfDict resources;
     if (!page.layer.fonts_used().empty()) {

@@ -86,8 +86,8 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
   for (const auto& [glyph, character] : used_) {
     double advance = 0;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) advance = em(static_cast<double>(face->glyph->advance.x));
-    widths.items.push_back(glyph);
-    widths.items.push_back(array({advance}));
+    widths.items.emplace_back(glyph);
+    widths.items.emplace_back(array({advance}));
   }
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
