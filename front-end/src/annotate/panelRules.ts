@@ -1,5 +1,6 @@
 // What the annotations panel lists and offers for each record, and what its batch editor shows.
 import { defaultAnnotationColor, type AnnotationRecord } from './annotationRecord';
+import { figureColor } from './figureMarks';
 
 export const strokeStyleChoices = [
   { value: 'solid', key: 'measure.props.strokeStyles.solid' },
@@ -43,8 +44,9 @@ export function rowTooltip(record: AnnotationRecord): string {
   return text(record.note) || text(record.label);
 }
 
+/** The row's swatch: the colour the figure is drawn in. */
 export function swatchColor(record: AnnotationRecord): string {
-  return text(record.color) || defaultAnnotationColor;
+  return figureColor(record);
 }
 
 export type PropertyField =
