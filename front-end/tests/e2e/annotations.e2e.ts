@@ -161,6 +161,7 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await batch.getByRole('button', { name: '#16a34a' }).click();
     for (const id of ['poly', 'cloud']) expect(await figure(id).locator('path.stroke').getAttribute('stroke')).toBe('#16a34a');
     expect(await figure('rect').locator('path.stroke').getAttribute('stroke')).toBe('#dc2626');
+    await session.screenshot('annotations-batch.png');
 
     // The line was measured at 1:50 while the sheet shows 1:100: half its length is 1.98 m, not 3.97 m.
     await clickPage(200, 300);
@@ -172,6 +173,7 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await page.mouse.move(to.x, to.y, { steps: 5 });
     await page.mouse.up();
     await expect.poll(() => labelsOf('line')).toEqual(['1.98 m']);
+    await session.screenshot('annotations-editor.png');
   });
 
   it('applies the current scale to a line measured at another one', async () => {
