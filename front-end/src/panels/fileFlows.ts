@@ -1,6 +1,6 @@
 // Saving the document as DWFx with its annotations, and printing it.
 import { get } from 'svelte/store';
-import { annotations } from '../measure/annotationStore';
+import { annotations } from '../annotate/annotationStore';
 import { cancelledText } from '../services/ipc/commandResult';
 import { printDocument, saveAsDwfx } from '../services/ipc/commands';
 import { translate } from '../services/i18n';

@@ -1,7 +1,7 @@
 // The drawing canvas alone, on the real IPC bridge, with its stores reachable from the test.
 import { mount } from 'svelte';
 import { get } from 'svelte/store';
-import { selectedAnnotationIds } from '../../../../src/measure/annotationStore';
+import { selectedAnnotationIds } from '../../../../src/annotate/annotationStore';
 import { getLayers, openFile, setLayerVisibility } from '../../../../src/services/ipc/commands';
 import { currentDocId, currentPage, layerVersion, searchQuery } from '../../../../src/services/viewerStores';
 import { canvasView } from '../../../../src/viewer/canvasStores';
