@@ -38,9 +38,10 @@ export function angleArcPath(a: PagePoint, v: PagePoint, c: PagePoint, r: number
   return `M${start} A${r},${r} 0 0 ${k > 0 ? 1 : 0} ${end}`;
 }
 
-/** Whether the view accepts `color` as a CSS colour; outside a browser nothing is accepted. */
+/** Whether the view accepts `color` as a CSS colour; outside a browser only hexadecimal colours pass. */
 function cssAcceptsColor(color: string): boolean {
-  return typeof CSS !== 'undefined' && typeof CSS.supports === 'function' && CSS.supports('color', color);
+  if (typeof CSS !== 'undefined' && typeof CSS.supports === 'function') return CSS.supports('color', color);
+  return /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.test(color);
 }
 
 /** The record's colour, or the default red when it has none or the view refuses it. */
