@@ -188,25 +188,3 @@ export function needsScale(tool: MeasuringTool): boolean {
   return tool !== 'measure-angle';
 }
 
-/** Figures without a measurement: dragging their vertices moves points only. */
-const unmeasuredModes = new Set(['arrow', 'ellipse', 'cloud', 'text']);
-
-/**
- * The changes a vertex drag makes to a record: its new points, measured again with the scale it was
- * taken with (else the sheet's current one) in the current unit and decimals.
- */
-export function remeasured(
-  record: AnnotationRecord,
-  points: Point[],
-  currentMm: number | null,
-  unit: DisplayUnit,
-  decimals: number,
-): Partial<AnnotationRecord> {
-  if (unmeasuredModes.has(record.mode)) return { points };
-  const mm = record.scaleXamlToMm ?? currentMm;
-  if (mm === null && record.mode !== 'angle') return { points };
-  const measured = measureAnnotation(record.mode, points, record.closed === true, mm ?? 1, unit, decimals, {
-    diameter: record.diameter === true,
-  });
-  return measured ? { points, ...measured } : { points };
-}

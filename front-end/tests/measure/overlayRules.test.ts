@@ -6,7 +6,6 @@ import {
   orthoConstraint,
   orthoOff,
   press,
-  remeasured,
   type Ortho,
   type PressOutcome,
 } from '../../src/measure/overlayRules';
@@ -117,13 +116,5 @@ describe('measurement records', () => {
     expect(record).toMatchObject(expected);
     expect(record.segmentLabels?.length ?? 0).toBe(sides);
     expect(record.scaleXamlToMm === undefined).toBe(tool === 'measure-angle');
-  });
-
-  it('measures a dragged vertex at the scale the record was taken with', () => {
-    const record = measurementRecord('measure-distance', [P(0, 0), P(300, 400)], 0, { ...at100, mm: fullSizeMmPerUnit * 50 });
-    const changes = remeasured(record, [P(0, 0), P(600, 800)], fullSizeMmPerUnit * 100, 'cm', 1);
-    expect(changes.label).toBe('1322.9 cm');
-    const arrow = { ...record, mode: 'arrow' };
-    expect(remeasured(arrow, [P(1, 1), P(2, 2)], 1, 'm', 2)).toEqual({ points: [P(1, 1), P(2, 2)] });
   });
 });
