@@ -14,18 +14,29 @@ export interface SnapHit extends SnapEntry {
   distance: number;
 }
 
+/** One cell: its column, row and entries as flat triples x, y, kind (0 end point, 1 mid point). */
 interface Bucket {
   ix: number;
   iy: number;
-  entries: SnapEntry[];
+  data: number[];
 }
 
 /** Cell side in page units: one to four cells under the search square at 1 CSS pixel per unit. */
 const defaultCellSize = 50;
+/**
+ * Columns and rows are packed into one number key; cells beyond this many from the origin share the
+ * outermost column or row, which only makes those buckets larger (every distance is still checked).
+ */
+const cellRange = 2 ** 25;
+const ENDPOINT = 0;
+const MIDPOINT = 1;
+
+const clampCell = (i: number) => Math.min(cellRange - 1, Math.max(-cellRange, i));
+const packed = (ix: number, iy: number) => (ix + cellRange) * 2 * cellRange + (iy + cellRange);
 
 export class SnapIndex {
   readonly cellSize: number;
-  readonly buckets = new Map<string, Bucket>();
+  private readonly buckets = new Map<number, Bucket>();
   size = 0;
   // The occupied cells' bounds: a search square never walks beyond them.
   private minIx = Infinity;
@@ -42,20 +53,40 @@ export class SnapIndex {
   }
 
   insert(entry: SnapEntry): void {
-    const ix = Math.floor(entry.point.x / this.cellSize);
-    const iy = Math.floor(entry.point.y / this.cellSize);
-    const key = `${ix}|${iy}`;
+    this.add(entry.point.x, entry.point.y, entry.type === 'endpoint' ? ENDPOINT : MIDPOINT);
+  }
+
+  /** Every entry, cell by cell in the order the cells were first used. */
+  *entries(): IterableIterator<SnapEntry> {
+    for (const bucket of this.buckets.values()) {
+      for (let i = 0; i < bucket.data.length; i += 3) yield entryAt(bucket.data, i);
+    }
+  }
+
+  private add(x: number, y: number, kind: number): void {
+    const ix = clampCell(Math.floor(x / this.cellSize));
+    const iy = clampCell(Math.floor(y / this.cellSize));
+    const key = packed(ix, iy);
     let bucket = this.buckets.get(key);
     if (!bucket) {
-      bucket = { ix, iy, entries: [] };
+      bucket = { ix, iy, data: [] };
       this.buckets.set(key, bucket);
-      this.minIx = Math.min(this.minIx, ix);
-      this.maxIx = Math.max(this.maxIx, ix);
-      this.minIy = Math.min(this.minIy, iy);
-      this.maxIy = Math.max(this.maxIy, iy);
+      if (ix < this.minIx) this.minIx = ix;
+      if (ix > this.maxIx) this.maxIx = ix;
+      if (iy < this.minIy) this.minIy = iy;
+      if (iy > this.maxIy) this.maxIy = iy;
     }
-    bucket.entries.push(entry);
+    bucket.data.push(x, y, kind);
     this.size++;
+  }
+
+  /** Builder's shortcut: no entry object per point. */
+  addEndpoint(x: number, y: number): void {
+    this.add(x, y, ENDPOINT);
+  }
+
+  addMidpoint(x: number, y: number): void {
+    this.add(x, y, MIDPOINT);
   }
 
   /**
@@ -66,29 +97,32 @@ export class SnapIndex {
   query(point: Point, radius: number): SnapHit | null {
     const { x, y } = point;
     if (!Number.isFinite(x) || !Number.isFinite(y) || !(radius > 0)) return null;
-    const x0 = Math.max(Math.floor((x - radius) / this.cellSize), this.minIx);
-    const x1 = Math.min(Math.floor((x + radius) / this.cellSize), this.maxIx);
-    const y0 = Math.max(Math.floor((y - radius) / this.cellSize), this.minIy);
-    const y1 = Math.min(Math.floor((y + radius) / this.cellSize), this.maxIy);
+    const x0 = Math.max(clampCell(Math.floor((x - radius) / this.cellSize)), this.minIx);
+    const x1 = Math.min(clampCell(Math.floor((x + radius) / this.cellSize)), this.maxIx);
+    const y0 = Math.max(clampCell(Math.floor((y - radius) / this.cellSize)), this.minIy);
+    const y1 = Math.min(clampCell(Math.floor((y + radius) / this.cellSize)), this.maxIy);
     if (x0 > x1 || y0 > y1) return null;
     const r2 = radius * radius;
-    let best: SnapEntry | null = null;
+    let bestData: number[] | null = null;
+    let bestAt = 0;
     let b = Infinity;
     const visit = (bucket: Bucket | undefined) => {
       if (!bucket) return;
-      for (const entry of bucket.entries) {
-        const dx = entry.point.x - x;
-        const dy = entry.point.y - y;
+      const data = bucket.data;
+      for (let i = 0; i < data.length; i += 3) {
+        const dx = data[i] - x;
+        const dy = data[i + 1] - y;
         const d = dx * dx + dy * dy;
         if (d > r2) continue;
-        if (d < 0.99 * b || (d <= 1.01 * b && entry.type === 'endpoint' && best?.type === 'midpoint')) {
-          best = entry;
+        if (d < 0.99 * b || (d <= 1.01 * b && data[i + 2] === ENDPOINT && bestData![bestAt + 2] === MIDPOINT)) {
+          bestData = data;
+          bestAt = i;
           b = d;
         }
       }
     };
     if ((x1 - x0 + 1) * (y1 - y0 + 1) <= this.buckets.size) {
-      for (let ix = x0; ix <= x1; ix++) for (let iy = y0; iy <= y1; iy++) visit(this.buckets.get(`${ix}|${iy}`));
+      for (let ix = x0; ix <= x1; ix++) for (let iy = y0; iy <= y1; iy++) visit(this.buckets.get(packed(ix, iy)));
     } else {
       // A search square larger than the sheet's occupied cells: visit those cells, in the same order.
       [...this.buckets.values()]
@@ -96,9 +130,13 @@ export class SnapIndex {
         .sort((c, d) => c.ix - d.ix || c.iy - d.iy)
         .forEach(visit);
     }
-    const found = best as SnapEntry | null;
-    return found ? { point: found.point, type: found.type, distance: Math.sqrt(b) } : null;
+    if (bestData === null) return null;
+    return { ...entryAt(bestData, bestAt), distance: Math.sqrt(b) };
   }
+}
+
+function entryAt(data: number[], i: number): SnapEntry {
+  return { point: { x: data[i], y: data[i + 1] }, type: data[i + 2] === ENDPOINT ? 'endpoint' : 'midpoint' };
 }
 
 export interface SnapBuildOptions {
@@ -231,14 +269,25 @@ function insertSubpath(index: SnapIndex, sub: Vertex[], minLen2: number): void {
   const far = (p: Vertex, q: Vertex | undefined) => usable(q) && (q[0] - p[0]) ** 2 + (q[1] - p[1]) ** 2 >= minLen2;
   for (let i = 0; i < sub.length; i++) {
     const p = sub[i];
-    if (usable(p) && (far(p, sub[i - 1]) || far(p, sub[i + 1]))) index.insert({ point: { x: p[0], y: p[1] }, type: 'endpoint' });
+    if (usable(p) && (far(p, sub[i - 1]) || far(p, sub[i + 1]))) index.addEndpoint(p[0], p[1]);
   }
   for (let i = 0; i + 1 < sub.length; i++) {
     const p = sub[i];
     if (usable(p) && far(p, sub[i + 1])) {
       const q = sub[i + 1];
-      index.insert({ point: { x: (p[0] + q[0]) / 2, y: (p[1] + q[1]) / 2 }, type: 'midpoint' });
+      index.addMidpoint((p[0] + q[0]) / 2, (p[1] + q[1]) / 2);
     }
+  }
+}
+
+function indexShape(index: SnapIndex, prim: GeomPrimitive, o: SnapBuildOptions): void {
+  if (prim.t !== 'shape' || !Array.isArray(prim.sp)) return;
+  const main = isDense(prim, o) ? mainDirection(prim) : null;
+  const hatch = main !== null && isHatchLike(prim, main, o);
+  const minLen2 = o.minSegLen * o.minSegLen;
+  for (const sub of prim.sp) {
+    if (sub.length < 2 || (hatch && !contributes(prim, sub, main))) continue;
+    insertSubpath(index, sub, minLen2);
   }
 }
 
@@ -246,14 +295,34 @@ function insertSubpath(index: SnapIndex, sub: Vertex[], minLen2: number): void {
 export function buildSnapIndex(prims: readonly GeomPrimitive[], options: Partial<SnapBuildOptions> = {}): SnapIndex {
   const o = { ...defaultSnapOptions, ...options };
   const index = new SnapIndex();
-  const minLen2 = o.minSegLen * o.minSegLen;
-  for (const prim of prims) {
-    if (prim.t !== 'shape' || !Array.isArray(prim.sp)) continue;
-    const main = isDense(prim, o) ? mainDirection(prim) : null;
-    const hatch = main !== null && isHatchLike(prim, main, o);
-    for (const sub of prim.sp) {
-      if (sub.length < 2 || (hatch && !contributes(prim, sub, main))) continue;
-      insertSubpath(index, sub, minLen2);
+  for (const prim of prims) indexShape(index, prim, o);
+  return index;
+}
+
+/** Work done in one task before the page gets the thread back, as the other heavy work. */
+const sliceMs = 6;
+
+/**
+ * The same index built in slices of about 6 ms, one task each, so that a sheet of a million
+ * segments never holds the page up; null when `cancelled` says a newer sheet is shown.
+ */
+export async function buildSnapIndexInSlices(
+  prims: readonly GeomPrimitive[],
+  cancelled: () => boolean,
+  nextTask: () => Promise<void> = () => new Promise((done) => setTimeout(done, 0)),
+  now: () => number = () => performance.now(),
+): Promise<SnapIndex | null> {
+  const index = new SnapIndex();
+  let i = 0;
+  while (i < prims.length) {
+    const end = now() + sliceMs;
+    while (i < prims.length && now() < end) {
+      const stop = Math.min(prims.length, i + 64);
+      for (; i < stop; i++) indexShape(index, prims[i], defaultSnapOptions);
+    }
+    if (i < prims.length) {
+      await nextTask();
+      if (cancelled()) return null;
     }
   }
   return index;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildSnapIndex, isDense, SnapIndex } from '../../src/measure/snapIndex';
+import { buildSnapIndex, buildSnapIndexInSlices, isDense, SnapIndex } from '../../src/measure/snapIndex';
 import { findSnapTarget, findVertexSnapTarget } from '../../src/measure/snapSearch';
 import type { GeomPoint, GeomShape } from '../../src/viewer/pageGeometry';
 
@@ -11,7 +11,7 @@ function shape(sp: GeomPoint[][]): GeomShape {
 }
 
 function entries(index: SnapIndex) {
-  return [...index.buckets.values()].flatMap((b) => b.entries).map((e) => `${e.type[0]}(${e.point.x},${e.point.y})`).sort();
+  return [...index.entries()].map((e) => `${e.type[0]}(${e.point.x},${e.point.y})`).sort();
 }
 
 /** 30 parallel diagonal strokes inside a closed 300 x 300 boundary, and optionally one crossing stroke. */
@@ -127,5 +127,26 @@ describe('the snap search of the drawing tools', () => {
     const annotations = [{ id: 'a', points: [{ x: 0, y: 0 }, { x: 2, y: 0 }] }];
     expect(findVertexSnapTarget({ x: 0.5, y: 0 }, 'a', 0, sources(1, annotations))).toEqual({ x: 2, y: 0 });
     expect(findVertexSnapTarget({ x: 0.5, y: 0 }, 'a', 1, sources(1, annotations))).toEqual({ x: 0, y: 0 });
+  });
+});
+
+describe('building in slices', () => {
+  const lines = Array.from({ length: 2000 }, (_, i) => ({
+    ...shape([[[0, i * 20], [100, i * 20]]]),
+    bbox: [0, i * 20, 100, i * 20] as GeomShape['bbox'],
+  }));
+
+  it('gives the index the one-task build gives, over several tasks', async () => {
+    let clock = 0;
+    let tasks = 0;
+    const sliced = await buildSnapIndexInSlices(lines, () => false, async () => void tasks++, () => (clock += 1));
+    expect(tasks).toBeGreaterThan(1);
+    expect([...sliced!.entries()]).toEqual([...buildSnapIndex(lines).entries()]);
+  });
+
+  it('stops when a newer sheet is shown', async () => {
+    let clock = 0;
+    const result = await buildSnapIndexInSlices(lines, () => true, async () => {}, () => (clock += 1));
+    expect(result).toBeNull();
   });
 });
