@@ -6,6 +6,7 @@ import type { Browser, Page } from 'playwright-core';
 import { fitView } from '../../../src/viewer/viewMath';
 import { launchChromium } from '../support/browser';
 import { loopbackHostBuilt } from '../support/loopbackHost';
+import { haveRealFiles } from '../support/realFiles';
 import { openApp, startSession, type Session } from '../support/session';
 import { lastPaint, waitForPaintAfter } from '../viewer/canvasProbe';
 import { LINE, OUTLINE, SHEET, writeMeasureDwfx } from './measureSheets';
@@ -15,13 +16,13 @@ let session: Session;
 let page: Page;
 
 /** Where a page point lies in the window, for the sheet fitted in the canvas as it opens. */
-async function client(p: { x: number; y: number }): Promise<{ x: number; y: number }> {
+async function client(p: { x: number; y: number }, sheet = SHEET): Promise<{ x: number; y: number }> {
   const c = await page.evaluate(() => {
     const canvas = document.querySelector<HTMLCanvasElement>('.perf-canvas canvas')!;
     const r = canvas.getBoundingClientRect();
     return { W: canvas.width, H: canvas.height, dpr: canvas.width / r.width, left: r.left, top: r.top };
   });
-  const v = fitView(SHEET, c);
+  const v = fitView(sheet, c);
   return { x: c.left + (v.s * p.x + v.tx) / c.dpr, y: c.top + (v.s * p.y + v.ty) / c.dpr };
 }
 
@@ -32,8 +33,8 @@ async function clickNear(p: { x: number; y: number }, off = 2): Promise<void> {
   await page.mouse.click(at.x + off, at.y - off);
 }
 
-async function openMeasureSheets(): Promise<void> {
-  await session.host.scriptDialogs(writeMeasureDwfx(join(session.files, 'medidas.dwfx')));
+async function openMeasureSheets(file = writeMeasureDwfx(join(session.files, 'medidas.dwfx'))): Promise<void> {
+  await session.host.scriptDialogs(file);
   const since = await lastPaint(page);
   await page.locator('.open-button').click();
   await waitForPaintAfter(page, since);
@@ -126,5 +127,18 @@ describe.skipIf(!loopbackHostBuilt())('measuring', () => {
     expect(await layerText('P = 27.10 m').count()).toBe(1);
     expect(await page.locator('circle.placed-point').count()).toBe(0);
     await session.screenshot('measure-tools.png');
+  });
+
+  it.skipIf(!haveRealFiles)('keeps the outline points of the many-figure paths of a real drawing snappable', async () => {
+    // An end point of one of the tyrannosaurus's paths of hundreds of figures: no hatch, so it stays.
+    const outline = { x: 2498.7599999999998, y: 1091.4793701599992 };
+    await openMeasureSheets(session.drawing('trex.dwfx'));
+    await page.getByRole('button', { name: 'Medir' }).click();
+    const at = await client(outline, { width: 3178, height: 2245 });
+    await page.mouse.move(at.x + 1, at.y);
+    const mark = page.locator('circle.snap-mark');
+    await mark.waitFor();
+    expect(Number(await mark.getAttribute('cx'))).toBeCloseTo(outline.x, 2);
+    expect(Number(await mark.getAttribute('cy'))).toBeCloseTo(outline.y, 2);
   });
 });
