@@ -188,3 +188,14 @@ export function needsScale(tool: MeasuringTool): boolean {
   return tool !== 'measure-angle';
 }
 
+
+export type EscapeStep = 'close-editor' | 'discard-points' | 'select-tool' | 'clear-selection' | 'leave-annotation-mode' | null;
+
+/** What one Escape undoes, the innermost first. */
+export function escapeStep(s: { editorOpen: boolean; tool: string; placed: number; selected: number; annotateMode: boolean }): EscapeStep {
+  if (s.editorOpen) return 'close-editor';
+  if (isPointTool(s.tool) && s.placed > 0) return 'discard-points';
+  if (isPointTool(s.tool) || s.tool === textTool) return 'select-tool';
+  if (s.selected > 0) return 'clear-selection';
+  return s.annotateMode ? 'leave-annotation-mode' : null;
+}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  escapeStep,
   finishOnRequest,
   measurementRecord,
   nextProjection,
@@ -116,5 +117,21 @@ describe('measurement records', () => {
     expect(record).toMatchObject(expected);
     expect(record.segmentLabels?.length ?? 0).toBe(sides);
     expect(record.scaleXamlToMm === undefined).toBe(tool === 'measure-angle');
+  });
+});
+
+describe('Escape', () => {
+  it('steps back from two placed polyline points to leaving annotation mode', () => {
+    const steps = [];
+    let s = { editorOpen: false, tool: 'measure-polyline', placed: 2, selected: 1, annotateMode: true };
+    for (let step = escapeStep(s); step !== null; step = escapeStep(s)) {
+      steps.push(step);
+      if (step === 'discard-points') s = { ...s, placed: 0 };
+      if (step === 'select-tool') s = { ...s, tool: 'select' };
+      if (step === 'clear-selection') s = { ...s, selected: 0 };
+      if (step === 'leave-annotation-mode') s = { ...s, annotateMode: false };
+    }
+    expect(steps).toEqual(['discard-points', 'select-tool', 'clear-selection', 'leave-annotation-mode']);
+    expect(escapeStep({ ...s, tool: 'annotate-text', editorOpen: true })).toBe('close-editor');
   });
 });
