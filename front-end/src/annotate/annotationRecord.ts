@@ -1,5 +1,6 @@
 // The annotation record as the front-end holds it, the records the annotation tools make, and the
 // list handed to the back-end when saving or exporting.
+import { rectCorners } from '../measure/measureMath';
 import type { AnnotationInfo, AnnotationPointInfo } from '../services/ipc/records';
 
 /** An annotation: the exchanged record plus the front-end's own selection flag. */
@@ -57,20 +58,10 @@ export function figureRecord(tool: FigureTool, points: readonly PagePoint[], pag
     case 'annotate-ellipse':
       return baseRecord('ellipse', pageIndex, [copy(a), copy(b)], '');
     case 'annotate-cloud-rect':
-      return baseRecord('cloud', pageIndex, rectangleOutline(a, b), '');
+      return baseRecord('cloud', pageIndex, rectCorners(a, b), '');
     case 'annotate-cloud-poly':
       return baseRecord('cloud', pageIndex, points.map(copy), '');
   }
-}
-
-/** The four corners of the box with opposite corners a and b, starting at a. */
-export function rectangleOutline(a: PagePoint, b: PagePoint): PagePoint[] {
-  return [
-    { x: a.x, y: a.y },
-    { x: b.x, y: a.y },
-    { x: b.x, y: b.y },
-    { x: a.x, y: b.y },
-  ];
 }
 
 /** A text note at `anchor`; null for empty or blank text. */

@@ -1,5 +1,6 @@
 // The live previews of the figure tools while their points are being placed (sizes in CSS pixels, drawn divided by q).
-import { rectangleOutline, type PagePoint } from './annotationRecord';
+import { rectCorners } from '../measure/measureMath';
+import type { PagePoint } from './annotationRecord';
 import { cloudPath } from './cloudPath';
 import { arrowHead } from './figureMarks';
 
@@ -20,7 +21,7 @@ export function figurePreview(tool: string, placed: readonly PagePoint[], shown:
   if (tool === 'annotate-cloud-rect' || tool === 'annotate-cloud-poly') {
     const outline =
       tool === 'annotate-cloud-rect' && placed.length === 1 && shown
-        ? rectangleOutline(placed[0], shown)
+        ? rectCorners(placed[0], shown)
         : shown
           ? [...placed, shown]
           : [...placed];

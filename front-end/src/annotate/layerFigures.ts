@@ -103,6 +103,25 @@ function boxEllipse(points: readonly PagePoint[]): [number, number, number, numb
   return [(a.x + b.x) / 2, (a.y + b.y) / 2, Math.abs(b.x - a.x) / 2, Math.abs(b.y - a.y) / 2];
 }
 
+interface Drawn {
+  g: number;
+  selected: boolean;
+  interactive: boolean;
+  figure: LayerFigure;
+}
+
+/** Records are never changed in place, so a figure drawn for one stays right while its inputs do. */
+const drawnFigures = new WeakMap<AnnotationRecord, Drawn>();
+
+/** `layerFigure`, reusing the figure drawn for the same record with the same inputs. */
+export function cachedLayerFigure(record: AnnotationRecord, g: number, selected: boolean, interactive: boolean): LayerFigure {
+  const drawn = drawnFigures.get(record);
+  if (drawn && drawn.g === g && drawn.selected === selected && drawn.interactive === interactive) return drawn.figure;
+  const figure = layerFigure(record, g, selected, interactive);
+  drawnFigures.set(record, { g, selected, interactive, figure });
+  return figure;
+}
+
 /** Everything the layer draws for `record`. */
 export function layerFigure(record: AnnotationRecord, g: number, selected: boolean, interactive: boolean): LayerFigure {
   const px = (n: number) => n / g;

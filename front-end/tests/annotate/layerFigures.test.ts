@@ -145,3 +145,14 @@ describe('selection marks and handles', () => {
     expect(figure({ mode: 'text', points: [square[0]] }, 1, true).handles).toHaveLength(1);
   });
 });
+
+describe('figure reuse', () => {
+  it('reuses the figure of an unchanged record and draws a changed one afresh', async () => {
+    const { cachedLayerFigure } = await import('../../src/annotate/layerFigures');
+    const record = make({ mode: 'polygon', points: square });
+    const first = cachedLayerFigure(record, 1, false, true);
+    expect(cachedLayerFigure(record, 1, false, true)).toBe(first);
+    expect(cachedLayerFigure(record, 1, true, true)).not.toBe(first);
+    expect(cachedLayerFigure({ ...record, color: '#16a34a' }, 1, true, true).color).toBe('#16a34a');
+  });
+});

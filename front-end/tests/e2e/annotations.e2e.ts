@@ -29,6 +29,8 @@ const records = [
   { id: 'radius', mode: 'radius', pageIndex: 0, points: [pt(520, 540), pt(580, 540)], measurement: 1, label: 'Ø = 3.18 m', diameter: true },
   { id: 'arc', mode: 'arc', pageIndex: 0, points: [pt(650, 600), pt(720, 520), pt(800, 600)], measurement: 1, label: '5.12 m' },
   { id: 'other', mode: 'arrow', pageIndex: 1, points: [pt(100, 100), pt(300, 300)], measurement: 0, label: '' },
+  // A file may repeat an id: both records are drawn and listed.
+  { id: 'other', mode: 'text', pageIndex: 1, points: [pt(400, 400)], measurement: 0, label: 'repetida', text: 'repetida' },
 ];
 
 let chromium: Browser;
@@ -140,6 +142,12 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     expect(await selectedIds()).toEqual(['rect', 'cloud']);
     await clickPage(420, 60, ['Alt']);
     expect(await selectedIds()).toEqual(['cloud']);
+
+    // Ctrl+click removes, and only that.
+    await clickPage(60, 300, ['Control']);
+    await expect.poll(() => figure('line').count()).toBe(0);
+    expect(await selectedIds()).toEqual(['cloud']);
+    expect(await panel().locator('.title').textContent()).toBe('Anotações (11)');
   });
 
   it('recolours a batch, and a vertex drag measures again at the stored scale', async () => {
@@ -153,6 +161,7 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await batch.getByRole('button', { name: '#16a34a' }).click();
     for (const id of ['poly', 'cloud']) expect(await figure(id).locator('path.stroke').getAttribute('stroke')).toBe('#16a34a');
     expect(await figure('rect').locator('path.stroke').getAttribute('stroke')).toBe('#dc2626');
+    await session.screenshot('annotations-batch.png');
 
     // The line was measured at 1:50 while the sheet shows 1:100: half its length is 1.98 m, not 3.97 m.
     await clickPage(200, 300);
@@ -164,6 +173,7 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await page.mouse.move(to.x, to.y, { steps: 5 });
     await page.mouse.up();
     await expect.poll(() => labelsOf('line')).toEqual(['1.98 m']);
+    await session.screenshot('annotations-editor.png');
   });
 
   it('applies the current scale to a line measured at another one', async () => {
@@ -187,13 +197,13 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     const sent = page.waitForRequest((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
     await page.getByRole('button', { name: 'Guardar DWFx' }).first().click();
     const body = (await sent).postDataJSON() as { annotations: { id: string }[] };
-    expect(body.annotations.map((a) => a.id)).toEqual(['other']);
+    expect(body.annotations.map((a) => a.id)).toEqual(['other', 'other']);
     expect(JSON.stringify(body)).not.toContain('selected');
     await expect.poll(() => page.locator('.notification.success').count()).toBeGreaterThan(1);
 
     await open(saved);
     await page.locator('.sheet-row[data-sheet-index="1"] .label').click();
-    await expect.poll(() => layer().locator('g.annotation').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-annotation-id')))).toEqual(['other']);
+    await expect.poll(() => layer().locator('g.annotation').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-annotation-id')))).toEqual(['other', 'other']);
   });
 
   it('keeps labels on screen at 0.5 % zoom', async () => {
@@ -219,6 +229,6 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await expect.poll(() => page.locator('.sheet-row[aria-current="page"]').getAttribute('data-sheet-index')).toBe('1');
     expect(await layer().locator('g.annotation').count()).toBe(12);
     await page.locator('.sheet-row[data-sheet-index="0"] .label').click();
-    await expect.poll(() => layer().locator('g.annotation').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-annotation-id')))).toEqual(['other']);
+    await expect.poll(() => layer().locator('g.annotation').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-annotation-id')))).toEqual(['other', 'other']);
   });
 });
