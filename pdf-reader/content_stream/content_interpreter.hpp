@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <memory>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/document.hpp"
@@ -19,7 +22,10 @@ namespace tavro::pdf_reader {
 struct WorkBudget {
   std::size_t operations = 20'000'000;  // a page asking for more would run for minutes
   std::size_t primitives = 4'000'000;   // far beyond any drawing; bounds the page's memory
+  std::size_t form_runs = 100'000;      // forms drawing forms many times over multiply without end
 };
+
+class ImageConversions;
 
 // Runs one page's content into primitives: paths with their strokes and fills, clip groups, and the
 // optional-content layer each goes to. Never fails: what it cannot use it skips.
@@ -30,6 +36,8 @@ class ContentInterpreter {
 
   void interpret_content_stream(std::span<const std::uint8_t> content, const std::optional<PdfObject>& resources,
                                 int depth);
+  // Images already converted for other pages of the document are taken from conversions.
+  void share_image_conversions(ImageConversions& conversions) { image_conversions_ = &conversions; }
 
   // Results.
   std::vector<Primitive>& primitives() { return primitives_; }
@@ -47,6 +55,7 @@ class ContentInterpreter {
   void save_state();
   void restore_state();
   void concat_matrix(const std::vector<ContentOperand>& operands);
+  void concat(const Matrix& m);
   void apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources);
 
   // Paths (path_painting.cpp).
@@ -65,6 +74,15 @@ class ContentInterpreter {
   std::optional<std::size_t> resolve_oc_ref(ObjectRef ref, int hops) const;
   std::optional<std::size_t> resolve_oc_dict(const PdfObject& dict, int hops) const;
 
+  // XObjects (xobject_drawing.cpp).
+  void do_xobject(const ContentOperand& name, const std::optional<PdfObject>& resources);
+  void run_form_xobject(const PdfObject& stream, std::optional<ObjectRef> identity,
+                        const std::optional<PdfObject>& caller_resources);
+  std::shared_ptr<const std::vector<std::uint8_t>> form_content(const PdfObject& stream,
+                                                                std::optional<ObjectRef> identity);
+  void place_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
+  std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
+
   void emit_primitive(Primitive primitive);
 
   const PdfFile& file_;
@@ -79,6 +97,16 @@ class ContentInterpreter {
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
 
+  // Forms and images.
+  int depth_ = 0;                            // nesting of the stream being run: 0 the page, 1 a form...
+  std::vector<ObjectRef> active_forms_;      // forms being run, outermost first
+  std::shared_ptr<const ClipPath> form_clip_;  // the clip a running form was drawn under
+  std::unordered_map<ObjectRef, std::shared_ptr<const std::vector<std::uint8_t>>, ObjectRefHash> form_contents_;
+  std::size_t content_bytes_ = 0;            // page and form content decoded for the page
+  std::unordered_map<ObjectRef, std::optional<std::string>, ObjectRefHash> image_cache_;
+  std::size_t image_counter_ = 0;
+  ImageConversions* image_conversions_ = nullptr;
+
   std::vector<Primitive> primitives_;
   std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
   std::vector<Resource> page_resources_;
@@ -86,6 +114,7 @@ class ContentInterpreter {
   WorkBudget budget_;
   std::size_t operations_ = 0;
   std::size_t emitted_ = 0;
+  std::size_t form_runs_ = 0;
   bool budget_exhausted_ = false;
 };
 
