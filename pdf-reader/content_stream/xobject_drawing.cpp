@@ -79,13 +79,13 @@ void ContentInterpreter::run_form_xobject(const PdfObject& stream, std::optional
   form_clip_ = current().clip;
   if (auto matrix = form_matrix(file_, stream)) concat(*matrix);
   if (auto box = stream.get("/BBox")) {
-    auto corners = lookup_array(file_, *box);
-    std::vector<double> v;
-    if (corners && corners->size() == 4) v = read_numbers(file_, *box);
-    if (v.size() == 4) {
+    const auto corners = lookup_array(file_, *box);
+    const std::vector<double> v = read_numbers(file_, *box);
+    if (corners && corners->size() == 4 && v.size() == 4) {
       const std::vector<PathCommand> rectangle{MoveTo{v[0], v[1]}, LineTo{v[2], v[1]}, LineTo{v[2], v[3]},
                                                LineTo{v[0], v[3]}, ClosePath{}};
-      current().clip = std::make_shared<const ClipPath>(ClipPath{transform_path(rectangle), FillRule::NonZero, form_clip_});
+      current().clip =
+          std::make_shared<const ClipPath>(ClipPath{transform_path(rectangle), FillRule::NonZero, form_clip_});
     }
   }
 
@@ -98,8 +98,8 @@ void ContentInterpreter::run_form_xobject(const PdfObject& stream, std::optional
   if (graphics_stack_.size() >= stack_length) graphics_stack_.resize(stack_length);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> ContentInterpreter::form_content(
-    const PdfObject& stream, std::optional<ObjectRef> identity) {
+std::shared_ptr<const std::vector<std::uint8_t>> ContentInterpreter::form_content(const PdfObject& stream,
+                                                                                  std::optional<ObjectRef> identity) {
   if (identity) {
     if (auto found = form_contents_.find(*identity); found != form_contents_.end()) return found->second;
   }

@@ -40,15 +40,13 @@ std::optional<long long> whole_number(const PdfFile& file, const std::optional<P
 }
 
 // A number under its full key, else under its short key.
-std::optional<long long> dict_number(const PdfFile& file, const PdfObject& dict, const char* full,
-                                     const char* brief) {
+std::optional<long long> dict_number(const PdfFile& file, const PdfObject& dict, const char* full, const char* brief) {
   if (auto value = whole_number(file, dict.get(full))) return value;
   return whole_number(file, dict.get(brief));
 }
 
 // The value under its full key, or under its short key when the full one is absent.
-std::optional<PdfObject> dict_entry(const PdfFile& file, const PdfObject& dict, const char* full,
-                                    const char* brief) {
+std::optional<PdfObject> dict_entry(const PdfFile& file, const PdfObject& dict, const char* full, const char* brief) {
   auto value = dict.get(full);
   return resolved(file, value ? value : dict.get(brief));
 }
@@ -153,14 +151,20 @@ std::optional<std::vector<Rgb8>> palette_of(const PdfFile& file, const PdfObject
     if (at + components > lookup.size()) continue;
     const std::uint8_t* v = lookup.data() + at;
     switch (base.kind) {
-      case Kind::Gray: palette[i] = {v[0], v[0], v[0]}; break;
+      case Kind::Gray:
+        palette[i] = {v[0], v[0], v[0]};
+        break;
       case Kind::Tint: {
         const std::uint8_t grey = tint_grey({v, components});
         palette[i] = {grey, grey, grey};
         break;
       }
-      case Kind::Cmyk: palette[i] = cmyk_to_rgb(v[0], v[1], v[2], v[3]); break;
-      default: palette[i] = {v[0], v[1], v[2]}; break;
+      case Kind::Cmyk:
+        palette[i] = cmyk_to_rgb(v[0], v[1], v[2], v[3]);
+        break;
+      default:
+        palette[i] = {v[0], v[1], v[2]};
+        break;
     }
   }
   return palette;
@@ -170,11 +174,12 @@ std::size_t stencil_row_bytes(std::uint32_t width) { return (std::size_t{width} 
 
 std::optional<ConvertedImage> pass_jpeg(const PdfFile& file, const PdfObject& stream,
                                         const std::vector<std::string>& filters, std::size_t max_bytes) {
-  const auto dct = std::find_if(filters.begin(), filters.end(),
-                                [](const std::string& f) { return f == "DCTDecode" || f == "DCT"; });
+  const auto dct =
+      std::find_if(filters.begin(), filters.end(), [](const std::string& f) { return f == "DCTDecode" || f == "DCT"; });
   // The filters before the JPEG encoding are undone; the JPEG itself is kept.
   const auto before = static_cast<std::size_t>(dct - filters.begin());
-  auto data = before > 0 ? file.partly_decoded_stream(stream, before, max_bytes) : file.decoded_stream(stream, max_bytes);
+  auto data =
+      before > 0 ? file.partly_decoded_stream(stream, before, max_bytes) : file.decoded_stream(stream, max_bytes);
   if (!data && data.error().kind == StreamFailure::Kind::TooLarge) return std::nullopt;
   if (!data) data = file.stored_stream(stream, max_bytes);
   if (!data || data->empty()) return std::nullopt;
@@ -190,10 +195,14 @@ std::optional<ConvertedImage> as_png(std::optional<std::vector<std::uint8_t>> pn
 
 std::size_t ImageColorSpace::samples_per_pixel() const {
   switch (kind) {
-    case Kind::Tint: return colorants;
-    case Kind::Rgb: return 3;
-    case Kind::Cmyk: return 4;
-    default: return 1;
+    case Kind::Tint:
+      return colorants;
+    case Kind::Rgb:
+      return 3;
+    case Kind::Cmyk:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -228,8 +237,8 @@ std::optional<std::vector<Rgb8>> indexed_palette(const PdfFile& file, const PdfO
   return palette_of(file, array, 0);
 }
 
-std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict,
-                                                        std::uint32_t width, std::uint32_t height) {
+std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict, std::uint32_t width,
+                                                        std::uint32_t height) {
   auto mask = resolved(file, dict.get("/SMask"));
   if (!mask || mask->kind() != ObjectKind::Stream) return std::nullopt;
   if (whole_number(file, mask->get("/Width")) != width || whole_number(file, mask->get("/Height")) != height) {
@@ -263,9 +272,15 @@ std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, s
   std::uint8_t* out = pixels.bytes.data();
   for (std::size_t i = 0; i < n; ++i, s += in, out += out_step) {
     switch (space.kind) {
-      case Kind::Gray: out[0] = s[0]; break;
-      case Kind::Tint: out[0] = tint_grey({s, in}); break;
-      case Kind::Rgb: std::copy_n(s, 3, out); break;
+      case Kind::Gray:
+        out[0] = s[0];
+        break;
+      case Kind::Tint:
+        out[0] = tint_grey({s, in});
+        break;
+      case Kind::Rgb:
+        std::copy_n(s, 3, out);
+        break;
       case Kind::Cmyk: {
         const Rgb8 rgb = cmyk_to_rgb(s[0], s[1], s[2], s[3]);
         std::copy_n(rgb.data(), 3, out);
@@ -282,9 +297,8 @@ std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, s
   return pixels;
 }
 
-std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std::uint8_t> samples,
-                                                             std::uint32_t width, std::uint32_t height,
-                                                             const PdfObject& dict) {
+std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std::uint8_t> samples, std::uint32_t width,
+                                                             std::uint32_t height, const PdfObject& dict) {
   bool inverted = false;
   if (auto decode = dict.get("/Decode"); decode && decode->kind() == ObjectKind::Array && decode->array_size() > 0) {
     const PdfObject first = decode->element(0);

@@ -22,7 +22,7 @@ using Rgb8 = std::array<std::uint8_t, 3>;
 struct ImageColorSpace {
   enum class Kind { Gray, Tint, Rgb, Cmyk, Indexed };
   Kind kind = Kind::Rgb;
-  std::size_t colorants = 1;   // Tint: bytes per pixel, the largest tint shows
+  std::size_t colorants = 1;  // Tint: bytes per pixel, the largest tint shows
   std::vector<Rgb8> palette;  // Indexed: one colour per index
 
   std::size_t samples_per_pixel() const;
@@ -50,16 +50,15 @@ ImageColorSpace image_color_space(const PdfFile& file, const std::optional<PdfOb
 // The colours of [/Indexed base hival lookup]; nothing when the array cannot give a palette.
 std::optional<std::vector<Rgb8>> indexed_palette(const PdfFile& file, const PdfObject& array);
 // One alpha byte per pixel from the image's soft mask, when it fits the image.
-std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict,
-                                                        std::uint32_t width, std::uint32_t height);
+std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict, std::uint32_t width,
+                                                        std::uint32_t height);
 // 8-bit samples as PNG pixels, with the alpha interleaved when given; nothing with too few samples.
 std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, std::uint32_t width,
                                         std::uint32_t height, const ImageColorSpace& space,
                                         const std::optional<std::vector<std::uint8_t>>& alpha);
 // A 1-bit stencil as a black grey-and-alpha PNG, painted where a bit is 0 (1 under Decode [1 0]).
-std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std::uint8_t> samples,
-                                                             std::uint32_t width, std::uint32_t height,
-                                                             const PdfObject& dict);
+std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std::uint8_t> samples, std::uint32_t width,
+                                                             std::uint32_t height, const PdfObject& dict);
 // 8-bit CMYK as RGB, in 32-bit floats.
 Rgb8 cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k);
 

@@ -1,9 +1,9 @@
 #include "pdf-reader/image/png_encoder.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <limits>
-
-#include <zlib.h>
 
 namespace tavro::pdf_reader {
 namespace {
@@ -13,11 +13,16 @@ constexpr int kCompressionLevel = 6;
 
 std::optional<std::size_t> bytes_per_pixel(std::uint8_t color_type) {
   switch (color_type) {
-    case 0: return 1;
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return std::nullopt;
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -64,8 +69,8 @@ void write_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, std:
   append_u32(out, crc ^ 0xFFFFFFFFu);
 }
 
-std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                                    std::uint8_t color_type, std::span<const std::uint8_t> pixels) {
+std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height, std::uint8_t color_type,
+                                                    std::span<const std::uint8_t> pixels) {
   const auto pixel_bytes = bytes_per_pixel(color_type);
   if (!pixel_bytes) return std::nullopt;
   const std::size_t row = std::size_t{width} * *pixel_bytes;

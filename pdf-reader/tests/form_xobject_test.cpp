@@ -25,7 +25,8 @@ Page draw(const std::string& content, const std::vector<Stream>& xobjects) {
   builder.add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [" + l0 + " " + l1 + "] >> >>");
   builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
   std::string names;
-  for (std::size_t i = 0; i < xobjects.size(); ++i) names += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+  for (std::size_t i = 0; i < xobjects.size(); ++i)
+    names += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
   builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << " + names +
               " >> /Properties << /L0 " + l0 + " /L1 " + l1 + " >> >> >>");
   builder.add_stream("", content);
@@ -76,7 +77,7 @@ TEST(FormXObject, MatrixAndBoundingBox) {
     const char* what;
     std::string caller;  // before Do
     std::string entries;
-    double width;                      // of the form's square
+    double width;                     // of the form's square
     std::vector<double> clip_widths;  // outermost first
   };
   const Case cases[] = {
@@ -86,7 +87,10 @@ TEST(FormXObject, MatrixAndBoundingBox) {
       {"Matrix with a name is ignored", "", form("/Matrix [2 0 0 2 0 /X]"), 10 * kS, {}},
       {"BBox clips", "", form("/BBox [0 0 100 100]"), 10 * kS, {100 * kS}},
       {"BBox under the Matrix", "", form("/BBox [0 0 100 100] /Matrix [2 0 0 2 0 0]"), 20 * kS, {200 * kS}},
-      {"the caller's clip stays around the BBox", "0 0 50 50 re W n", form("/BBox [0 0 100 100]"), 10 * kS,
+      {"the caller's clip stays around the BBox",
+       "0 0 50 50 re W n",
+       form("/BBox [0 0 100 100]"),
+       10 * kS,
        {50 * kS, 100 * kS}},
       {"the caller's clip without a BBox", "0 0 50 50 re W n", form(), 10 * kS, {50 * kS}},
       {"a clip inside the form stays inside the caller's", "0 0 50 50 re W n", form(), 10 * kS, {50 * kS}},
@@ -94,8 +98,8 @@ TEST(FormXObject, MatrixAndBoundingBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool inner_clip = std::string(c.what).starts_with("a clip inside");
-    const Page page = draw(c.caller + " /F0 Do " + kSquare,
-                           {{c.entries, (inner_clip ? "0 0 30 30 re W n " : "") + kSquare}});
+    const Page page =
+        draw(c.caller + " /F0 Do " + kSquare, {{c.entries, (inner_clip ? "0 0 30 30 re W n " : "") + kSquare}});
     ASSERT_EQ(page.primitives.size(), 2u);
     const auto form_paths = paths({page.primitives[0]});
     ASSERT_EQ(form_paths.size(), 1u);
@@ -121,7 +125,11 @@ TEST(FormXObject, StateResourcesAndContent) {
   };
   const Case cases[] = {
       {"no Resources: the caller's", "/F0 Do", {{form(), image}, {"/Subtype /Image /Width 1 /Height 1", "abc"}}, 0, 1},
-      {"own Resources", "/F0 Do", {{form("/Resources << /XObject << >> >>"), image}, {"/Subtype /Image /Width 1 /Height 1", "abc"}}, 0, 0},
+      {"own Resources",
+       "/F0 Do",
+       {{form("/Resources << /XObject << >> >>"), image}, {"/Subtype /Image /Width 1 /Height 1", "abc"}},
+       0,
+       0},
       {"undecodable with a Filter: skipped", "/F0 Do", {{form("/Filter /FlateDecode"), kSquare}}, 0, 0},
       {"a name that is no XObject", "/F9 Do /F0 Do", {{form(), kSquare}}, 1, 0},
       {"another subtype", "/F0 Do", {{"/Subtype /PS", kSquare}}, 0, 0},
@@ -145,8 +153,8 @@ TEST(FormXObject, StateResourcesAndContent) {
 
 TEST(FormXObject, OptionalContentOfTheXObjectRoutesItsDrawing) {
   // Groups are objects 6 and 7 here (one XObject).
-  const Page page = draw("/OC /L0 BDC /F0 Do " + kSquare + " EMC " + kSquare,
-                         {{form("/OC 7 0 R"), kSquare + " /OC /L0 BDC"}});
+  const Page page =
+      draw("/OC /L0 BDC /F0 Do " + kSquare + " EMC " + kSquare, {{form("/OC 7 0 R"), kSquare + " /OC /L0 BDC"}});
   EXPECT_EQ(page.layers.at(1).primitives.size(), 1u);
   EXPECT_EQ(page.layers.at(0).primitives.size(), 1u) << "marked content the form left open ends with it";
   EXPECT_EQ(page.primitives.size(), 1u);
@@ -154,7 +162,10 @@ TEST(FormXObject, OptionalContentOfTheXObjectRoutesItsDrawing) {
 
 TEST(FormXObject, NestingEnds) {
   // A form drawing itself draws once.
-  EXPECT_EQ(paths(draw("/F0 Do", {{form("/Resources << /XObject << /F 5 0 R >> >>"), kSquare + " /F Do /F Do"}}).primitives).size(), 1u);
+  EXPECT_EQ(
+      paths(draw("/F0 Do", {{form("/Resources << /XObject << /F 5 0 R >> >>"), kSquare + " /F Do /F Do"}}).primitives)
+          .size(),
+      1u);
 
   // A chain of 14 distinct forms runs 12 deep.
   std::vector<Stream> chain;

@@ -1,6 +1,7 @@
+#include "pdf-reader/image/image_xobject.hpp"
+
 #include <gtest/gtest.h>
 
-#include "pdf-reader/image/image_xobject.hpp"
 #include "pdf_test_support.hpp"
 
 namespace tavro::pdf_reader {
@@ -36,7 +37,8 @@ std::vector<Page> draw_pages(const std::vector<std::string>& contents, const std
   }
   for (const std::string& content : contents) {
     const int page = builder.reserve() + 0;
-    builder.set(page, "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
+    builder.set(page,
+                "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
     builder.add_stream("", content);
   }
   builder.set_trailer("/Root 1 0 R");
@@ -88,13 +90,20 @@ TEST(ImageXObject, SamplesBecomePngsOfTheirColourType) {
       {"RGB, 300 bytes", {{image_entries(10, 10, rgb), flate_compress(repeated(300, "\x10\x20\x30"))}}, 2},
       {"RGB, 299 bytes", {{image_entries(10, 10, rgb), flate_compress(repeated(299, "\x10\x20\x30"))}}, -1},
       {"RGB, a flate bomb read no further than the image",
-       {{image_entries(10, 10, rgb), flate_compress(repeated(64 << 20, "\x10\x20\x30"))}}, 2},
+       {{image_entries(10, 10, rgb), flate_compress(repeated(64 << 20, "\x10\x20\x30"))}},
+       2},
       {"soft mask", {{image_entries(10, 10, rgb + smask), flate_compress(repeated(300, "\x10"))}, mask}, 6},
-      {"soft mask of another size", {{image_entries(10, 10, rgb + smask), flate_compress(repeated(300, "\x10"))}, short_mask}, 2},
+      {"soft mask of another size",
+       {{image_entries(10, 10, rgb + smask), flate_compress(repeated(300, "\x10"))}, short_mask},
+       2},
       {"grey with soft mask", {{image_entries(10, 10, "/ColorSpace /G /SMask 6 0 R"), repeated(100, "a")}, mask}, 4},
       {"no colour space is RGB", {{image_entries(2, 1, ""), "abcdef"}}, 2},
-      {"ICC N 4 is CMYK", {{image_entries(1, 1, "/ColorSpace [/ICCBased 6 0 R]"), std::string(4, '\0')}, {"/N 4", ""}}, 2},
-      {"ICC N 1 is grey", {{image_entries(1, 1, "/ColorSpace [/ICCBased 6 0 R]"), std::string(1, '\0')}, {"/N 1", ""}}, 0},
+      {"ICC N 4 is CMYK",
+       {{image_entries(1, 1, "/ColorSpace [/ICCBased 6 0 R]"), std::string(4, '\0')}, {"/N 4", ""}},
+       2},
+      {"ICC N 1 is grey",
+       {{image_entries(1, 1, "/ColorSpace [/ICCBased 6 0 R]"), std::string(1, '\0')}, {"/N 1", ""}},
+       0},
       {"Separation is a tint", {{image_entries(1, 1, "/CS [/Separation /Spot /DeviceCMYK 6 0 R]"), "\x40"}}, 0},
       {"1-bit grey is skipped", {{image_entries(8, 1, "/ColorSpace /DeviceGray /BitsPerComponent 1"), "\x0f"}}, -1},
       {"width 0", {{image_entries(0, 1, "/ColorSpace /DeviceGray"), "a"}}, -1},
@@ -106,7 +115,8 @@ TEST(ImageXObject, SamplesBecomePngsOfTheirColourType) {
       {"JBIG2", {{image_entries(1, 1, "/Filter [/FlateDecode /JBIG2Decode]"), flate_compress("jb")}}, -1},
       {"undecodable data", {{image_entries(1, 1, "/Filter /FlateDecode"), "not flate"}}, -1},
       {"pixels past 1 GiB are skipped",
-       {{image_entries(30000, 30000, "/ColorSpace /DeviceRGB /Filter /FlateDecode"), flate_compress("abc")}}, -1},
+       {{image_entries(30000, 30000, "/ColorSpace /DeviceRGB /Filter /FlateDecode"), flate_compress("abc")}},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,7 +133,8 @@ TEST(ImageXObject, ColoursAreConvertedPixelByPixel) {
     Bytes samples;
   };
   const Case cases[] = {
-      {"CMYK", {{image_entries(4, 1, "/ColorSpace /DeviceCMYK"), std::string("\0\0\0\0\0\xff\xff\0\0\0\0\x80\0\0\0\x7f", 16)}},
+      {"CMYK",
+       {{image_entries(4, 1, "/ColorSpace /DeviceCMYK"), std::string("\0\0\0\0\0\xff\xff\0\0\0\0\x80\0\0\0\x7f", 16)}},
        {255, 255, 255, 255, 0, 0, 126, 126, 126, 127, 127, 127}},
       {"indexed RGB, an index past hival is black",
        {{image_entries(3, 1, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]"), std::string("\0\1\2", 3)}},
@@ -135,7 +146,8 @@ TEST(ImageXObject, ColoursAreConvertedPixelByPixel) {
       {"indexed with a negative hival keeps one entry",
        {{image_entries(2, 1, "/ColorSpace [/Indexed /DeviceRGB -4 <0A0B0C0D0E0F>]"), std::string("\0\1", 2)}},
        {10, 11, 12, 0, 0, 0}},
-      {"indexed CMYK", {{image_entries(1, 1, "/ColorSpace [/I /DeviceCMYK 0 <00FFFF00>]"), std::string("\0", 1)}},
+      {"indexed CMYK",
+       {{image_entries(1, 1, "/ColorSpace [/I /DeviceCMYK 0 <00FFFF00>]"), std::string("\0", 1)}},
        {255, 0, 0}},
       {"an indexed space over itself ends",
        {{image_entries(1, 1, "/ColorSpace 6 0 R"), "abc"}, {"[/Indexed 6 0 R 0 <00>]", std::nullopt}},
@@ -143,11 +155,14 @@ TEST(ImageXObject, ColoursAreConvertedPixelByPixel) {
       {"DeviceN: the largest of its tints shows",
        {{image_entries(2, 1, "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK 6 0 R]"), std::string("\x10\x80\x00\x00", 4)}},
        {127, 255}},
-      {"DeviceN with too few samples", {{image_entries(2, 1, "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK 6 0 R]"), "abc"}}, {}},
+      {"DeviceN with too few samples",
+       {{image_entries(2, 1, "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK 6 0 R]"), "abc"}},
+       {}},
       {"stencil", {{image_entries(2, 1, "/ImageMask true"), "\x40"}}, {0, 255, 0, 0}},
       {"stencil, Decode [1 0]", {{image_entries(2, 1, "/ImageMask true /Decode [1 0]"), "\x40"}}, {0, 0, 0, 255}},
       {"stencil, short rows", {{image_entries(9, 2, "/IM true"), "\x40\x40\x40"}}, {}},
-      {"DeviceGray 1-bit as a stencil", {{image_entries(8, 1, "/ColorSpace /DeviceGray /BitsPerComponent 1 /ImageMask true"), "\x0f"}},
+      {"DeviceGray 1-bit as a stencil",
+       {{image_entries(8, 1, "/ColorSpace /DeviceGray /BitsPerComponent 1 /ImageMask true"), "\x0f"}},
        {0, 255, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -165,8 +180,10 @@ TEST(ImageXObject, JpegDataIsKeptByteForByte) {
   const Case cases[] = {
       {"DCTDecode", {image_entries(3, 3, "/Filter /DCTDecode /SMask 9 0 R"), jpeg}},
       {"short name", {image_entries(3, 3, "/F /DCT"), jpeg}},
-      {"Flate before DCT", {image_entries(3, 3, "/Filter [/FlateDecode /DCTDecode] /DecodeParms [null null]"), flate_compress(jpeg)}},
-      {"ASCIIHex before DCT", {image_entries(3, 3, "/Filter [/ASCIIHexDecode /DCTDecode]"), "FFD8 20616E79206A70656720627974657320 FFD9>"}},
+      {"Flate before DCT",
+       {image_entries(3, 3, "/Filter [/FlateDecode /DCTDecode] /DecodeParms [null null]"), flate_compress(jpeg)}},
+      {"ASCIIHex before DCT",
+       {image_entries(3, 3, "/Filter [/ASCIIHexDecode /DCTDecode]"), "FFD8 20616E79206A70656720627974657320 FFD9>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

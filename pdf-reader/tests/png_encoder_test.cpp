@@ -1,9 +1,10 @@
-#include <thread>
+#include "pdf-reader/image/png_encoder.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "pdf-reader/image/png_encoder.hpp"
+#include <thread>
+
 #include "pdf_test_support.hpp"
 
 namespace tavro::pdf_reader {
