@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/image_files.hpp"
+#include "tools/fixtures/pdf_image_sheets.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -225,6 +227,26 @@ TEST(ImageXObject, ImagesAreNamedPerPageAndConvertedOncePerDocument) {
 
   const Page failed = draw({broken, gray}, "/I Do /I Do /J Do");
   EXPECT_EQ(names(failed), (std::vector<std::string>{"pdfimg_0"})) << "a failed image leaves the counter";
+}
+
+// The title-block set: a logo with a soft mask inside two nested forms, a stencil, a palette and a JPEG
+// under Flate; the same images come out of the file rewritten with object streams and encrypted.
+TEST(ImageXObject, SheetsSharingATitleBlockReadAlikeWhenRewritten) {
+  const auto bytes = fixtures::pdf_image_sheets(2);
+  const Document plain = testing::read_document(bytes);
+  ASSERT_EQ(plain.pages.size(), 2u);
+  std::vector<std::string> mimes;
+  for (const Resource& resource : plain.pages[0].resources) mimes.push_back(resource.mime);
+  EXPECT_EQ(mimes, (std::vector<std::string>{"image/png", "image/png", "image/png", "image/jpeg"}));
+  EXPECT_EQ(testing::read_png(plain.pages[0].resources[0].data.vector()).colour_type, 6);
+  EXPECT_EQ(plain.pages[0].resources[3].data.vector(), fixtures::cmyk_jpeg(8, 8, 0, 255, 255, 0));
+  EXPECT_TRUE(plain.pages[1].resources[0].data.shares_with(plain.pages[0].resources[0].data));
+
+  const Document rewritten =
+      testing::read_document(testing::rewrite_with_qpdf(bytes, {.object_streams = true, .encrypt = true}));
+  ASSERT_EQ(rewritten.pages.size(), 2u);
+  EXPECT_EQ(rewritten.pages[1].resources, plain.pages[1].resources);
+  EXPECT_EQ(rewritten.pages[1].primitives, plain.pages[1].primitives);
 }
 
 }  // namespace
