@@ -95,12 +95,8 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 }
 
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
-                                                  const std::optional<PdfObject>& resources, int depth) {
-  if (depth == 0) content_bytes_ += content.size();
-  const int caller_depth = depth_;
-  depth_ = depth;
+                                                  const std::optional<PdfObject>& resources, int /*depth*/) {
   parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
-  depth_ = caller_depth;
 }
 
 bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <memory>
 #include <span>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -97,19 +95,19 @@ class ContentInterpreter {
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
 
+  std::vector<Primitive> primitives_;
+  std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
+  std::vector<Resource> page_resources_;
+
   // Forms and images.
   int depth_ = 0;                            // nesting of the stream being run: 0 the page, 1 a form...
   std::vector<ObjectRef> active_forms_;      // forms being run, outermost first
   std::shared_ptr<const ClipPath> form_clip_;  // the clip a running form was drawn under
   std::unordered_map<ObjectRef, std::shared_ptr<const std::vector<std::uint8_t>>, ObjectRefHash> form_contents_;
-  std::size_t content_bytes_ = 0;            // page and form content decoded for the page
+  std::size_t form_content_bytes_ = 0;       // form content decoded for the page
   std::unordered_map<ObjectRef, std::optional<std::string>, ObjectRefHash> image_cache_;
   std::size_t image_counter_ = 0;
   ImageConversions* image_conversions_ = nullptr;
-
-  std::vector<Primitive> primitives_;
-  std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
-  std::vector<Resource> page_resources_;
 
   WorkBudget budget_;
   std::size_t operations_ = 0;

@@ -90,7 +90,9 @@ void ContentInterpreter::run_form_xobject(const PdfObject& stream, std::optional
   }
 
   if (identity) active_forms_.push_back(*identity);
-  interpret_content_stream(*content, resources, depth_ + 1);
+  ++depth_;
+  interpret_content_stream(*content, resources, depth_);
+  --depth_;
   if (identity) active_forms_.pop_back();
 
   form_clip_ = std::move(caller_form_clip);
@@ -104,13 +106,14 @@ std::shared_ptr<const std::vector<std::uint8_t>> ContentInterpreter::form_conten
     if (auto found = form_contents_.find(*identity); found != form_contents_.end()) return found->second;
   }
   std::shared_ptr<const std::vector<std::uint8_t>> content;
-  const std::size_t room = kMaxPageContentBytes - std::min(content_bytes_, kMaxPageContentBytes);
+  // The forms of a page share one content cap, as the page's own streams do.
+  const std::size_t room = kMaxPageContentBytes - std::min(form_content_bytes_, kMaxPageContentBytes);
   auto data = file_.decoded_stream(stream, room);
   if (!data && data.error().kind == StreamFailure::Kind::Undecodable && !stream.get("/Filter")) {
     data = file_.stored_stream(stream, room);
   }
   if (data) {
-    content_bytes_ += data->size();
+    form_content_bytes_ += data->size();
     content = std::make_shared<const std::vector<std::uint8_t>>(std::move(data).value());
   }
   if (identity) form_contents_.emplace(*identity, content);
