@@ -17,8 +17,6 @@
 #include "tools/fixtures/layered_dwfx.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
-#include "tools/fixtures/pdf_image_sheets.hpp"
-#include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 #include "tools/fixtures/xaml_pages.hpp"
 
@@ -195,14 +193,7 @@ void add_file(Corpora& corpora, const fs::path& path) {
     add_package(corpora, "open_dwfx", "dwfx_entries", name, bytes);
   } else if (extension == ".xps" || extension == ".oxps") {
     add_package(corpora, "open_xps", "dwfx_entries", name, bytes);
-  } else if (extension == ".pdf") {
-    corpora.add("read_pdf", name, bytes);
   }
-}
-
-void generated_pdf(Corpora& corpora) {
-  corpora.add("read_pdf", "generated-sheet-set.pdf", fixtures::pdf_sheet_set(3));
-  corpora.add("read_pdf", "generated-image-sheets.pdf", fixtures::pdf_image_sheets(2));
 }
 
 }  // namespace
@@ -217,7 +208,6 @@ int main(int argc, char** argv) {
   generated_dwfx(corpora);
   generated_whip(corpora);
   generated_annotations(corpora);
-  generated_pdf(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }
