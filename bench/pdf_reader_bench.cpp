@@ -10,6 +10,7 @@
 #include "peak_memory.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "tools/fixtures/pdf_file_builder.hpp"
+#include "tools/fixtures/pdf_image_sheets.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -110,5 +111,16 @@ void BM_InterpretRealVectorPdf(benchmark::State& state) {
   open_and_compare(state, path, kDrawPeer);
 }
 BENCHMARK(BM_InterpretRealVectorPdf)->Unit(benchmark::kMillisecond);
+
+// Sheets that all draw one title-block form holding one logo image: the image is converted once and
+// held once, so memory follows the drawing, not the number of sheets sharing it.
+void BM_OpenSheetsSharingTitleBlock(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  const auto sheets = static_cast<std::size_t>(state.range(0));
+  const fs::path path =
+      scratch.write("title-block-" + std::to_string(sheets) + ".pdf", tavro::fixtures::pdf_image_sheets(sheets));
+  open_and_compare(state, path, kDrawPeer);
+}
+BENCHMARK(BM_OpenSheetsSharingTitleBlock)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
