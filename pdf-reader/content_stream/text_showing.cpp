@@ -110,7 +110,6 @@ bool ContentInterpreter::run_text_operator(const ContentOperation& operation) {
     case TextOp::BT: ts.text_matrix = ts.line_matrix = Matrix{}; break;
     case TextOp::ET: break;
     case TextOp::Tf:
-      flush_text();
       if (o[0].kind == ContentOperand::Kind::Name) ts.font_name = name_without_slash(o[0].text);
       ts.font_size = o[1].value();
       break;

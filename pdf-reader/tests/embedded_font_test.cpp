@@ -1,13 +1,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 
 #include "core/support/utf.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
+#include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
 
 namespace tavro::pdf_reader {
@@ -16,6 +14,7 @@ namespace {
 using fixtures::pdf_ref;
 using fixtures::PdfFileBuilder;
 using Bytes = std::vector<std::uint8_t>;
+using testing::FreeTypeFace;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -29,28 +28,6 @@ std::uint32_t be32(const Bytes& b, std::size_t at) {
 }
 
 std::string tag_at(const Bytes& b, std::size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
-
-// A font program parsed by FreeType, the way a font loader sees it.
-class FreeTypeFace {
- public:
-  explicit FreeTypeFace(const Bytes& program) : program_(program) {
-    if (FT_Init_FreeType(&library_) == 0) {
-      FT_New_Memory_Face(library_, program_.data(), static_cast<FT_Long>(program_.size()), 0, &face_);
-    }
-  }
-  ~FreeTypeFace() {
-    if (face_) FT_Done_Face(face_);
-    if (library_) FT_Done_FreeType(library_);
-  }
-  bool loaded() const { return face_ != nullptr; }
-  unsigned glyph(char32_t c) const { return FT_Get_Char_Index(face_, c); }
-  FT_Face face() const { return face_; }
-
- private:
-  Bytes program_;
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-};
 
 std::string hex4(unsigned value) {
   char out[5];
@@ -125,8 +102,8 @@ TEST_F(EmbeddedFont, TypeZeroTextCarriesARebuiltProgramThatMapsBackToItsGlyphs) 
   const Bytes& rebuilt = font.data.vector();
   const FreeTypeFace original(program_), face(rebuilt);
   ASSERT_TRUE(face.loaded());
-  EXPECT_EQ(face.face()->num_charmaps, 1);
-  EXPECT_EQ(face.face()->num_glyphs, original.face()->num_glyphs);
+  EXPECT_EQ(face.charmap_count(), 1);
+  EXPECT_EQ(face.glyph_count(), original.glyph_count());
   for (const char32_t c : utf8_to_code_points(shown)) EXPECT_EQ(face.glyph(c), original.glyph(c)) << std::uint32_t(c);
   EXPECT_EQ(face.glyph(U'Z'), 0u);  // not shown, so not mapped
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support/utf.hpp"
+#include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
@@ -115,6 +117,56 @@ TEST(PdfTextPeers, AccentedLettersComeOutAsPdftotextReadsThem) {
   if (!fs::exists(manual)) GTEST_SKIP() << manual << " is missing: run scripts/install-deps";
   const auto words = words_of(page_texts(testing::read_document(manual_bytes(manual)))[1]);
   for (const char* word : {"différentes", "évolutions", "matières"}) EXPECT_TRUE(words.contains(word)) << word;
+}
+
+// The characters of every text that names a font resource, each mapped to a glyph by the rebuilt
+// program; answers how many were checked.
+std::size_t check_font_resources(const Page& page) {
+  std::size_t checked = 0;
+  std::vector<const Text*> texts;
+  const auto collect = [&](const auto& self, const std::vector<Primitive>& primitives) -> void {
+    for (const Primitive& p : primitives) {
+      if (const auto* text = std::get_if<Text>(&p); text && !text->font_uri.empty()) texts.push_back(text);
+      if (const auto* clip = std::get_if<ClipGroup>(&p)) self(self, clip->children);
+    }
+  };
+  collect(collect, page.primitives);
+  for (const Layer& layer : page.layers) collect(collect, layer.primitives);
+  for (const Resource& resource : page.resources) {
+    if (resource.kind != ResourceKind::Font) continue;
+    const testing::FreeTypeFace face(resource.data.vector());
+    EXPECT_TRUE(face.loaded()) << resource.name;
+    for (const Text* text : texts) {
+      if (text->font_uri != resource.name) continue;
+      for (const char32_t c : utf8_to_code_points(text->text)) {
+        EXPECT_NE(face.glyph(c), 0u) << resource.name << " U+" << std::hex << std::uint32_t(c);
+        ++checked;
+      }
+    }
+  }
+  return checked;
+}
+
+TEST(PdfTextPeers, RealDrawingsGiveTheWordsPdftotextFinds) {
+  REAL_FILES_OR_SKIP(real_files);
+  std::size_t glyphs_checked = 0;
+  for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
+    if (entry.path().extension() != ".pdf") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const Document document =
+        testing::read_document({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+    const auto ours = page_texts(document);
+    const auto theirs = pdftotext_pages(entry.path());
+    ASSERT_EQ(ours.size(), theirs.size()) << entry.path();
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      const auto peer_words = words_of(theirs[i]);
+      // A map's one icon glyph comes from a font without ToUnicode, which pdftotext guesses at.
+      if (peer_words.size() < 5) continue;
+      EXPECT_GE(jaccard(words_of(ours[i]), peer_words), kMinJaccard) << entry.path() << " page " << i + 1;
+    }
+    for (const Page& page : document.pages) glyphs_checked += check_font_resources(page);
+  }
+  EXPECT_GT(glyphs_checked, 10u);  // the die-cut drawing's title, in its rebuilt subset of Arial
 }
 
 }  // namespace

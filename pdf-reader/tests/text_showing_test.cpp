@@ -78,7 +78,7 @@ TEST(TextShowing, AdvancesWithWidthsSpacingAndScaling) {
 }
 
 TEST(TextShowing, FallbackWithoutAFont) {
-  const auto shown = texts("/Missing 10 Tf BT (\xE9t\xE9) Tj 0 g (x) Tj /Bad 10 Tf (y) Tj ET 0 g (z) Tj");
+  const auto shown = texts("/Missing 10 Tf BT (\xE9t\xE9) Tj 0 g (x) Tj 0 g /Bad 10 Tf (y) Tj ET 0 g (z) Tj");
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].text, "\u00E9t\u00E9");
   EXPECT_EQ(shown[0].font_family, "sans-serif");
