@@ -62,17 +62,16 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
     program = font_program_stream(file, *descriptor, "/FontFile3");
   }
   if (!program || program->empty()) return std::nullopt;
-  auto rebuilt = add_unicode_cmap(*program, code_pairs(to_unicode));
-  if (!rebuilt) return std::nullopt;
-
   const auto base_font = type0_font.get("/BaseFont");
   const auto base_name = base_font ? base_font->name() : std::nullopt;
-  const std::string name = base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font";
+  const std::string name = sanitize_font_name(
+      strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
+  auto rebuilt = add_unicode_cmap(*program, code_pairs(to_unicode), name);
+  if (!rebuilt) return std::nullopt;
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x", fnv1a(*program));
   Resource resource;
-  resource.name = "/Resources/Fonts/" + sanitize_font_name(strip_subset_prefix(name)) + "-" + hash + "." +
-                  std::string(extension);
+  resource.name = "/Resources/Fonts/" + name + "-" + hash + "." + std::string(extension);
   resource.data = SharedBytes(std::move(*rebuilt));
   resource.mime = std::string(mime);
   resource.kind = ResourceKind::Font;

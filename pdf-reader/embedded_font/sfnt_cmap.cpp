@@ -1,9 +1,10 @@
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 
+#include "pdf-reader/embedded_font/sfnt_minimal_tables.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <string_view>
 
 namespace tavro::pdf_reader {
 namespace {
@@ -117,7 +118,7 @@ std::size_t padded(std::size_t length) { return (length + 3) & ~std::size_t{3}; 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::uint8_t> program,
-                                                          std::vector<CodePair> pairs) {
+                                                          std::vector<CodePair> pairs, std::string_view family) {
   if (pairs.empty()) return std::nullopt;
   auto read = read_tables(program);
   if (!read) return std::nullopt;
@@ -125,8 +126,28 @@ std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::u
   for (const Table& table : *read) {
     if (!is_tag(table.tag, "cmap")) tables.push_back(table);
   }
-  const std::vector<std::uint8_t> cmap = unicode_cmap_table(build_groups(std::move(pairs)));
+  const std::vector<Group> groups = build_groups(std::move(pairs));
+  const std::vector<std::uint8_t> cmap = unicode_cmap_table(groups);
   tables.push_back({{'c', 'm', 'a', 'p'}, cmap});
+  // Subset programs often leave out tables that font sanitizers require: the smallest valid ones stand in.
+  const auto has = [&](std::string_view tag) {
+    return std::any_of(tables.begin(), tables.end(), [&](const Table& t) { return is_tag(t.tag, tag); });
+  };
+  std::vector<std::uint8_t> os2, name, post;
+  if (!has("OS/2")) {
+    const auto hhea = std::find_if(tables.begin(), tables.end(), [](const Table& t) { return is_tag(t.tag, "hhea"); });
+    os2 = minimal_os2_table(hhea != tables.end() ? hhea->bytes : std::span<const std::uint8_t>(), groups.front().start,
+                            groups.back().end);
+    tables.push_back({{'O', 'S', '/', '2'}, os2});
+  }
+  if (!has("name")) {
+    name = minimal_name_table(family);
+    tables.push_back({{'n', 'a', 'm', 'e'}, name});
+  }
+  if (!has("post")) {
+    post = minimal_post_table();
+    tables.push_back({{'p', 'o', 's', 't'}, post});
+  }
   std::stable_sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
 
   const std::size_t n = tables.size();

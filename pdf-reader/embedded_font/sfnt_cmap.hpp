@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace tavro::pdf_reader {
@@ -14,9 +15,10 @@ struct CodePair {
 };
 
 // The sfnt program (TrueType or OpenType) with its character maps replaced by one Unicode map built
-// from the pairs; tables in tag order, checksums recomputed. Nothing when the program is not a
-// well-formed sfnt container or there are no pairs.
+// from the pairs; tables in tag order, checksums recomputed. Missing OS/2, name and post tables are
+// added (named family). Nothing when the program is not a well-formed sfnt container or there are
+// no pairs.
 std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::uint8_t> program,
-                                                          std::vector<CodePair> pairs);
+                                                          std::vector<CodePair> pairs, std::string_view family);
 
 }  // namespace tavro::pdf_reader

@@ -177,19 +177,20 @@ std::vector<std::array<std::uint32_t, 3>> cmap_groups(const Bytes& program) {
 
 TEST(SfntCmap, GroupsOfConsecutiveCharactersAndGlyphs) {
   const Bytes program = sfnt("true", {{"glyf", Bytes(10, 1)}, {"cmap", Bytes(4, 0)}, {"head", Bytes(54, 0)}});
-  const auto rebuilt = add_unicode_cmap(program, {{U'E', 9}, {U'B', 4}, {U'A', 3}, {U'C', 5}, {U'A', 7}});
+  const auto rebuilt = add_unicode_cmap(program, {{U'E', 9}, {U'B', 4}, {U'A', 3}, {U'C', 5}, {U'A', 7}}, "Font");
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(be32(*rebuilt, 0), 0x00010000u);
   using G = std::array<std::uint32_t, 3>;
   EXPECT_EQ(cmap_groups(*rebuilt), (std::vector<G>{{0x41, 0x43, 3}, {0x45, 0x45, 9}}));
+  // The subset left out OS/2, name and post, which font sanitizers require: the smallest ones stand in.
   std::vector<std::string> tags;
-  for (std::size_t i = 0; i < 3; ++i) tags.push_back(tag_at(*rebuilt, 12 + 16 * i));
-  EXPECT_EQ(tags, (std::vector<std::string>{"cmap", "glyf", "head"}));
+  for (std::size_t i = 0; i < 6; ++i) tags.push_back(tag_at(*rebuilt, 12 + 16 * i));
+  EXPECT_EQ(tags, (std::vector<std::string>{"OS/2", "cmap", "glyf", "head", "name", "post"}));
 }
 
 TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
   const std::vector<CodePair> pairs{{U'A', 1}};
-  const auto otf = add_unicode_cmap(sfnt("OTTO", {{"CFF ", Bytes(8, 2)}}), pairs);
+  const auto otf = add_unicode_cmap(sfnt("OTTO", {{"CFF ", Bytes(8, 2)}}), pairs, "Font");
   ASSERT_TRUE(otf);
   EXPECT_EQ(tag_at(*otf, 0), "OTTO");
 
@@ -203,8 +204,8 @@ TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
       {0x01, 0x00, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // a bare CFF program
       Bytes(11, 0), past_end, wrapping, short_directory,
   };
-  for (const Bytes& program : bad) EXPECT_FALSE(add_unicode_cmap(program, pairs));
-  EXPECT_FALSE(add_unicode_cmap(sfnt("true", {{"glyf", Bytes(8, 0)}}), {}));
+  for (const Bytes& program : bad) EXPECT_FALSE(add_unicode_cmap(program, pairs, "Font"));
+  EXPECT_FALSE(add_unicode_cmap(sfnt("true", {{"glyf", Bytes(8, 0)}}), {}, "Font"));
 }
 
 }  // namespace
