@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/support/white_space.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/pdf_text_pages.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -141,6 +143,23 @@ TEST(TextShowing, WrongOperandsDoNothing) {
   const auto shown = texts("/F1 10 Tf BT 5 Tj [1 2] Tj (a) TJ /N Tc (b) Tj 1 2 3 4 5 Tm 0 g (c) Tj ET");
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NEAR(x_of(shown[1]), 5, 1e-9);
+}
+
+TEST(TextShowing, KernedWordsOfATypesetPageComeOutWhole) {
+  const Document document = testing::read_document(fixtures::pdf_text_pages(2));
+  std::string text;
+  collect_text(document.pages.at(1).primitives, text);
+  const auto words = split_at_white_space(text);
+  ASSERT_EQ(words.size(), 46u * 11);
+  // Page 1 starts at word 7 of the list; its lines go through the fonts with Differences (lines 0
+  // and 2) and the one with ToUnicode (line 1).
+  EXPECT_EQ(words[0], "cota");
+  EXPECT_EQ(words[5], "fundação");
+  EXPECT_EQ(words[11 + 2], "fundação");
+  EXPECT_EQ(words[11 + 5], "alçado");
+  EXPECT_EQ(words[22 + 0], "cobertura");
+  EXPECT_EQ(words[22 + 1], "planta");
+  EXPECT_EQ(words[22 + 2], "alçado");
 }
 
 }  // namespace
