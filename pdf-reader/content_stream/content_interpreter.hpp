@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/document.hpp"
@@ -96,6 +97,8 @@ class ContentInterpreter {
   std::vector<std::optional<std::size_t>> marked_content_;
   TextState text_;
   const FontTable* fonts_ = nullptr;  // the fonts of the stream being run
+  // Fonts loaded on this page by object: a form drawn many times loads its fonts once.
+  std::unordered_map<ObjectRef, std::shared_ptr<const PdfFont>, ObjectRefHash> page_fonts_;
   std::optional<Text> pending_text_;
   Point pending_end_;  // page point where the pending text's last string stopped
 

@@ -82,6 +82,13 @@ FontTable ContentInterpreter::build_font_table(const std::optional<PdfObject>& r
   for (const std::string& key : fonts->keys()) {
     const auto entry = fonts->get("/" + key);
     if (!entry || (entry->kind() != ObjectKind::Dictionary && entry->kind() != ObjectKind::Reference)) continue;
+    const auto ref = entry->reference();
+    if (ref) {
+      if (const auto cached = page_fonts_.find(*ref); cached != page_fonts_.end()) {
+        table.insert_or_assign(sanitize_utf8(key), cached->second);
+        continue;
+      }
+    }
     const auto dict = lookup_dict(file_, *entry);
     if (!dict || dict->kind() != ObjectKind::Dictionary) continue;
     LoadedFont loaded = load_pdf_font(file_, *dict);
@@ -89,7 +96,9 @@ FontTable ContentInterpreter::build_font_table(const std::optional<PdfObject>& r
       const auto same = [&](const Resource& r) { return r.name == loaded.program->name; };
       if (std::none_of(programs.begin(), programs.end(), same)) programs.push_back(std::move(*loaded.program));
     }
-    table.insert_or_assign(sanitize_utf8(key), std::move(loaded.font));
+    auto font = std::make_shared<const PdfFont>(std::move(loaded.font));
+    if (ref) page_fonts_.emplace(*ref, font);
+    table.insert_or_assign(sanitize_utf8(key), std::move(font));
   }
   for (Resource& program : programs) {
     const auto same = [&](const Resource& r) { return r.name == program.name; };
@@ -165,7 +174,7 @@ void ContentInterpreter::advance_text(double tx) {
 std::optional<Text> ContentInterpreter::show_text(std::string_view bytes) {
   const PdfFont* font = nullptr;
   if (text_.font_name && fonts_) {
-    if (const auto found = fonts_->find(*text_.font_name); found != fonts_->end()) font = &found->second;
+    if (const auto found = fonts_->find(*text_.font_name); found != fonts_->end()) font = found->second.get();
   }
   std::string text;
   double width_sum = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,7 +26,7 @@ struct TextState {
 };
 
 // The fonts of one content stream's resources, by resource name.
-using FontTable = std::unordered_map<std::string, PdfFont>;
+using FontTable = std::unordered_map<std::string, std::shared_ptr<const PdfFont>>;
 
 // Appends the text of one character code shown with font.
 void code_to_text(const PdfFont& font, std::uint32_t code, std::string& text);

@@ -1,5 +1,6 @@
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 
+#include "pdf-reader/embedded_font/big_endian.hpp"
 #include "pdf-reader/embedded_font/sfnt_minimal_tables.hpp"
 
 #include <algorithm>
@@ -22,20 +23,6 @@ struct Group {
 
 constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
 constexpr Tag kCff{'O', 'T', 'T', 'O'};
-
-std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put_u16(out, v >> 16);
-  put_u16(out, v & 0xFFFF);
-}
 
 void set_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
