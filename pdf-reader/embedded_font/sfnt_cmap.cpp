@@ -51,11 +51,15 @@ std::optional<std::vector<Table>> read_tables(std::span<const std::uint8_t> prog
   const std::uint64_t count = std::uint64_t{program[4]} << 8 | program[5];
   if (12 + 16 * count > program.size()) return std::nullopt;
   std::vector<Table> tables;
+  // Tables do not overlap, so together they are never longer than the program: a directory whose
+  // tables all cover the whole program would otherwise copy it thousands of times.
+  std::uint64_t total = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::size_t record = 12 + 16 * i;
     const std::uint64_t offset = read_u32(program, record + 8);
     const std::uint64_t length = read_u32(program, record + 12);
-    if (offset + length > program.size()) return std::nullopt;
+    total += length;
+    if (offset + length > program.size() || total > program.size()) return std::nullopt;
     Table table;
     std::copy_n(program.begin() + record, 4, table.tag.begin());
     table.bytes = program.subspan(offset, length);

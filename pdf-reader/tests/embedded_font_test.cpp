@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,19 @@ TEST_F(EmbeddedFont, OneResourceForAProgramLoadedSeveralTimes) {
   EXPECT_EQ(page.resources.size(), 1u);
 }
 
+TEST_F(EmbeddedFont, DamagedTableDirectoriesNeverReadOutsideTheProgram) {
+  // Flips in the table directory move offsets and lengths anywhere; the sanitizer build runs this too.
+  std::mt19937 random(7);
+  const std::size_t directory = 12 + 16 * (std::size_t{program_[4]} << 8 | program_[5]);
+  std::size_t rebuilt = 0;
+  for (int variant = 0; variant < 200; ++variant) {
+    Bytes damaged = program_;
+    for (int flip = 0; flip < 4; ++flip) damaged[random() % directory] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+    rebuilt += add_unicode_cmap(damaged, {{U'A', 36}}, "Font").has_value();
+  }
+  EXPECT_GT(rebuilt, 0u);  // flips in tags and checksums leave a usable program
+}
+
 // A minimal sfnt container holding the tables given, at the offsets the directory says.
 Bytes sfnt(std::string_view version, const std::vector<std::pair<std::string, Bytes>>& tables) {
   Bytes out(version.begin(), version.end());
@@ -200,9 +214,13 @@ TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
   for (int k = 0; k < 4; ++k) wrapping[12 + 8 + k] = 0xFF;  // offset 0xFFFFFFFF + length 8 wraps in 32 bits
   Bytes short_directory = sfnt("true", {{"glyf", Bytes(8, 0)}});
   short_directory[5] = 40;
+  // loca made to cover glyf too: the tables together are longer than the program.
+  Bytes overlapping = sfnt("true", {{"glyf", Bytes(100, 0)}, {"loca", Bytes(4, 0)}});
+  overlapping[12 + 16 + 11] = 44;
+  overlapping[12 + 16 + 15] = 100;
   const std::vector<Bytes> bad{
       {0x01, 0x00, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // a bare CFF program
-      Bytes(11, 0), past_end, wrapping, short_directory,
+      Bytes(11, 0), past_end, wrapping, short_directory, overlapping,
   };
   for (const Bytes& program : bad) EXPECT_FALSE(add_unicode_cmap(program, pairs, "Font"));
   EXPECT_FALSE(add_unicode_cmap(sfnt("true", {{"glyf", Bytes(8, 0)}}), {}, "Font"));
