@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "pdf-reader/object_helpers.hpp"
 
@@ -96,7 +97,11 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
                                                   const std::optional<PdfObject>& resources, int /*depth*/) {
+  const FontTable fonts = build_font_table(resources);
+  const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
   parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
+  flush_text();
+  fonts_ = caller_fonts;
 }
 
 bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {
@@ -105,6 +110,8 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
     budget_exhausted_ = true;
     return false;
   }
+  if (run_text_operator(operation)) return true;
+  flush_text();
   const auto& table = operator_table();
   const auto found = table.find(operation.op);
   if (found == table.end()) return true;

@@ -11,6 +11,7 @@
 #include "core/model/document.hpp"
 #include "pdf-reader/content_stream/content_parser.hpp"
 #include "pdf-reader/content_stream/graphics_state.hpp"
+#include "pdf-reader/content_stream/text_state.hpp"
 #include "pdf-reader/optional_content.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
@@ -66,6 +67,21 @@ class ContentInterpreter {
   std::vector<PathCommand> transform_path(const std::vector<PathCommand>& path) const;
   StrokeStyle stroke_style_from_state() const;
 
+  // Text (text_showing.cpp).
+  FontTable build_font_table(const std::optional<PdfObject>& resources);
+  bool run_text_operator(const ContentOperation& operation);  // false when the operator is not a text one
+  void move_text_line(double tx, double ty);
+  void advance_text(double tx);
+  std::optional<Text> show_text(std::string_view bytes);  // advances; the Text when something shows
+  void show_text_array(const ContentOperand& array);
+  Text text_primitive(std::string text, const PdfFont* font) const;
+  // Shown strings that continue one another on a baseline become one text, emitted once another
+  // operator runs.
+  void emit_text(std::optional<Text> text);
+  bool continues_pending_text(const Text& next) const;
+  Point text_pen() const;  // page point of the text position
+  void flush_text();
+
   // Marked content.
   std::optional<std::size_t> resolve_bdc_properties(const ContentOperand& operand,
                                                     const std::optional<PdfObject>& resources) const;
@@ -94,6 +110,12 @@ class ContentInterpreter {
   std::vector<GraphicsState> graphics_stack_;
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
+  TextState text_;
+  const FontTable* fonts_ = nullptr;  // the fonts of the stream being run
+  // Fonts loaded on this page by object: a form drawn many times loads its fonts once.
+  std::unordered_map<ObjectRef, std::shared_ptr<const PdfFont>, ObjectRefHash> page_fonts_;
+  std::optional<Text> pending_text_;
+  Point pending_end_;  // page point where the pending text's last string stopped
 
   std::vector<Primitive> primitives_;
   std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
