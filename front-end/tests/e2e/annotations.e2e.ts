@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, startSession, type Session } from './support/session';
+import { openApp, openByDialog, startSession, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -43,12 +43,9 @@ const panel = () => page.locator('.annotations-panel');
 const rows = () => panel().locator('.row');
 
 async function open(path: string): Promise<string> {
-  await session.host.scriptDialogs(path);
-  const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
-  await page.getByRole('button', { name: 'Abrir', exact: true }).first().click();
-  const info = (await (await answered).json()) as { id: string };
+  const id = await openByDialog(session, path);
   await page.locator('.sheet-row').first().waitFor();
-  return info.id;
+  return id;
 }
 
 async function openFixture(): Promise<string> {
@@ -194,12 +191,13 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
 
     const saved = join(session.files, 'guardado.dwfx');
     await session.host.scriptDialogs(saved);
-    const sent = page.waitForRequest((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
+    const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
     await page.getByRole('button', { name: 'Guardar DWFx' }).first().click();
-    const body = (await sent).postDataJSON() as { annotations: { id: string }[] };
+    const response = await answered;
+    expect(response.status(), await response.text()).toBe(200);
+    const body = response.request().postDataJSON() as { annotations: { id: string }[] };
     expect(body.annotations.map((a) => a.id)).toEqual(['other', 'other']);
     expect(JSON.stringify(body)).not.toContain('selected');
-    await expect.poll(() => page.locator('.notification.success').count()).toBeGreaterThan(1);
 
     await open(saved);
     await page.locator('.sheet-row[data-sheet-index="1"] .label').click();

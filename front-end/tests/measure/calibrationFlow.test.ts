@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
+import { sheetMeasureSettings } from '../../src/annotate/sheetMeasureSettings';
 import { applyCalibration, openingFields, presetChosen, resetToAutomatic } from '../../src/measure/calibrationDialog';
-import { calibration, getPageCalibration, resetCalibration, setPageCalibration } from '../../src/measure/calibrationStore';
+import { calibration, getPageCalibration, resetCalibration, setDecimals, setDisplayUnit, setPageCalibration } from '../../src/measure/calibrationStore';
 import { fullSizeMmPerUnit, shownDenominator } from '../../src/measure/scaleRules';
 import { sheetScale, shownMmPerUnit, startAutomaticScaleRecording, startSheetScaleFetching } from '../../src/measure/sheetScale';
 import { paperUnitChosen, scaleChosen, scaleOptions } from '../../src/measure/statusBarRules';
@@ -86,6 +87,26 @@ describe('the sheet scale follows the shown sheet', () => {
     await backEnd.reply(backEnd.pending.length - 1, info(0.02));
     documentVersion.update((v) => v + 1);
     expect(get(sheetScale)).toBeNull();
+  });
+
+  it('gives annotations the same factor, unit and decimals, with no request of their own', async () => {
+    const backEnd = scriptedBackEnd();
+    openDocument(backEnd.fetch);
+    const seen: (number | null)[] = [];
+    stops.push(sheetMeasureSettings.subscribe((s) => seen.push(s.mmPerUnit)));
+    currentPage.set(1);
+    expect(backEnd.pending.map((p) => p.page)).toEqual([0, 1]);
+    await backEnd.reply(1, info(0.02));
+    expect(get(sheetMeasureSettings).mmPerUnit).toBeCloseTo(fullSizeMmPerUnit * 50, 12);
+    // The first sheet's late answer never reaches the second sheet's annotations.
+    await backEnd.reply(0, info(0.01));
+    expect(seen.some((mm) => mm !== null && Math.abs(mm - fullSizeMmPerUnit * 100) < 1e-9)).toBe(false);
+
+    setPageCalibration(1, 20, 'mm');
+    setDisplayUnit('cm');
+    setDecimals(3);
+    expect(get(sheetMeasureSettings)).toEqual({ mmPerUnit: fullSizeMmPerUnit * 20, unit: 'cm', decimals: 3 });
+    expect(backEnd.pending).toHaveLength(2);
   });
 
   it('records again after "Repor automático" when the record’s unit differed', async () => {

@@ -59,3 +59,11 @@ export async function openApp(session: Session): Promise<void> {
   await session.page.goto(await session.host.launchUrl());
   await session.page.locator('#zelbo-splash').waitFor({ state: 'detached', timeout: 10_000 });
 }
+
+/** Opens a drawing through the toolbar's open dialog; answers the back-end's document id. */
+export async function openByDialog(session: Session, path: string): Promise<string> {
+  await session.host.scriptDialogs(path);
+  const answered = session.page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
+  await session.page.getByRole('button', { name: 'Abrir', exact: true }).first().click();
+  return ((await (await answered).json()) as { id: string }).id;
+}
