@@ -1,24 +1,32 @@
 // Starts the real application under Xvfb (when there is no display), drives it with WebKitWebDriver
-// and checks the embedded page, the IPC with and without the invoke key, and the page's policy.
+// and checks the embedded page, the IPC with and without the invoke key, the page's policy and a
+// restart while commands run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/shell/tests/plain_http.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 
 extern char** environ;
 
@@ -95,13 +103,14 @@ class Tavro2dWebDriver : public ::testing::Test {
     }
     int port = free_port();
     driver_url_ = "http://127.0.0.1:" + std::to_string(port);
-    driver_ = spawn({TAVRO_WEBKIT_WEBDRIVER, "--port=" + std::to_string(port)},
-                    {"DISPLAY=" + display, "TAVRO_AUTOMATION=1", "GDK_BACKEND=x11"});
+    std::vector<std::string> environment = {"DISPLAY=" + display, "TAVRO_AUTOMATION=1", "GDK_BACKEND=x11"};
+    environment.insert(environment.end(), app_environment_.begin(), app_environment_.end());
+    driver_ = spawn({TAVRO_WEBKIT_WEBDRIVER, "--port=" + std::to_string(port)}, environment);
     for (int attempt = 0; attempt < 100 && plain_http("GET", driver_url_ + "/status").status != 200; ++attempt)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     Json capabilities = {{"capabilities",
-                          {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", TAVRO2D_EXECUTABLE}, {"args", Json::array()}}}}}}}};
+                          {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary_}, {"args", Json::array()}}}}}}}};
     auto created = plain_http("POST", driver_url_ + "/session", {{"Content-Type", "application/json"}}, capabilities.dump(), 120);
     auto answer = Json::parse(created.body, nullptr, false);
     if (created.status != 200 || !answer.contains("value") || !answer["value"].contains("sessionId")) {
@@ -142,6 +151,9 @@ class Tavro2dWebDriver : public ::testing::Test {
 
   static inline std::string skip_reason_, session_error_, driver_url_, session_;
   static inline pid_t xvfb_ = -1, driver_ = -1;
+  // What WebKitWebDriver starts, and what it and the application get in their environment besides.
+  static inline std::string binary_ = TAVRO2D_EXECUTABLE;
+  static inline std::vector<std::string> app_environment_;
 };
 
 TEST_F(Tavro2dWebDriver, LoadsThePageFromTheEmbeddedAssets) {
@@ -232,6 +244,129 @@ TEST_F(Tavro2dWebDriver, SavesAScreenshotUnderTheBuildTree) {
   std::ofstream(TAVRO_E2E_SCREENSHOT, std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   EXPECT_GT(std::filesystem::file_size(TAVRO_E2E_SCREENSHOT), 1000u);
+}
+
+// Waits for a file of that name (any name when empty) to be written or moved into folder; false when
+// none came in the cap.
+bool wait_for_file(const std::filesystem::path& folder, const std::string& name) {
+  constexpr int kCapMilliseconds = 200'000;  // a failure bound under the ctest timeout, not a wait
+  int watch = inotify_init1(IN_CLOEXEC);
+  inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+  bool found = name.empty() ? !std::filesystem::is_empty(folder) : std::filesystem::exists(folder / name);
+  pollfd ready{watch, POLLIN, 0};
+  while (!found && poll(&ready, 1, kCapMilliseconds) == 1) {
+    alignas(inotify_event) char events[4096];
+    ssize_t length = read(watch, events, sizeof events);
+    for (char* at = events; at < events + std::max<ssize_t>(length, 0);) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len && (name.empty() || name == event->name)) found = true;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  return found;
+}
+
+// The children of this process running the application (ours once their parent has ended: we are
+// their subreaper).
+std::vector<pid_t> application_children() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    pid_t parent = 0;
+    if (!(stat >> pid >> name >> state >> parent) || parent != getpid()) continue;
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error) == std::filesystem::path(TAVRO2D_EXECUTABLE))
+      found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+// The application started through a script that records its exit status, with its own runtime folder
+// (where each start writes the window icon from its main loop), and a drawing that takes a while.
+class Tavro2dRestart : public Tavro2dWebDriver {
+ protected:
+  static constexpr int kPaths = 30'000;  // per sheet: opening and converting take a few seconds
+
+  static void SetUpTestSuite() {
+    scratch_.emplace();
+    const auto& folder = scratch_->path();
+    std::filesystem::create_directory(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    // Runs the application and writes its exit status (moved into place, so the file appears whole).
+    const std::string status = (folder / "status").string();
+    binary_ = scratch_->write("tavro2d-recorded", "#!/bin/sh\n'" TAVRO2D_EXECUTABLE "' \"$@\"\necho $? > '" + status +
+                                                      ".part' && mv '" + status + ".part' '" + status + "'\n");
+    std::filesystem::permissions(binary_, std::filesystem::perms::owner_all);
+    // The process ends of itself here, so a sanitizer build checks it for leaks: those of the toolkit's
+    // libraries are not the application's.
+    app_environment_ = {"XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+                        "LSAN_OPTIONS=suppressions=" TAVRO_SOURCE_DIR "/app/shell/tests/toolkit-leaks.supp"};
+    std::string page;
+    for (int i = 0; i < kPaths; ++i)
+      page += "<Path Data=\"M " + std::to_string(i % 400) + ",10 L 300," + std::to_string(i % 290) +
+              " L 20,30 Z\" Stroke=\"#FF000000\" StrokeThickness=\"1\"/>";
+    scratch_->write("large.dwfx", tavro::fixtures::DwfxBuilder()
+                                      .opc_skeleton()
+                                      .fixed_page("Documents/1/Pages/1.fpage", 400, 300, page)
+                                      .fixed_page("Documents/1/Pages/2.fpage", 400, 300, page)
+                                      .fixed_document("Documents/1/FixedDocument.fdoc",
+                                                      {{"Pages/1.fpage", "400", "300"}, {"Pages/2.fpage", "400", "300"}})
+                                      .build());
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Tavro2dWebDriver::SetUpTestSuite();
+  }
+
+  static void TearDownTestSuite() {
+    Tavro2dWebDriver::TearDownTestSuite();
+    for (pid_t child : application_children()) stop(child);
+    scratch_.reset();
+  }
+
+  static std::filesystem::path icon_folder() { return scratch_->path() / "runtime" / "tavro2d-icons"; }
+
+  static inline std::optional<tavro::fixtures::ScratchDir> scratch_;
+};
+
+// A restart asked while long commands run ends the process cleanly (in debug builds an off-thread
+// GTK or WebKit call would abort it), after the commands have finished, and the new process starts.
+TEST_F(Tavro2dRestart, RestartDuringRunningCommandsEndsCleanlyAndStartsAgain) {
+  open_start_page();
+  const auto& folder = scratch_->path();
+  // The first start has written its icon; the next one to appear is the new process's.
+  for (const auto& icon : std::filesystem::directory_iterator(icon_folder())) std::filesystem::remove(icon.path());
+
+  Json started = run_async("const ipc = window.__TAVRO_IPC__; const input = " + Json((folder / "large.dwfx").string()).dump() +
+                           "; const out = " + Json(folder.string()).dump() + R"(;
+    window.__answered = [];
+    for (let i = 0; i < 3; ++i) {
+      const note = (value) => window.__answered.push(String(value));
+      ipc.invoke('open_file', { path: input }).then(note, note);
+      ipc.invoke('convert_to_dwfx', { inputPath: input, outputPath: out + '/converted-' + i + '.dwfx' }).then(note, note);
+    }
+    done('started');)");
+  ASSERT_EQ(started, "started") << started.dump();
+  EXPECT_EQ(command("POST", "/execute/sync", {{"script", "return window.__answered;"}, {"args", Json::array()}}),
+            Json::array())
+      << "the commands ended before the restart: the drawing is too small to keep them running";
+  // The answer may not come back: the process quits right after answering.
+  run_async("window.__TAVRO_IPC__.invoke('process|restart').then(done, (error) => done(String(error)));");
+
+  ASSERT_TRUE(wait_for_file(folder, "status")) << "the first process did not end";
+  std::string status;
+  std::ifstream(folder / "status") >> status;
+  EXPECT_EQ(status, "0");
+  // The running commands were finished, not cut short, before the process ended.
+  for (int i = 0; i < 3; ++i) {
+    std::ifstream converted(folder / ("converted-" + std::to_string(i) + ".dwfx"), std::ios::binary);
+    char magic[2] = {};
+    converted.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "PK") << "converted-" << i;
+  }
+
+  ASSERT_EQ(application_children().size(), 1u) << "the restart started no new process";
+  EXPECT_TRUE(wait_for_file(icon_folder(), "")) << "the new process did not reach its main loop";
 }
 
 }  // namespace
