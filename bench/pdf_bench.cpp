@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,9 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "pdf-reader/read_pdf.hpp"
+#include "pdf/annot/inject.hpp"
 #include "pdf/document.hpp"
 #include "pdf/raster_export.hpp"
 #include "peak_memory.hpp"
+#include "tools/fixtures/fonts_images_xps.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
@@ -72,8 +76,31 @@ fs::path million_segments() {
   return path;
 }
 
+// 33 sheets, 30 embedded fonts (the system's DejaVu programs, over again when there are fewer) and
+// 100 pictures; empty when no DejaVu font is installed.
+fs::path fonts_and_images() {
+  static const fs::path path = []() -> fs::path {
+    const fs::path folder = "/usr/share/fonts/truetype/dejavu";
+    std::vector<fs::path> programs;
+    if (fs::is_directory(folder))
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".ttf") programs.push_back(entry.path());
+    if (programs.empty()) return {};
+    std::sort(programs.begin(), programs.end());
+    std::vector<std::vector<std::uint8_t>> fonts;
+    for (std::size_t i = 0; i < 30; ++i) {
+      std::ifstream in(programs[i % programs.size()], std::ios::binary);
+      fonts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (std::uint32_t i = 0; i < 100; ++i) pictures.push_back(tavro::fixtures::gradient_png(160, 120, i));
+    return scratch().write("fonts-images-33.xps", tavro::fixtures::fonts_and_images_xps(33, fonts, pictures));
+  }();
+  return path;
+}
+
 void export_pdf(benchmark::State& state, const fs::path& package) {
-  if (package.empty()) return state.SkipWithError("../shared/real-files is absent");
+  if (package.empty()) return state.SkipWithError("the input is absent (../shared/real-files, DejaVu fonts)");
   std::ifstream file(package, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
   tavro::bench::reset_peak_memory();
@@ -107,7 +134,7 @@ void write_pdf_only(benchmark::State& state, const fs::path& package) {
 }
 
 void mutool_convert(benchmark::State& state, const fs::path& package) {
-  if (package.empty()) return state.SkipWithError("../shared/real-files is absent");
+  if (package.empty()) return state.SkipWithError("the input is absent (../shared/real-files, DejaVu fonts)");
   if (!tavro::fixtures::tool_available("mutool")) return state.SkipWithError("mutool is not installed");
   const fs::path out = scratch().path() / "mutool.pdf";
   const fs::path memory = scratch().path() / "mutool-peak.txt";
@@ -121,6 +148,48 @@ void mutool_convert(benchmark::State& state, const fs::path& package) {
   std::ifstream(memory) >> peak_kib;
   state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
   state.counters["peak_MiB"] = peak_kib / 1024;
+}
+
+// Every kind of annotation in turn, spread over the sheet.
+std::vector<tavro::pdf::PdfAnnotation> many_annotations(std::size_t count, double width, double height) {
+  static const char* const kModes[] = {"line", "arrow", "circle", "ellipse", "polygon", "cloud", "polyline", "arc", "text"};
+  std::vector<tavro::pdf::PdfAnnotation> annotations;
+  annotations.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i * 37 % 1000) / 1000 * (width - 100);
+    const double y = static_cast<double>(i * 61 % 997) / 997 * (height - 100);
+    tavro::pdf::PdfAnnotation a;
+    a.mode = kModes[i % std::size(kModes)];
+    a.points = {{x, y}, {x + 60, y + 10}, {x + 40, y + 70}, {x, y + 50}};
+    a.filled = i % 2 == 0;
+    a.name = "Revisão " + std::to_string(i);
+    a.text = "Nota " + std::to_string(i);
+    a.label = "2,5 m";
+    annotations.push_back(std::move(a));
+  }
+  return annotations;
+}
+
+// 10,000 annotations put into the largest real PDF (loading, appearances and writing included).
+void BM_InjectTenThousandAnnotations(benchmark::State& state) {
+  const fs::path path = fs::path(TAVRO_REAL_FILES_DIR) / "pdf" / "die-cut-drawing.pdf";
+  if (!fs::exists(path)) return state.SkipWithError("../shared/real-files is absent");
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto document = tavro::read_pdf(bytes, "die-cut");
+  if (!document) return state.SkipWithError(document.error().message().c_str());
+  const tavro::Page& sheet = document->pages.front();
+  const std::vector<std::vector<tavro::pdf::PdfAnnotation>> groups = {many_annotations(10'000, sheet.width, sheet.height)};
+  tavro::bench::reset_peak_memory();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto annotated = tavro::pdf::inject_annotations(bytes, {sheet.height}, groups);
+    if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
+    size = annotated->size();
+  }
+  state.counters["input_MiB"] = double(bytes.size()) / (1 << 20);
+  state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
 fs::path twenty_sheets() {
@@ -179,11 +248,14 @@ void BM_PdfExportXpsWithFonts(benchmark::State& state) { export_pdf(state, real_
 void BM_MutoolConvertXpsWithFonts(benchmark::State& state) {
   mutool_convert(state, real_file("xps-4-docs-13-pages.xps"));
 }
+void BM_PdfExportFontsAndImages(benchmark::State& state) { export_pdf(state, fonts_and_images()); }
+void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(state, fonts_and_images()); }
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets()); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);
@@ -191,6 +263,8 @@ BENCHMARK(BM_PdfExportMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterExport20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "app/commands/pdf_output.hpp"
 
+#include "pdf/annotate.hpp"
+
 namespace tavro::app {
 
 std::optional<std::vector<std::size_t>> sheet_indices(const CommandArgs& args) {
@@ -10,8 +12,7 @@ std::optional<std::vector<std::size_t>> sheet_indices(const CommandArgs& args) {
 
 Result<std::vector<std::uint8_t>, pdf::PdfExportError> add_annotations(const PdfRequest& request,
                                                                        std::vector<std::uint8_t> pdf) {
-  if (request.annotations.empty()) return pdf;
-  return fail(pdf::PdfExportError::annotations("a injecção de anotações ainda não faz parte desta versão"));
+  return pdf::annotate_pdf(request.document->pages, request.page_indices, std::move(pdf), request.annotations);
 }
 
 }  // namespace tavro::app

@@ -169,6 +169,33 @@ TEST_F(ExportCommands, RasterAndVectorExportsOfOneSelectionAgree) {
   }
 }
 
+// Annotations land on the PDF page of their sheet, in raster as in vector output; those of sheets not
+// exported are dropped, and none at all leave the file as the writer made it.
+TEST_F(ExportCommands, AnnotationsLandOnTheirSheetsPage) {
+  const Json annotations = Json::array({
+      {{"id", "a"}, {"mode", "arrow"}, {"pageIndex", 2}, {"points", {{10, 10}, {200, 150}}}, {"measurement", 0},
+       {"label", ""}, {"note", "ver"}},
+      {{"id", "b"}, {"mode", "line"}, {"pageIndex", 1}, {"points", {{0, 0}, {5, 5}}}, {"measurement", 0}, {"label", ""}}});
+  for (const bool vectorial : {false, true}) {
+    SCOPED_TRACE(vectorial ? "vector" : "raster");
+    const auto path = dir.path() / (vectorial ? "v.pdf" : "r.pdf");
+    ok("export_pdf", {{"docId", id}, {"outputPath", path.string()}, {"pageIndices", {2, 0}}, {"vectorial", vectorial},
+                      {"dpi", 72}, {"annotations", annotations}});
+    const CommandAnswer opened = run("open_file", {{"path", path.string()}});
+    ASSERT_EQ(opened.kind, CommandAnswer::Kind::Json) << opened.error;
+    const Json info = Json::parse(opened.json);
+    ASSERT_EQ(info["annotations"].size(), 1u);
+    EXPECT_EQ(info["annotations"][0]["mode"], "arrow");
+    EXPECT_EQ(info["annotations"][0]["pageIndex"], 1);
+  }
+  const auto plain = dir.path() / "plain.pdf";
+  const auto empty = dir.path() / "empty.pdf";
+  ok("export_pdf", {{"docId", id}, {"outputPath", plain.string()}});
+  ok("export_pdf", {{"docId", id}, {"outputPath", empty.string()}, {"annotations", Json::array()}});
+  EXPECT_EQ(file_text(plain).size(), file_text(empty).size());
+  EXPECT_EQ(file_text(empty).find("/Annots"), std::string::npos);
+}
+
 TEST_F(ExportCommands, ProgressIsToldPerSheetAndCancelStopsWithoutAFile) {
   const auto path = dir.path() / "progresso.pdf";
   ok("export_pdf", {{"docId", id}, {"outputPath", path.string()}, {"vectorial", false}, {"dpi", 72}, {"exportId", "e1"}});

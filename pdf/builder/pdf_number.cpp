@@ -39,4 +39,12 @@ void append_pdf_number(std::string& out, double value) {
   out.append(digits, used);
 }
 
+void append_pdf_real32(std::string& out, float value) {
+  if (!std::isfinite(value)) value = 0;
+  value = std::fmax(-static_cast<float>(kMaxPdfNumber), std::fmin(static_cast<float>(kMaxPdfNumber), value));
+  if (value == 0) value = 0;  // no sign on zero
+  char buffer[64];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
+}
+
 }  // namespace tavro::pdf

@@ -59,6 +59,7 @@ struct ValueWriter {
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
   }
   void operator()(double v) const { append_pdf_number(out, v); }
+  void operator()(PdfReal32 v) const { append_pdf_real32(out, v.value); }
   void operator()(const PdfName& v) const {
     out += '/';
     append_name(out, v.name);
@@ -69,7 +70,9 @@ struct ValueWriter {
   }
   void operator()(const PdfRef& v) const {
     (*this)(std::int64_t{v.number});
-    out += " 0 R";
+    out += ' ';
+    (*this)(std::int64_t{v.generation});
+    out += " R";
   }
   void operator()(const PdfArray& v) const {
     out += '[';

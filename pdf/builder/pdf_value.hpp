@@ -12,10 +12,16 @@ namespace tavro::pdf {
 
 struct PdfValue;
 
-// An indirect reference; generation 0 always.
+// An indirect reference; the objects this writer makes have generation 0.
 struct PdfRef {
   std::uint32_t number = 0;
+  std::uint16_t generation = 0;
   bool operator==(const PdfRef&) const = default;
+};
+
+// A real kept at 32-bit precision, written in the shortest form that reads back to the same float.
+struct PdfReal32 {
+  float value = 0;
 };
 
 struct PdfName {
@@ -46,7 +52,8 @@ struct PdfDict {
 struct PdfNull {};
 
 struct PdfValue {
-  using Variant = std::variant<PdfNull, bool, std::int64_t, double, PdfName, PdfString, PdfRef, PdfArray, PdfDict>;
+  using Variant =
+      std::variant<PdfNull, bool, std::int64_t, double, PdfReal32, PdfName, PdfString, PdfRef, PdfArray, PdfDict>;
 
   PdfValue() = default;
   PdfValue(PdfNull v) : value(v) {}
@@ -56,6 +63,7 @@ struct PdfValue {
   PdfValue(std::size_t v) : value(static_cast<std::int64_t>(v)) {}
   PdfValue(std::uint32_t v) : value(std::int64_t{v}) {}
   PdfValue(double v) : value(v) {}
+  PdfValue(PdfReal32 v) : value(v) {}
   PdfValue(PdfName v) : value(std::move(v)) {}
   PdfValue(PdfString v) : value(std::move(v)) {}
   PdfValue(PdfRef v) : value(v) {}

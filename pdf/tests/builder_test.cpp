@@ -32,6 +32,16 @@ TEST(PdfBuilderValues, NumbersAreFixedPointWithThreeDecimals) {
   for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << value;
 }
 
+TEST(PdfBuilderValues, Reals32AreShortestForTheirFloat) {
+  const std::pair<float, const char*> cases[] = {
+      {0.18f, "0.18"},   {656.325f, "656.325"}, {-1.5625f, "-1.5625"}, {22 / 255.0f, "0.08627451"},
+      {1.0f, "1"},       {-0.0f, "0"},          {NAN, "0"},            {1e30f, "1000000000"},
+      {1e-7f, "0.0000001"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(value_text(PdfReal32{value}), text) << value;
+  EXPECT_EQ(value_text(PdfRef{12, 3}), "12 3 R");
+}
+
 TEST(PdfBuilderValues, NamesStringsAndDictionariesAreWrittenInPdfSyntax) {
   EXPECT_EQ(value_text(name("A B#(x)")), "/A#20B#23#28x#29");
   EXPECT_EQ(value_text(PdfString{"a(b)\\c\n\xe9"}), "(a\\(b\\)\\\\c\\012\\351)");

@@ -36,6 +36,16 @@ const std::map<std::string, std::size_t> kEmbeddedFonts = {
     {"oxps-4-pages.oxps", 12},
 };
 
+// Images counted over every exported sheet (pdfimages -list rows). None of these files draws a
+// picture on a page: the one picture of the OpenXPS package is its thumbnail, package metadata that
+// mupdf's conversion leaves out too.
+const std::map<std::string, std::size_t> kListedImages = {
+    {"dwfx-tyrannosaurus.dwfx", 0},
+    {"xps-4-docs-13-pages.xps", 0},
+    {"xps-zip-data-descriptor.xps", 0},
+    {"oxps-4-pages.oxps", 0},
+};
+
 std::size_t embedded_fonts(const std::filesystem::path& pdf) {
   std::istringstream lines(fixtures::run_tool({"pdffonts", pdf.string()}).output);
   std::size_t count = 0;
@@ -61,7 +71,7 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
     // mupdf reads XPS by its extension.
     const auto source = dir.path() / (std::filesystem::path(file_name).stem().string() + ".xps");
     std::filesystem::copy_file(real_files / file_name, source);
-    std::size_t fonts = 0;
+    std::size_t fonts = 0, images = 0;
     for (std::size_t i = 0; i < document->pages.size(); ++i) {
       SCOPED_TRACE(file_name + ", sheet " + std::to_string(i + 1));
       const auto written = write_pdf(document, std::vector<std::size_t>{i});
@@ -83,11 +93,14 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
       EXPECT_GE(overlap, least_overlap);
       const std::size_t sheet_fonts = embedded_fonts(pdf);
       fonts += sheet_fonts;
+      const std::size_t sheet_images = listed_images(pdf);
+      images += sheet_images;
       std::cout << file_name << " sheet " << i + 1 << ": overlap " << overlap << ", embedded fonts " << sheet_fonts
-                << ", images " << listed_images(pdf) << "\n";
+                << ", images " << sheet_images << "\n";
       ++sheets;
     }
     EXPECT_EQ(fonts, kEmbeddedFonts.at(file_name)) << file_name;
+    EXPECT_EQ(images, kListedImages.at(file_name)) << file_name;
   }
   EXPECT_GT(sheets, 1u);
 }

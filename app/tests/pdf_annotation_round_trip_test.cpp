@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/dispatch/annotation_info.hpp"
+#include "app/dispatch/pdf_annotation.hpp"
+#include "app/tests/dispatch_call.hpp"
+#include "core/support/json.hpp"
+#include "pdf/annotate.hpp"
+#include "pdf/document.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::app {
+namespace {
+
+// The front-end's records go out through the PDF writer and come back when the file is opened.
+TEST(PdfAnnotationRoundTrip, ExportedAnnotationsComeBackThroughOpenFile) {
+  auto document = std::make_shared<Document>();
+  for (const double width : {1000.0, 800.0}) {
+    Page page;
+    page.width = width;
+    page.height = 700;
+    document->pages.push_back(page);
+  }
+  auto infos = annotation_infos_from_json(parse_json_strict(R"([
+      {"id": "a", "mode": "arrow", "pageIndex": 1, "points": [[100, 100], [300, 200]], "measurement": 0,
+       "label": "", "doubleArrow": true, "color": "#16a34a", "note": "ver"},
+      {"id": "b", "mode": "text", "pageIndex": 0, "points": [[50, 60]], "measurement": 0, "label": "",
+       "text": "Cotação errada"},
+      {"id": "c", "mode": "polygon", "pageIndex": 0, "points": [[10, 10], [90, 10], [90, 90]],
+       "measurement": 12.5, "label": "12,5 m²", "filled": true},
+      {"id": "d", "mode": "line", "pageIndex": 7, "points": [[0, 0], [1, 1]], "measurement": 0, "label": ""}
+    ])").value());
+  ASSERT_TRUE(infos) << infos.error();
+  auto pdf = pdf::write_pdf(document, std::nullopt);
+  ASSERT_TRUE(pdf);
+  const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+  ASSERT_TRUE(annotated) << annotated.error().message();
+  const fixtures::ScratchDir dir;
+  const auto path = dir.write("anotado.pdf", *annotated);
+
+  Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+  const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
+  ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
+  const OrderedJson info = OrderedJson::parse(answer->json);
+  ASSERT_EQ(info["annotations"].size(), 3u);  // the one of a sheet that is not there is dropped
+  const OrderedJson& text = info["annotations"][0];
+  EXPECT_EQ(text["mode"], "text");
+  EXPECT_EQ(text["pageIndex"], 0);
+  EXPECT_EQ(text["text"], "Cotação errada");
+  EXPECT_NEAR(text["points"][0]["x"].get<double>(), 50, 1e-3);
+  const OrderedJson& polygon = info["annotations"][1];
+  EXPECT_EQ(polygon["mode"], "polygon");
+  EXPECT_EQ(polygon["filled"], true);
+  EXPECT_EQ(polygon["points"].size(), 3u);
+  const OrderedJson& arrow = info["annotations"][2];
+  EXPECT_EQ(arrow["mode"], "arrow");
+  EXPECT_EQ(arrow["pageIndex"], 1);
+  EXPECT_EQ(arrow["arrowStart"], true);
+  EXPECT_EQ(arrow["color"], "#16a34a");
+  EXPECT_NEAR(arrow["points"][1]["y"].get<double>(), 200, 1e-3);
+}
+
+}  // namespace
+}  // namespace tavro::app
