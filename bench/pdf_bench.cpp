@@ -215,7 +215,8 @@ void raster_export(benchmark::State& state, const fs::path& package) {
     if (!pdf) return state.SkipWithError(pdf.error().c_str());
     size = pdf->size();
   }
-  state.counters["sheet_ms"] = benchmark::Counter(1000.0 * double(document->pages.size()),
+  // Sheets per millisecond, inverted: milliseconds a sheet.
+  state.counters["sheet_ms"] = benchmark::Counter(double(document->pages.size()) / 1000,
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
   state.counters["pdf_MiB"] = double(size) / (1 << 20);
