@@ -1,6 +1,7 @@
 // The choices of the PDF export dialog and the export they make.
 import { get } from 'svelte/store';
-import { annotations } from '../measure/annotationStore';
+import { annotations } from '../annotate/annotationStore';
+import { sendableAnnotations } from '../measure/finiteMeasurements';
 import { cancelledText } from '../services/ipc/commandResult';
 import { exportPdf, stripSelectionFlags, type ExportPdfArgs, type HeldAnnotation } from '../services/ipc/commands';
 import { exportPdfDialog } from '../services/ipc/dialogs';
@@ -102,7 +103,7 @@ export async function runPdfExport(run: ExportRun): Promise<boolean> {
   run.onStart(exportId);
   try {
     const result = await exportPdf(
-      exportArguments({ ...run, outputPath, annotations: get(annotations), exportId }),
+      exportArguments({ ...run, outputPath, annotations: sendableAnnotations(get(annotations)), exportId }),
     );
     if (result.success) {
       notify('success', translate('common.success'), translate('export.success'));

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
-import { annotations } from '../../src/measure/annotationStore';
+import { annotations } from '../../src/annotate/annotationStore';
 import { setShellBridge } from '../../src/services/ipc/bridge';
 import { notifications, dismissNotification } from '../../src/services/notifications';
 import { singleRun } from '../../src/services/singleRun';
