@@ -11,13 +11,15 @@
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/annot/inject.hpp"
 #include "pdf/document.hpp"
+#include "pdf/raster_export.hpp"
 #include "peak_memory.hpp"
 #include "tools/fixtures/fonts_images_xps.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
 
-// Vector PDF export of a DWFx package (reading included) against mupdf's conversion of the same file.
+// Vector PDF export of a DWFx package (reading included) against mupdf's conversion of the same file,
+// and raster export of a sheet set against mupdf's rendering of it into a PDF.
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,6 +192,53 @@ void BM_InjectTenThousandAnnotations(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
+fs::path twenty_sheets() {
+  static const fs::path path = [] {
+    std::vector<SheetSpec> sheets;
+    const std::string body = polyline_paths(30, 1587, 1123);
+    for (int i = 1; i <= 20; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, body});
+    return write_package("sheets-20.xps", sheets);
+  }();
+  return path;
+}
+
+// Raster export at state.range(0) dpi of a document read beforehand.
+void raster_export(benchmark::State& state, const fs::path& package) {
+  std::ifstream file(package, std::ios::binary);
+  auto read = tavro::dwfx::read_dwfx(file);
+  if (!read) return state.SkipWithError(read.error().message().c_str());
+  const auto document = std::make_shared<const tavro::Document>(std::move(read).value());
+  tavro::bench::reset_peak_memory();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto pdf = tavro::pdf::export_raster_pdf(document, double(state.range(0)), std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().c_str());
+    size = pdf->size();
+  }
+  // Sheets per millisecond, inverted: milliseconds a sheet.
+  state.counters["sheet_ms"] = benchmark::Counter(double(document->pages.size()) / 1000,
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+  state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+void mutool_draw(benchmark::State& state, const fs::path& package) {
+  if (!tavro::fixtures::tool_available("mutool")) return state.SkipWithError("mutool is not installed");
+  const fs::path out = scratch().path() / "mutool-draw.pdf";
+  const fs::path memory = scratch().path() / "mutool-draw-peak.txt";
+  const std::string dpi = std::to_string(state.range(0));
+  for (auto _ : state) {
+    const auto run = tavro::fixtures::run_tool({"/usr/bin/time", "-f", "%M", "-o", memory.string(), "mutool", "draw",
+                                                "-q", "-r", dpi, "-o", out.string(), package.string()});
+    if (run.status != 0) return state.SkipWithError("mutool draw failed");
+  }
+  double peak_kib = 0;
+  std::ifstream(memory) >> peak_kib;
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = peak_kib / 1024;
+}
+
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
 void BM_MutoolConvertTyrannosaurus(benchmark::State& state) { mutool_convert(state, tyrannosaurus()); }
 void BM_PdfExport300Sheets(benchmark::State& state) { export_pdf(state, three_hundred_sheets()); }
@@ -203,6 +252,8 @@ void BM_MutoolConvertXpsWithFonts(benchmark::State& state) {
 void BM_PdfExportFontsAndImages(benchmark::State& state) { export_pdf(state, fonts_and_images()); }
 void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(state, fonts_and_images()); }
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
+void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
+void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets()); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
@@ -216,5 +267,7 @@ BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterExport20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "app/commands/command_groups.hpp"
+#include "app/commands/pdf_output.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "converter/write_dwfx.hpp"
 #include "core/loader/open_drawing.hpp"
+#include "core/support/replace_file.hpp"
+#include "pdf/document.hpp"
 
 namespace tavro::app {
 namespace {
@@ -44,9 +47,30 @@ void save_as_dwfx(const CommandContext& context, const CommandArgs& args, Reply 
       });
 }
 
+void save_as_pdf(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  auto stored = context.state->get_document(args.get<std::string>("docId"));
+  if (!stored) return reply(document_not_found());
+  PdfRequest request{std::move(*stored), sheet_indices(args),
+                     to_pdf_annotations(args.optional<std::vector<AnnotationInfo>>("annotations"))};
+  answer_after_blocking<std::optional<std::string>>(
+      context.runtime, reply, BlockingJob::Write,
+      [request = std::move(request), path = args.get<std::string>("outputPath")]() -> std::optional<std::string> {
+        auto written = pdf::write_pdf(request.document, request.page_indices);
+        if (!written) return "Erro ao exportar PDF: " + written.error().message();
+        auto annotated = add_annotations(request, std::move(written).value());
+        if (!annotated) return "Erro ao exportar PDF: " + annotated.error().message();
+        auto saved = replace_file(path, *annotated);
+        if (!saved) return "Erro ao escrever PDF: " + saved.error();
+        return std::nullopt;
+      },
+      [](std::optional<std::string> failure) {
+        return failure ? CommandAnswer::of_error(std::move(*failure)) : json_answer(Json(nullptr));
+      });
+}
+
 }  // namespace
 
-// Conversion and saving as DWFx; saving as PDF waits for the PDF writer.
+// Conversion, and saving as DWFx or as a vector PDF.
 void register_convert_commands(CommandTable& table) {
   table.add({"convert_to_dwfx",
              {{"inputPath", ArgKind::Text}, {"outputPath", ArgKind::Text}},
@@ -61,7 +85,7 @@ void register_convert_commands(CommandTable& table) {
               {"outputPath", ArgKind::Text},
               {"pageIndices", ArgKind::SizeList, true},
               {"annotations", ArgKind::AnnotationList, true}},
-             unavailable("save_as_pdf")});
+             save_as_pdf});
 }
 
 }  // namespace tavro::app

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/json.hpp"
 #include "core/support/result.hpp"
 
 namespace tavro::app {
@@ -29,6 +30,10 @@ using AnswerHandler = std::function<void(CommandAnswer)>;
 struct ShellHooks {
   // Opens a further viewer window; the error is the shell's own text.
   std::function<Result<Unit, std::string>()> open_new_window;
+  // Opens a print file with the system's default application for PDF files.
+  std::function<Result<Unit, std::string>(const std::string& path)> open_print_file;
+  // Sends an event to every window.
+  std::function<void(const std::string& event, const Json& payload)> emit_event;
 };
 
 }  // namespace tavro::app

@@ -61,6 +61,13 @@ int run() {
     if (DesktopShell* shell = shell_slot.load()) return shell->open_viewer_window();
     return fail(std::string("a janela principal ainda não está pronta"));
   };
+  hooks.open_print_file = [&shell_slot](const std::string& path) -> Result<Unit, std::string> {
+    if (DesktopShell* shell = shell_slot.load()) return shell->open_path(path);
+    return fail(std::string("a janela principal ainda não está pronta"));
+  };
+  hooks.emit_event = [&shell_slot](const std::string& event, const Json& payload) {
+    if (DesktopShell* shell = shell_slot.load()) shell->emit("", event, payload);
+  };
   // Ended before the shell: the answers of running commands reach a shell that is still whole.
   std::optional<app::Dispatcher> dispatcher(std::in_place, state, hooks);
 

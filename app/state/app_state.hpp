@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/state/cmd_session.hpp"
+#include "app/state/export_control.hpp"
 #include "app/state/geometry_cache.hpp"
 #include "app/state/guarded.hpp"
 #include "app/state/sign_settings.hpp"
@@ -53,6 +54,7 @@ class AppState {
   Guarded<GeometryCache>& geometry_cache() { return geometry_cache_; }
   Guarded<CmdSessionMap>& cmd_sessions() { return cmd_sessions_; }
   Guarded<SignSettings>& sign_settings() { return sign_settings_; }
+  ExportControl& exports() { return exports_; }
 
  private:
   mutable std::shared_mutex documents_mutex_;
@@ -62,6 +64,7 @@ class AppState {
   Guarded<GeometryCache> geometry_cache_;
   Guarded<CmdSessionMap> cmd_sessions_;
   Guarded<SignSettings> sign_settings_{SignSettings::from_environment()};
+  ExportControl exports_;
 };
 
 }  // namespace tavro::app

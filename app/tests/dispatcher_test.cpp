@@ -21,12 +21,13 @@ constexpr const char* kCommands[] = {
     "get_page_scale_factor", "export_pdf", "print_document", "convert_to_dwfx", "save_as_dwfx",
     "save_as_pdf", "sign_document", "get_signature_info", "verify_signatures", "list_smart_card_readers",
     "list_certificates", "cmd_sign_init", "cmd_sign_complete", "cmd_compare_get_pages_svg",
-    "cmd_compare_get_pages_geometry", "cmd_compare_get_two_documents", "cmd_compare_get_document_pairs"};
+    "cmd_compare_get_pages_geometry", "cmd_compare_get_two_documents", "cmd_compare_get_document_pairs",
+    "cancel_export"};
 
-TEST(Dispatcher, AcceptsExactlyTheThirtySixNames) {
+TEST(Dispatcher, AcceptsExactlyTheThirtySevenNames) {
   Dispatcher dispatcher(std::make_shared<AppState>(), {});
   std::set<std::string> names(std::begin(kCommands), std::end(kCommands));
-  ASSERT_EQ(names.size(), 36u);
+  ASSERT_EQ(names.size(), 37u);
   for (const char* name : kCommands) {
     const auto answer = call(dispatcher, name, "{}");
     ASSERT_TRUE(answer) << name;
@@ -52,11 +53,11 @@ TEST(Dispatcher, ArgumentErrorsComeBeforeTheDocumentIsLookedUp) {
   EXPECT_NE(unparsable->error.find("`get_page_names`"), std::string::npos);
 }
 
-TEST(Dispatcher, CommandsOfLaterSubsystemsCheckArgumentsThenSayTheyAreUnavailable) {
+TEST(Dispatcher, OptionalArgumentsMayBeNullAndWrongTypesAreRefused) {
   Dispatcher dispatcher(std::make_shared<AppState>(), {});
   const auto answer = call(dispatcher, "export_pdf", R"({"docId": "d", "outputPath": "/tmp/x.pdf", "dpi": null})");
   ASSERT_EQ(answer->kind, CommandAnswer::Kind::Error);
-  EXPECT_EQ(answer->error, "A função 'export_pdf' não está disponível nesta versão");
+  EXPECT_EQ(answer->error, "Documento não encontrado");
 
   const auto bad = call(dispatcher, "export_pdf", R"({"docId": "d", "outputPath": "/tmp/x.pdf", "vectorial": 1})");
   EXPECT_NE(bad->error.find("`vectorial`"), std::string::npos) << bad->error;

@@ -89,6 +89,10 @@ bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
     file.write_stream(mask_ref, image_dict(image, false), *mask);
     dict.set("SMask", mask_ref);
   }
+  if (image.deflated) {
+    file.write_stream(ref, std::move(dict), samples(image.samples));
+    return true;
+  }
   const auto compressed = flate_compress({samples(image.samples)});
   if (!compressed) return false;
   file.write_stream(ref, std::move(dict), *compressed);

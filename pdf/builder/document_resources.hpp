@@ -28,6 +28,8 @@ struct ImageObject {
   int bits = 8;
   std::vector<std::uint8_t> samples;
   std::vector<std::uint8_t> mask;  // empty for none
+  // The samples are already one zlib stream (an image too large to keep uncompressed); no mask then.
+  bool deflated = false;
 };
 
 // The fonts, graphics states and images that the pages of one document share; each is written once.

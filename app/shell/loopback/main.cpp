@@ -68,6 +68,13 @@ int main(int argc, char** argv) {
     if (host_slot) return host_slot->open_viewer_window();
     return fail(std::string("o anfitrião ainda não está pronto"));
   };
+  hooks.open_print_file = [&host_slot](const std::string& path) -> Result<Unit, std::string> {
+    if (host_slot) return host_slot->open_path(path);
+    return fail(std::string("o anfitrião ainda não está pronto"));
+  };
+  hooks.emit_event = [&host_slot](const std::string& event, const Json& payload) {
+    if (host_slot) host_slot->emit("", event, payload);
+  };
   app::Dispatcher dispatcher(state, hooks);
   std::string control = app::new_uuid_v4();
   shell::LoopbackHost host(std::move(*config), *key, control,

@@ -1,4 +1,4 @@
-// Saving the document as DWFx with its annotations, and printing it.
+// Saving the document as DWFx with its annotations, and printing it; neither runs twice at once.
 import { get } from 'svelte/store';
 import { annotations } from '../annotate/annotationStore';
 import { sendableAnnotations } from '../measure/finiteMeasurements';
@@ -6,9 +6,10 @@ import { cancelledText } from '../services/ipc/commandResult';
 import { printDocument, saveAsDwfx } from '../services/ipc/commands';
 import { translate } from '../services/i18n';
 import { notify } from '../services/notifications';
+import { singleRun } from '../services/singleRun';
 import { documentOrWarn } from './toolbarRules';
 
-export async function saveDocumentAsDwfx(): Promise<void> {
+async function saveDocumentAsDwfx(): Promise<void> {
   const docId = documentOrWarn('export.noDocument');
   if (docId === null) return;
   const result = await saveAsDwfx(docId, sendableAnnotations(get(annotations)));
@@ -16,10 +17,13 @@ export async function saveDocumentAsDwfx(): Promise<void> {
   else if (result.error !== cancelledText) notify('error', translate('common.error'), result.error || translate('saveDwfx.error'));
 }
 
-export async function printCurrentDocument(): Promise<void> {
+async function printCurrentDocument(): Promise<void> {
   const docId = documentOrWarn('print.noDocument');
   if (docId === null) return;
   const result = await printDocument(docId);
   if (result.success) notify('success', translate('common.success'), translate('print.success'));
   else notify('error', translate('common.error'), result.error || translate('print.error'));
 }
+
+export const saveRun = singleRun(saveDocumentAsDwfx);
+export const printRun = singleRun(printCurrentDocument);

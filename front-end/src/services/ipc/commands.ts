@@ -95,6 +95,26 @@ export function removePage(docId: string, index: number) {
   return runCommand<never>('remove_page', { docId, index }, 'nothing');
 }
 
+/** The arguments of `export_pdf`; `exportId` names the run for its progress events and `cancel_export`. */
+export interface ExportPdfArgs {
+  docId: string;
+  outputPath: string;
+  dpi: number;
+  pageIndices: number[] | null;
+  vectorial: boolean;
+  annotations?: AnnotationInfo[];
+  exportId?: string;
+}
+
+export function exportPdf(args: ExportPdfArgs) {
+  return runCommand<never>('export_pdf', { ...args }, 'nothing');
+}
+
+/** Asks the running export to stop after its current sheet; answers whether one ran under that id. */
+export function cancelExport(exportId: string) {
+  return runCommand<boolean>('cancel_export', { exportId });
+}
+
 export function printDocument(docId: string) {
   return runCommand<never>('print_document', { docId }, 'nothing');
 }

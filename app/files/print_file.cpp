@@ -1,0 +1,81 @@
+#include "app/files/print_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
+namespace tavro::app {
+namespace {
+
+// Names tried when several prints end in the same millisecond.
+constexpr int kNameAttempts = 100;
+
+std::string system_error_text(int error) { return std::strerror(error); }
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool is_print_file_name(const std::string& name) {
+  static const std::regex kName(R"(tavro_print_[0-9]+(_[0-9]+)?\.pdf)");
+  return std::regex_match(name, kName);
+}
+
+void remove_old_print_files(const std::filesystem::path& folder, std::chrono::system_clock::time_point now) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!is_print_file_name(entry.path().filename().string())) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+    if (now - modified > kPrintFileAge) ::unlink(entry.path().c_str());
+  }
+}
+
+}  // namespace
+
+Result<std::filesystem::path, std::string> print_folder(const std::filesystem::path& temporary_folder) {
+  const std::filesystem::path folder = temporary_folder / ("tavro2d-print-" + std::to_string(::getuid()));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text(errno));
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return fail(system_error_text(errno));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    return fail(folder.string() + ": " + system_error_text(EACCES));
+  return folder;
+}
+
+Result<std::filesystem::path, std::string> write_print_file(const std::filesystem::path& folder,
+                                                            std::chrono::system_clock::time_point now,
+                                                            std::span<const std::uint8_t> bytes) {
+  remove_old_print_files(folder, now);
+  const auto millis = std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  const std::string stem = "tavro_print_" + std::to_string(millis);
+  std::filesystem::path path;
+  int fd = -1;
+  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+    path = folder / (attempt == 0 ? stem + ".pdf" : stem + "_" + std::to_string(attempt) + ".pdf");
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return fail(system_error_text(errno));
+  }
+  if (fd < 0) return fail(system_error_text(EEXIST));
+  const bool written = write_all(fd, bytes);
+  const int write_error = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(path.c_str());
+    return fail(system_error_text(written ? errno : write_error));
+  }
+  return path;
+}
+
+}  // namespace tavro::app

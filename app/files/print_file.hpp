@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "core/support/result.hpp"
+
+namespace tavro::app {
+
+// Print files older than this are removed at the next print: the system's viewer has long read them.
+inline constexpr std::chrono::hours kPrintFileAge{24};
+
+// The folder of this user's print files, "tavro2d-print-<uid>" in the system's temporary folder:
+// made with mode 0700 when missing; refused when it is a link, not a folder, or not this user's alone.
+Result<std::filesystem::path, std::string> print_folder(const std::filesystem::path& temporary_folder);
+
+// Writes the bytes to a new file "tavro_print_<ms>.pdf" of the folder ("tavro_print_<ms>_<n>.pdf"
+// when that name is taken), created exclusively with mode 0600, after removing the print files of
+// the folder older than kPrintFileAge. Answers the file's path or the system's error text.
+Result<std::filesystem::path, std::string> write_print_file(const std::filesystem::path& folder,
+                                                            std::chrono::system_clock::time_point now,
+                                                            std::span<const std::uint8_t> bytes);
+
+}  // namespace tavro::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+
+namespace tavro::pdf {
+
+// Told after each sheet how many of the selected sheets are done; answering false stops the export
+// before the next sheet.
+using SheetProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// The answer of a stopped export.
+inline constexpr const char* kExportCancelled = "Exportação cancelada";
+
+// The pixel size of a side of length units (page units) at scale pixels a unit: to the nearest
+// whole number, at least 1 (also for a length that is not a number), at most 2^32 - 1.
+std::uint32_t raster_pixels(double units, double scale);
+
+// The selected sheets (every sheet when page_indices is absent or empty) as a PDF of one image a
+// page, rendered from the page SVG at dpi pixels an inch (dpi > 0), one page per selected sheet in
+// ascending order, each of the sheet's size. Fails with a Portuguese message.
+Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
+    std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
+    const SheetProgress& progress = {});
+
+}  // namespace tavro::pdf

@@ -1,0 +1,289 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/dwfx/package_reader.hpp"
+#include "pdf/document.hpp"
+#include "pdf/raster_export.hpp"
+#include "peer_checks.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/real_files.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+constexpr const char* kSerifFont = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+Text label(std::string content, double x, double y, double size = 40) {
+  Text text;
+  text.text = std::move(content);
+  text.font_family = "Arial";
+  text.x = x;
+  text.y = y;
+  text.font_size = size;
+  text.fill = {0, 0, 0, 1};
+  return text;
+}
+
+Page sheet(double width, double height) {
+  Page page;
+  page.width = width;
+  page.height = height;
+  page.primitives.push_back(Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 6}, 0, 0, width, height});
+  page.primitives.push_back(label("Planta", 40, 80));
+  return page;
+}
+
+std::shared_ptr<const Document> document_of(std::vector<Page> pages, std::optional<std::string> title = {}) {
+  Document document;
+  document.metadata.title = std::move(title);
+  document.pages = std::move(pages);
+  return std::make_shared<const Document>(std::move(document));
+}
+
+std::shared_ptr<const Document> four_sheets() {
+  return document_of({sheet(1122.52, 793.7), sheet(1587.4, 1122.52), sheet(500, 500), sheet(1000, 300)});
+}
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// pdfimages -list rows: width, height, x-ppi of each image, page by page.
+struct ListedImage {
+  int page, width, height, ppi;
+  std::string colour, encoding;
+};
+std::vector<ListedImage> listed_images(const std::filesystem::path& pdf) {
+  std::istringstream lines(fixtures::run_tool({"pdfimages", "-list", pdf.string()}).output);
+  std::vector<ListedImage> images;
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    ListedImage image;
+    std::string num, type, comp, bpc, interp, object, id;
+    fields >> image.page >> num >> type >> image.width >> image.height >> image.colour >> comp >> bpc >> image.encoding >>
+        interp >> object >> id >> image.ppi;
+    images.push_back(image);
+  }
+  return images;
+}
+
+// "Page size" lines of pdfinfo for every page, which must match between the two writers.
+std::vector<std::string> page_sizes(const std::filesystem::path& pdf, int pages) {
+  std::istringstream lines(testing::pdfinfo(pdf, 1, pages));
+  std::vector<std::string> sizes;
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("Page ")) sizes.push_back(line);
+  return sizes;
+}
+
+TEST(RasterPixels, RoundsHalvesAwayAndKeepsAtLeastOnePixel) {
+  struct Case {
+    double units, dpi;
+    std::uint32_t pixels;
+  };
+  const Case cases[] = {{1122.52, 150, 1754}, {1000, 150, 1563}, {0, 150, 1}, {NAN, 150, 1}, {-5, 150, 1},
+                        {1e30, 600, 4'294'967'295u}, {96, 72, 72}};
+  for (const Case& c : cases) EXPECT_EQ(raster_pixels(c.units, c.dpi / 96), c.pixels) << c.units << " at " << c.dpi;
+}
+
+TEST(RasterExportErrors, SelectionAndSizeFailuresNameThePage) {
+  const auto empty = std::make_shared<const Document>();
+  const auto document = four_sheets();
+  std::vector<Page> pages(5, sheet(100, 100));
+  pages[4].width = 1e9;  // 1.5e9 pixels wide at 150 dpi
+  const auto huge = document_of(std::move(pages));
+  struct Case {
+    std::shared_ptr<const Document> document;
+    std::optional<std::vector<std::size_t>> indices;
+    std::string message;
+  };
+  const Case cases[] = {
+      {empty, std::vector<std::size_t>{0}, "Documento sem páginas"},
+      {document, std::vector<std::size_t>{9}, "Nenhuma página válida seleccionada"},
+      {huge, std::vector<std::size_t>{4}, "Página 5: Dimensões inválidas (1562500000×156px)"},
+  };
+  for (const Case& c : cases) {
+    const auto result = export_raster_pdf(c.document, 150, c.indices);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.message);
+  }
+}
+
+TEST(RasterExport, StopsWhenProgressSaysSo) {
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  const auto result = export_raster_pdf(four_sheets(), 72, std::nullopt, [&](std::size_t done, std::size_t total) {
+    told.emplace_back(done, total);
+    return done < 2;
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kExportCancelled);
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}}));
+}
+
+TEST(RasterExport, PagesMatchTheVectorPdfOfTheSameSelection) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto document = four_sheets();
+  const std::vector<std::size_t> selection{3, 0, 0, 7};
+  const auto raster = export_raster_pdf(document, 150, selection);
+  ASSERT_TRUE(raster) << raster.error();
+  const auto vector = write_pdf(document, selection);
+  ASSERT_TRUE(vector) << vector.error().message();
+  const auto raster_pdf = dir.path() / "raster.pdf";
+  const auto vector_pdf = dir.path() / "vector.pdf";
+  testing::write_file(raster_pdf, *raster);
+  testing::write_file(vector_pdf, *vector);
+
+  const auto check = testing::qpdf_check(raster_pdf);
+  EXPECT_TRUE(check.clean) << check.report;
+  EXPECT_EQ(page_sizes(raster_pdf, 2), page_sizes(vector_pdf, 2));
+  EXPECT_TRUE(std::regex_search(testing::pdfinfo(raster_pdf), std::regex(R"(Pages:\s+2\n)")));
+  EXPECT_TRUE(std::regex_search(testing::pdfinfo(raster_pdf), std::regex(R"(Title:\s+Zelbo Tavro 2D\n)")));
+
+  const auto images = listed_images(raster_pdf);
+  ASSERT_EQ(images.size(), 2u);
+  // Sheet 0 (297 mm wide) is the first page, sheet 3 the second.
+  EXPECT_EQ(images[0].page, 1);
+  EXPECT_EQ(images[0].width, 1754);
+  EXPECT_EQ(images[0].height, 1240);
+  EXPECT_EQ(images[0].ppi, 150);
+  EXPECT_EQ(images[1].width, 1563);
+  EXPECT_EQ(images[1].colour, "rgb");
+  EXPECT_EQ(images[1].encoding, "image");
+  // Flate-compressed: a mostly white A4 page is a few kilobytes, not 6.5 MB of samples.
+  EXPECT_LT(raster->size(), 200'000u);
+
+  // One layer "Layer 1" per page (its name a UTF-16 text string).
+  const std::string text(raster->begin(), raster->end());
+  const std::regex layers(R"(/Type /OCG/Name <FEFF004C006100790065007200200031>)", std::regex::icase);
+  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), layers), std::sregex_iterator()), 2);
+
+  // The raster shows what the vector page shows.
+  const auto rendered = testing::render_pdf_page(raster_pdf, 1, 30);
+  const auto drawn = testing::render_pdf_page(vector_pdf, 1, 30);
+  EXPECT_GE(testing::ink_overlap(rendered, drawn), 0.9);
+}
+
+TEST(RasterExport, TitledDocumentAndZeroWidthSheet) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto raster = export_raster_pdf(document_of({sheet(0, 200)}, "Planta ação"), 150, std::nullopt);
+  ASSERT_TRUE(raster) << raster.error();
+  const auto pdf = dir.path() / "thin.pdf";
+  testing::write_file(pdf, *raster);
+  EXPECT_TRUE(std::regex_search(testing::pdfinfo(pdf), std::regex(R"(Title:\s+Planta ação\n)")));
+  EXPECT_TRUE(std::regex_search(testing::pdfinfo(pdf), std::regex(R"(Page    1 size:\s+0 x 150 pts\n)")));
+  const auto images = listed_images(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, 1);
+}
+
+// A sheet drawing its text in its own font (DejaVu Serif) against the same sheet without the font.
+TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
+  if (!testing::pdf_peers_available() || !std::filesystem::exists(kSerifFont))
+    GTEST_SKIP() << "PDF peer programs or DejaVu Serif are not installed";
+  fixtures::ScratchDir dir;
+  const auto render = [&](std::vector<std::uint8_t> font, const std::string& name) {
+    Page page;
+    page.width = 600;
+    page.height = 150;
+    Text text = label("Agrg Hamburgefonts", 20, 100, 48);
+    text.font_uri = "/Resources/planta.ttf";
+    page.primitives.push_back(text);
+    page.resources.push_back({"/Resources/planta.ttf", SharedBytes(std::move(font)), "application/x-font-ttf",
+                              ResourceKind::Font});
+    const auto raster = export_raster_pdf(document_of({page}), 96, std::nullopt);
+    EXPECT_TRUE(raster) << raster.error();
+    const auto pdf = dir.path() / (name + ".pdf");
+    testing::write_file(pdf, raster ? *raster : std::vector<std::uint8_t>{});
+    return testing::render_pdf_page(pdf, 1, 96);
+  };
+  const auto own = render(file_bytes(kSerifFont), "own");
+  const auto damaged = render({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, "damaged");
+  ASSERT_GT(own.width, 0);
+  ASSERT_EQ(own.pixels.size(), damaged.pixels.size());
+  const auto inked = [](const testing::GreyImage& image) {
+    return std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint8_t p) { return p < 128; });
+  };
+  EXPECT_GT(inked(own), 500);
+  EXPECT_GT(inked(damaged), 500);  // drawn with the fallback font
+  EXPECT_LT(testing::ink_overlap(own, damaged), 0.9);
+}
+
+// A sheet more than cairo's 32,767 pixels wide and taller than one band: the diagonal runs on through
+// every tile and band.
+TEST(RasterExport, WideSheetsAreDrawnInTilesAndBands) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  Page page;
+  page.width = 33000;
+  page.height = 1100;
+  page.primitives.push_back(Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 40}, 0, 0, 33000, 1100});
+  const auto raster = export_raster_pdf(document_of({page}), 96, std::nullopt);
+  ASSERT_TRUE(raster) << raster.error();
+  const auto pdf = dir.path() / "wide.pdf";
+  testing::write_file(pdf, *raster);
+  const auto images = listed_images(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, 33000);
+  EXPECT_EQ(images[0].height, 1100);
+  const auto picture = testing::render_pdf_page(pdf, 1, 4);  // 1375 x 46 pixels
+  ASSERT_GT(picture.width, 1000);
+  for (double f : {0.05, 0.3, 0.49, 0.51, 0.7, 0.95}) {
+    const int x = static_cast<int>(f * picture.width);
+    const int y = static_cast<int>(f * picture.height);
+    EXPECT_LT(picture.pixels[std::size_t(y) * picture.width + x], 200) << "at " << f;
+  }
+}
+
+// Every sheet of the real packages as a raster page: clean for qpdf and like mupdf's render of the
+// source.
+TEST(RasterRealFiles, SheetsLookLikeMupdfsRenderOfTheSource) {
+  REAL_FILES_OR_SKIP(real_files);
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  const std::map<std::string, double> least_overlap = {
+      {"dwfx-tyrannosaurus.dwfx", 0.9}, {"xps-4-docs-13-pages.xps", 0.9}, {"oxps-4-pages.oxps", 0.85}};
+  fixtures::ScratchDir dir;
+  std::size_t sheets = 0;
+  for (const auto& [file_name, least] : least_overlap) {
+    std::ifstream file(real_files / file_name, std::ios::binary);
+    auto read = dwfx::read_dwfx(file);
+    if (!read) continue;
+    const auto document = std::make_shared<const Document>(std::move(read).value());
+    const auto source = dir.path() / (std::filesystem::path(file_name).stem().string() + ".xps");
+    std::filesystem::copy_file(real_files / file_name, source);
+    const auto raster = export_raster_pdf(document, 72, std::nullopt);
+    ASSERT_TRUE(raster) << raster.error();
+    const auto pdf = dir.path() / (file_name + ".pdf");
+    testing::write_file(pdf, *raster);
+    const auto check = testing::qpdf_check(pdf);
+    EXPECT_TRUE(check.clean) << check.report;
+    for (std::size_t i = 0; i < document->pages.size(); ++i) {
+      SCOPED_TRACE(file_name + ", sheet " + std::to_string(i + 1));
+      const Page& page = document->pages[i];
+      const int dpi = std::max(1, static_cast<int>(600 * 96 / std::max(page.width, page.height)));
+      const auto exported = testing::render_pdf_page(pdf, static_cast<int>(i) + 1, dpi);
+      const auto original = testing::render_with_mupdf(source, static_cast<int>(i) + 1, dpi);
+      const double overlap = testing::ink_overlap(exported, original);
+      EXPECT_GE(overlap, least);
+      std::cout << file_name << " sheet " << i + 1 << ": overlap " << overlap << "\n";
+      ++sheets;
+    }
+  }
+  EXPECT_GT(sheets, 1u);
+}
+
+}  // namespace
+}  // namespace tavro::pdf
