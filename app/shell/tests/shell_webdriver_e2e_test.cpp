@@ -302,7 +302,7 @@ class Tavro2dRestart : public Tavro2dWebDriver {
     // The process ends of itself here, so a sanitizer build checks it for leaks: those of the toolkit's
     // libraries are not the application's.
     app_environment_ = {"XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
-                        "LSAN_OPTIONS=suppressions=" TAVRO_SOURCE_DIR "/app/shell/tests/toolkit-leaks.supp"};
+                        "LSAN_OPTIONS=suppressions=" TAVRO_SOURCE_DIR "/scripts/lsan-suppressions.txt"};
     std::string page;
     for (int i = 0; i < kPaths; ++i)
       page += "<Path Data=\"M " + std::to_string(i % 400) + ",10 L 300," + std::to_string(i % 290) +
