@@ -18,9 +18,9 @@
 #include "tools/fixtures/layered_dwfx.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
+#include "tools/fixtures/sheet_set_dwfx.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
 #include "tools/fixtures/test_pki.hpp"
-#include "tools/fixtures/sheet_set_dwfx.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 #include "tools/fixtures/xaml_pages.hpp"
 
