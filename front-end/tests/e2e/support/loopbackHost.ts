@@ -27,8 +27,9 @@ export class LoopbackHost {
     private firstLaunch: string | null,
   ) {}
 
-  static async start(): Promise<LoopbackHost> {
-    const child = spawn(hostBinary, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  /** args: the host's options (see its main), such as the network of HTTPS stand-ins. */
+  static async start(args: string[] = []): Promise<LoopbackHost> {
+    const child = spawn(hostBinary, args, { stdio: ['pipe', 'pipe', 'inherit'] });
     const first = await new Promise<string>((done, fail) => {
       const timer = setTimeout(() => fail(new Error('loopback host did not start')), startTimeoutMs);
       const lines = createInterface({ input: child.stdout! });
