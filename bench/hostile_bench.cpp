@@ -1,7 +1,11 @@
 // The files of ../shared/hostile through the dispatcher as the viewer asks for them: one benchmark per
 // file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
-// slowest_ms is the longest single command, the figure that must stay within two seconds.
+// slowest_ms is the longest single command, the figure that must stay within two seconds;
+// slowest_cpu_ms the most CPU time (all threads) one command took, which a loaded machine disturbs
+// far less than wall time.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +28,17 @@ struct Host {
   std::shared_ptr<tavro::app::AppState> state = std::make_shared<tavro::app::AppState>();
   tavro::app::Dispatcher dispatcher{state, {}};
   double slowest_ms = 0;
+  double slowest_cpu_ms = 0;
+
+  static double cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+  }
 
   CommandAnswer call(const std::string& command, const Json& args) {
+    const double cpu_start = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     std::promise<CommandAnswer> answer;
     auto future = answer.get_future();
@@ -33,18 +46,20 @@ struct Host {
     CommandAnswer result = future.get();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     slowest_ms = std::max(slowest_ms, took.count());
+    slowest_cpu_ms = std::max(slowest_cpu_ms, cpu_ms() - cpu_start);
     return result;
   }
 };
 
 void every_command(const fs::path& file, benchmark::State& state) {
-  double slowest = 0;
+  double slowest = 0, slowest_cpu = 0;
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     Host host;
     const CommandAnswer opened = host.call("open_file", {{"path", file.string()}});
     if (opened.kind != CommandAnswer::Kind::Json) {
       slowest = std::max(slowest, host.slowest_ms);
+      slowest_cpu = std::max(slowest_cpu, host.slowest_cpu_ms);
       continue;
     }
     const auto info = tavro::parse_json_strict(opened.json);
@@ -57,8 +72,10 @@ void every_command(const fs::path& file, benchmark::State& state) {
     }
     host.call("get_page_texts", {{"docId", id}});
     slowest = std::max(slowest, host.slowest_ms);
+    slowest_cpu = std::max(slowest_cpu, host.slowest_cpu_ms);
   }
   state.counters["slowest_ms"] = slowest;
+  state.counters["slowest_cpu_ms"] = slowest_cpu;
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 

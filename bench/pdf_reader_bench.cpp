@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,18 +19,26 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPeerRuns = 5;
 
-// Mean wall time of one run of a peer command on path, in seconds (process start included).
+// CPU seconds (user and system) spent so far by this process or by its waited-for children. The
+// ratios compare CPU time, which a loaded machine disturbs far less than wall time.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Mean CPU time of one run of a peer command on path, in seconds (process start included).
 double peer_seconds(const std::string& command, const fs::path& path) {
   const std::string line = command + " '" + path.string() + "' >/dev/null 2>&1";
-  const auto start = Clock::now();
+  const double start = cpu_seconds(RUSAGE_CHILDREN);
   for (int i = 0; i < kPeerRuns; ++i) {
     if (std::system(line.c_str()) != 0) return 0;
   }
-  return std::chrono::duration<double>(Clock::now() - start).count() / kPeerRuns;
+  return (cpu_seconds(RUSAGE_CHILDREN) - start) / kPeerRuns;
 }
 
 // Times read_pdf on the file and reports its ratio to peer commands on the same file.
@@ -41,9 +50,9 @@ void open_and_compare(benchmark::State& state, const fs::path& path,
   std::size_t pages = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = cpu_seconds(RUSAGE_SELF);
     auto document = tavro::read_pdf(bytes, "bench");
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += cpu_seconds(RUSAGE_SELF) - start;
     if (!document) {
       state.SkipWithError(document.error().message().c_str());
       return;

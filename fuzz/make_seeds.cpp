@@ -12,11 +12,15 @@
 #include "core/support/lower_case.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "fuzz/harness/entry_list.hpp"
+#include "sign/sign_package.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 #include "tools/fixtures/layered_dwfx.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
+#include "tools/fixtures/signable_dwfx.hpp"
+#include "tools/fixtures/test_pki.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 #include "tools/fixtures/xaml_pages.hpp"
 
@@ -181,6 +185,25 @@ Bytes read_file(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// An unsigned package and the same package signed by a test signer, for signature verification.
+void generated_signatures(Corpora& corpora) {
+  const fixtures::ScratchDir dir;
+  const Bytes unsigned_package = fixtures::signable_dwfx_package();
+  const fs::path unsigned_path = dir.write("unsigned.dwfx", unsigned_package);
+  const fixtures::TestPki pki = fixtures::make_test_pki();
+  const sign::PackageSigning signing{unsigned_path, dir.path() / "signed.dwfx", "2025-06-01T10:20:30Z",
+                                     "Aprovado", pki.signer.certificate_der()};
+  const auto signer = [&pki](const sign::Sha256Digest& digest) -> Result<Bytes, sign::SignError> {
+    return pki.signer.sign_sha256_digest(digest);
+  };
+  for (const auto& [name, zip] : {std::pair{"generated-unsigned", unsigned_package},
+                                  std::pair{"generated-signed", sign::sign_package(signing, signer)
+                                                                    ? read_file(signing.output)
+                                                                    : Bytes()}}) {
+    if (auto list = entry_list_of_zip(zip)) corpora.add("package_signatures", name, *list);
+  }
+}
+
 // A drawing from disk, in every corpus its kind belongs to.
 void add_file(Corpora& corpora, const fs::path& path) {
   const std::string extension = ascii_lower(path.extension().string());
@@ -208,6 +231,7 @@ int main(int argc, char** argv) {
   generated_dwfx(corpora);
   generated_whip(corpora);
   generated_annotations(corpora);
+  generated_signatures(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }

@@ -25,6 +25,15 @@ StreamInflater::~StreamInflater() {
   if (ready_) inflateEnd(&stream_);
 }
 
+bool StreamInflater::grow(std::size_t capacity) {
+  auto* larger = static_cast<std::uint8_t*>(std::realloc(buffer_.get(), capacity));
+  if (larger == nullptr) return false;
+  buffer_.release();
+  buffer_.reset(larger);
+  capacity_ = capacity;
+  return true;
+}
+
 InflateOutcome StreamInflater::inflate(std::span<const std::uint8_t> input, InflateFormat format,
                                        std::size_t output_limit) {
   InflateOutcome outcome;
@@ -46,11 +55,9 @@ InflateOutcome StreamInflater::inflate(std::span<const std::uint8_t> input, Infl
       outcome.decoded = true;
       break;
     }
-    if (produced == buffer_.size()) {
-      buffer_.resize(std::min(output_limit, std::max(kInitialOutput, buffer_.size() * 2)));
-    }
-    const std::size_t room = std::min(buffer_.size(), output_limit) - produced;
-    stream_.next_out = buffer_.data() + produced;
+    if (produced == capacity_ && !grow(std::min(output_limit, std::max(kInitialOutput, capacity_ * 2)))) break;
+    const std::size_t room = std::min(capacity_, output_limit) - produced;
+    stream_.next_out = buffer_.get() + produced;
     stream_.avail_out = static_cast<uInt>(std::min(room, kMaxFeed));
     const uInt out_before = stream_.avail_out;
     const int status = ::inflate(&stream_, Z_NO_FLUSH);

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include <zlib.h>
 
@@ -35,13 +36,22 @@ class StreamInflater {
 
   // The output of the last attempt (its first produced bytes).
   std::span<const std::uint8_t> output(const InflateOutcome& outcome) const {
-    return std::span<const std::uint8_t>(buffer_).first(outcome.produced);
+    return {buffer_.get(), outcome.produced};
   }
 
  private:
+  // Makes the buffer capacity bytes long, keeping what it holds; false when memory ran out.
+  bool grow(std::size_t capacity);
+
   z_stream stream_{};
   bool ready_ = false;
-  std::vector<std::uint8_t> buffer_;
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Grown by realloc, which moves the pages of a large buffer instead of copying its bytes, and
+  // never zero-filled: zlib writes every byte that is read back.
+  std::unique_ptr<std::uint8_t, Free> buffer_;
+  std::size_t capacity_ = 0;
 };
 
 // The two-byte zlib header test: compression method 8 and a header divisible by 31.

@@ -121,6 +121,13 @@ void read_quoted_texts(std::span<const std::uint8_t> stream, LegacyWhipScan& sca
   }
 }
 
+// A run between JPEG markers is an image only with a frame header giving its size; marked runs of
+// filler would otherwise be kept and carried by every output.
+bool has_frame(std::span<const std::uint8_t> run) {
+  const auto size = read_jpeg_size(run);
+  return size && size->width != 0 && size->height != 0;
+}
+
 // Collects what the scan keeps, within the retained budget.
 class ScanCollector {
  public:
@@ -181,8 +188,10 @@ class ScanCollector {
         ++i;
         continue;
       }
-      const std::size_t length = j + 2 - i;
-      if (length >= kMinJpegBytes && length <= kMaxImageBytes && keep(length)) images_.emplace_back(d.begin() + i, d.begin() + j + 2);
+      const auto run = d.subspan(i, j + 2 - i);
+      if (run.size() >= kMinJpegBytes && run.size() <= kMaxImageBytes && has_frame(run) && keep(run.size())) {
+        images_.emplace_back(run.begin(), run.end());
+      }
       i = j + 2;
     }
   }
@@ -264,10 +273,8 @@ class StreamSearch {
 void place_images(std::vector<std::vector<std::uint8_t>>& images, Page& page) {
   const std::size_t count = images.size();
   for (std::size_t n = 0; n < count; ++n) {
-    std::optional<double> aspect;
-    if (const auto size = read_jpeg_size(images[n]); size && size->width != 0 && size->height != 0) {
-      aspect = double(size->width) / double(size->height);
-    }
+    const JpegSize size = *read_jpeg_size(images[n]);  // every kept image has its frame header
+    const double aspect = double(size.width) / double(size.height);
     const ImageBox box = band_placement(n, count, kSheetWidth, kSheetHeight, aspect);
     const std::string name = "dwf-whip-jpeg-" + std::to_string(n);
     page.resources.push_back(Resource{name, SharedBytes(std::move(images[n])), "image/jpeg", ResourceKind::Image});

@@ -84,6 +84,9 @@ TEST(WhipScan, FileWithoutStreamsGivesTheEmptyRasterSheet) {
 TEST(WhipScan, TwoStreamsWithImagesQuotedTextsAndPlacedTexts) {
   const auto square = synthetic_jpeg(100, 100, 300);
   const auto wide = synthetic_jpeg(400, 100, 2000);
+  std::vector<std::uint8_t> headerless_run = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00};
+  headerless_run.resize(1000, 0);
+  headerless_run.insert(headerless_run.end(), {0xFF, 0xD9});
   WhipStreamContent first;
   first.quoted("Made with AUTOCAD R14")
       .quoted("C:\\PROJ\\PLAN.DWG")
@@ -95,6 +98,7 @@ TEST(WhipScan, TwoStreamsWithImagesQuotedTextsAndPlacedTexts) {
       .bytes(square)
       .placed_text(0, 0, "Sala")
       .bytes(synthetic_jpeg(50, 50, 200))  // too small to be kept
+      .bytes(headerless_run)                // no frame header: not an image
       .placed_text(1000, 500, "Cozinha");
   WhipStreamContent second;
   second.bytes(wide).text("Hall").text_units({'A', 0, 0, 0}).bytes("\xFF\xD8\xFF no end marker");

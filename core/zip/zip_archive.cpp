@@ -19,6 +19,18 @@ constexpr std::uint64_t kMaxSalvageBytes = 256ull << 20;
 constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
+// Deflate yields at most about 1,032 bytes per compressed byte: a deflated entry's declared size
+// within that bound is reserved whole, sparing the copies of growing to it.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+std::uint64_t initial_reserve(const zip_stat_t& stat, std::uint64_t limit) {
+  if (!(stat.valid & ZIP_STAT_SIZE)) return 0;
+  std::uint64_t reserve = std::min(stat.size, kMaxReserve);
+  const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && (stat.valid & ZIP_STAT_COMP_SIZE) &&
+                        stat.comp_method == ZIP_CM_DEFLATE;
+  if (deflated && stat.size / kMaxDeflateRatio <= stat.comp_size) reserve = stat.size;
+  return std::min(reserve, limit);
+}
 
 std::string error_text(zip_error_t& error) {
   std::string text = zip_error_strerror(&error);
@@ -252,7 +264,7 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
   if (!file) return failure(zip_strerror(handle_->archive));
 
   std::vector<std::uint8_t> out;
-  if (stat.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(std::min(stat.size, kMaxReserve)));
+  out.reserve(static_cast<std::size_t>(initial_reserve(stat, limit)));
   auto count_spent = [&] { spent_ += out.size(); };
   if (raw) {
     const RawChunkSource source = [&](std::uint8_t* buffer, std::size_t size) -> std::int64_t {

@@ -1,12 +1,10 @@
 #include "pdf-reader/content_stream/content_parser.hpp"
 
-#include <cstdlib>
-#include <exception>
-#include <memory>
-
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/QPDFTokenizer.hh>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <system_error>
+#include <string_view>
 
 namespace tavro::pdf_reader {
 namespace {
@@ -15,30 +13,56 @@ namespace {
 constexpr std::size_t kMaxOperandNesting = 64;
 // Far more operands than any operator takes; a stream of bare numbers stops here instead of piling up.
 constexpr std::size_t kMaxOperands = 4096;
+// Parentheses nested deeper than this in one string end the stream as unreadable.
+constexpr int kMaxStringNesting = 4096;
 
-ContentOperand scalar(const QPDFTokenizer::Token& token) {
-  ContentOperand operand;
-  switch (token.getType()) {
-    case QPDFTokenizer::tt_integer:
-    case QPDFTokenizer::tt_real:
-      operand.kind = ContentOperand::Kind::Number;
-      operand.number = std::strtod(token.getValue().c_str(), nullptr);
-      break;
-    case QPDFTokenizer::tt_bool:
-      operand.kind = ContentOperand::Kind::Boolean;
-      operand.number = token.getValue() == "true" ? 1 : 0;
-      break;
-    case QPDFTokenizer::tt_name:
-      operand.kind = ContentOperand::Kind::Name;
-      operand.text = token.getValue();
-      break;
-    case QPDFTokenizer::tt_string:
-      operand.kind = ContentOperand::Kind::String;
-      operand.text = token.getValue();
-      break;
-    default: break;
+enum class CharClass : std::uint8_t { Regular, Space, Delimiter };
+
+constexpr auto kCharClasses = [] {
+  std::array<CharClass, 256> classes{};
+  for (const unsigned char c : std::string_view("\0\t\n\f\r ", 6)) classes[c] = CharClass::Space;
+  for (const unsigned char c : std::string_view("()<>[]{}/%")) classes[c] = CharClass::Delimiter;
+  return classes;
+}();
+
+bool is_space(std::uint8_t c) { return kCharClasses[c] == CharClass::Space; }
+bool is_regular(std::uint8_t c) { return kCharClasses[c] == CharClass::Regular; }
+
+int hex_value(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A number as PDF writes them: an optional sign, digits with at most one point, no exponent.
+bool looks_numeric(std::string_view word) {
+  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < word.size(); ++i) {
+    if (word[i] >= '0' && word[i] <= '9') {
+      digits = true;
+    } else if (word[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
   }
-  return operand;
+  return digits;
+}
+
+// Too many digits for a double read as infinity, too small ones as 0 (as strtod reads them).
+double number_value(std::string_view word) {
+  if (word[0] == '+') word.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    const std::string_view magnitude = word.substr(word[0] == '-' ? 1 : 0);
+    const bool tiny = magnitude.substr(0, magnitude.find('.')).find_first_not_of('0') == std::string_view::npos;
+    value = tiny ? 0 : std::numeric_limits<double>::infinity();
+    if (word[0] == '-') value = -value;
+  }
+  return value;
 }
 
 // Collects operands, with the arrays and dictionaries still open.
@@ -86,6 +110,206 @@ class OperandStack {
   std::vector<ContentOperand> open_;
 };
 
+// Reads the tokens of a content stream straight from its bytes.
+class ContentLexer {
+ public:
+  explicit ContentLexer(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // Runs every operation; see parse_content.
+  void run_all(const std::function<bool(const ContentOperation&)>& run) {
+    ContentOperation operation;
+    for (;;) {
+      skip_space_and_comments();
+      if (at_end()) return;
+      const std::uint8_t c = bytes_[pos_];
+      bool ok = true;
+      switch (c) {
+        case '/': ok = stack_.add(name()); break;
+        case '(': ok = literal_string(); break;
+        case '[': ++pos_, ok = stack_.open(ContentOperand::Kind::Array); break;
+        case ']': ++pos_, ok = stack_.close(ContentOperand::Kind::Array); break;
+        case '<':
+          if (peek(1) == '<') {
+            pos_ += 2, ok = stack_.open(ContentOperand::Kind::Dictionary);
+          } else {
+            ok = hex_string();
+          }
+          break;
+        case '>':
+          ok = peek(1) == '>';
+          if (ok) pos_ += 2, ok = stack_.close(ContentOperand::Kind::Dictionary);
+          break;
+        case ')': case '{': case '}': return;
+        default: {
+          const std::string_view token = word();
+          if (looks_numeric(token)) {
+            ContentOperand operand;
+            operand.kind = ContentOperand::Kind::Number;
+            operand.number = number_value(token);
+            ok = stack_.add(std::move(operand));
+          } else if (token == "true" || token == "false") {
+            ContentOperand operand;
+            operand.kind = ContentOperand::Kind::Boolean;
+            operand.number = token == "true" ? 1 : 0;
+            ok = stack_.add(std::move(operand));
+          } else if (token == "null") {
+            ok = stack_.add({});
+          } else {
+            if (stack_.nested()) return;
+            operation.op.assign(token);
+            operation.operands.swap(stack_.operands());
+            stack_.operands().clear();
+            if (operation.op == "ID") {
+              if (!skip_inline_image()) return;
+            } else if (!run(operation)) {
+              return;
+            }
+          }
+        }
+      }
+      if (!ok) return;
+    }
+  }
+
+ private:
+  bool at_end() const { return pos_ >= bytes_.size(); }
+  std::uint8_t peek(std::size_t ahead) const {
+    return pos_ + ahead < bytes_.size() ? bytes_[pos_ + ahead] : std::uint8_t{0};
+  }
+
+  void skip_space_and_comments() {
+    while (!at_end()) {
+      const std::uint8_t c = bytes_[pos_];
+      if (is_space(c)) {
+        ++pos_;
+      } else if (c == '%') {
+        while (!at_end() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view word() {
+    const std::size_t start = pos_;
+    while (!at_end() && is_regular(bytes_[pos_])) ++pos_;
+    return {reinterpret_cast<const char*>(bytes_.data()) + start, pos_ - start};
+  }
+
+  // A name with its slash, #xx escapes decoded.
+  ContentOperand name() {
+    ContentOperand operand;
+    operand.kind = ContentOperand::Kind::Name;
+    operand.text.push_back('/');
+    ++pos_;
+    while (!at_end() && is_regular(bytes_[pos_])) {
+      const std::uint8_t c = bytes_[pos_++];
+      const int high = c == '#' ? hex_value(peek(0)) : -1;
+      const int low = high >= 0 ? hex_value(peek(1)) : -1;
+      if (low >= 0) {
+        operand.text.push_back(static_cast<char>(high * 16 + low));
+        pos_ += 2;
+      } else {
+        operand.text.push_back(static_cast<char>(c));
+      }
+    }
+    return operand;
+  }
+
+  // ( ... ) with balanced parentheses, backslash escapes and line ends read as LF.
+  bool literal_string() {
+    ContentOperand operand;
+    operand.kind = ContentOperand::Kind::String;
+    std::string& out = operand.text;
+    ++pos_;
+    int depth = 1;
+    while (!at_end()) {
+      const std::uint8_t c = bytes_[pos_++];
+      if (c == '(') {
+        if (++depth > kMaxStringNesting) return false;
+        out.push_back('(');
+      } else if (c == ')') {
+        if (--depth == 0) return stack_.add(std::move(operand));
+        out.push_back(')');
+      } else if (c == '\r') {
+        if (peek(0) == '\n') ++pos_;
+        out.push_back('\n');
+      } else if (c == '\\') {
+        escape(out);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+    }
+    return false;  // unterminated
+  }
+
+  void escape(std::string& out) {
+    if (at_end()) return;
+    const std::uint8_t c = bytes_[pos_++];
+    switch (c) {
+      case 'n': out.push_back('\n'); return;
+      case 'r': out.push_back('\r'); return;
+      case 't': out.push_back('\t'); return;
+      case 'b': out.push_back('\b'); return;
+      case 'f': out.push_back('\f'); return;
+      case '\r':
+        if (peek(0) == '\n') ++pos_;
+        return;  // a line continuation
+      case '\n': return;
+      default: break;
+    }
+    if (c >= '0' && c <= '7') {
+      int value = c - '0';
+      for (int digits = 1; digits < 3 && peek(0) >= '0' && peek(0) <= '7'; ++digits) value = value * 8 + (bytes_[pos_++] - '0');
+      out.push_back(static_cast<char>(value & 0xFF));
+      return;
+    }
+    out.push_back(static_cast<char>(c));  // \( \) \\ and any other character stand for themselves
+  }
+
+  // < hex digits > with spaces between them; an odd last digit is padded with 0.
+  bool hex_string() {
+    ContentOperand operand;
+    operand.kind = ContentOperand::Kind::String;
+    ++pos_;
+    int high = -1;
+    while (!at_end()) {
+      const std::uint8_t c = bytes_[pos_++];
+      if (c == '>') {
+        if (high >= 0) operand.text.push_back(static_cast<char>(high * 16));
+        return stack_.add(std::move(operand));
+      }
+      if (is_space(c)) continue;
+      const int value = hex_value(c);
+      if (value < 0) return false;
+      if (high < 0) {
+        high = value;
+      } else {
+        operand.text.push_back(static_cast<char>(high * 16 + value));
+        high = -1;
+      }
+    }
+    return false;
+  }
+
+  // Passes over inline image data: one space after ID, then everything up to an EI that stands
+  // alone between spaces. The EI is left to be read as the next operator.
+  bool skip_inline_image() {
+    if (!at_end() && is_space(bytes_[pos_])) ++pos_;
+    for (; pos_ + 1 < bytes_.size(); ++pos_) {
+      if (bytes_[pos_] != 'E' || bytes_[pos_ + 1] != 'I') continue;
+      const bool space_before = pos_ > 0 && is_space(bytes_[pos_ - 1]);
+      const bool end_after = pos_ + 2 >= bytes_.size() || !is_regular(bytes_[pos_ + 2]);
+      if (space_before && end_after) return true;
+    }
+    return false;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  OperandStack stack_;
+};
+
 }  // namespace
 
 const ContentOperand* ContentOperand::find(std::string_view key) const {
@@ -97,53 +321,7 @@ const ContentOperand* ContentOperand::find(std::string_view key) const {
 }
 
 void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run) {
-  try {
-    Buffer buffer(const_cast<unsigned char*>(bytes.data()), bytes.size());
-    auto input = std::make_shared<BufferInputSource>("content", &buffer);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
-    OperandStack stack;
-    ContentOperation operation;
-    for (;;) {
-      const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-      using T = QPDFTokenizer;
-      bool ok = true;
-      switch (token.getType()) {
-        case T::tt_eof: return;
-        case T::tt_space:
-        case T::tt_comment: break;
-        case T::tt_integer:
-        case T::tt_real:
-        case T::tt_bool:
-        case T::tt_name:
-        case T::tt_string: ok = stack.add(scalar(token)); break;
-        case T::tt_null: ok = stack.add({}); break;
-        case T::tt_array_open: ok = stack.open(ContentOperand::Kind::Array); break;
-        case T::tt_array_close: ok = stack.close(ContentOperand::Kind::Array); break;
-        case T::tt_dict_open: ok = stack.open(ContentOperand::Kind::Dictionary); break;
-        case T::tt_dict_close: ok = stack.close(ContentOperand::Kind::Dictionary); break;
-        case T::tt_word: {
-          if (stack.nested()) return;
-          operation.op = token.getValue();
-          operation.operands = std::move(stack.operands());
-          stack.operands().clear();
-          if (operation.op == "ID") {
-            // The image data runs up to EI; the tokenizer hands it over whole and EI follows as a word.
-            input->seek(input->tell() + 1, SEEK_SET);
-            tokenizer.expectInlineImage(input);
-            if (tokenizer.readToken(input, "content", true).getType() != T::tt_inline_image) return;
-            break;
-          }
-          if (!run(operation)) return;
-          break;
-        }
-        default: return;  // bad tokens, braces, a stray inline image
-      }
-      if (!ok) return;
-    }
-  } catch (const std::exception&) {
-    // Whatever the tokenizer could not read ends the stream; what ran before it stays.
-  }
+  ContentLexer(bytes).run_all(run);
 }
 
 }  // namespace tavro::pdf_reader

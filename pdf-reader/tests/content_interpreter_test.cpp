@@ -1,4 +1,5 @@
 #include <cmath>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,70 @@ TEST(ContentParser, StopsAtTheFirstUnreadableSequence) {
                   return true;
                 });
   EXPECT_EQ(ops, (std::vector<std::string>{"RG:3", "d:2", "BI:0", "EI:0", "q:0"}));
+}
+
+// Operands as text: numbers, names and strings as read, arrays in [], dictionaries in <<>>.
+std::string describe(const ContentOperand& o) {
+  switch (o.kind) {
+    case ContentOperand::Kind::Null: return "null";
+    case ContentOperand::Kind::Boolean: return o.number != 0 ? "true" : "false";
+    case ContentOperand::Kind::Number: {
+      std::ostringstream out;
+      out << o.number;
+      return out.str();
+    }
+    case ContentOperand::Kind::Name: return o.text;
+    case ContentOperand::Kind::String: return "(" + o.text + ")";
+    case ContentOperand::Kind::Array: {
+      std::string out = "[";
+      for (const ContentOperand& item : o.items) out += describe(item) + ",";
+      return out + "]";
+    }
+    case ContentOperand::Kind::Dictionary: {
+      std::string out = "<<";
+      for (std::size_t i = 0; i < o.keys.size(); ++i) out += o.keys[i] + "=" + describe(o.items[i]) + ",";
+      return out + ">>";
+    }
+  }
+  return "?";
+}
+
+std::string parsed(std::string_view content) {
+  std::string out;
+  parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
+                [&](const ContentOperation& op) {
+                  for (const ContentOperand& operand : op.operands) out += describe(operand) + " ";
+                  out += op.op + ";";
+                  return true;
+                });
+  return out;
+}
+
+TEST(ContentParser, ReadsEveryKindOfToken) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"+.5 -3. 12 0.25 w", "0.5 -3 12 0.25 w;"},
+      {"1e5 2 x", "1e5;2 x;"},  // no exponents in PDF numbers: a word
+      {"1%c\n\r 2 m", "1 2 m;"},
+      {"/A#20b /#41 /C# N", "/A b /A /C# N;"},
+      {R"x((a\(b\)c) (x(y)z) (\101\7\\) Tj)x", "(a(b)c) (x(y)z) (A\x07\\) Tj;"},
+      {"(l1\\\nl2\r\nl3) Tj", "(l1l2\nl3) Tj;"},  // a line continuation, CR LF read as LF
+      {"<48 65 6c6C 6> Tj", "(Hell`) Tj;"},
+      {"true false null [1 /N (s)] << /K [2] /D << /E 3 >> >> X", "true false null [1,/N,(s),] <</K=[2,],/D=<</E=3,>>,>> X;"},
+      {"q<</A 1>>BDC(x)Tj]Q", "q;<</A=1,>> BDC;(x) Tj;"},  // a stray ] ends the stream
+      {"<< /A >> X 1 0 0 RG", ""},       // a key without a value
+      {"(unterminated Tj", ""},
+      {"<4G> Tj", ""},
+      {"{ 1 }", ""},
+      {"[1 n] 2 m", ""},                  // an operator inside an array
+  };
+  for (const auto& [content, want] : cases) {
+    EXPECT_EQ(parsed(content), want) << content;
+  }
+}
+
+TEST(ContentParser, InlineImageDataEndsAtAStandaloneEI) {
+  EXPECT_EQ(parsed("BI /W 2 ID \nxEIyy EI\n Q"), "BI;EI;Q;");
+  EXPECT_EQ(parsed("BI ID abc"), "BI;") << "image data without an EI ends the stream";
 }
 
 TEST(ContentInterpreter, GraphicsStateOperators) {
