@@ -27,8 +27,9 @@ export class LoopbackHost {
     private firstLaunch: string | null,
   ) {}
 
-  static async start(): Promise<LoopbackHost> {
-    const child = spawn(hostBinary, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  /** Starts the host; env adds to the test's own environment (settings such as the signing peers). */
+  static async start(env: Record<string, string> = {}): Promise<LoopbackHost> {
+    const child = spawn(hostBinary, [], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     const first = await new Promise<string>((done, fail) => {
       const timer = setTimeout(() => fail(new Error('loopback host did not start')), startTimeoutMs);
       const lines = createInterface({ input: child.stdout! });
