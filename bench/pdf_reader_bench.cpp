@@ -10,7 +10,9 @@
 #include "peak_memory.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "tools/fixtures/pdf_file_builder.hpp"
+#include "tools/fixtures/pdf_image_sheets.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
+#include "tools/fixtures/pdf_text_pages.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace {
@@ -58,6 +60,7 @@ void open_and_compare(benchmark::State& state, const fs::path& path,
 
 const std::vector<std::pair<const char*, const char*>> kInfoPeers{{"x_pdfinfo", "pdfinfo"},
                                                                   {"x_mutool_info", "mutool info"}};
+const std::vector<std::pair<const char*, const char*>> kTextPeer{{"x_mutool_stext", "mutool draw -F stext -o /dev/null"}};
 const std::vector<std::pair<const char*, const char*>> kDrawPeer{{"x_mutool_trace", "mutool draw -F trace -o /dev/null"}};
 
 // One sheet whose content is a million path operators: short strokes over a grid.
@@ -111,4 +114,22 @@ void BM_InterpretRealVectorPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpretRealVectorPdf)->Unit(benchmark::kMillisecond);
 
+// Sheets that all draw one title-block form holding one logo image: the image is converted once and
+// held once, so memory follows the drawing, not the number of sheets sharing it.
+void BM_OpenSheetsSharingTitleBlock(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  const auto sheets = static_cast<std::size_t>(state.range(0));
+  const fs::path path =
+      scratch.write("title-block-" + std::to_string(sheets) + ".pdf", tavro::fixtures::pdf_image_sheets(sheets));
+  open_and_compare(state, path, kDrawPeer);
+}
+BENCHMARK(BM_OpenSheetsSharingTitleBlock)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+void BM_ShowTextOfAManual(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  static const fs::path path = scratch.write("manual.pdf", tavro::fixtures::pdf_text_pages(200));
+  open_and_compare(state, path, kTextPeer);
+}
+BENCHMARK(BM_ShowTextOfAManual)->Unit(benchmark::kMillisecond);

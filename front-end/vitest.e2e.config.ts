@@ -8,5 +8,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 120_000,
+    // A loaded machine can take seconds to paint; polls wait for the page, bounded only by this.
+    expect: { poll: { timeout: 30_000 } },
   },
 });

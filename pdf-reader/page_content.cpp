@@ -3,9 +3,6 @@
 namespace tavro::pdf_reader {
 namespace {
 
-// A page's drawing joined into one buffer beyond this is an attack on memory, not a drawing.
-constexpr std::size_t kMaxPageContentBytes = std::size_t{256} << 20;
-
 class ContentJoiner {
  public:
   explicit ContentJoiner(const PdfFile& file) : file_(file) {}

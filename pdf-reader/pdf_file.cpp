@@ -12,13 +12,18 @@
 namespace tavro::pdf_reader {
 namespace {
 
+// What a sink does with bytes past its cap: fail the stream, or keep what fits and stop decoding.
+enum class OverCap { Fail, Truncate };
+
 // Collects a stream's bytes and stops the reader once the cap is passed.
 class CappedSink final : public Pipeline {
  public:
-  explicit CappedSink(std::size_t max_bytes) : Pipeline("capped sink", nullptr), max_bytes_(max_bytes) {}
+  CappedSink(std::size_t max_bytes, OverCap over_cap)
+      : Pipeline("capped sink", nullptr), max_bytes_(max_bytes), policy_(over_cap) {}
 
   void write(unsigned char const* data, size_t len) override {
     if (len > max_bytes_ - bytes_.size()) {
+      if (policy_ == OverCap::Truncate) bytes_.insert(bytes_.end(), data, data + (max_bytes_ - bytes_.size()));
       over_cap_ = true;
       throw std::length_error("stream larger than the reader's cap");
     }
@@ -31,6 +36,7 @@ class CappedSink final : public Pipeline {
 
  private:
   std::size_t max_bytes_;
+  OverCap policy_;
   std::vector<std::uint8_t> bytes_;
   bool over_cap_ = false;
 };
@@ -38,11 +44,12 @@ class CappedSink final : public Pipeline {
 std::string exception_text(const std::exception& error) { return sanitize_utf8(error.what()); }
 
 Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& stream, std::size_t max_bytes,
-                                                             qpdf_stream_decode_level_e level) {
+                                                             qpdf_stream_decode_level_e level,
+                                                             OverCap over_cap = OverCap::Fail) {
   if (stream.kind() != ObjectKind::Stream) {
     return fail(StreamFailure{StreamFailure::Kind::Undecodable, "not a stream: " + stream.notation()});
   }
-  CappedSink sink(max_bytes);
+  CappedSink sink(max_bytes, over_cap);
   bool filtered = false;
   bool ok = false;
   try {
@@ -51,6 +58,7 @@ Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& st
   } catch (const std::exception& error) {
     if (!sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::Undecodable, exception_text(error)});
   }
+  if (sink.over_cap() && over_cap == OverCap::Truncate) return std::move(sink.bytes());
   if (sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::TooLarge, "stream too large"});
   if (!ok) return fail(StreamFailure{StreamFailure::Kind::Undecodable, "damaged stream data"});
   if (level != qpdf_dl_none && !filtered) {
@@ -115,6 +123,43 @@ Result<PdfObject, std::string> PdfFile::resolve(const PdfObject& object) const {
 Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_stream(const PdfObject& stream,
                                                                          std::size_t max_bytes) const {
   return pipe_stream(stream, max_bytes, qpdf_dl_specialized);
+}
+
+Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_prefix(const PdfObject& stream,
+                                                                         std::size_t max_bytes) const {
+  return pipe_stream(stream, max_bytes, qpdf_dl_specialized, OverCap::Truncate);
+}
+
+Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::partly_decoded_stream(const PdfObject& stream,
+                                                                                std::size_t filter_count,
+                                                                                std::size_t max_bytes) const {
+  auto stored = stored_stream(stream, max_bytes);
+  if (!stored) return stored;
+  // The stored bytes in a stream of their own, carrying only the filters to undo.
+  auto first = [&](const char* key) -> QPDFObjectHandle {
+    auto value = stream.get(key);
+    if (!value) return QPDFObjectHandle::newNull();
+    if (value->kind() != ObjectKind::Array) return filter_count > 0 ? value->handle() : QPDFObjectHandle::newNull();
+    auto kept = QPDFObjectHandle::newArray();
+    for (std::size_t i = 0; i < filter_count && i < value->array_size(); ++i) {
+      kept.appendItem(value->element(i).handle());
+    }
+    return kept;
+  };
+  try {
+    auto dictionary = QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey("/Filter", first("/Filter"));
+    dictionary.replaceKey("/DecodeParms", first("/DecodeParms"));
+    auto temporary = QPDFObjectHandle::newStream(
+        qpdf_.get(), std::string(reinterpret_cast<const char*>(stored->data()), stored->size()));
+    temporary.replaceDict(dictionary);
+    stored->clear();
+    auto decoded = pipe_stream(PdfObject::wrap_resolved(temporary), max_bytes, qpdf_dl_specialized);
+    qpdf_->replaceObject(temporary.getObjGen(), QPDFObjectHandle::newNull());
+    return decoded;
+  } catch (const std::exception& error) {
+    return fail(StreamFailure{StreamFailure::Kind::Undecodable, exception_text(error)});
+  }
 }
 
 Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::stored_stream(const PdfObject& stream,

@@ -50,6 +50,14 @@ class PdfFile {
   // cannot undo, on damaged data, and when more than max_bytes would come out.
   Result<std::vector<std::uint8_t>, StreamFailure> decoded_stream(const PdfObject& stream,
                                                                   std::size_t max_bytes) const;
+  // The first max_bytes of a stream's decoded bytes: decoding stops there and the rest is dropped.
+  Result<std::vector<std::uint8_t>, StreamFailure> decoded_prefix(const PdfObject& stream,
+                                                                  std::size_t max_bytes) const;
+  // A stream's bytes with only its first filter_count filters undone, the later ones (an image
+  // encoding, say) left in place; fails when more than max_bytes would come out.
+  Result<std::vector<std::uint8_t>, StreamFailure> partly_decoded_stream(const PdfObject& stream,
+                                                                         std::size_t filter_count,
+                                                                         std::size_t max_bytes) const;
   // A stream's bytes as stored in the file (after deciphering), at most max_bytes.
   Result<std::vector<std::uint8_t>, StreamFailure> stored_stream(const PdfObject& stream,
                                                                  std::size_t max_bytes) const;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "pdf-reader/content_stream/content_interpreter.hpp"
+#include "pdf-reader/image/image_xobject.hpp"
 #include "pdf-reader/object_helpers.hpp"
 #include "pdf-reader/optional_content.hpp"
 #include "pdf-reader/page_content.hpp"
@@ -57,9 +58,10 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
 }
 
 Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t index, std::string_view title,
-               const OptionalContent& content) {
+               const OptionalContent& content, ImageConversions& images) {
   const PageFrame frame = page_frame(source.box);
   ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame));
+  interpreter.share_image_conversions(images);
   interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
 
   Page page;
@@ -123,9 +125,10 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   const std::size_t max_pages = kMaxLayerSlots / std::max<std::size_t>(1, content->groups.size());
   const std::size_t page_count = std::min(sources->size(), max_pages);
   std::unordered_set<std::string> annotation_ids;
+  ImageConversions images;  // one conversion per image object, shared by every page drawing it
   for (std::size_t i = 0; i < page_count; ++i) {
     PdfPageSource& source = (*sources)[i];
-    document.pages.push_back(make_page(*file, source, i, title, *content));
+    document.pages.push_back(make_page(*file, source, i, title, *content, images));
     add_annotations(std::move(source.annotations), i, annotation_ids, document.annotations);
     file->forget_warnings();
   }

@@ -319,6 +319,11 @@ TEST_F(OpenFile, OpensARealPdfWithItsLayersAndTheNote) {
   EXPECT_EQ(names[0], "drawing-frame-22x17in-layers — Página 1");
   const OrderedJson layers = json("get_layers", {{"docId", info["id"]}, {"pageIndex", 0}});
   EXPECT_EQ(layers.size(), 3u);
+  // Sheet search reads the title block, whose words the plotter placed letter by letter.
+  const std::string texts = json("get_page_texts", {{"docId", info["id"]}})[0];
+  for (const char* word : {"TITLE", "DRAWN", "CHECKED", "Administrator", "SHEET"}) {
+    EXPECT_NE(texts.find(word), std::string::npos) << word;
+  }
 }
 
 // The A1 sheet measures 841 mm across, both as its scale factor says and as measuring across it gives.

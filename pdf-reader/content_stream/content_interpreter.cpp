@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "pdf-reader/object_helpers.hpp"
 
@@ -19,7 +20,7 @@ constexpr int kMaxOcHops = 8;
 enum class Op {
   q, Q, cm, gs, w, J, j, d, g, G, rg, RG, k, K, cs, CS, sc, SC,
   m, l, c, v, y, h, re, S, s, f, fstar, B, Bstar, b, bstar, n, W, Wstar,
-  BMC, BDC, EMC,
+  BMC, BDC, EMC, Do,
 };
 
 const std::unordered_map<std::string_view, Op>& operator_table() {
@@ -31,6 +32,7 @@ const std::unordered_map<std::string_view, Op>& operator_table() {
       {"y", Op::y},    {"h", Op::h},       {"re", Op::re},   {"S", Op::S},      {"s", Op::s},     {"f", Op::f},
       {"F", Op::f},    {"f*", Op::fstar},  {"B", Op::B},     {"B*", Op::Bstar}, {"b", Op::b},     {"b*", Op::bstar},
       {"n", Op::n},    {"W", Op::W},       {"W*", Op::Wstar}, {"BMC", Op::BMC}, {"BDC", Op::BDC}, {"EMC", Op::EMC},
+      {"Do", Op::Do},
   };
   return table;
 }
@@ -42,7 +44,7 @@ std::size_t operands_needed(Op op) {
     case Op::k: case Op::K: case Op::v: case Op::y: case Op::re: return 4;
     case Op::rg: case Op::RG: return 3;
     case Op::m: case Op::l: return 2;
-    case Op::gs: case Op::w: case Op::J: case Op::j: case Op::d: case Op::g: case Op::G: return 1;
+    case Op::gs: case Op::w: case Op::J: case Op::Do: case Op::j: case Op::d: case Op::g: case Op::G: return 1;
     default: return 0;
   }
 }
@@ -95,15 +97,21 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
                                                   const std::optional<PdfObject>& resources, int /*depth*/) {
+  const FontTable fonts = build_font_table(resources);
+  const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
   parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
+  flush_text();
+  fonts_ = caller_fonts;
 }
 
 bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {
-  if (++operations_ > budget_.operations || emitted_ >= budget_.primitives) {
+  if (++operations_ > budget_.operations || emitted_ >= budget_.primitives || form_runs_ > budget_.form_runs) {
     if (!budget_exhausted_) std::fprintf(stderr, "tavro: PDF page content stopped at its work budget\n");
     budget_exhausted_ = true;
     return false;
   }
+  if (run_text_operator(operation)) return true;
+  flush_text();
   const auto& table = operator_table();
   const auto found = table.find(operation.op);
   if (found == table.end()) return true;
@@ -178,6 +186,7 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
     case Op::EMC:
       if (!marked_content_.empty()) marked_content_.pop_back();
       break;
+    case Op::Do: do_xobject(o[0], resources); break;
   }
   return true;
 }
@@ -199,7 +208,10 @@ void ContentInterpreter::restore_state() {
 }
 
 void ContentInterpreter::concat_matrix(const std::vector<ContentOperand>& o) {
-  const Matrix m{o[0].value(), o[1].value(), o[2].value(), o[3].value(), o[4].value(), o[5].value()};
+  concat({o[0].value(), o[1].value(), o[2].value(), o[3].value(), o[4].value(), o[5].value()});
+}
+
+void ContentInterpreter::concat(const Matrix& m) {
   const Matrix& t = current().ctm;
   const Matrix product{m.a * t.a + m.b * t.c, m.a * t.b + m.b * t.d, m.c * t.a + m.d * t.c,
                        m.c * t.b + m.d * t.d, m.e * t.a + m.f * t.c + t.e, m.e * t.b + m.f * t.d + t.f};
@@ -273,7 +285,7 @@ std::optional<std::size_t> ContentInterpreter::resolve_oc_dict(const PdfObject& 
 }
 
 void ContentInterpreter::emit_primitive(Primitive primitive) {
-  if (const auto& clip = current().clip) {
+  for (const ClipPath* clip = current().clip.get(); clip; clip = clip->enclosing.get()) {
     ClipGroup group;
     group.children.push_back(std::move(primitive));
     group.clip = clip->commands;

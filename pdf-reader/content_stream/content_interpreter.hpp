@@ -5,11 +5,13 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/document.hpp"
 #include "pdf-reader/content_stream/content_parser.hpp"
 #include "pdf-reader/content_stream/graphics_state.hpp"
+#include "pdf-reader/content_stream/text_state.hpp"
 #include "pdf-reader/optional_content.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
@@ -19,7 +21,10 @@ namespace tavro::pdf_reader {
 struct WorkBudget {
   std::size_t operations = 20'000'000;  // a page asking for more would run for minutes
   std::size_t primitives = 4'000'000;   // far beyond any drawing; bounds the page's memory
+  std::size_t form_runs = 100'000;      // forms drawing forms many times over multiply without end
 };
+
+class ImageConversions;
 
 // Runs one page's content into primitives: paths with their strokes and fills, clip groups, and the
 // optional-content layer each goes to. Never fails: what it cannot use it skips.
@@ -30,6 +35,8 @@ class ContentInterpreter {
 
   void interpret_content_stream(std::span<const std::uint8_t> content, const std::optional<PdfObject>& resources,
                                 int depth);
+  // Images already converted for other pages of the document are taken from conversions.
+  void share_image_conversions(ImageConversions& conversions) { image_conversions_ = &conversions; }
 
   // Results.
   std::vector<Primitive>& primitives() { return primitives_; }
@@ -47,6 +54,7 @@ class ContentInterpreter {
   void save_state();
   void restore_state();
   void concat_matrix(const std::vector<ContentOperand>& operands);
+  void concat(const Matrix& m);
   void apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources);
 
   // Paths (path_painting.cpp).
@@ -59,11 +67,35 @@ class ContentInterpreter {
   std::vector<PathCommand> transform_path(const std::vector<PathCommand>& path) const;
   StrokeStyle stroke_style_from_state() const;
 
+  // Text (text_showing.cpp).
+  FontTable build_font_table(const std::optional<PdfObject>& resources);
+  bool run_text_operator(const ContentOperation& operation);  // false when the operator is not a text one
+  void move_text_line(double tx, double ty);
+  void advance_text(double tx);
+  std::optional<Text> show_text(std::string_view bytes);  // advances; the Text when something shows
+  void show_text_array(const ContentOperand& array);
+  Text text_primitive(std::string text, const PdfFont* font) const;
+  // Shown strings that continue one another on a baseline become one text, emitted once another
+  // operator runs.
+  void emit_text(std::optional<Text> text);
+  bool continues_pending_text(const Text& next) const;
+  Point text_pen() const;  // page point of the text position
+  void flush_text();
+
   // Marked content.
   std::optional<std::size_t> resolve_bdc_properties(const ContentOperand& operand,
                                                     const std::optional<PdfObject>& resources) const;
   std::optional<std::size_t> resolve_oc_ref(ObjectRef ref, int hops) const;
   std::optional<std::size_t> resolve_oc_dict(const PdfObject& dict, int hops) const;
+
+  // XObjects (xobject_drawing.cpp).
+  void do_xobject(const ContentOperand& name, const std::optional<PdfObject>& resources);
+  void run_form_xobject(const PdfObject& stream, std::optional<ObjectRef> identity,
+                        const std::optional<PdfObject>& caller_resources);
+  std::shared_ptr<const std::vector<std::uint8_t>> form_content(const PdfObject& stream,
+                                                                std::optional<ObjectRef> identity);
+  void place_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
+  std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
 
   void emit_primitive(Primitive primitive);
 
@@ -78,14 +110,31 @@ class ContentInterpreter {
   std::vector<GraphicsState> graphics_stack_;
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
+  TextState text_;
+  const FontTable* fonts_ = nullptr;  // the fonts of the stream being run
+  // Fonts loaded on this page by object: a form drawn many times loads its fonts once.
+  std::unordered_map<ObjectRef, std::shared_ptr<const PdfFont>, ObjectRefHash> page_fonts_;
+  std::optional<Text> pending_text_;
+  Point pending_end_;  // page point where the pending text's last string stopped
 
   std::vector<Primitive> primitives_;
   std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
   std::vector<Resource> page_resources_;
 
+  // Forms and images.
+  int depth_ = 0;                            // nesting of the stream being run: 0 the page, 1 a form...
+  std::vector<ObjectRef> active_forms_;      // forms being run, outermost first
+  std::shared_ptr<const ClipPath> form_clip_;  // the clip a running form was drawn under
+  std::unordered_map<ObjectRef, std::shared_ptr<const std::vector<std::uint8_t>>, ObjectRefHash> form_contents_;
+  std::size_t form_content_bytes_ = 0;       // form content decoded for the page
+  std::unordered_map<ObjectRef, std::optional<std::string>, ObjectRefHash> image_cache_;
+  std::size_t image_counter_ = 0;
+  ImageConversions* image_conversions_ = nullptr;
+
   WorkBudget budget_;
   std::size_t operations_ = 0;
   std::size_t emitted_ = 0;
+  std::size_t form_runs_ = 0;
   bool budget_exhausted_ = false;
 };
 

@@ -8,10 +8,12 @@
 
 namespace tavro::pdf_reader {
 
-// A clip outline in page units and the rule that says which points it lets through.
+// A clip outline in page units and the rule that says which points it lets through; inside a form,
+// the clip the form was drawn under still applies around it.
 struct ClipPath {
   std::vector<PathCommand> commands;
   FillRule rule = FillRule::NonZero;
+  std::shared_ptr<const ClipPath> enclosing;
 };
 
 // One entry of the graphics-state stack. The clip is shared between saved states, never copied by q.

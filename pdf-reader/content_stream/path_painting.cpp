@@ -115,7 +115,7 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
     std::vector<PathCommand> commands = transform_path(path_);
     if (close) close_if_open(commands);
     if (clip_rule) {
-      ClipPath clip{commands, *clip_rule};
+      ClipPath clip{commands, *clip_rule, form_clip_};
       close_if_open(clip.commands);
       current().clip = std::make_shared<const ClipPath>(std::move(clip));
     }

@@ -6,7 +6,9 @@
 
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/pdf_image_sheets.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
+#include "tools/fixtures/pdf_text_pages.hpp"
 #include "tools/fixtures/real_files.hpp"
 
 namespace tavro::pdf_reader {
@@ -45,6 +47,8 @@ TEST(PdfMutations, BuilderFilesSurviveTruncationAndFlips) {
       "/MediaBox [0 0 612 792]", "/OCProperties << /OCGs [2 0 R] >>");
   read_mutations(bytes, 1);
   read_mutations(fixtures::pdf_sheet_set(3), 2);
+  read_mutations(fixtures::pdf_image_sheets(2), 3);
+  read_mutations(fixtures::pdf_text_pages(2), 3);
 }
 
 TEST(PdfMutations, RealFilesSurviveTruncationAndFlips) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <png.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -60,6 +61,26 @@ std::vector<std::uint8_t> rewrite_with_qpdf(const std::vector<std::uint8_t>& byt
   writer.write();
   auto buffer = writer.getBufferSharedPointer();
   return {buffer->getBuffer(), buffer->getBuffer() + buffer->getSize()};
+}
+
+PngPixels read_png(const std::vector<std::uint8_t>& png) {
+  if (png.size() < 26) throw std::runtime_error("not a PNG");
+  PngPixels out;
+  out.colour_type = png[25];
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) throw std::runtime_error(image.message);
+  switch (out.colour_type) {
+    case 0: image.format = PNG_FORMAT_GRAY; break;
+    case 2: image.format = PNG_FORMAT_RGB; break;
+    case 4: image.format = PNG_FORMAT_GA; break;
+    default: image.format = PNG_FORMAT_RGBA; break;
+  }
+  out.width = image.width;
+  out.height = image.height;
+  out.samples.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.samples.data(), 0, nullptr)) throw std::runtime_error(image.message);
+  return out;
 }
 
 }  // namespace tavro::pdf_reader::testing

@@ -38,4 +38,12 @@ struct QpdfRewrite {
 };
 std::vector<std::uint8_t> rewrite_with_qpdf(const std::vector<std::uint8_t>& bytes, const QpdfRewrite& how);
 
+// A PNG read back by libpng: its colour type from the header and its samples in that type.
+struct PngPixels {
+  std::uint32_t width = 0, height = 0;
+  int colour_type = -1;
+  std::vector<std::uint8_t> samples;
+};
+PngPixels read_png(const std::vector<std::uint8_t>& png);
+
 }  // namespace tavro::pdf_reader::testing

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -89,6 +91,7 @@ PeerView peer_view(const std::string& path) {
 }
 
 void compare_paint_counts(const std::string& path);
+void compare_image_counts(const std::string& path);
 
 void compare_with_peers(const std::string& path, const std::string& title) {
   SCOPED_TRACE(path);
@@ -171,8 +174,8 @@ TEST(PdfPeers, DebianManualsMatchPdfinfoAndMupdf) {
       path = unpacked.string();
     }
     compare_with_peers(path, "Manual");
-    // The zlib manual draws its figures as form XObjects, which the paint counts leave to the form test.
-    if (!path.ends_with("crc-doc.1.0.pdf")) compare_paint_counts(path);
+    compare_paint_counts(path);
+    compare_image_counts(path);
   }
 }
 
@@ -230,6 +233,140 @@ TEST(PdfPeers, RealDrawingsPaintWhatMupdfPaints) {
   REAL_FILES_OR_SKIP(real_files);
   for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
     if (entry.path().extension() == ".pdf") compare_paint_counts(entry.path().string());
+  }
+}
+
+void count_images(const std::vector<Primitive>& primitives, std::vector<const Image*>& images) {
+  for (const Primitive& primitive : primitives) {
+    if (const auto* image = std::get_if<Image>(&primitive)) images.push_back(image);
+    if (const auto* group = std::get_if<ClipGroup>(&primitive)) count_images(group->children, images);
+  }
+}
+
+// One placed image as pdfimages -list shows it.
+struct ListedImage {
+  std::size_t page = 0, num = 0;
+  std::string type, encoding;
+  std::uint32_t width = 0, height = 0;
+};
+
+// The images pdfimages lists, less the kinds the import leaves out: inline images, soft masks,
+// JPEG 2000, JBIG2 and CCITT data, and depths other than 8 except for stencils.
+std::vector<ListedImage> imported_kinds(const std::string& path) {
+  std::istringstream list(output_of("pdfimages -list " + shell_quoted(path)));
+  std::vector<ListedImage> out;
+  std::string line;
+  std::getline(list, line);
+  std::getline(list, line);
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    ListedImage image;
+    std::size_t components, bits;
+    std::string colour, interpolate, object;
+    if (!(words >> image.page >> image.num >> image.type >> image.width >> image.height >> colour >> components >> bits >>
+          image.encoding >> interpolate >> object)) {
+      continue;
+    }
+    if (object == "[inline]" || (image.type != "image" && image.type != "stencil")) continue;
+    if (image.encoding == "jpx" || image.encoding == "jbig2" || image.encoding == "ccitt") continue;
+    if (image.type == "image" && image.encoding != "jpeg" && bits != 8) continue;
+    out.push_back(image);
+  }
+  return out;
+}
+
+// The colour samples of a PNG read back, its alpha left out.
+std::vector<std::uint8_t> colour_samples(const testing::PngPixels& png) {
+  const std::size_t step = png.colour_type == 4 ? 2 : png.colour_type == 6 ? 4 : 1;
+  if (step == 1) return png.samples;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < png.samples.size(); i += step) {
+    out.insert(out.end(), png.samples.begin() + static_cast<std::ptrdiff_t>(i),
+               png.samples.begin() + static_cast<std::ptrdiff_t>(i + step - 1));
+  }
+  return out;
+}
+
+// Images placed per page: ours against pdfimages' list, in drawing order with their pixel sizes, and
+// the colours of our PNGs against the PNGs pdfimages extracts.
+void compare_image_counts(const std::string& path) {
+  SCOPED_TRACE(path);
+  const std::vector<ListedImage> listed = imported_kinds(path);
+  fixtures::ScratchDir extracted;
+  const std::string prefix = (extracted.path() / "peer").string();
+  if (!listed.empty()) std::system(("pdfimages -png " + shell_quoted(path) + " " + shell_quoted(prefix)).c_str());
+  const Document document = testing::read_document(file_bytes(path));
+  std::size_t at = 0, compared_pixels = 0;
+  for (std::size_t page = 0; page < document.pages.size(); ++page) {
+    const Page& sheet = document.pages[page];
+    std::vector<const Image*> ours;
+    count_images(sheet.primitives, ours);
+    for (const Layer& layer : sheet.layers) count_images(layer.primitives, ours);
+    std::size_t peers = 0;
+    while (at + peers < listed.size() && listed[at + peers].page == page + 1) ++peers;
+    ASSERT_EQ(ours.size(), peers) << "page " << page + 1;
+    for (std::size_t i = 0; i < peers; ++i) {
+      const ListedImage& peer = listed[at + i];
+      const auto resource = std::find_if(sheet.resources.begin(), sheet.resources.end(),
+                                         [&](const Resource& r) { return r.name == ours[i]->name; });
+      ASSERT_NE(resource, sheet.resources.end());
+      EXPECT_EQ(resource->mime, peer.encoding == "jpeg" ? "image/jpeg" : "image/png");
+      if (resource->mime != "image/png") continue;
+      const auto pixels = testing::read_png(resource->data.vector());
+      EXPECT_EQ(pixels.width, peer.width);
+      EXPECT_EQ(pixels.height, peer.height);
+      char number[16];
+      std::snprintf(number, sizeof number, "-%03zu.png", peer.num);
+      if (peer.type != "image" || !fs::exists(prefix + number)) continue;
+      const auto peer_pixels = testing::read_png(file_bytes(prefix + number));
+      EXPECT_EQ(colour_samples(pixels), colour_samples(peer_pixels)) << "image " << peer.num;
+      ++compared_pixels;
+    }
+    at += peers;
+  }
+  EXPECT_EQ(at, listed.size());
+  std::printf("%s: %zu images placed, %zu compared pixel by pixel with pdfimages\n", path.c_str(), at,
+              compared_pixels);
+}
+
+TEST(PdfPeers, RealDrawingsPlaceTheImagesPdfimagesLists) {
+  REAL_FILES_OR_SKIP(real_files);
+  for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
+    if (entry.path().extension() == ".pdf") compare_image_counts(entry.path().string());
+  }
+}
+
+// Images written by mupdf and rewritten by cairo (pdftocairo): grey, RGB with alpha, a palette and a
+// JPEG, one drawn twice and one inside a form.
+TEST(PdfPeers, ImagesWrittenByMupdfAndCairoMatchPdfimages) {
+  fixtures::ScratchDir scratch;
+  const fs::path dir = scratch.path();
+  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream((dir / name).string(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+  };
+  std::vector<std::uint8_t> rgba(5 * 3 * 4), grey(4 * 4), indices(6);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 17);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 16);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 3);
+  write("rgba.png", fixtures::png_file({5, 3, 6, 8, rgba, {}, {}}));
+  write("grey.png", fixtures::png_file({4, 4, 0, 8, grey, {}, {}}));
+  write("palette.png", fixtures::png_file({3, 2, 3, 8, indices, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {}}));
+  write("photo.jpg", fixtures::cmyk_jpeg(8, 6, 0, 255, 255, 0));
+  {
+    std::ofstream page1((dir / "p1.txt").string());
+    page1 << "%%Image A rgba.png\n%%Image B grey.png\n%%Image C palette.png\n"
+          << "q 100 0 0 60 10 10 cm /A Do Q q 40 0 0 40 200 10 cm /B Do Q q 30 0 0 20 300 10 cm /C Do Q "
+          << "q 50 0 0 50 10 200 cm /A Do Q\n";
+    std::ofstream page2((dir / "p2.txt").string());
+    page2 << "%%Image D photo.jpg\n%%Image B grey.png\nq 80 0 0 60 10 10 cm /D Do Q q 20 0 0 20 100 100 cm /B Do Q\n";
+  }
+  const std::string made = (dir / "mupdf.pdf").string(), rewritten = (dir / "cairo.pdf").string();
+  ASSERT_EQ(std::system(("cd " + shell_quoted(dir.string()) + " && mutool create -o mupdf.pdf p1.txt p2.txt").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftocairo -pdf " + shell_quoted(made) + " " + shell_quoted(rewritten)).c_str()), 0);
+  for (const std::string& path : {made, rewritten}) {
+    ASSERT_GE(imported_kinds(path).size(), 6u) << path;
+    compare_image_counts(path);
   }
 }
 

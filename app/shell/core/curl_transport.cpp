@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/shell/core/http_client.hpp"
 
@@ -60,7 +61,8 @@ int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_of
 
 class CurlTransport final : public HttpTransport {
  public:
-  explicit CurlTransport(std::string ca_file) : ca_file_(std::move(ca_file)) {
+  CurlTransport(std::string ca_file, std::vector<std::string> connect_to)
+      : ca_file_(std::move(ca_file)), connect_to_(std::move(connect_to)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
@@ -72,6 +74,9 @@ class CurlTransport final : public HttpTransport {
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    curl_slist* redirects = nullptr;
+    for (const std::string& entry : connect_to_) redirects = curl_slist_append(redirects, entry.c_str());
+    if (redirects) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, redirects);
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -101,8 +106,9 @@ class CurlTransport final : public HttpTransport {
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(redirects);
     if (transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
       return fail("response body larger than " + std::to_string(limits.max_body_bytes) + " bytes");
     if (code != CURLE_OK) return fail(std::string(curl_easy_strerror(code)));
@@ -112,12 +118,13 @@ class CurlTransport final : public HttpTransport {
 
  private:
   std::string ca_file_;
+  std::vector<std::string> connect_to_;
 };
 
 }  // namespace
 
-std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file) {
-  return std::make_shared<CurlTransport>(std::move(ca_file));
+std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file, std::vector<std::string> connect_to) {
+  return std::make_shared<CurlTransport>(std::move(ca_file), std::move(connect_to));
 }
 
 }  // namespace tavro::shell

@@ -51,7 +51,9 @@ class HttpTransport {
 
 // The libcurl transport: HTTPS only, peer and host verification on; certificates are checked against
 // ca_file when one is given (tests use HTTPS stand-ins), else against the system's store.
-std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file = {});
+// connect_to entries ("host:port:connect-host:connect-port") send a host's requests elsewhere, with
+// the same name checked against the certificate: a test's HTTPS stand-in of a real service.
+std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file = {}, std::vector<std::string> connect_to = {});
 // A transport that fails every request with the reason given, for runs that must not leave the machine.
 std::shared_ptr<HttpTransport> make_offline_transport(std::string reason);
 

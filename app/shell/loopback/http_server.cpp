@@ -7,37 +7,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/eventfd.h>
+
+#include <asio/post.hpp>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace tavro::shell {
 
 namespace {
 
-// A client that sends nothing for this long is dropped.
-constexpr int kReadTimeoutMs = 30'000;
-
-bool read_some(int connection, std::string& into) {
-  pollfd entry{connection, POLLIN, 0};
-  if (poll(&entry, 1, kReadTimeoutMs) <= 0) return false;
-  char buffer[16 * 1024];
-  ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-  if (got <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(got));
-  return true;
-}
-
-void send_all(int connection, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t wrote = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (wrote <= 0) return;
-    sent += static_cast<std::size_t>(wrote);
-  }
-}
+// How often the loop looks at deadlines when nothing happens.
+constexpr int kTickMs = 250;
+// After the process ran out of descriptors, accepting is retried this much later.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+constexpr std::size_t kReadChunk = 16 * 1024;
 
 const char* reason(int status) {
   switch (status) {
@@ -89,88 +80,213 @@ std::optional<ServerRequest> parse_head(const std::string& head) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(RequestHandler handler) : handler_(std::move(handler)) {}
+// Answers the handlers gave, waiting for the loop to write them. Shared with the respond callbacks,
+// which may outlive the server: once closed, answers are dropped.
+struct LoopbackServer::Answers {
+  std::mutex mutex;
+  bool closed = false;
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::vector<std::pair<std::uint64_t, std::string>> ready;
+
+  void give(std::uint64_t id, std::string bytes) {
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    ready.emplace_back(id, std::move(bytes));
+    signal();
+  }
+  void signal() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = write(wake, &one, sizeof one);
+  }
+  std::vector<std::pair<std::uint64_t, std::string>> take() {
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t ignored = read(wake, &count, sizeof count);
+    std::lock_guard lock(mutex);
+    return std::exchange(ready, {});
+  }
+  void close() {
+    std::lock_guard lock(mutex);
+    closed = true;
+    ready.clear();
+    if (wake >= 0) ::close(wake);
+    wake = -1;
+  }
+};
+
+LoopbackServer::LoopbackServer(RequestHandler handler, std::chrono::milliseconds request_deadline)
+    : handler_(std::move(handler)), request_deadline_(request_deadline), answers_(std::make_shared<Answers>()) {}
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
 Result<std::uint16_t, std::string> LoopbackServer::start() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (answers_->wake < 0) return fail(std::string("eventfd: ") + std::strerror(errno));
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener_ < 0) return fail(std::string("socket: ") + std::strerror(errno));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 64) != 0)
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, SOMAXCONN) != 0)
     return fail(std::string("bind: ") + std::strerror(errno));
   socklen_t length = sizeof address;
   getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  acceptor_ = std::thread([this] { accept_loop(); });
+  loop_thread_ = std::thread([this] { run_loop(); });
   return ntohs(address.sin_port);
 }
 
 void LoopbackServer::stop() {
   if (stopping_.exchange(true)) return;
-  if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
-  if (acceptor_.joinable()) acceptor_.join();
+  answers_->signal();
+  if (loop_thread_.joinable()) loop_thread_.join();
+  answers_->close();
+  handlers_.join();
   if (listener_ >= 0) close(listener_);
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return active_ == 0; });
+  listener_ = -1;
 }
 
-void LoopbackServer::accept_loop() {
+void LoopbackServer::run_loop() {
+  std::vector<pollfd> watched;
+  std::vector<std::uint64_t> ids;
   while (!stopping_) {
-    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
+    watched.clear();
+    ids.clear();
+    bool accepting = connections_.size() < kMaxConnections && std::chrono::steady_clock::now() >= accept_paused_until_;
+    watched.push_back({answers_->wake, POLLIN, 0});
+    watched.push_back({accepting ? listener_ : -1, POLLIN, 0});
+    for (const auto& [id, connection] : connections_) {
+      short events = connection.stage == Connection::Stage::Reading   ? POLLIN
+                     : connection.stage == Connection::Stage::Writing ? POLLOUT
+                                                                      : 0;
+      watched.push_back({connection.socket, events, 0});
+      ids.push_back(id);
+    }
+    if (poll(watched.data(), watched.size(), kTickMs) < 0 && errno != EINTR) break;
+    if (stopping_) break;
+    if (watched[0].revents) take_answers();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      short happened = watched[i + 2].revents;
+      auto found = connections_.find(ids[i]);
+      if (!happened || found == connections_.end()) continue;
+      Connection& connection = found->second;
+      if (connection.stage == Connection::Stage::Reading && (happened & (POLLIN | POLLHUP | POLLERR)))
+        read_ready(ids[i], connection);
+      else if (connection.stage == Connection::Stage::Writing && (happened & (POLLOUT | POLLHUP | POLLERR)))
+        write_ready(connection);
+      else if (happened & (POLLHUP | POLLERR)) {  // the client went away before its answer
+        close(connection.socket);
+        connection.socket = -1;
+      }
+      if (connection.socket < 0) connections_.erase(found);
+    }
+    if (watched[1].revents) accept_ready();
+    close_expired();
+  }
+  while (!connections_.empty()) close_connection(connections_.begin());
+}
+
+void LoopbackServer::accept_ready() {
+  while (connections_.size() < kMaxConnections) {
+    int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (socket < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory: the waiting clients stay in the backlog until some close.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_paused_until_ = std::chrono::steady_clock::now() + kAcceptRetry;
       return;
     }
-    {
-      std::lock_guard lock(mutex_);
-      ++active_;
-    }
-    std::thread([this, connection] {
-      serve(connection);
-      close(connection);
-      std::lock_guard lock(mutex_);
-      --active_;
-      idle_.notify_all();
-    }).detach();
+    Connection connection;
+    connection.socket = socket;
+    connection.deadline = std::chrono::steady_clock::now() + request_deadline_;
+    connections_.emplace(next_id_++, std::move(connection));
   }
 }
 
-void LoopbackServer::serve(int connection) {
-  std::string data;
-  std::size_t head_end;
-  while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    if (data.size() > kMaxHeadBytes || !read_some(connection, data)) return;
-  }
-  auto request = parse_head(data.substr(0, head_end + 2));
-  if (!request) {
-    send_all(connection, serialize({400, "text/plain; charset=utf-8", {}, "bad request"}));
+void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
+  char buffer[kReadChunk];
+  ssize_t got = recv(connection.socket, buffer, sizeof buffer, 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  auto drop = [&connection] {
+    close(connection.socket);
+    connection.socket = -1;
+  };
+  if (got <= 0) return drop();
+  connection.in.append(buffer, static_cast<std::size_t>(got));
+  auto answer_now = [&connection, this](ServerResponse response) {
+    connection.out = serialize(response);
+    connection.stage = Connection::Stage::Writing;
+    write_ready(connection);
+  };
+
+  std::size_t head_end = connection.in.find("\r\n\r\n");
+  if (head_end == std::string::npos) {
+    if (connection.in.size() > kMaxHeadBytes) drop();
     return;
   }
+  auto request = parse_head(connection.in.substr(0, head_end + 2));
+  if (!request) return answer_now({400, "text/plain; charset=utf-8", {}, "bad request"});
   std::string length_text = header_value(request->headers, "Content-Length");
   std::size_t length = 0;
-  try {
-    length = length_text.empty() ? 0 : std::stoull(length_text);
-  } catch (const std::exception&) {
-    send_all(connection, serialize({400, "text/plain; charset=utf-8", {}, "bad length"}));
-    return;
-  }
-  if (length > kMaxBodyBytes) {
-    send_all(connection, serialize({413, "text/plain; charset=utf-8", {}, "body too large"}));
-    return;
-  }
-  request->body = data.substr(head_end + 4);
-  while (request->body.size() < length)
-    if (!read_some(connection, request->body)) return;
-  request->body.resize(length);
+  auto [end, error] = std::from_chars(length_text.data(), length_text.data() + length_text.size(), length);
+  if (!length_text.empty() && (error != std::errc() || end != length_text.data() + length_text.size()))
+    return answer_now({400, "text/plain; charset=utf-8", {}, "bad length"});
+  if (length > kMaxBodyBytes) return answer_now({413, "text/plain; charset=utf-8", {}, "body too large"});
+  std::size_t body_start = head_end + 4;
+  if (connection.in.size() - body_start < length) return;
+  request->body = connection.in.substr(body_start, length);
+  connection.in.clear();
+  connection.stage = Connection::Stage::Answering;
 
-  std::promise<ServerResponse> answer;
-  std::future<ServerResponse> answered = answer.get_future();
-  auto shared = std::make_shared<std::promise<ServerResponse>>(std::move(answer));
-  handler_(std::move(*request), [shared](ServerResponse response) { shared->set_value(std::move(response)); });
-  send_all(connection, serialize(answered.get()));
+  auto respond = [answers = answers_, id](ServerResponse response) { answers->give(id, serialize(response)); };
+  asio::post(handlers_, [this, request = std::move(*request), respond]() mutable {
+    try {
+      handler_(std::move(request), respond);
+    } catch (const std::exception& error) {
+      respond({500, "text/plain; charset=utf-8", {}, error.what()});
+    }
+  });
+}
+
+void LoopbackServer::write_ready(Connection& connection) {
+  while (connection.sent < connection.out.size()) {
+    ssize_t wrote = send(connection.socket, connection.out.data() + connection.sent,
+                         connection.out.size() - connection.sent, MSG_NOSIGNAL);
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    connection.sent += static_cast<std::size_t>(wrote);
+  }
+  close(connection.socket);
+  connection.socket = -1;
+}
+
+void LoopbackServer::take_answers() {
+  for (auto& [id, bytes] : answers_->take()) {
+    auto found = connections_.find(id);
+    if (found == connections_.end()) continue;
+    found->second.out = std::move(bytes);
+    found->second.stage = Connection::Stage::Writing;
+    write_ready(found->second);
+    if (found->second.socket < 0) connections_.erase(found);
+  }
+}
+
+void LoopbackServer::close_expired() {
+  auto now = std::chrono::steady_clock::now();
+  for (auto connection = connections_.begin(); connection != connections_.end();) {
+    bool late = connection->second.stage == Connection::Stage::Reading && now > connection->second.deadline;
+    if (late) {
+      auto next = std::next(connection);
+      close_connection(connection);
+      connection = next;
+    } else {
+      ++connection;
+    }
+  }
+}
+
+void LoopbackServer::close_connection(Connections::iterator connection) {
+  if (connection->second.socket >= 0) close(connection->second.socket);
+  connections_.erase(connection);
 }
 
 }  // namespace tavro::shell

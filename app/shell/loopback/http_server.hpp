@@ -1,13 +1,15 @@
 #pragma once
 
+#include <asio/thread_pool.hpp>
+
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/shell/core/http_client.hpp"
 #include "core/support/result.hpp"
@@ -29,18 +31,27 @@ struct ServerResponse {
   std::string body;
 };
 
-// Answers a request, now or later, from any thread; respond must be called exactly once.
+// Answers a request, now or later, from any thread; respond must be called exactly once. An answer
+// given after the server stopped is dropped.
 using RequestHandler = std::function<void(ServerRequest request, std::function<void(ServerResponse)> respond)>;
 
-// A small HTTP/1.1 server on 127.0.0.1: one thread per connection, one request per connection.
+// A small HTTP/1.1 server on 127.0.0.1, one request per connection. One event-loop thread reads and
+// writes every connection; requests are handed to a small pool, so the thread count stays fixed
+// whatever the clients do.
 class LoopbackServer {
  public:
   // Request heads larger than this are not from a browser page.
   static constexpr std::size_t kMaxHeadBytes = 64u << 10;
   // Bodies are command arguments; the same cap as the desktop shell's.
   static constexpr std::size_t kMaxBodyBytes = 64u << 20;
+  // Open connections at most; further clients wait in the listen backlog.
+  static constexpr std::size_t kMaxConnections = 1024;
+  // A client must have sent its whole request this long after connecting.
+  static constexpr std::chrono::seconds kRequestDeadline{15};
+  // Threads that run the handler.
+  static constexpr std::size_t kHandlerThreads = 2;
 
-  explicit LoopbackServer(RequestHandler handler);
+  explicit LoopbackServer(RequestHandler handler, std::chrono::milliseconds request_deadline = kRequestDeadline);
   ~LoopbackServer();
 
   // Listens on a free port of 127.0.0.1.
@@ -48,16 +59,37 @@ class LoopbackServer {
   void stop();
 
  private:
-  void accept_loop();
-  void serve(int connection);
+  struct Answers;
+  struct Connection {
+    enum class Stage { Reading, Answering, Writing };
+    int socket = -1;
+    std::chrono::steady_clock::time_point deadline;
+    Stage stage = Stage::Reading;
+    std::string in;
+    std::string out;
+    std::size_t sent = 0;
+  };
+  using Connections = std::map<std::uint64_t, Connection>;
+
+  void run_loop();
+  void accept_ready();
+  void read_ready(std::uint64_t id, Connection& connection);
+  void write_ready(Connection& connection);
+  void take_answers();
+  void close_expired();
+  void close_connection(Connections::iterator connection);
 
   RequestHandler handler_;
+  std::chrono::milliseconds request_deadline_;
   int listener_ = -1;
+  std::shared_ptr<Answers> answers_;
+  std::thread loop_thread_;
+  asio::thread_pool handlers_{kHandlerThreads};
   std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  int active_ = 0;
+  // Touched by the loop thread only.
+  Connections connections_;
+  std::uint64_t next_id_ = 0;
+  std::chrono::steady_clock::time_point accept_paused_until_;
 };
 
 }  // namespace tavro::shell

@@ -48,7 +48,8 @@ std::string with_bridge(std::string html, const std::string& token) {
 
 }  // namespace
 
-LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend)
+LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend,
+                           std::shared_ptr<HttpTransport> network)
     : config_(std::move(config)),
       invoke_key_(std::move(invoke_key)),
       control_token_(std::move(control_token)),
@@ -57,7 +58,8 @@ LoopbackHost::LoopbackHost(ShellConfig config, std::string invoke_key, std::stri
         for (const auto& [name, value] : request.headers) headers[name] = value;
         record("http", Json{{"method", request.method}, {"url", request.url}, {"headers", std::move(headers)},
                             {"body", std::string(request.body.begin(), request.body.end())}});
-      })),
+      },
+                                                    std::move(network))),
       platform_(config_, *this, transport_, kPlatformTarget, kPlatformArch),
       router_(invoke_key_, config_.grant, platform_, std::move(backend)),
       server_([this](ServerRequest request, std::function<void(ServerResponse)> respond) {

@@ -43,7 +43,9 @@ class LoopbackHost final : public PlatformHost {
   // A waiting event request is answered empty after this, so that it never outlives its page long.
   static constexpr std::chrono::seconds kEventWait{20};
 
-  LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend);
+  // network answers the HTTP requests the tests did not script (none: they fail).
+  LoopbackHost(ShellConfig config, std::string invoke_key, std::string control_token, CommandSink backend,
+               std::shared_ptr<HttpTransport> network = nullptr);
   ~LoopbackHost() override;
 
   Result<std::string, std::string> start();  // answers the base address

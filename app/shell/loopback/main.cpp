@@ -1,11 +1,17 @@
 // The loopback test host: the application's dispatcher, assets and platform services over HTTP on
 // 127.0.0.1, for the browser tests. Prints one JSON line {"url", "launch", "key", "control"} when it listens and
-// runs until its standard input closes or it is terminated.
+// runs until its standard input closes or it is terminated. A test that brings HTTPS stand-ins of the
+// update and web services passes
+//   --connect-to host:443:127.0.0.1:port   (repeatable) requests for that host go to the stand-in
+//   --ca-file file.pem                      the stand-ins' certificate authority
+//   --update-public-key base64              the key its update downloads are signed with
 #include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/dispatch/dispatcher.hpp"
 #include "app/shell/assets/build_context.hpp"
@@ -13,7 +19,31 @@
 #include "app/shell/loopback/loopback_host.hpp"
 #include "app/state/document_id.hpp"
 
-int main() {
+namespace {
+
+struct Options {
+  std::vector<std::string> connect_to;
+  std::string ca_file;
+  std::string update_public_key;
+};
+
+tavro::Result<Options, std::string> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (i + 1 >= argc) return tavro::fail("no value after " + name);
+    std::string value = argv[++i];
+    if (name == "--connect-to") options.connect_to.push_back(value);
+    else if (name == "--ca-file") options.ca_file = value;
+    else if (name == "--update-public-key") options.update_public_key = value;
+    else return tavro::fail("unknown option " + name);
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace tavro;
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -21,12 +51,16 @@ int main() {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // every thread started below inherits the mask
 
+  auto options = parse_options(argc, argv);
   auto key = shell::make_invoke_key();
   auto config = shell::build_context();
-  if (!key || !config) {
-    std::cerr << "tavro-loopback-host: " << (key ? config.error() : key.error()) << "\n";
+  if (!options || !key || !config) {
+    std::cerr << "tavro-loopback-host: " << (!options ? options.error() : key ? config.error() : key.error()) << "\n";
     return 1;
   }
+  if (!options->update_public_key.empty()) config->updater.public_key = options->update_public_key;
+  std::shared_ptr<shell::HttpTransport> network;
+  if (!options->connect_to.empty()) network = shell::make_curl_transport(options->ca_file, options->connect_to);
   auto state = std::make_shared<app::AppState>();
   shell::LoopbackHost* host_slot = nullptr;
   app::ShellHooks hooks;
@@ -39,7 +73,8 @@ int main() {
   shell::LoopbackHost host(std::move(*config), *key, control,
                            [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
                              return dispatcher.dispatch(name, arguments, std::move(done));
-                           });
+                           },
+                           std::move(network));
   host_slot = &host;
   auto url = host.start();
   if (!url) {

@@ -1,6 +1,7 @@
 // Saving the document as DWFx with its annotations, and printing it.
 import { get } from 'svelte/store';
-import { annotations } from '../measure/annotationStore';
+import { annotations } from '../annotate/annotationStore';
+import { sendableAnnotations } from '../measure/finiteMeasurements';
 import { cancelledText } from '../services/ipc/commandResult';
 import { printDocument, saveAsDwfx } from '../services/ipc/commands';
 import { translate } from '../services/i18n';
@@ -10,7 +11,7 @@ import { documentOrWarn } from './toolbarRules';
 export async function saveDocumentAsDwfx(): Promise<void> {
   const docId = documentOrWarn('export.noDocument');
   if (docId === null) return;
-  const result = await saveAsDwfx(docId, get(annotations));
+  const result = await saveAsDwfx(docId, sendableAnnotations(get(annotations)));
   if (result.success) notify('success', translate('common.success'), translate('saveDwfx.success'));
   else if (result.error !== cancelledText) notify('error', translate('common.error'), result.error || translate('saveDwfx.error'));
 }

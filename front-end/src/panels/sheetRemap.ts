@@ -1,7 +1,7 @@
 // Per-sheet records follow their sheets when the sheet list is reordered or a sheet is removed:
 // the current sheet, the annotations and the per-sheet scale records.
 import { get } from 'svelte/store';
-import { annotations, selectedAnnotationIds } from '../measure/annotationStore';
+import { annotations, selectedAnnotationIds } from '../annotate/annotationStore';
 import { calibration } from '../measure/calibrationStore';
 import { currentPage } from '../services/viewerStores';
 

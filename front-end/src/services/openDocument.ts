@@ -18,7 +18,7 @@ import {
   verificationReports,
   type SheetEntry,
 } from './viewerStores';
-import { annotations, clearAnnotations } from '../measure/annotationStore';
+import { loadAnnotations } from '../annotate/annotationStore';
 import { resetCalibration } from '../measure/calibrationStore';
 
 /** A PDF's limited-support warning stays longer than other notices so it can be read. */
@@ -40,8 +40,7 @@ export function reportsById(reports: readonly VerificationReport[]): Map<string,
 
 
 function resetTools(info: DocumentInfo): void {
-  clearAnnotations();
-  if (info.annotations?.length) annotations.set(info.annotations.map((a) => ({ ...a, selected: false })));
+  loadAnnotations(info.annotations ?? []);
   resetCalibration();
   activeTool.set('select');
   annotateModeActive.set(false);

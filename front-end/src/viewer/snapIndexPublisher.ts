@@ -3,10 +3,16 @@
 import { writable } from 'svelte/store';
 import type { GeomPrimitive, PageGeometry } from './pageGeometry';
 
-export type SnapIndexBuilder<T> = (prims: GeomPrimitive[]) => T;
+/**
+ * Builds a sheet's index, at once or over several tasks (a promise); a long build asks `cancelled`
+ * between its slices and may stop early with null once a newer sheet is shown.
+ */
+export type SnapIndexBuilder<T> = (prims: GeomPrimitive[], cancelled: () => boolean) => T | Promise<T | null>;
 
 export class SnapIndexPublisher<T> {
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** Counts the sheets shown: a build finishing for an older one is dropped. */
+  private generation = 0;
 
   constructor(
     private readonly build: SnapIndexBuilder<T>,
@@ -20,13 +26,23 @@ export class SnapIndexPublisher<T> {
       this.publish(null);
       return;
     }
+    const generation = this.generation;
+    const cancelled = () => generation !== this.generation;
     this.timer = setTimeout(() => {
       this.timer = null;
-      this.publish(this.build(sheet.prims));
+      const built = this.build(sheet.prims, cancelled);
+      if (!(built instanceof Promise)) {
+        this.publish(built);
+        return;
+      }
+      void built.then((index) => {
+        if (!cancelled() && index !== null) this.publish(index);
+      });
     }, 0);
   }
 
   cancel(): void {
+    this.generation++;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   }

@@ -208,7 +208,7 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     // The package carries neither a title nor an author: the name is the id, and no author line.
     expect(await page.locator('.properties-panel .pair').allInnerTexts()).toEqual([`Nome:\n${docId}`, 'Páginas:\n1']);
     await tab('Assinaturas').click();
-    expect(await page.getByText('Sem assinaturas digitais neste documento.').count()).toBe(1);
+    expect(await page.locator('.signatures-panel').getByText('Sem assinaturas digitais neste documento.').count()).toBe(1);
     expect(await page.locator('.signatures-panel .verified').count()).toBe(0);
   });
 

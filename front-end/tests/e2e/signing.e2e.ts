@@ -75,7 +75,7 @@ describe.skipIf(!loopbackHostBuilt() || !signStandInsBuilt())('sign dialog', () 
   });
 
   beforeEach(async () => {
-    session = await startSession(chromium, standIns.hostEnv);
+    session = await startSession(chromium, [], standIns.hostEnv);
     page = session.page;
     page.on('pageerror', (error) => console.error('page error:', error.message));
     await openApp(session);

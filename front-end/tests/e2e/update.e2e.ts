@@ -1,37 +1,51 @@
-// The update card and usage reporting in the application page, with the update and web services
-// scripted in the loopback host's HTTP transport: an offer shown with its notes, a download whose
-// signature does not verify refused with nothing installed, no lower version offered, and one
-// "app_open" POST with the reporting headers after which the queue is empty.
+// The update card and usage reporting in the application page, against HTTPS stand-ins of the update
+// and web services (a test CA made for the run): an offer shown with its notes, a signed download
+// installed with progress and a restart, a tampered signature refused with nothing installed, no lower
+// version offered, and one "app_open" POST with the reporting headers after which the queue is empty.
 
+import type { ServerResponse } from 'node:http';
 import type { Browser, Route } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchChromium } from './support/browser';
+import { HttpsStandIn, type StandInRequest } from './support/httpsStandIn';
 import { loopbackHostBuilt } from './support/loopbackHost';
+import { MinisignSigner } from './support/minisign';
 import { openApp, startSession, type Session } from './support/session';
 
-interface HttpEntry {
-  method: string;
-  url: string;
-  body: string;
-  headers?: Record<string, string>;
-}
+const updateHost = 'updates.quelb.pt';
+const webServiceHost = 'api.quelb.pt';
+const download = `https://${updateHost}/download/tavro2d-9.9.0.bin`;
+const installer = Buffer.alloc(64 * 1024, 7);
 
 let chromium: Browser;
 let session: Session;
+let standIn: HttpsStandIn;
+let signer: MinisignSigner;
+/** What the update service answers a check with; none: no update (204). */
+let offer: object | null;
+/** Set while a download is held half sent; calling it sends the rest. */
+let releaseDownload: (() => void) | null;
+let holdDownload: boolean;
 
-async function httpLog(): Promise<HttpEntry[]> {
-  return ((await session.host.log()).http ?? []) as HttpEntry[];
+function answer(request: StandInRequest, response: ServerResponse): void {
+  if (request.host === updateHost && request.path.startsWith('/api/tavro2d/v1/update/')) {
+    if (!offer) return void response.writeHead(204).end();
+    return void response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(offer));
+  }
+  if (request.host === updateHost && request.path === new URL(download).pathname) {
+    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': installer.length });
+    const half = installer.length / 2;
+    response.write(installer.subarray(0, half));
+    const rest = () => response.end(installer.subarray(half));
+    if (holdDownload) releaseDownload = rest;
+    else rest();
+    return;
+  }
+  if (request.host === webServiceHost) return void response.writeHead(200, { 'Content-Type': 'application/json' }).end('{}');
+  response.writeHead(404).end();
 }
 
-/** The address the updater asked, found in the host's log after a first start. */
-async function updateCheckUrl(): Promise<string> {
-  await expect.poll(async () => (await httpLog()).some((e) => e.url.includes('/update/'))).toBe(true);
-  return (await httpLog()).find((e) => e.url.includes('/update/'))!.url;
-}
-
-async function scriptHttp(url: string, body: string, status = 200): Promise<void> {
-  await session.host.control('http', { url, status, body, headers: { 'Content-Type': 'application/json' } });
-}
+const checks = () => standIn.requests.filter((r) => r.path.startsWith('/api/tavro2d/v1/update/'));
 
 describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
   beforeAll(async () => {
@@ -43,20 +57,24 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
   });
 
   beforeEach(async () => {
-    session = await startSession(chromium);
+    offer = null;
+    releaseDownload = null;
+    holdDownload = false;
+    signer = new MinisignSigner();
+    standIn = await HttpsStandIn.start([updateHost, webServiceHost], answer);
+    session = await startSession(chromium, [...standIn.hostArgs(), '--update-public-key', signer.publicKeyFile()]);
   });
 
   afterEach(async () => {
+    releaseDownload?.();
     await session.close();
+    await standIn.close();
   });
 
-  it('offers a newer version with its notes as text, and refuses a download whose signature does not verify', async () => {
-    await openApp(session);
-    const checkUrl = await updateCheckUrl();
-    const download = `${new URL(checkUrl).origin}/download/tavro2d-9.9.0.bin`;
+  it('offers a newer version with its notes as text, and installs a signed download with progress and a restart', async () => {
     const notes = '## Novidades\n- **Medir** ângulos\n---\n> Ver <img src=x onerror=alert(1)> [notas](https://x.pt)';
-    await scriptHttp(checkUrl, JSON.stringify({ version: '9.9.0', notes, url: download, signature: btoa('não é uma assinatura minisign') }));
-    await scriptHttp(download, 'x'.repeat(1000));
+    offer = { version: '9.9.0', notes, url: download, signature: signer.sign(installer, 'timestamp:1 version:9.9.0') };
+    holdDownload = true;
     await openApp(session);
     const card = session.page.locator('.update-card');
     await card.waitFor();
@@ -64,6 +82,20 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
     expect(await card.locator('.notes').innerText()).toBe('Novidades\n• Medir ângulos\nVer <img src=x onerror=alert(1)> notas');
     expect(await card.locator('img').count()).toBe(0);
     await session.screenshot('update-card.png');
+    await card.getByRole('button', { name: 'Atualizar e reiniciar' }).click();
+    const bar = card.getByRole('progressbar');
+    await expect.poll(() => bar.getAttribute('aria-valuenow')).toBe('50');
+    releaseDownload!();
+    await expect.poll(async () => (await session.host.log()).restarts?.length ?? 0).toBe(1);
+    const log = await session.host.log();
+    expect(log.installs).toHaveLength(1);
+  });
+
+  it('refuses a download whose signature does not verify, and installs nothing', async () => {
+    const stranger = new MinisignSigner();
+    offer = { version: '9.9.0', notes: '', url: download, signature: stranger.sign(installer, 'timestamp:1 version:9.9.0') };
+    await openApp(session);
+    const card = session.page.locator('.update-card');
     await card.getByRole('button', { name: 'Atualizar e reiniciar' }).click();
     await card.getByText('Falha na atualização. Tenta novamente mais tarde.').waitFor();
     expect(await card.getByRole('button', { name: 'Atualizar e reiniciar' }).isVisible()).toBe(true);
@@ -75,16 +107,16 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
   });
 
   it('offers no version lower than the running one', async () => {
+    offer = { version: '1.0.0', url: `https://${updateHost}/old.bin`, signature: signer.sign(installer, 'version:1.0.0') };
     await openApp(session);
-    const checkUrl = await updateCheckUrl();
-    await scriptHttp(checkUrl, JSON.stringify({ version: '1.0.0', url: `${new URL(checkUrl).origin}/old.bin`, signature: 'AA==' }));
+    await expect.poll(() => checks().length).toBe(1);
     await openApp(session);
-    await expect.poll(async () => (await httpLog()).filter((e) => e.url === checkUrl).length).toBe(2);
+    await expect.poll(() => checks().length).toBe(2);
     expect(await session.page.locator('.update-card').count()).toBe(0);
   });
 
   it('sends one app_open with the reporting headers, after which the queue is empty', async () => {
-    const baseUrl = 'https://api.quelb.pt/api/tavro2d/v1';
+    const baseUrl = `https://${webServiceHost}/api/tavro2d/v1`;
     const telemetry = `${baseUrl}/telemetry`;
     await session.page.route('**/config.json', (route: Route) =>
       route.fulfill({
@@ -92,13 +124,13 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
         body: JSON.stringify({ api: { baseUrl, apiKey: 'test-key', endpoints: { telemetry: '/telemetry' } } }),
       }),
     );
-    await scriptHttp(telemetry, '{}');
     await openApp(session);
-    await expect.poll(async () => (await httpLog()).filter((e) => e.url === telemetry).length).toBe(1);
-    const post = (await httpLog()).find((e) => e.url === telemetry)!;
+    const posts = () => standIn.requests.filter((r) => r.host === webServiceHost && r.path === new URL(telemetry).pathname);
+    await expect.poll(() => posts().length).toBe(1);
+    const post = posts()[0];
     expect(post.method).toBe('POST');
-    expect(post.headers).toMatchObject({ 'Content-Type': 'application/json', Accept: 'application/json', 'X-API-Key': 'test-key' });
-    expect(post.headers?.['User-Agent']).toMatch(/^Zelbo-Tavro2D\/1\.1\.0 \(Linux; /);
+    expect(post.headers).toMatchObject({ 'content-type': 'application/json', accept: 'application/json', 'x-api-key': 'test-key' });
+    expect(post.headers['user-agent']).toMatch(/^Zelbo-Tavro2D\/1\.1\.0 \(Linux; /);
     const body = JSON.parse(post.body);
     expect(Object.keys(body)).toEqual(['machine_id', 'app_version', 'os_info', 'events']);
     expect(body.events).toHaveLength(1);

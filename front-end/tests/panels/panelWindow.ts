@@ -9,7 +9,7 @@ export async function freshWindow(bridge: FakeBridge) {
   return {
     stores: await import('../../src/services/viewerStores'),
     notes: await import('../../src/services/notifications'),
-    marks: await import('../../src/measure/annotationStore'),
+    marks: await import('../../src/annotate/annotationStore'),
     calibration: await import('../../src/measure/calibrationStore'),
     edits: await import('../../src/panels/sheetEdits'),
     layerToggles: await import('../../src/panels/layerToggles'),

@@ -13,7 +13,7 @@ async function freshWindow(bridge: FakeBridge) {
     ...(await import('../../src/services/openDocument')),
     stores: await import('../../src/services/viewerStores'),
     notes: await import('../../src/services/notifications'),
-    marks: await import('../../src/measure/annotationStore'),
+    marks: await import('../../src/annotate/annotationStore'),
     recent: await import('../../src/services/recentFiles'),
     calibration: await import('../../src/measure/calibrationStore'),
   };

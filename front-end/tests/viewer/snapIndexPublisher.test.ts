@@ -31,4 +31,25 @@ describe('SnapIndexPublisher', () => {
     vi.runAllTimers();
     expect(published).toEqual(['index 2', null]);
   });
+
+  it('publishes a build that finishes later only while its sheet is still the newest', async () => {
+    const published: unknown[] = [];
+    const finish: ((index: string) => void)[] = [];
+    const seen: (() => boolean)[] = [];
+    const pub = new SnapIndexPublisher<string>(
+      (_, cancelled) => {
+        seen.push(cancelled);
+        return new Promise((done) => finish.push(done));
+      },
+      (i) => published.push(i),
+    );
+    pub.sheetShown(sheet(1));
+    vi.runAllTimers();
+    pub.sheetShown(sheet(2));
+    vi.runAllTimers();
+    expect(seen.map((cancelled) => cancelled())).toEqual([true, false]);
+    finish[0]('old');
+    finish[1]('new');
+    await vi.waitFor(() => expect(published).toEqual(['new']));
+  });
 });

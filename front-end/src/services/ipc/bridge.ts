@@ -17,9 +17,14 @@ export interface SaveDialogOptions {
 
 export type Unlisten = () => void;
 
+export interface InvokeOptions {
+  /** Receives the messages the command sends while it runs (such as a download's progress). */
+  onEvent?: (payload: unknown) => void;
+}
+
 export interface ShellBridge {
   /** Runs a named command; resolves with its answer, rejects with the back-end's error text. */
-  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke(command: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<unknown>;
   openDialog(options: Readonly<OpenDialogOptions>): Promise<string | string[] | null>;
   saveDialog(options: Readonly<SaveDialogOptions>): Promise<string | null>;
   /** Registers a listener for a window event of the shell. */
@@ -48,7 +53,7 @@ export function shellBridge(): ShellBridge {
 
 /** What the desktop shell injects into every page before the page's own scripts. */
 interface InjectedIpc {
-  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  invoke(command: string, args?: Record<string, unknown>, options?: InvokeOptions): Promise<unknown>;
   listen(event: string, handler: (message: { event: string; payload: unknown }) => void): Promise<Unlisten>;
 }
 
@@ -62,7 +67,7 @@ function pageBridge(): ShellBridge | null {
   const ipc = typeof window !== 'undefined' ? window.__TAVRO_IPC__ : undefined;
   if (!ipc) return null;
   return {
-    invoke: (command, args) => ipc.invoke(command, args),
+    invoke: (command, args, options) => ipc.invoke(command, args, options),
     openDialog: (options) => ipc.invoke('dialog|open', { options }) as Promise<string | string[] | null>,
     saveDialog: (options) => ipc.invoke('dialog|save', { options }) as Promise<string | null>,
     listen: (event, handler) => ipc.listen(event, (message) => handler(message.payload)),

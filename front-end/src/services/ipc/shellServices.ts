@@ -36,17 +36,11 @@ export async function checkUpdate(): Promise<UpdateOffer | null> {
   };
 }
 
-let channelCounter = 0;
-
 /** Downloads, verifies and installs the offer; its progress events arrive through `onEvent`. */
 export async function downloadAndInstall(offer: UpdateOffer, onEvent: (event: UpdateEvent) => void): Promise<void> {
-  const channel = `update-${Date.now()}-${++channelCounter}`;
-  const unlisten = await shellBridge().listen(`__channel:${channel}`, (payload) => onEvent(payload as UpdateEvent));
-  try {
-    await shellBridge().invoke('updater|download_and_install', { rid: offer.rid, __channel: channel });
-  } finally {
-    unlisten();
-  }
+  await shellBridge().invoke('updater|download_and_install', { rid: offer.rid }, {
+    onEvent: (payload) => onEvent(payload as UpdateEvent),
+  });
 }
 
 export async function restartApp(): Promise<void> {

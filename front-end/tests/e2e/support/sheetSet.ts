@@ -57,8 +57,8 @@ function signaturePart(spec: SignaturePartSpec): string {
   );
 }
 
-/** A DWFx of the sheets in the order given, each titled with its name in the manifest. */
-export function writeSheetSetDwfx(path: string, sheets: SheetSpec[], signatures: SignaturePartSpec[] = []): string {
+/** A DWFx of the sheets in the order given, each titled with its name in the manifest; optionally with annotation records. */
+export function writeSheetSetDwfx(path: string, sheets: SheetSpec[], signatures: SignaturePartSpec[] = [], annotations?: unknown[]): string {
   const enc = new TextEncoder();
   const sections = sheets.map((sheet, i) => `<Section name="page-${i + 1}" title="${xmlEscape(sheet.name)}"/>`).join('');
   const pageRefs = sheets.map((_, i) => `<PageContent Source="Pages/${i + 1}.fpage"/>`).join('');
@@ -71,6 +71,7 @@ export function writeSheetSetDwfx(path: string, sheets: SheetSpec[], signatures:
         data: enc.encode(`<FixedDocument xmlns="http://schemas.microsoft.com/xps/2005/06">${pageRefs}</FixedDocument>`),
       },
       ...sheets.map((sheet, i) => ({ name: `Documents/1/Pages/${i + 1}.fpage`, data: enc.encode(fixedPage(sheet)) })),
+      ...(annotations ? [{ name: 'Documents/1/annotations.json', data: enc.encode(JSON.stringify(annotations)) }] : []),
       ...signatures.map((spec, i) => ({
         name: `package/services/digital-signature/xml-signature/sig${i + 1}.psdsxs`,
         data: enc.encode(signaturePart(spec)),

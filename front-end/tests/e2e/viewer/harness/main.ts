@@ -1,11 +1,12 @@
 // The drawing canvas alone, on the real IPC bridge, with its stores reachable from the test.
 import { mount } from 'svelte';
 import { get } from 'svelte/store';
-import { selectedAnnotationIds } from '../../../../src/measure/annotationStore';
+import { annotations, selectedAnnotationIds } from '../../../../src/annotate/annotationStore';
 import { getLayers, openFile, setLayerVisibility } from '../../../../src/services/ipc/commands';
-import { currentDocId, currentPage, layerVersion, searchQuery } from '../../../../src/services/viewerStores';
+import { activeTool, currentDocId, currentPage, layerVersion, searchQuery } from '../../../../src/services/viewerStores';
 import { canvasView } from '../../../../src/viewer/canvasStores';
 import Harness from './Harness.svelte';
+import { noteEditorAt, type NoteEditorAt } from './noteEditor';
 
 const harness = {
   async open(path: string): Promise<string> {
@@ -38,6 +39,20 @@ const harness = {
   },
   selection(): string[] {
     return [...get(selectedAnnotationIds)];
+  },
+  /** A press of the text tool: opens the note editor there, or moves it. */
+  pressTextTool(at: NoteEditorAt): void {
+    activeTool.set('annotate-text');
+    noteEditorAt.set(at);
+  },
+  noteEditorOpen(): boolean {
+    return get(noteEditorAt) !== null;
+  },
+  annotations() {
+    return get(annotations).map(({ mode, pageIndex, points, label, text }) => ({ mode, pageIndex, points, label, text }));
+  },
+  tool(): string {
+    return get(activeTool);
   },
 };
 

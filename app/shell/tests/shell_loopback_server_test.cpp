@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/shell/loopback/http_server.hpp"
+#include "app/shell/tests/plain_http.hpp"
+
+namespace tavro::shell {
+namespace {
+
+using testing::plain_http;
+
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return 0;
+}
+
+// A client that connects and sends half a request head, then nothing.
+int slow_client(std::uint16_t port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(socket);
+    return -1;
+  }
+  const char half[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  send(socket, half, sizeof half - 1, MSG_NOSIGNAL);
+  return socket;
+}
+
+// Slow clients need descriptors on both ends.
+std::size_t slow_clients_the_limit_allows(std::size_t wanted) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  return std::min<std::size_t>(wanted, (limit.rlim_cur - 200) / 2);
+}
+
+auto answer_ok = [](ServerRequest request, std::function<void(ServerResponse)> respond) {
+  respond({200, "text/plain; charset=utf-8", {}, "ok " + request.path});
+};
+
+TEST(LoopbackServerTest, ThreadCountStaysBoundedUnderSlowAndManyClients) {
+  LoopbackServer server(answer_ok);
+  int before = thread_count();
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+  std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/call";
+
+  std::vector<int> slow;
+  for (std::size_t i = 0, n = slow_clients_the_limit_allows(500); i < n; ++i) slow.push_back(slow_client(*port));
+  EXPECT_EQ(std::count(slow.begin(), slow.end(), -1), 0);
+
+  constexpr int kClients = 8, kCalls = 10'000;
+  std::atomic<int> answered{0}, next{0}, most_threads{0};
+  std::atomic<bool> done{false};
+  std::thread sampler([&] {
+    while (!done) most_threads = std::max(most_threads.load(), thread_count());
+  });
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&] {
+      while (next++ < kCalls)
+        if (plain_http("GET", url).body == "ok /call") ++answered;
+    });
+  for (auto& client : clients) client.join();
+  done = true;
+  sampler.join();
+
+  EXPECT_EQ(answered, kCalls);
+  // The server's own threads (loop and handler pool) plus the test's clients and sampler, and a few
+  // that the HTTP client library may start.
+  EXPECT_LE(most_threads, before + 1 + int(LoopbackServer::kHandlerThreads) + kClients + 1 + 8);
+  EXPECT_EQ(plain_http("GET", url).body, "ok /call");  // still answering with the slow clients held
+  for (int socket : slow) close(socket);
+}
+
+TEST(LoopbackServerTest, DropsAClientThatDoesNotFinishItsRequest) {
+  LoopbackServer server(answer_ok, std::chrono::milliseconds(100));
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+  int socket = slow_client(*port);
+  ASSERT_GE(socket, 0);
+  timeval safety{60, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &safety, sizeof safety);
+  char byte;
+  EXPECT_EQ(recv(socket, &byte, 1, 0), 0);  // closed by the server, nothing answered
+  close(socket);
+}
+
+// Stop returns while a request still waits for its answer; the late answer goes nowhere.
+TEST(LoopbackServerTest, StopDoesNotWaitForUnansweredRequests) {
+  std::mutex mutex;
+  std::condition_variable called;
+  std::function<void(ServerResponse)> parked;
+  auto server = std::make_unique<LoopbackServer>([&](ServerRequest, std::function<void(ServerResponse)> respond) {
+    std::lock_guard lock(mutex);
+    parked = std::move(respond);
+    called.notify_all();
+  });
+  auto port = server->start();
+  ASSERT_TRUE(port) << port.error();
+  std::thread client([&] { EXPECT_EQ(plain_http("GET", "http://127.0.0.1:" + std::to_string(*port) + "/").status, 0); });
+  {
+    std::unique_lock lock(mutex);
+    called.wait(lock, [&] { return bool(parked); });
+  }
+  server.reset();
+  client.join();
+  parked({200, "text/plain", {}, "late"});
+}
+
+TEST(LoopbackServerTest, RefusesMalformedRequests) {
+  LoopbackServer server(answer_ok);
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+  std::string base = "http://127.0.0.1:" + std::to_string(*port);
+  EXPECT_EQ(plain_http("POST", base + "/x", {{"Content-Length", "12x"}}, "").status, 400);
+  EXPECT_EQ(plain_http("POST", base + "/x", {{"Content-Length", "99999999999"}}, "").status, 413);
+  EXPECT_EQ(plain_http("POST", base + "/x", {}, "body").body, "ok /x");
+}
+
+}  // namespace
+}  // namespace tavro::shell

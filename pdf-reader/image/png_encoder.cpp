@@ -1,0 +1,101 @@
+#include "pdf-reader/image/png_encoder.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace tavro::pdf_reader {
+namespace {
+
+constexpr std::uint8_t kSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr int kCompressionLevel = 6;
+
+std::optional<std::size_t> bytes_per_pixel(std::uint8_t color_type) {
+  switch (color_type) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return std::nullopt;
+  }
+}
+
+void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::optional<std::vector<std::uint8_t>> zlib_compress(const std::vector<std::uint8_t>& data) {
+  if (data.size() > std::numeric_limits<uLong>::max()) return std::nullopt;
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<std::uint8_t> out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), kCompressionLevel) != Z_OK) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+const std::array<std::uint32_t, 256>& crc32_table() {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> entries{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      entries[n] = c;
+    }
+    return entries;
+  }();
+  return table;
+}
+
+void write_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
+  append_u32(out, static_cast<std::uint32_t>(data.size()));
+  const auto& table = crc32_table();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  auto add = [&](std::uint8_t byte) {
+    out.push_back(byte);
+    crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
+  };
+  for (const char c : type) add(static_cast<std::uint8_t>(c));
+  for (const std::uint8_t byte : data) add(byte);
+  append_u32(out, crc ^ 0xFFFFFFFFu);
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height, std::uint8_t color_type,
+                                                    std::span<const std::uint8_t> pixels) {
+  const auto pixel_bytes = bytes_per_pixel(color_type);
+  if (!pixel_bytes) return std::nullopt;
+  const std::size_t row = std::size_t{width} * *pixel_bytes;
+  if (height != 0 && row > pixels.size() / height) return std::nullopt;
+  if (pixels.size() < row * height) return std::nullopt;
+
+  std::vector<std::uint8_t> filtered(height * (row + 1));
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* line = filtered.data() + y * (row + 1);
+    line[0] = 0;  // filter None
+    std::copy_n(pixels.data() + y * row, row, line + 1);
+  }
+  auto compressed = zlib_compress(filtered);
+  if (!compressed) return std::nullopt;
+
+  std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));
+  out.reserve(compressed->size() + 64);
+  std::vector<std::uint8_t> header;
+  append_u32(header, width);
+  append_u32(header, height);
+  header.insert(header.end(), {8, color_type, 0, 0, 0});
+  write_png_chunk(out, "IHDR", header);
+  write_png_chunk(out, "IDAT", *compressed);
+  write_png_chunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace tavro::pdf_reader

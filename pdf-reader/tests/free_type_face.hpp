@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace tavro::pdf_reader::testing {
+
+// A font program as FreeType loads it: what a font loader of the web view sees.
+class FreeTypeFace {
+ public:
+  explicit FreeTypeFace(std::vector<std::uint8_t> program);
+  ~FreeTypeFace();
+  FreeTypeFace(const FreeTypeFace&) = delete;
+  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+
+  bool loaded() const { return face_ != nullptr; }
+  // The glyph the face's Unicode map gives the character, 0 for none.
+  unsigned glyph(char32_t c) const;
+  int charmap_count() const;
+  long glyph_count() const;
+
+ private:
+  std::vector<std::uint8_t> program_;
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* face_ = nullptr;
+};
+
+}  // namespace tavro::pdf_reader::testing
