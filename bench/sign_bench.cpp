@@ -8,11 +8,13 @@
 #include "core/zip/zip_archive.hpp"
 #include "peak_memory.hpp"
 #include "sign/opc/package_manifest.hpp"
+#include "sign/pkcs11_sign/card_signing.hpp"
 #include "sign/sign_package.hpp"
 #include "sign/verify/verify_package.hpp"
 #include "core/zip/zip_writer.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
+#include "tools/fixtures/softhsm_token.hpp"
 #include "tools/fixtures/test_pki.hpp"
 
 namespace {
@@ -77,6 +79,33 @@ void BM_SignPackage100MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(kPackageBytes * state.iterations()));
 }
 BENCHMARK(BM_SignPackage100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with the card's key on a SoftHSM2 token: module load, login, signing and finalize included.
+void BM_SignPackageWithCard100MB(benchmark::State& state) {
+  const fixtures::TestCards* cards = fixtures::test_cards();
+  if (!cards) {
+    state.SkipWithError("SoftHSM2 is not installed");
+    return;
+  }
+  LargePackage& large = large_package();
+  const sign::CardSettings card{{cards->card.module}, cards->card.label};
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    auto prepared = sign::prepare_signature(large.package, "2025-06-01T10:20:30Z", "Aprovado");
+    auto signature = prepared ? sign::sign_digest_with_card(card, cards->card.pin, prepared->signed_info_digest)
+                              : tavro::fail(prepared.error());
+    if (!signature) {
+      state.SkipWithError("card signing failed");
+      return;
+    }
+    const sign::PackageSigning signing{large.package, large.dir.path() / "card-signed.dwfx", "2025-06-01T10:20:30Z",
+                                       "Aprovado", signature->certificate_der};
+    if (!sign::embed_prepared_signature(signing, prepared->parts, signature->value)) state.SkipWithError("embedding failed");
+  }
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+  state.SetBytesProcessed(static_cast<std::int64_t>(kPackageBytes * state.iterations()));
+}
+BENCHMARK(BM_SignPackageWithCard100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PackageManifest100MB(benchmark::State& state) {
   LargePackage& large = large_package();

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/support/result.hpp"
 #include "sign/sha256.hpp"
 #include "sign/sign_error.hpp"
+#include "sign/xmldsig/manifest_reference.hpp"
 
 namespace tavro::sign {
 
@@ -23,6 +25,21 @@ struct PackageSigning {
   std::optional<std::string> reason;
   std::vector<std::uint8_t> certificate_der;  // the signer's certificate, embedded in the package
 };
+
+// The package's parts and the SignedInfo digest a signer signs for that signing time and reason.
+struct PreparedSignature {
+  std::vector<ManifestReference> parts;
+  Sha256Digest signed_info_digest;
+};
+Result<PreparedSignature, SignError> prepare_signature(const std::filesystem::path& package,
+                                                       const std::string& signing_time,
+                                                       const std::optional<std::string>& reason);
+
+// Builds the signature document over the prepared parts and embeds it, writing the output only once it
+// is complete.
+Result<Unit, SignError> embed_prepared_signature(const PackageSigning& signing,
+                                                 const std::vector<ManifestReference>& parts,
+                                                 std::span<const std::uint8_t> signature);
 
 // Lists the package's parts, has their signature made and embeds it, writing the output only once it is
 // complete.

@@ -1,9 +1,15 @@
+#include <openssl/crypto.h>
+
 #include "app/commands/command_groups.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/commands/verification_report.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
+#include "app/signing/card_flow.hpp"
+#include "app/signing/cmd_flow.hpp"
+#include "app/signing/signing_records.hpp"
 #include "app/state/signature_info.hpp"
+#include "sign/pkcs11_sign/card_signing.hpp"
 #include "sign/verify/verify_package.hpp"
 
 namespace tavro::app {
@@ -36,20 +42,138 @@ void verify_signatures(const CommandContext& context, const CommandArgs& args, R
       });
 }
 
+// Secrets are overwritten once the work that needed them is done.
+void forget(std::string& secret) {
+  OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+CommandAnswer signature_info_answer(Result<SignatureInfo, std::string> outcome) {
+  if (!outcome) return CommandAnswer::of_error(std::move(outcome).error());
+  return json_answer(signature_info_to_json(*outcome));
+}
+
+void list_smart_card_readers(const CommandContext& context, const CommandArgs&, Reply reply) {
+  const auto card = context.state->sign_settings().lock()->card();
+  answer_after_blocking<Result<std::size_t, sign::SignError>>(
+      context.runtime, reply, BlockingJob::Other, [card] { return sign::count_card_slots(card); },
+      [](Result<std::size_t, sign::SignError> slots) {
+        if (!slots) return CommandAnswer::of_error("Erro ao listar leitores: " + slots.error().message());
+        OrderedJson readers = OrderedJson::array();
+        for (std::size_t i = 1; i <= *slots; ++i) {
+          OrderedJson reader = OrderedJson::object();
+          reader["name"] = "Cartão de Cidadão #" + std::to_string(i);
+          reader["has_token"] = true;
+          readers.push_back(std::move(reader));
+        }
+        return json_answer(readers);
+      });
+}
+
+void list_certificates(const CommandContext& context, const CommandArgs&, Reply reply) {
+  using Listing = Result<std::vector<sign::CertSummary>, sign::SignError>;
+  const auto card = context.state->sign_settings().lock()->card();
+  answer_after_blocking<Listing>(
+      context.runtime, reply, BlockingJob::Other, [card] { return sign::list_card_certificates(card); },
+      [](Listing listing) {
+        if (!listing) return CommandAnswer::of_error("Erro ao listar certificados: " + listing.error().message());
+        OrderedJson certificates = OrderedJson::array();
+        for (const auto& summary : *listing) certificates.push_back(certificate_info_json(summary));
+        return json_answer(certificates);
+      });
+}
+
+void sign_document(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return reply(document_not_found());
+  const auto card = context.state->sign_settings().lock()->card();
+  CardSigningRequest request{args.get<std::string>("outputPath"), args.get<std::string>("pin"),
+                             args.optional<std::string>("reason")};
+  answer_after_blocking<Result<SignatureInfo, std::string>>(
+      context.runtime, reply, BlockingJob::Signature,
+      [document = std::move(*document), card, request = std::move(request)]() mutable {
+        auto outcome = sign_document_with_card(*document, request, card);
+        forget(request.pin);
+        return outcome;
+      },
+      signature_info_answer);
+}
+
+// Takes the expired sessions out under the lock; their files go when the result is dropped.
+std::vector<std::shared_ptr<CmdSession>> expire_sessions(AppState& state) {
+  return take_expired_sessions(*state.cmd_sessions().lock(), std::chrono::steady_clock::now());
+}
+
+void cmd_sign_init(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  expire_sessions(*context.state);
+  auto document = context.state->get_document(args.get<std::string>("docId"));
+  if (!document) return reply(document_not_found());
+  const auto service = context.state->sign_settings().lock()->cmd_service(args.get<bool>("staging"));
+  CmdStartRequest request{args.get<std::string>("outputPath"), args.get<std::string>("phone"),
+                          args.get<std::string>("pin"), args.optional<std::string>("reason"),
+                          args.get<std::string>("appId")};
+  answer_after_blocking<Result<CmdStarted, std::string>>(
+      context.runtime, reply, BlockingJob::Other,
+      [document = std::move(*document), service, request = std::move(request)]() mutable {
+        auto outcome = start_cmd_signature(*document, request, service);
+        forget(request.pin);
+        return outcome;
+      },
+      [state = context.state](Result<CmdStarted, std::string> started) {
+        if (!started) return CommandAnswer::of_error(std::move(started).error());
+        std::shared_ptr<CmdSession> replaced;
+        {
+          auto sessions = state->cmd_sessions().lock();
+          auto& slot = (*sessions)[started->process_id];
+          replaced = std::move(slot);
+          slot = std::move(started->session);
+        }
+        OrderedJson answer = OrderedJson::array();
+        answer.push_back(std::move(started->certificate));
+        answer.push_back(started->process_id);
+        return json_answer(answer);
+      });
+}
+
+void cmd_sign_complete(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  expire_sessions(*context.state);
+  const std::string process_id = args.get<std::string>("processId");
+  std::shared_ptr<CmdSession> session;
+  {
+    auto sessions = context.state->cmd_sessions().lock();
+    if (auto found = sessions->find(process_id); found != sessions->end()) {
+      session = std::move(found->second);
+      sessions->erase(found);
+    }
+  }
+  if (!session) return reply(CommandAnswer::of_error("Processo CMD não encontrado: " + process_id));
+  const auto service = context.state->sign_settings().lock()->cmd_service(args.get<bool>("staging"));
+  answer_after_blocking<Result<SignatureInfo, std::string>>(
+      context.runtime, reply, BlockingJob::Other,
+      [session = std::move(session), service, process_id, otp = args.get<std::string>("otp"),
+       app_id = args.get<std::string>("appId")]() mutable {
+        auto outcome = complete_cmd_signature(*session, process_id, otp, app_id, service);
+        forget(otp);
+        session.reset();  // the unsigned package goes with it
+        return outcome;
+      },
+      signature_info_answer);
+}
+
 }  // namespace
 
-// Signing and verifying packages; the card and mobile-key flows are not part of this version yet.
+// Signing with the card or the mobile key, and verifying packages.
 void register_sign_commands(CommandTable& table) {
   table.add({"sign_document",
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},
               {"pin", ArgKind::Text},
               {"reason", ArgKind::Text, true}},
-             unavailable("sign_document")});
+             sign_document});
   table.add({"get_signature_info", {{"docId", ArgKind::Text}}, immediate(get_signature_info)});
   table.add({"verify_signatures", {{"filePath", ArgKind::Text}}, verify_signatures});
-  table.add({"list_smart_card_readers", {}, unavailable("list_smart_card_readers")});
-  table.add({"list_certificates", {}, unavailable("list_certificates")});
+  table.add({"list_smart_card_readers", {}, list_smart_card_readers});
+  table.add({"list_certificates", {}, list_certificates});
   table.add({"cmd_sign_init",
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},
@@ -58,13 +182,13 @@ void register_sign_commands(CommandTable& table) {
               {"reason", ArgKind::Text, true},
               {"appId", ArgKind::Text},
               {"staging", ArgKind::Bool}},
-             unavailable("cmd_sign_init")});
+             cmd_sign_init});
   table.add({"cmd_sign_complete",
              {{"processId", ArgKind::Text},
               {"otp", ArgKind::Text},
               {"appId", ArgKind::Text},
               {"staging", ArgKind::Bool}},
-             unavailable("cmd_sign_complete")});
+             cmd_sign_complete});
 }
 
 }  // namespace tavro::app

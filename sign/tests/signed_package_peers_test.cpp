@@ -1,4 +1,3 @@
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -6,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/loader/open_drawing.hpp"
-#include "core/support/byte_view.hpp"
-#include "core/zip/zip_archive.hpp"
-#include "sign/opc/package_manifest.hpp"
 #include "sign/tests/signing_fixture.hpp"
 
 namespace tavro::sign {
@@ -16,37 +12,6 @@ namespace {
 
 using testing::make_signed_fixture;
 using testing::run_command;
-
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// xmlsec1's reading of the signature, with every Manifest URI mapped to the part's bytes on disk.
-std::string xmlsec_report(const fixtures::ScratchDir& dir, const testing::SignedFixture& fixture) {
-  const auto parts = package_manifest(fixture.signed_package);
-  EXPECT_TRUE(parts.ok());
-  auto archive = ZipArchive::open_file(fixture.signed_package);
-  EXPECT_TRUE(archive.ok());
-  std::string command = "xmlsec1 --verify --print-debug --trusted-pem " + shell_quote((dir.path() / "ca.pem").string());
-  write_file(dir.path() / "ca.pem", fixture.pki.ca.certificate_pem());
-  for (const ManifestReference& part : *parts) {
-    const auto bytes = archive->read(part.part_name.substr(1));
-    EXPECT_TRUE(bytes.ok());
-    const auto file = dir.path() / "parts" / part.part_name.substr(1);
-    write_file(file, text_of(*bytes));
-    command += " --url-map:" + shell_quote(part.part_name + "?ContentType=" + part.content_type) + " " +
-               shell_quote(file.string());
-  }
-  write_file(dir.path() / "signature.xml", testing::signature_document_of(fixture.signed_package));
-  return run_command(command + " " + shell_quote((dir.path() / "signature.xml").string())).text;
-}
 
 // Each Manifest reference xmlsec1 reports, by URI, with its status.
 std::map<std::string, std::string> manifest_statuses(const std::string& report) {
@@ -62,7 +27,7 @@ TEST(SignedPackagePeers, Xmlsec1AcceptsSignedInfoAndEveryPartReference) {
   if (!testing::have_program("xmlsec1")) GTEST_SKIP() << "xmlsec1 is not installed";
   fixtures::ScratchDir dir;
   const auto fixture = make_signed_fixture(dir);
-  const std::string report = xmlsec_report(dir, fixture);
+  const std::string report = testing::xmlsec_report(dir, fixture.signed_package, fixture.pki.ca);
   ASSERT_TRUE(report.starts_with("OK\n") || report.find("\nOK\n") != std::string::npos) << report;
   EXPECT_NE(report.find("SignedInfo References (ok/all): 1/1"), std::string::npos) << report;
   const auto statuses = manifest_statuses(report);

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/support/byte_view.hpp"
 #include "core/zip/zip_archive.hpp"
+#include "sign/opc/package_manifest.hpp"
 
 namespace tavro::sign::testing {
 
@@ -55,6 +57,41 @@ std::string signature_document_of(const std::filesystem::path& package) {
     return text_of(*bytes);
   }
   throw std::runtime_error("no signature part");
+}
+
+namespace {
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void write_file(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+std::string xmlsec_report(const fixtures::ScratchDir& dir, const std::filesystem::path& package,
+                          const fixtures::TestIdentity& ca) {
+  const auto parts = package_manifest(package);
+  if (!parts) throw std::runtime_error(parts.error().message());
+  auto archive = ZipArchive::open_file(package);
+  if (!archive) throw std::runtime_error(archive.error().message());
+  write_file(dir.path() / "ca.pem", ca.certificate_pem());
+  std::string command = "xmlsec1 --verify --print-debug --trusted-pem " + shell_quote((dir.path() / "ca.pem").string());
+  for (const ManifestReference& part : *parts) {
+    const auto bytes = archive->read(part.part_name.substr(1));
+    if (!bytes) throw std::runtime_error(bytes.error().message());
+    const auto file = dir.path() / "parts" / part.part_name.substr(1);
+    write_file(file, text_of(*bytes));
+    command += " --url-map:" + shell_quote(part.part_name + "?ContentType=" + part.content_type) + " " +
+               shell_quote(file.string());
+  }
+  write_file(dir.path() / "signature.xml", signature_document_of(package));
+  return run_command(command + " " + shell_quote((dir.path() / "signature.xml").string())).text;
 }
 
 }  // namespace tavro::sign::testing

@@ -39,4 +39,9 @@ bool have_program(const std::string& name);
 // The one signature document of a signed package.
 std::string signature_document_of(const std::filesystem::path& package);
 
+// xmlsec1's report (--print-debug) on the package's signature, with every Manifest URI mapped to the
+// part's bytes written under dir and the CA as the trusted root.
+std::string xmlsec_report(const fixtures::ScratchDir& dir, const std::filesystem::path& package,
+                          const fixtures::TestIdentity& ca);
+
 }  // namespace tavro::sign::testing

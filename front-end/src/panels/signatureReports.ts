@@ -79,8 +79,10 @@ function certificateRows(report: VerificationReport): CertificateRow[] | null {
   const rows: CertificateRow[] = [];
   if (report.cert_version != null) rows.push({ labelKey: 'sign.certVersion', value: `V${report.cert_version}` });
   if (text(report.cert_serial_hex)) rows.push({ labelKey: 'sign.certSerial', value: groupedSerial(report.cert_serial_hex) });
-  if (text(report.cert_signature_algorithm)) rows.push({ labelKey: 'sign.certSignatureAlgorithm', value: report.cert_signature_algorithm });
-  if (text(report.cert_hash_algorithm)) rows.push({ labelKey: 'sign.certHashAlgorithm', value: report.cert_hash_algorithm });
+  const signatureAlgorithm = text(report.cert_signature_algorithm);
+  if (signatureAlgorithm) rows.push({ labelKey: 'sign.certSignatureAlgorithm', value: signatureAlgorithm });
+  const hashAlgorithm = text(report.cert_hash_algorithm);
+  if (hashAlgorithm) rows.push({ labelKey: 'sign.certHashAlgorithm', value: hashAlgorithm });
   if (text(report.public_key_algorithm)) {
     const bits = report.public_key_bits != null ? ` (${report.public_key_bits} ${translate('sign.bits')})` : '';
     rows.push({ labelKey: 'sign.publicKey', value: report.public_key_algorithm + bits });

@@ -68,6 +68,7 @@ export interface SignatureInfo {
   algorithm: string | null;
 }
 
+/** One signature's verification; the back-end sends null for every text it could not read. */
 export interface VerificationReport {
   signature_id: string;
   valid: boolean | null;
@@ -75,20 +76,20 @@ export interface VerificationReport {
   signed_info_ok: boolean | null;
   object_digest_ok: boolean | null;
   cert_valid_at_signing: boolean | null;
-  signing_time: string;
-  algorithm: string;
-  signer_name: string;
-  signer_organization: string;
-  cert_valid_from: string;
-  cert_valid_until: string;
+  signing_time: string | null;
+  algorithm: string | null;
+  signer_name: string | null;
+  signer_organization: string | null;
+  cert_valid_from: string | null;
+  cert_valid_until: string | null;
   legacy_algorithm: boolean;
   cert_version: number | null;
-  cert_serial_hex: string;
-  cert_signature_algorithm: string;
-  cert_hash_algorithm: string;
-  issuer_common_name: string;
-  issuer_organization: string;
-  public_key_algorithm: string;
+  cert_serial_hex: string | null;
+  cert_signature_algorithm: string | null;
+  cert_hash_algorithm: string | null;
+  issuer_common_name: string | null;
+  issuer_organization: string | null;
+  public_key_algorithm: string | null;
   public_key_bits: number | null;
 }
 

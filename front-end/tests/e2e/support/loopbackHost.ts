@@ -27,9 +27,12 @@ export class LoopbackHost {
     private firstLaunch: string | null,
   ) {}
 
-  /** args: the host's options (see its main), such as the network of HTTPS stand-ins. */
-  static async start(args: string[] = []): Promise<LoopbackHost> {
-    const child = spawn(hostBinary, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  /**
+   * args: the host's options (see its main), such as the network of HTTPS stand-ins; env adds to the
+   * test's own environment (settings such as the signing peers).
+   */
+  static async start(args: string[] = [], env: Record<string, string> = {}): Promise<LoopbackHost> {
+    const child = spawn(hostBinary, args, { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     const first = await new Promise<string>((done, fail) => {
       const timer = setTimeout(() => fail(new Error('loopback host did not start')), startTimeoutMs);
       const lines = createInterface({ input: child.stdout! });

@@ -23,8 +23,12 @@ export interface Session {
   close(): Promise<void>;
 }
 
-export async function startSession(chromium: Browser, hostArgs: string[] = []): Promise<Session> {
-  const host = await LoopbackHost.start(hostArgs);
+export async function startSession(
+  chromium: Browser,
+  hostArgs: string[] = [],
+  env: Record<string, string> = {},
+): Promise<Session> {
+  const host = await LoopbackHost.start(hostArgs, env);
   const browser = await openContext(chromium, host.origin);
   const files = mkdtempSync(join(tmpdir(), 'tavro-e2e-files-'));
   return {

@@ -1,0 +1,218 @@
+#include "sign/cmd_sign/cmd_client.hpp"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
+#include <memory>
+#include <mutex>
+
+#include "core/support/base64.hpp"
+#include "core/support/white_space.hpp"
+#include "core/support/xml_escape.hpp"
+
+namespace tavro::sign {
+namespace {
+
+// Answers of the service are a few kilobytes; a larger one is not the service.
+constexpr std::size_t kMaxAnswerBytes = 1u << 20;
+
+struct Answer {
+  std::string body;
+  bool too_large = false;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
+  auto& answer = *static_cast<Answer*>(target);
+  const std::size_t bytes = size * count;
+  if (answer.body.size() + bytes > kMaxAnswerBytes) {
+    answer.too_large = true;
+    return 0;
+  }
+  answer.body.append(data, bytes);
+  return bytes;
+}
+
+SignError network(std::string text) { return SignError::of(SignError::Kind::CmdNetwork, std::move(text)); }
+SignError cmd(std::string text) { return SignError::of(SignError::Kind::Cmd, std::move(text)); }
+
+// Lines of an envelope: each at its nesting depth, values escaped.
+class Envelope {
+ public:
+  explicit Envelope(const std::string& service_namespace) {
+    line(0, "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:cmd=\"" +
+                xml_escape(service_namespace) + "\">");
+    line(2, "<soapenv:Body>");
+  }
+  Envelope& open(int indent, const std::string& name) { return line(indent, "<" + name + ">"); }
+  Envelope& close(int indent, const std::string& name) { return line(indent, "</" + name + ">"); }
+  Envelope& value(int indent, const std::string& name, const std::string& text) {
+    return line(indent, "<" + name + ">" + xml_escape(text) + "</" + name + ">");
+  }
+  std::string finish() {
+    close(2, "soapenv:Body");
+    text_ += "</soapenv:Envelope>";
+    return std::move(text_);
+  }
+
+ private:
+  Envelope& line(int indent, const std::string& content) {
+    text_.append(static_cast<std::size_t>(indent), ' ');
+    text_ += content;
+    text_ += '\n';
+    return *this;
+  }
+  std::string text_;
+};
+
+// Standard base64 with its canonical padding and nothing outside the alphabet; blanks only around it.
+Result<std::vector<std::uint8_t>, std::string> strict_base64(std::string_view text) {
+  const std::string trimmed(trim_white_space(text));
+  if (trimmed.size() % 4 != 0) return fail(std::string("comprimento inválido"));
+  std::size_t padding = 0;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                          c == '/';
+    if (c == '=' && i + 2 >= trimmed.size()) {
+      ++padding;
+      continue;
+    }
+    if (!alphabet || padding > 0) return fail("carácter inválido na posição " + std::to_string(i));
+  }
+  auto bytes = base64_decode(trimmed);
+  if (!bytes) return fail(std::string("codificação inválida"));
+  return std::move(*bytes);
+}
+
+Result<std::string, SignError> call_and_check_fault(const CmdService& service, const std::string& envelope) {
+  auto answer = cmd_soap_call(service, envelope);
+  if (!answer) return answer;
+  if (auto fault = extract_element_text(*answer, "faultstring")) return fail(cmd(std::move(*fault)));
+  return answer;
+}
+
+}  // namespace
+
+Result<std::string, SignError> cmd_soap_call(const CmdService& service, const std::string& envelope) {
+  static std::once_flag curl_ready;
+  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return fail(network("Falha ao criar cliente HTTP: curl_easy_init"));
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  for (const char* header : {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\"", "Expect:"})
+    headers.reset(curl_slist_append(headers.release(), header));
+
+  char error[CURL_ERROR_SIZE] = {};
+  Answer answer;
+  CURL* handle = curl.get();
+  curl_easy_setopt(handle, CURLOPT_URL, service.endpoint.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (service.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, service.ca_file->c_str());
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(service.timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, envelope.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(envelope.size()));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+  const CURLcode code = curl_easy_perform(handle);
+  if (code != CURLE_OK) {
+    std::string description = *error ? error : curl_easy_strerror(code);
+    if (answer.too_large) description = "resposta demasiado grande";
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 0) return fail(network("Erro a ler resposta CMD: " + description));
+    return fail(network(std::move(description)));
+  }
+  return std::move(answer.body);
+}
+
+std::optional<std::string> extract_element_text(std::string_view answer, std::string_view name) {
+  const std::string opening = "<" + std::string(name) + ">";
+  const std::string closing = "</" + std::string(name) + ">";
+  const std::size_t start = answer.find(opening);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::size_t from = start + opening.size();
+  const std::size_t end = answer.find(closing, from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(trim_white_space(answer.substr(from, end - from)));
+}
+
+std::string get_certificate_envelope(const std::string& service_namespace, const std::string& app_id,
+                                     const std::string& phone) {
+  return Envelope(service_namespace)
+      .open(4, "cmd:GetCertificate")
+      .value(6, "applicationId", app_id)
+      .value(6, "userId", phone)
+      .close(4, "cmd:GetCertificate")
+      .finish();
+}
+
+std::string mobile_sign_envelope(const std::string& service_namespace, const std::string& app_id,
+                                 const std::string& phone, const std::string& pin, const std::string& hash_base64) {
+  return Envelope(service_namespace)
+      .open(4, "cmd:CCMovelSign")
+      .open(6, "request")
+      .value(8, "applicationId", app_id)
+      .value(8, "docName", "DWFx Document")
+      .value(8, "hash", hash_base64)
+      .value(8, "pin", pin)
+      .value(8, "mobileNumber", phone)
+      .close(6, "request")
+      .close(4, "cmd:CCMovelSign")
+      .finish();
+}
+
+std::string validate_otp_envelope(const std::string& service_namespace, const std::string& app_id,
+                                  const std::string& process_id, const std::string& otp) {
+  return Envelope(service_namespace)
+      .open(4, "cmd:ValidateOtp")
+      .value(6, "otp", otp)
+      .value(6, "processId", process_id)
+      .value(6, "applicationId", app_id)
+      .close(4, "cmd:ValidateOtp")
+      .finish();
+}
+
+Result<std::vector<std::uint8_t>, SignError> cmd_get_certificate(const CmdService& service, const std::string& app_id,
+                                                                 const std::string& phone) {
+  auto answer = call_and_check_fault(service, get_certificate_envelope(service.service_namespace, app_id, phone));
+  if (!answer) return fail(std::move(answer).error());
+  const auto text = extract_element_text(*answer, "return");
+  if (!text) return fail(cmd("Resposta GetCertificate sem elemento <return>"));
+  auto der = strict_base64(*text);
+  if (!der) return fail(cmd("Certificado CMD com base64 inválido: " + der.error()));
+  return std::move(der).value();
+}
+
+Result<std::string, SignError> cmd_mobile_sign(const CmdService& service, const std::string& app_id,
+                                               const std::string& phone, const std::string& pin,
+                                               const std::string& hash_base64) {
+  std::string envelope = mobile_sign_envelope(service.service_namespace, app_id, phone, pin, hash_base64);
+  auto answer = call_and_check_fault(service, envelope);
+  OPENSSL_cleanse(envelope.data(), envelope.size());
+  if (!answer) return fail(std::move(answer).error());
+  auto process_id = extract_element_text(*answer, "return");
+  if (!process_id) return fail(cmd("Resposta CCMovelSign sem process_id"));
+  return std::move(*process_id);
+}
+
+Result<std::vector<std::uint8_t>, SignError> cmd_validate_otp(const CmdService& service, const std::string& app_id,
+                                                              const std::string& process_id, const std::string& otp) {
+  std::string envelope = validate_otp_envelope(service.service_namespace, app_id, process_id, otp);
+  auto answer = call_and_check_fault(service, envelope);
+  OPENSSL_cleanse(envelope.data(), envelope.size());
+  if (!answer) return fail(std::move(answer).error());
+  const auto text = extract_element_text(*answer, "Signature");
+  if (!text) return fail(cmd("Resposta ValidateOtp sem elemento <Signature>"));
+  auto value = strict_base64(*text);
+  if (!value) return fail(cmd("Assinatura CMD com base64 inválido: " + value.error()));
+  return std::move(value).value();
+}
+
+}  // namespace tavro::sign
