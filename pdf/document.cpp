@@ -41,7 +41,8 @@ Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, Pdf
 }  // namespace
 
 Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
-    std::shared_ptr<const Document> document, const std::optional<std::vector<std::size_t>>& page_indices) {
+    std::shared_ptr<const Document> document, const std::optional<std::vector<std::size_t>>& page_indices,
+    const SheetProgress& progress) {
   const auto now = std::chrono::system_clock::now();
   if (document->pages.empty()) return fail(PdfExportError::empty_document());
   auto selection = select_pages(document->pages.size(), page_indices);
@@ -63,6 +64,7 @@ Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
   for (std::size_t k = 0; k < selection->size(); ++k) {
     auto drawn = draw_sheet(document->pages[(*selection)[k]], builder.layer(k), fonts, images);
     if (!drawn) return fail(std::move(drawn).error());
+    if (progress && !progress(k + 1, selection->size())) return fail(PdfExportError::cancelled());
   }
   auto bytes = builder.save(now);
   if (!bytes) return fail(PdfExportError::serialize(std::move(bytes).error()));

@@ -1,6 +1,7 @@
 #include "pdf/export_error.hpp"
 
 #include "core/support/plain_number.hpp"
+#include "pdf/sheet_progress.hpp"
 
 namespace tavro::pdf {
 
@@ -45,6 +46,7 @@ std::string PdfExportError::message() const {
     case Kind::Image: return "Erro a embeber imagem '" + name_ + "': " + text_;
     case Kind::Serialize: return "Erro a serializar PDF: " + text_;
     case Kind::Annotations: return "Erro a injectar anotações /Annot: " + text_;
+    case Kind::Cancelled: return kExportCancelled;
     case Kind::Other: return "Outro erro: " + text_;
   }
   return text_;

@@ -9,7 +9,7 @@ namespace tavro::pdf {
 // The error of the PDF writers; message() is its Portuguese display form.
 class PdfExportError {
  public:
-  enum class Kind { EmptyDocument, InvalidPageSelection, InvalidPageSize, Font, Image, Serialize, Annotations, Other };
+  enum class Kind { EmptyDocument, InvalidPageSelection, InvalidPageSize, Font, Image, Serialize, Annotations, Cancelled, Other };
 
   static PdfExportError empty_document() { return PdfExportError(Kind::EmptyDocument); }
   static PdfExportError invalid_page_selection(std::vector<std::size_t> requested);
@@ -20,6 +20,7 @@ class PdfExportError {
   static PdfExportError annotations(std::string text) {
     return PdfExportError(Kind::Annotations, std::move(text));
   }
+  static PdfExportError cancelled() { return PdfExportError(Kind::Cancelled); }
   static PdfExportError other(std::string text) { return PdfExportError(Kind::Other, std::move(text)); }
 
   Kind kind() const { return kind_; }

@@ -10,15 +10,9 @@
 
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
+#include "pdf/sheet_progress.hpp"
 
 namespace tavro::pdf {
-
-// Told after each sheet how many of the selected sheets are done; answering false stops the export
-// before the next sheet.
-using SheetProgress = std::function<bool(std::size_t done, std::size_t total)>;
-
-// The answer of a stopped export.
-inline constexpr const char* kExportCancelled = "Exportação cancelada";
 
 // The pixel size of a side of length units (page units) at scale pixels a unit: to the nearest
 // whole number, at least 1 (also for a length that is not a number), at most 2^32 - 1.

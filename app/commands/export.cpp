@@ -62,11 +62,11 @@ void export_pdf(const CommandContext& context, const CommandArgs& args, Reply re
         } finish{state, export_id};
         Result<std::vector<std::uint8_t>, std::string> bytes = fail(std::string());
         if (vectorial) {
-          auto written = pdf::write_pdf(request.document, request.page_indices);
+          auto written = pdf::write_pdf(request.document, request.page_indices, progress);
+          if (!written && written.error().kind() == pdf::PdfExportError::Kind::Cancelled)
+            return fail(std::string(pdf::kExportCancelled));
           if (!written) return fail("Erro na exportação vectorial: " + written.error().message());
           bytes = std::move(written).value();
-          const std::size_t total = pdf::select_pages(request.document->pages.size(), request.page_indices)->size();
-          if (progress && !progress(total, total)) return fail(std::string(pdf::kExportCancelled));
         } else {
           bytes = pdf::export_raster_pdf(request.document, dpi, request.page_indices, progress);
           if (!bytes) return fail(std::move(bytes).error());

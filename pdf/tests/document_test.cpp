@@ -87,6 +87,26 @@ TEST(PdfWriteErrors, FailuresAreReportedBeforeAnythingIsBuilt) {
   EXPECT_TRUE(write_pdf(document, none));
 }
 
+TEST(PdfWriteProgress, ToldAfterEachSheetAndStopsWhenAnsweredFalse) {
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  auto record = [&](std::size_t done, std::size_t total) {
+    told.emplace_back(done, total);
+    return true;
+  };
+  ASSERT_TRUE(write_pdf(three_sheets(), std::vector<std::size_t>{2, 0}, record));
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}}));
+
+  told.clear();
+  const auto stopped = write_pdf(three_sheets(), std::nullopt, [&](std::size_t done, std::size_t total) {
+    told.emplace_back(done, total);
+    return done < 2;
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), PdfExportError::Kind::Cancelled);
+  EXPECT_EQ(stopped.error().message(), kExportCancelled);
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}}));
+}
+
 TEST(PdfWriteFile, PeersReadTheSelectedSheetsInOrder) {
   if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
   fixtures::ScratchDir dir;
