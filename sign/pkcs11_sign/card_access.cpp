@@ -21,8 +21,7 @@ std::mutex& card_mutex() {
 std::optional<std::filesystem::path> first_existing(const std::vector<std::filesystem::path>& locations) {
   for (const auto& location : locations) {
     std::error_code error;
-    std::filesystem::status(location, error);
-    if (!error && std::filesystem::exists(location, error)) return location;
+    if (std::filesystem::exists(location, error)) return location;
   }
   return std::nullopt;
 }
