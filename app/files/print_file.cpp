@@ -8,6 +8,8 @@
 #include <cstring>
 #include <regex>
 
+#include "core/support/write_all.hpp"
+
 namespace tavro::app {
 namespace {
 
@@ -15,16 +17,6 @@ namespace {
 constexpr int kNameAttempts = 100;
 
 std::string system_error_text(int error) { return std::strerror(error); }
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 bool is_print_file_name(const std::string& name) {
   static const std::regex kName(R"(tavro_print_[0-9]+(_[0-9]+)?\.pdf)");

@@ -9,5 +9,6 @@ target_sources(tavro_core PRIVATE
   support/replace_file.cpp
   support/utf.cpp
   support/white_space.cpp
+  support/write_all.cpp
   support/xml_escape.cpp
   support/xml_pull_reader.cpp)
