@@ -12,6 +12,7 @@
 
 #include "app/shell/core/url_parts.hpp"
 #include "app/shell/core/version_order.hpp"
+#include "core/support/white_space.hpp"
 
 extern char** environ;
 
@@ -45,14 +46,8 @@ struct InstallGuard {
 
 // The signed version: the value of the "version:" field of the trusted comment.
 std::string signed_version(const std::string& trusted_comment) {
-  std::size_t at = 0;
-  while (at < trusted_comment.size()) {
-    std::size_t end = trusted_comment.find_first_of(" \t", at);
-    std::string_view field = std::string_view(trusted_comment).substr(at, end == std::string::npos ? end : end - at);
+  for (std::string_view field : split_at_white_space(trusted_comment))
     if (field.starts_with("version:")) return std::string(field.substr(8));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
   return {};
 }
 
@@ -127,8 +122,8 @@ Result<Unit, std::string> Updater::verify(const UpdateOffer& offer, std::span<co
   auto comment = verify_minisign(*key, offer.signature, bytes);
   if (!comment) return fail(comment.error());
   // Otherwise an older signed installer could be offered again under a newer label.
-  if (signed_version(*comment) != offer.version)
-    return fail("signed version '" + signed_version(*comment) + "' is not the offered " + offer.version);
+  const std::string version = signed_version(*comment);
+  if (version != offer.version) return fail("signed version '" + version + "' is not the offered " + offer.version);
   return Unit{};
 }
 
