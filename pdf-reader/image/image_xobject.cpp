@@ -179,7 +179,7 @@ std::optional<ConvertedImage> pass_jpeg(const PdfFile& file, const PdfObject& st
   // The filters before the JPEG encoding are undone; the JPEG itself is kept.
   const auto before = static_cast<std::size_t>(dct - filters.begin());
   auto data =
-      before > 0 ? file.partly_decoded_stream(stream, before, max_bytes) : file.decoded_stream(stream, max_bytes);
+      before > 0 ? file.partly_decoded_stream(stream, before, max_bytes) : file.stored_stream(stream, max_bytes);
   if (!data && data.error().kind == StreamFailure::Kind::TooLarge) return std::nullopt;
   if (!data) data = file.stored_stream(stream, max_bytes);
   if (!data || data->empty()) return std::nullopt;

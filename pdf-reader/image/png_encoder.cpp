@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/zip/zip_crc.hpp"
+
 namespace tavro::pdf_reader {
 namespace {
 
@@ -43,30 +45,12 @@ std::optional<std::vector<std::uint8_t>> zlib_compress(const std::vector<std::ui
 
 }  // namespace
 
-const std::array<std::uint32_t, 256>& crc32_table() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  return table;
-}
-
 void write_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
   append_u32(out, static_cast<std::uint32_t>(data.size()));
-  const auto& table = crc32_table();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  auto add = [&](std::uint8_t byte) {
-    out.push_back(byte);
-    crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
-  };
-  for (const char c : type) add(static_cast<std::uint8_t>(c));
-  for (const std::uint8_t byte : data) add(byte);
-  append_u32(out, crc ^ 0xFFFFFFFFu);
+  const std::size_t checked = out.size();  // the CRC covers the type and the data
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  append_u32(out, zip_crc32(std::span(out).subspan(checked)));
 }
 
 std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height, std::uint8_t color_type,

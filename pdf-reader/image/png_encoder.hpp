@@ -20,7 +20,4 @@ std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::ui
 // Appends one chunk: length, type, data and the CRC-32 of type and data.
 void write_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data);
 
-// The standard CRC-32 table (reflected polynomial 0xEDB88320), built once per process.
-const std::array<std::uint32_t, 256>& crc32_table();
-
 }  // namespace tavro::pdf_reader
