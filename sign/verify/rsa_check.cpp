@@ -13,7 +13,10 @@ namespace {
 constexpr int kMinRsaBits = 1024;
 constexpr int kMaxRsaBits = 16384;
 
-bool verifies(EVP_PKEY* key, bool sha1, std::span<const std::uint8_t> digest, std::span<const std::uint8_t> signature) {
+}  // namespace
+
+bool rsa_verifies(EVP_PKEY* key, bool sha1, std::span<const std::uint8_t> digest,
+                  std::span<const std::uint8_t> signature) {
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key, nullptr);
   bool ok = context && EVP_PKEY_verify_init(context) == 1 &&
             EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
@@ -24,13 +27,11 @@ bool verifies(EVP_PKEY* key, bool sha1, std::span<const std::uint8_t> digest, st
   return ok;
 }
 
-}  // namespace
-
 bool rsa_verifies_any(const std::vector<std::string>& candidates, bool sha1, EVP_PKEY* key,
                       std::span<const std::uint8_t> signature) {
   const DigestAlgorithm algorithm = sha1 ? DigestAlgorithm::Sha1 : DigestAlgorithm::Sha256;
   for (const std::string& candidate : candidates)
-    if (verifies(key, sha1, digest_of(algorithm, bytes_of(candidate)), signature)) return true;
+    if (rsa_verifies(key, sha1, digest_of(algorithm, bytes_of(candidate)), signature)) return true;
   return false;
 }
 
