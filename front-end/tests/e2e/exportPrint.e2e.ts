@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, startSession, type Session } from './support/session';
+import { openApp, openByDialog, startSession, type Session } from './support/session';
 import { SHEET_SIZE, writeSheetSetDwfx } from './support/sheetSet';
 
 let chromium: Browser;
@@ -25,12 +25,7 @@ function imageWidths(path: string): number[] {
 
 async function openSheets(names: string[]): Promise<string> {
   const path = writeSheetSetDwfx(join(session.files, 'folhas.dwfx'), names.map((name) => ({ name, words: `folha ${name}` })));
-  await session.host.scriptDialogs(path);
-  const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
-  await page.getByRole('button', { name: 'Abrir', exact: true }).click();
-  const info = (await (await answered).json()) as { id: string };
-  await page.locator('.notification.success', { hasText: 'Ficheiro aberto' }).waitFor();
-  return info.id;
+  return openByDialog(session, path);
 }
 
 const notice = (type: string, text: string) => page.locator(`.notification.${type}`, { hasText: text });

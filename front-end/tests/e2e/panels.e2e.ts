@@ -5,7 +5,7 @@ import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { haveRealFiles } from './support/realFiles';
-import { openApp, startSession, type Session } from './support/session';
+import { openApp, openByDialog, startSession, type Session } from './support/session';
 import { writeSheetSetDwfx, type SignaturePartSpec, type SheetSpec } from './support/sheetSet';
 import { lastPaint, waitForPaintAfter } from './viewer/canvasProbe';
 
@@ -25,18 +25,7 @@ let session: Session;
 let page: Page;
 let dialogs: string[];
 
-/** Opens a drawing through the open dialog; answers its document id from the back-end's answer. */
-async function open(path: string): Promise<string> {
-  await session.host.scriptDialogs(path);
-  const openedNotices = page.locator('.notification.success', { hasText: 'Ficheiro aberto' });
-  const noticesBefore = await openedNotices.count();
-  const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
-  const opener = page.locator('.open-button');
-  await ((await opener.count()) > 0 ? opener.click() : page.getByRole('button', { name: 'Abrir', exact: true }).click());
-  const info = (await (await answered).json()) as { id: string };
-  await expect.poll(() => openedNotices.count()).toBeGreaterThan(noticesBefore);
-  return info.id;
-}
+const open = (path: string) => openByDialog(session, path);
 
 function sheetSet(name: string, sheets: SheetSpec[], signatures: SignaturePartSpec[] = []): string {
   return writeSheetSetDwfx(join(session.files, name), sheets, signatures);

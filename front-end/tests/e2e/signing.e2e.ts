@@ -7,7 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from './support/browser';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, startSession, type Session } from './support/session';
+import { openApp, openByDialog, startSession, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
 import { SignStandIns, signStandInsBuilt } from './support/signStandIns';
 import { storedZip } from './support/storedZip';
@@ -20,15 +20,7 @@ let page: Page;
 const dialog = () => page.getByRole('dialog', { name: 'Assinatura Digital' });
 const button = (name: string) => dialog().getByRole('button', { name, exact: true });
 
-/** Opens the drawing through the open dialog and waits for the notice that it is open. */
-async function open(path: string): Promise<void> {
-  await session.host.scriptDialogs(path);
-  const notices = page.locator('.notification.success', { hasText: 'Ficheiro aberto' });
-  const before = await notices.count();
-  const opener = page.locator('.open-button');
-  await ((await opener.count()) > 0 ? opener.click() : page.getByRole('button', { name: 'Abrir', exact: true }).click());
-  await expect.poll(() => notices.count()).toBeGreaterThan(before);
-}
+const open = (path: string) => openByDialog(session, path);
 
 async function openSignDialog(): Promise<void> {
   await page.getByRole('button', { name: 'Assinar', exact: true }).click();

@@ -64,10 +64,21 @@ export async function openApp(session: Session): Promise<void> {
   await session.page.locator('#zelbo-splash').waitFor({ state: 'detached', timeout: 10_000 });
 }
 
-/** Opens a drawing through the toolbar's open dialog; answers the back-end's document id. */
+/**
+ * Opens a drawing through the toolbar's open dialog (the welcome screen's button before any document is
+ * open) and waits for its "Ficheiro aberto" notice; answers the back-end's document id. Earlier notices are
+ * closed first, so one expiring meanwhile cannot hide the new one.
+ */
 export async function openByDialog(session: Session, path: string): Promise<string> {
+  const { page } = session;
+  const opened = page.locator('.notification.success', { hasText: 'Ficheiro aberto' });
+  for (const close of await opened.locator('button.close').all()) await close.click().catch(() => undefined);
+  await opened.first().waitFor({ state: 'detached' });
   await session.host.scriptDialogs(path);
-  const answered = session.page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
-  await session.page.getByRole('button', { name: 'Abrir', exact: true }).first().click();
-  return ((await (await answered).json()) as { id: string }).id;
+  const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
+  const opener = page.locator('.open-button');
+  await ((await opener.count()) > 0 ? opener.click() : page.getByRole('button', { name: 'Abrir', exact: true }).first().click());
+  const info = (await (await answered).json()) as { id: string };
+  await opened.first().waitFor();
+  return info.id;
 }
