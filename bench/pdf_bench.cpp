@@ -229,22 +229,25 @@ void raster_export(benchmark::State& state, const fs::path& package) {
 // the resolution), or one PNG a page (%d: the page number), a rasterisation like ours.
 void mutool_draw(benchmark::State& state, const fs::path& package, const std::string& out_pattern) {
   if (!tavro::fixtures::tool_available("mutool")) return state.SkipWithError("mutool is not installed");
-  const fs::path folder = scratch().path() / ("mutool-draw-" + std::to_string(state.range(0)));
+  const fs::path folder = scratch().path() / ("mutool-draw-" + std::to_string(state.range(0)) +
+                                              fs::path(out_pattern).extension().string());
   fs::create_directories(folder);
   const fs::path memory = scratch().path() / "mutool-draw-peak.txt";
   const std::string dpi = std::to_string(state.range(0));
   for (auto _ : state) {
-    const auto run = tavro::fixtures::run_tool({"/usr/bin/time", "-f", "%M", "-o", memory.string(), "mutool", "draw",
+    const auto run = tavro::fixtures::run_tool({"/usr/bin/time", "-f", "%M %U %S", "-o", memory.string(), "mutool", "draw",
                                                 "-q", "-r", dpi, "-o", (folder / out_pattern).string(),
                                                 package.string()});
     if (run.status != 0) return state.SkipWithError("mutool draw failed");
   }
-  double peak_kib = 0;
-  std::ifstream(memory) >> peak_kib;
+  // GNU time writes the child's peak resident size in KiB and its user and system seconds.
+  double peak_kib = 0, user_s = 0, system_s = 0;
+  std::ifstream(memory) >> peak_kib >> user_s >> system_s;
   std::uintmax_t size = 0;
   for (const auto& entry : fs::directory_iterator(folder)) size += entry.file_size();
   state.counters["out_MiB"] = double(size) / (1 << 20);
   state.counters["peak_MiB"] = peak_kib / 1024;
+  state.counters["mutool_cpu_s"] = user_s + system_s;  // of the last run
 }
 
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }

@@ -93,45 +93,45 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
   const Page& first = document->pages[selection->front()];
   PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
                              units_to_mm(first.height), kLayerName);
-  // Sheets are rendered on several threads at once and placed on their pages in order, as each is done.
+  // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
+  // as it and those before it are done. Only the serial stages touch next, failure and the builder.
   BandBuffers buffers;
   std::size_t next = 0;
   std::atomic<bool> stopped = false;
   std::optional<std::string> failure;
-  using Rendered = std::pair<std::size_t, Result<SheetImage, std::string>>;
-  tbb::parallel_pipeline(
-      kSheetsInFlight,
-      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
-                                          [&](tbb::flow_control& control) -> std::size_t {
-                                            if (stopped || next == selection->size()) control.stop();
-                                            return next++;
-                                          }) &
-          tbb::make_filter<std::size_t, std::shared_ptr<Rendered>>(
-              tbb::filter_mode::parallel,
-              [&](std::size_t k) {
-                const std::size_t index = (*selection)[k];
-                return std::make_shared<Rendered>(k, render_sheet(document->pages[index], index, dpi, buffers));
-              }) &
-          tbb::make_filter<std::shared_ptr<Rendered>, void>(
-              tbb::filter_mode::serial_in_order, [&](const std::shared_ptr<Rendered>& rendered) {
-                if (stopped) return;
-                auto& [k, sheet_image] = *rendered;
-                if (!sheet_image) {
-                  failure = std::move(sheet_image).error();
-                  stopped = true;
-                  return;
-                }
-                const Page& sheet = document->pages[(*selection)[k]];
-                const std::size_t page =
-                    k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
-                PageLayer& layer = builder.layer(page);
-                const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
-                layer.draw_image(id, sheet_image->width_pt, sheet_image->height_pt, 0, 0);
-                if (progress && !progress(k + 1, selection->size())) {
-                  failure = kExportCancelled;
-                  stopped = true;
-                }
-              }));
+  // Handed between stages by pointer: a result has no empty state to start from.
+  using Rendered = std::shared_ptr<std::pair<std::size_t, Result<SheetImage, std::string>>>;
+  const auto take_next = [&](tbb::flow_control& control) -> std::size_t {
+    if (stopped || next == selection->size()) control.stop();
+    return next++;
+  };
+  const auto render = [&](std::size_t k) {
+    const std::size_t index = (*selection)[k];
+    return std::make_shared<Rendered::element_type>(k, render_sheet(document->pages[index], index, dpi, buffers));
+  };
+  const auto place = [&](const Rendered& rendered) {
+    if (stopped) return;
+    auto& [k, sheet_image] = *rendered;
+    if (!sheet_image) {
+      failure = std::move(sheet_image).error();
+      stopped = true;
+      return;
+    }
+    const Page& sheet = document->pages[(*selection)[k]];
+    const std::size_t page =
+        k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
+    PageLayer& layer = builder.layer(page);
+    const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
+    layer.draw_image(id, sheet_image->width_pt, sheet_image->height_pt, 0, 0);
+    if (progress && !progress(k + 1, selection->size())) {
+      failure = kExportCancelled;
+      stopped = true;
+    }
+  };
+  tbb::parallel_pipeline(kSheetsInFlight,
+                         tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order, take_next) &
+                             tbb::make_filter<std::size_t, Rendered>(tbb::filter_mode::parallel, render) &
+                             tbb::make_filter<Rendered, void>(tbb::filter_mode::serial_in_order, place));
   if (failure) return fail(std::move(*failure));
   auto bytes = builder.save(now);
   if (!bytes) return fail("Erro ao serializar PDF: " + bytes.error());
