@@ -2,13 +2,17 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "core/support/utf.hpp"
 #include "core/svg/page_svg.hpp"
 #include "core/tests/raster_compare.hpp"
+#include "free_type_face.hpp"
 #include "paint_counts.hpp"
+#include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -109,18 +113,104 @@ TEST(PdfPeers, SvgDrawingsThroughRsvgConvertMatchMupdf) {
 
 // The real PDFs' pages against mupdf's drawing. Text is where they differ: the schematic's fonts are not
 // embedded (mupdf sets them in its serif, we in the system's sans), and the drawing frame's simple
-// TrueType Tahoma is not passed on as a font resource. Measured IoU: die-cut 0.836, drawing frame
-// 0.726, schematic 0.563; overlap 1.000, 0.890, 0.850.
+// TrueType Tahoma is not passed on as a font resource. The map's storm symbols are glyphs of a bare CFF
+// font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.735, map 0.962, schematic 0.563;
+// overlap 1.000, 0.893, 1.000, 0.850.
 TEST(PdfPeers, RealDrawingsPageSvgOverlapsMupdfsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
   const std::map<std::string, LeastAgreement> least = {
       {"die-cut-drawing.pdf", {0.80, 0.99}},
-      {"drawing-frame-22x17in-layers.pdf", {0.68, 0.85}},
+      {"drawing-frame-22x17in-layers.pdf", {0.70, 0.86}},
+      {"gis-map-layers-geo-measure.pdf", {0.92, 0.99}},
       {"schematic-sheet-a3.pdf", {0.52, 0.80}},
-      {"gis-map-layers-geo-measure.pdf", {0.0, 0.0}},
   };
   const fixtures::ScratchDir scratch;
   for (const auto& [file, agreement] : least) expect_agreement(real_files / "pdf" / file, scratch.path(), agreement);
+}
+
+const std::string kCffFontPdf = std::string(TAVRO_SOURCE_DIR) + "/pdf-reader/tests/peers/cff_font_pdf.js";
+
+fs::path cff_font_pdf(const fs::path& dir, bool to_unicode) {
+  const fs::path pdf = dir / (to_unicode ? "cff.pdf" : "cff-sem-tounicode.pdf");
+  std::vector<std::string> argv{"mutool", "run", kCffFontPdf, pdf.string()};
+  if (!to_unicode) argv.push_back("without-tounicode");
+  EXPECT_EQ(fixtures::run_tool(argv).status, 0);
+  return pdf;
+}
+
+std::string page_text(const std::vector<Primitive>& primitives) {
+  std::string text;
+  for (const Primitive& primitive : primitives) {
+    if (const auto* shown = std::get_if<Text>(&primitive)) text += shown->text;
+    if (const auto* group = std::get_if<ClipGroup>(&primitive)) text += page_text(group->children);
+  }
+  return text;
+}
+
+// A bare CFF program (mupdf's built-in Times, written as a Type0 font) becomes an OpenType font resource
+// whose glyphs draw the page's text as mupdf does; without a ToUnicode map each glyph is shown through a
+// private-use character. Measured IoU 0.900 both ways (anti-aliased edges of 36-point letters), overlap
+// 1.000.
+TEST(PdfPeers, BareCffFontsShowInTheirOwnGlyphs) {
+  const fixtures::ScratchDir scratch;
+  for (const bool to_unicode : {true, false}) {
+    SCOPED_TRACE(to_unicode ? "with ToUnicode" : "without ToUnicode");
+    const fs::path pdf = cff_font_pdf(scratch.path(), to_unicode);
+    const Page page = read_file(pdf).pages.at(0);
+    ASSERT_EQ(page.resources.size(), 1u);
+    EXPECT_EQ(page.resources[0].mime, "font/otf");
+    const std::string text = page_text(page.primitives);
+    const std::u32string characters = utf8_to_code_points(text);
+    if (to_unicode) {
+      EXPECT_EQ(text, "Planta 1:100");
+    }
+    ASSERT_EQ(characters.size(), 12u);
+    const testing::FreeTypeFace face(page.resources[0].data.vector());
+    ASSERT_TRUE(face.loaded());
+    for (const char32_t c : characters) {
+      if (!to_unicode) {
+        EXPECT_GE(c, U'\U000F0000');
+      }
+      EXPECT_NE(face.glyph(c), 0u) << std::hex << std::uint32_t(c);
+    }
+    expect_agreement(pdf, scratch.path(), {0.87, 0.99});
+  }
+}
+
+// The CFF table of an OpenType program.
+std::vector<std::uint8_t> cff_table(const std::vector<std::uint8_t>& sfnt) {
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t{sfnt[at]} << 24 | std::uint32_t{sfnt[at + 1]} << 16 | std::uint32_t{sfnt[at + 2]} << 8 | sfnt[at + 3];
+  };
+  for (std::size_t record = 12; record + 16 <= sfnt.size(); record += 16) {
+    if (std::string(sfnt.begin() + record, sfnt.begin() + record + 4) == "CFF ") {
+      return {sfnt.begin() + u32(record + 8), sfnt.begin() + u32(record + 8) + u32(record + 12)};
+    }
+  }
+  return {};
+}
+
+// Truncated and bit-flipped CFF programs are refused or wrapped, never read outside (the sanitizer build
+// runs this too).
+TEST(PdfPeers, DamagedCffProgramsAreWrappedOrRefused) {
+  const fixtures::ScratchDir scratch;
+  const Page page = read_file(cff_font_pdf(scratch.path(), true)).pages.at(0);
+  ASSERT_EQ(page.resources.size(), 1u);
+  const std::vector<std::uint8_t> cff = cff_table(page.resources[0].data.vector());
+  ASSERT_GT(cff.size(), 1000u);
+  const std::unordered_map<std::uint32_t, double> widths{{1, 500}};
+  std::size_t wrapped = 0;
+  for (int cut = 0; cut < 20; ++cut) {
+    wrapped += wrap_cff_program(std::span(cff).first(cff.size() * cut / 20), widths, 1000).has_value();
+  }
+  std::mt19937 random(5);
+  for (int variant = 0; variant < 300; ++variant) {
+    std::vector<std::uint8_t> damaged = cff;
+    // Most flips land in the header, the indexes and the top dictionary, where offsets are read.
+    for (int flip = 0; flip < 3; ++flip) damaged[random() % 256] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+    wrapped += wrap_cff_program(damaged, widths, 1000).has_value();
+  }
+  EXPECT_GT(wrapped, 0u);
 }
 
 }  // namespace
