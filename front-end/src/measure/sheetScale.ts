@@ -6,7 +6,7 @@ import type { CommandResult } from '../services/ipc/commandResult';
 import type { ScaleFactorInfo } from '../services/ipc/records';
 import { currentDocId, currentPage, documentLoaded, documentVersion } from '../services/viewerStores';
 import { calibration, ensurePageCalibration } from './calibrationStore';
-import { automaticDenominator, mmPerUnit, shownPaperUnit, type SheetScale } from './scaleRules';
+import { automaticDenominator, mmPerUnit, scaleInfoFor, shownPaperUnit, type SheetScale } from './scaleRules';
 
 /** The latest answer, kept with the sheet it belongs to; null without a document or after a failure. */
 export const sheetScale = writable<SheetScale | null>(null);
@@ -54,10 +54,11 @@ export function startAutomaticScaleRecording(): () => void {
   let recorded = '';
   const inputs = derived([sheetScale, calibration, currentDocId, currentPage], (values) => values);
   return inputs.subscribe(([scale, state, docId, page]) => {
-    if (!scale || scale.docId !== docId || scale.page !== page) return;
-    const denominator = automaticDenominator(scale.info);
-    const unit = shownPaperUnit(state.perPage.get(page), scale.info);
-    const key = JSON.stringify([docId, page, scale.info, denominator, unit]);
+    const info = scaleInfoFor(scale, docId, page);
+    if (!info) return;
+    const denominator = automaticDenominator(info);
+    const unit = shownPaperUnit(state.perPage.get(page), info);
+    const key = JSON.stringify([docId, page, info, denominator, unit]);
     if (key === recorded) return;
     recorded = key;
     ensurePageCalibration(page, denominator, unit);
