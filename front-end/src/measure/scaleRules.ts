@@ -72,11 +72,6 @@ export function shownPaperUnit(record: PageCalibration | undefined, info: ScaleF
   return detected === 'mm' || detected === 'cm' || detected === 'm' || detected === 'inch' ? detected : 'mm';
 }
 
-/** The scale as the status bar's selector reads it: a preset, or "1:N (Outra)". */
-export function scaleText(denominator: number, otherWord: string): string {
-  return statusBarPresets.includes(denominator) ? `1:${denominator}` : `1:${denominator} (${otherWord})`;
-}
-
 const sizeUnits: Record<Exclude<PaperUnit, 'unknown'>, { factor: number; decimals: number }> = {
   mm: { factor: 1, decimals: 0 },
   cm: { factor: 0.1, decimals: 1 },
