@@ -72,8 +72,13 @@ describe.skipIf(!loopbackHostBuilt())('measuring', () => {
     await banner().waitFor();
     expect(await banner().textContent()).toContain('Esta folha não tem escala');
     await session.screenshot('measure-no-scale-banner.png');
-    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     const dialog = page.getByRole('dialog', { name: 'Calibrar Escala' });
+    // Escape from a field closes the dialog and leaves the sheet as it was.
+    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
+    await dialog.locator('#cal-scale').press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await banner().count()).toBe(1);
+    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     expect(await dialog.locator('#cal-scale').inputValue()).toBe('100');
     await dialog.getByRole('button', { name: '1:50', exact: true }).click();
     await dialog.getByRole('button', { name: 'Aplicar' }).click();
