@@ -51,7 +51,7 @@ function geometryBox(record: AnnotationRecord): Box {
 
 function textsOf(record: AnnotationRecord): string[] {
   const texts = [record.label, record.text, record.perimeterLabel, ...(Array.isArray(record.segmentLabels) ? record.segmentLabels : [])];
-  return texts.filter((t): t is string => typeof t === 'string');
+  return texts.filter((t): t is string => typeof t === 'string' && t !== '');
 }
 
 function textReach(record: AnnotationRecord): number {
