@@ -19,7 +19,7 @@ function add(parent: Element, tag: string, className: string, attributes: Attrib
 
 /**
  * Replaces what `group` draws by `figure`, at mark scale g, in the layer's order: highlight, hit
- * area, strokes, heads, note, handles, labels. A tooltip the group holds is kept.
+ * area, strokes, heads, note, handles, labels. The tooltip the layer puts in the group is kept.
  */
 export function drawFigureNodes(group: SVGGElement, figure: LayerFigure, g: number): void {
   for (const child of Array.from(group.children)) if (child.localName !== 'title') child.remove();
