@@ -99,6 +99,13 @@ describe.skipIf(!loopbackHostBuilt())('annotation layer benchmark', () => {
     await layer.locator(`g[data-annotation-id="ann_bench_${COUNT - 1}"] .handle`).first().waitFor({ state: 'attached' });
     const modeOn = Date.now() - modeStart;
 
+    // The panel's list scrolled to its end: the rows not made yet are made as they come into view.
+    const scrollStart = Date.now();
+    await page.locator('.annotations-panel .body').evaluate((body) => body.scrollTo({ top: body.scrollHeight }));
+    await page.locator(`.annotations-panel .row[data-annotation-id="ann_bench_${COUNT - 1}"]`).waitFor({ state: 'attached' });
+    const scrolledToEnd = Date.now() - scrollStart;
+    await page.locator('.annotations-panel .body').evaluate((body) => body.scrollTo({ top: 0 }));
+
     const toggle = '.annotations-panel header .icon-button';
     const paintsAtFit = [0, 1, 2].map(() => 0);
     for (let i = 0; i < paintsAtFit.length; i++) paintsAtFit[i] = await layerPaint(page, toggle);
@@ -155,6 +162,7 @@ describe.skipIf(!loopbackHostBuilt())('annotation layer benchmark', () => {
         `annotation layer, ${COUNT} annotations of ${kinds.length} kinds (SVG nodes: ${nodesAtFit} at fit, ${nodesDeep} at deep zoom):`,
         `  open to layer drawn: ${openToLayer} ms`,
         `  annotation mode on (panel list and handles): ${modeOn} ms`,
+        `  panel list scrolled to its last row: ${scrolledToEnd} ms`,
         `  layer paint at fit: ${paintsAtFit.map(fmt).join(', ')}`,
         `  layer paint at ${zoom.toFixed(0)} %: ${paintsDeep.map(fmt).join(', ')}`,
         `  click to selection shown: ${click} ms`,
