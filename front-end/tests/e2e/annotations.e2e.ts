@@ -106,6 +106,8 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     const noteRow = rows().filter({ has: page.locator('.mode', { hasText: 'Texto' }) });
     expect(await noteRow.locator('.name').textContent()).toBe(HOSTILE_NAME);
     expect(await page.locator('.annotations-panel img, svg[aria-label="Camada de anotações de medição"] img').count()).toBe(0);
+    // The tooltip is made for the figure under the pointer.
+    await figure('note').locator('text.note').hover();
     expect(await figure('note').locator('title').textContent()).toBe(HOSTILE_NAME);
     expect(await panel().locator('.title').textContent()).toBe('Anotações (12)');
     await session.screenshot('annotations-every-kind.png');
