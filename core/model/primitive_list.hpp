@@ -13,7 +13,10 @@ namespace tavro {
 // The primitives of a sheet or layer. Copies share one store, so sheets made from one decoding and
 // copies of a document hold their primitives once. Reading never copies; any change to a list whose
 // store is shared first gives the list a store of its own, so no other list sees it. A reference or
-// iterator a change returned stays valid until the list is next copied, changed or destroyed.
+// iterator a change returned may change the list only until the list is next copied.
+// Unlike a vector's, the non-const accessors (begin, operator[], ...) are changes: another thread
+// must not use the same list meanwhile. Different lists, copies included, may be used on different
+// threads at once.
 class PrimitiveList {
  public:
   using value_type = Primitive;
