@@ -93,43 +93,26 @@ bool is_sheet_section(const ManifestSection& section) {
 }
 
 // The sheets of the package's W2D entries. An entry is decoded once, however many sections name it:
-// the later ones get copies of that sheet, each charged to the budget like the first.
+// the later sheets share that decoding's primitives. Each sheet is still charged to the budget like
+// the first, since every command on the document works through all of its sheets.
 class W2dSheets {
  public:
-  W2dSheets(ZipArchive& archive, const DwfManifest& manifest, ContentBudget& budget)
-      : archive_(archive), budget_(budget) {
-    for (const auto& section : manifest.sections) {
-      if (!is_sheet_section(section)) continue;
-      for (const auto& resource : section.resources) {
-        if (is_graphics(resource)) ++uses_left_[resource.href];
-      }
-    }
-  }
+  W2dSheets(ZipArchive& archive, ContentBudget& budget) : archive_(archive), budget_(budget) {}
 
   // The sheet of the entry href, named name; a sheet without content when the entry is unreadable,
   // nothing once the budget is spent.
   std::optional<Page> take(const std::string& href, const std::string& name) {
     if (budget_.exhausted()) return std::nullopt;
     budget_.start_sheet();
-    std::size_t& uses_left = uses_left_[href];
-    if (uses_left > 0) --uses_left;
-    const auto kept = kept_.find(href);
-    if (kept == kept_.end()) {
+    const auto kept = decoded_.find(href);
+    if (kept == decoded_.end()) {
       const std::uint64_t before = budget_.used();
       Page sheet = decode(href, name);
-      if (uses_left > 0) kept_.emplace(href, Decoded{sheet, budget_.used() - before});
+      decoded_.emplace(href, Decoded{sheet, budget_.used() - before});
       return sheet;
     }
-    // The kept copy is charged when it is handed out, as the last use.
-    Decoded& decoded = kept->second;
-    if (!budget_.charge(decoded.bytes)) return std::nullopt;
-    Page sheet;
-    if (uses_left == 0) {
-      sheet = std::move(decoded.sheet);
-      kept_.erase(kept);
-    } else {
-      sheet = decoded.sheet;
-    }
+    if (!budget_.charge(kept->second.bytes)) return std::nullopt;
+    Page sheet = kept->second.sheet;
     sheet.name = name;
     return sheet;
   }
@@ -152,8 +135,7 @@ class W2dSheets {
 
   ZipArchive& archive_;
   ContentBudget& budget_;
-  std::map<std::string, std::size_t> uses_left_;
-  std::map<std::string, Decoded> kept_;
+  std::map<std::string, Decoded> decoded_;
 };
 
 // The section's images that fit the per-image cap and the budget.
@@ -173,7 +155,7 @@ std::vector<Resource> section_images(ZipArchive& archive, const ManifestSection&
 // images of a section that made no sheet are dropped rather than given to another section's sheet.
 void sheets_from_sections(ZipArchive& archive, const DwfManifest& manifest, ContentBudget& budget,
                           std::vector<Page>& sheets) {
-  W2dSheets w2d(archive, manifest, budget);
+  W2dSheets w2d(archive, budget);
   for (const auto& section : manifest.sections) {
     if (!is_sheet_section(section)) continue;
     const std::size_t first = sheets.size();

@@ -209,6 +209,9 @@ class StreamSearch {
   StreamSearch(std::span<const std::uint8_t> data, std::uint64_t work_budget)
       : data_(data), work_left_(work_budget) {}
 
+  // The work budget ran out before the file did.
+  bool exhausted() const { return exhausted_; }
+
   // Runs the search; the quoted texts come from the first stream found.
   void run(ScanCollector& collector, LegacyWhipScan& scan) {
     std::size_t pos = 0;
@@ -335,11 +338,12 @@ Result<LegacyWhipScan, CoreError> scan_legacy_whip(std::span<const std::uint8_t>
   scan.page.height = kSheetHeight;
 
   ScanCollector collector(limits.retained);
-  StreamSearch(data, limits.inflate_work).run(collector, scan);
+  StreamSearch search(data, limits.inflate_work);
+  search.run(collector, scan);
 
   scan.image_count = collector.images().size();
   scan.text_count = collector.texts().size();
-  scan.truncated = collector.full();
+  scan.truncated = collector.full() || search.exhausted();
   place_images(collector.images(), scan.page);
   place_texts(collector.texts(), scan.page);
   return scan;

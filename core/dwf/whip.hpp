@@ -34,15 +34,16 @@ struct LegacyWhipScan {
   std::size_t stream_count = 0;
   std::size_t image_count = 0;
   std::size_t text_count = 0;
-  bool truncated = false;  // images or texts were left out for the retained bound
+  bool truncated = false;  // images or texts were left out for the retained or the inflate bound
 };
 
 // Bounds of one scan beyond the per-stream ones; reaching either ends the search, keeping what was found.
 struct WhipScanLimits {
   // Images and texts kept for the sheet: what any sheet may keep.
   static constexpr std::uint64_t kDefaultRetained = ContentBudget::kSheetBytes;
-  // Input and output of all inflate attempts together; bounds the time a file of inflate bombs takes.
-  static constexpr std::uint64_t kDefaultInflateWork = 2ull << 30;
+  // Input and output of all inflate attempts together: no more than a document may keep is looked
+  // through, which bounds the time a file of inflate bombs takes to about a second.
+  static constexpr std::uint64_t kDefaultInflateWork = ContentBudget::kDocumentBytes;
 
   std::uint64_t retained = kDefaultRetained;
   std::uint64_t inflate_work = kDefaultInflateWork;

@@ -11,6 +11,7 @@
 
 #include "core/model/annotation_entry.hpp"
 #include "core/model/primitive.hpp"
+#include "core/model/primitive_list.hpp"
 #include "core/model/shared_bytes.hpp"
 
 namespace tavro {
@@ -44,7 +45,7 @@ using PageMarkup = std::variant<MeasurementMarkup, CommentMarkup>;
 
 struct Layer {
   std::string name;
-  std::vector<Primitive> primitives;
+  PrimitiveList primitives;
   std::optional<Color> color;
   bool visible = true;
   bool operator==(const Layer&) const = default;
@@ -65,7 +66,7 @@ enum class PaperUnit : std::uint8_t {
 struct Page {
   std::string name = "Folha 1";
   std::vector<Layer> layers;
-  std::vector<Primitive> primitives;  // drawn before the layers
+  PrimitiveList primitives;  // drawn before the layers
   std::vector<PageMarkup> markups;
   std::vector<Resource> resources;
   std::map<std::string, std::string> layer_refs;  // layer key -> layer name
@@ -100,7 +101,8 @@ struct PackageSignature {
   bool operator==(const PackageSignature&) const = default;
 };
 
-// One loaded drawing set. Plain data: copying it is a deep copy (resource bytes are immutable and shared).
+// One loaded drawing set. Plain data: copying it is a deep copy (resource bytes are immutable and
+// shared, primitives shared until changed).
 struct Document {
   DocumentMetadata metadata;
   std::vector<Page> pages;

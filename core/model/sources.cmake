@@ -5,4 +5,5 @@ target_sources(tavro_core PRIVATE
   model/core_error.cpp
   model/document.cpp
   model/paper_unit_text.cpp
+  model/primitive_list.cpp
   model/primitive_walk.cpp)

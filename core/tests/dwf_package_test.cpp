@@ -421,6 +421,31 @@ TEST(DwfPackage, SectionsNamingOneEntryShareItsDecodingUntilTheBudgetIsSpent) {
   EXPECT_EQ(many.pages.back().primitives.size(), 1000u);
 }
 
+TEST(DwfPackage, SheetsOfOneEntryHoldItsPrimitivesOnce) {
+  W2dStreamWriter w2d;
+  w2d.header().line(0, 0, 5, 5).layer("Paredes").circle(0, 0, 5);
+  DwfPackageSpec spec;
+  for (const char* title : {"Planta", "Cópia"}) {
+    DwfSectionSpec section;
+    section.title = title;
+    section.resources = {{"2d streaming graphics", "s/one.w2d", ""}};
+    spec.sections.push_back(section);
+  }
+  spec.entries = {{"s/one.w2d", w2d.end().bytes()}};
+  ScratchDir dir;
+  const Document two = read_ok(dir.write("two.dwf", fixtures::build_dwf_package(spec)));
+  ASSERT_EQ(two.pages.size(), 2u);
+  ASSERT_EQ(two.pages[1].layers.size(), 1u);
+  EXPECT_EQ(two.pages[1].primitives.size(), 1u);
+  EXPECT_TRUE(two.pages[1].primitives.shares_with(two.pages[0].primitives));
+  EXPECT_TRUE(two.pages[1].layers[0].primitives.shares_with(two.pages[0].layers[0].primitives));
+
+  Document edited = two;
+  edited.pages[1].layers[0].primitives.push_back(Line{});
+  EXPECT_EQ(two.pages[1].layers[0].primitives.size(), 1u) << "a change to one sheet is its own";
+  EXPECT_EQ(edited.pages[0].layers[0].primitives.size(), 1u);
+}
+
 TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {
   W2dStreamWriter huge;
   huge.header();

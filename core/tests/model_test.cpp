@@ -110,6 +110,31 @@ TEST(Document, CloneIsIndependentButSharesResourceBytes) {
   EXPECT_TRUE(clone.pages[0].resources[0].data.shares_with(source.pages[0].resources[0].data));
 }
 
+TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
+  PrimitiveList first = {text("a"), text("b")};
+  PrimitiveList second = first;
+  EXPECT_TRUE(second.shares_with(first));
+  const Primitive* stored = first.data();
+
+  const PrimitiveList& read = second;
+  EXPECT_EQ(std::get<Text>(read[1]).text, "b");
+  EXPECT_EQ(read.data(), stored) << "reading never copies";
+
+  std::get<Text>(second[0]).text = "z";
+  second.push_back(text("c"));
+  EXPECT_FALSE(second.shares_with(first));
+  EXPECT_EQ(first.data(), stored) << "the list that did not change keeps the store";
+  EXPECT_EQ(first, (std::vector<Primitive>{text("a"), text("b")}));
+  EXPECT_EQ(second, (std::vector<Primitive>{text("z"), text("b"), text("c")}));
+
+  second.reserve(8);
+  const Primitive* own = second.data();
+  second.push_back(text("d"));
+  EXPECT_EQ(second.data(), own) << "a list alone in its store changes it in place";
+  EXPECT_TRUE(PrimitiveList().empty());
+  EXPECT_FALSE(PrimitiveList().shares_with(PrimitiveList()));
+}
+
 TEST(CollectText, WalksGroupsDepthFirstWithSingleSpaces) {
   std::vector<Primitive> primitives = {
       text(""), text("A"), ClipGroup{{text(""), Group{{text("B C")}, {}}}, std::nullopt, {}},

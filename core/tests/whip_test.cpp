@@ -243,6 +243,15 @@ TEST(WhipScan, HostileFileOfInflateBombsEndsWithinTheBudgets) {
   EXPECT_LE(scan(small_bombs, small).stream_count, 3u);
 }
 
+TEST(WhipScan, SpentInflateWorkMarksTheScanTruncated) {
+  const auto bombs = fixtures::hostile_whip_file(10, 16u << 20);
+  WhipScanLimits small;
+  small.inflate_work = 40u << 20;
+  EXPECT_TRUE(scan(bombs, small).truncated);
+  small.inflate_work = 400u << 20;
+  EXPECT_FALSE(scan(bombs, small).truncated) << "ten bombs of 16 MiB fit the larger budget";
+}
+
 TEST(WhipScan, RetainedBudgetStopsTakingImages) {
   WhipStreamContent content;
   for (int k = 0; k < 20; ++k) content.bytes(synthetic_jpeg(10, 10, 10000));
