@@ -132,7 +132,7 @@ Result<CertSummary, SignError> summarize_certificate(std::span<const std::uint8_
   summary.not_after = validity_text(X509_get0_notAfter(certificate));
   summary.der_base64 = base64_encode(der);
   summary.non_repudiation = marked_non_repudiation(certificate);
-  summary.common_name = dn_piece_value(summary.subject, "CN=").value_or(default_name);
+  summary.common_name = dn_value(summary.subject, "CN=", DnMatch::piece_start).value_or(default_name);
   return summary;
 }
 
