@@ -1,7 +1,7 @@
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 
-#include <cstdio>
-
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
@@ -12,12 +12,6 @@ namespace {
 
 // Larger than any real font program (CJK fonts reach about 30 MiB); bounds what one font can take.
 constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
-
-std::uint32_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
-  return hash;
-}
 
 bool identity_glyph_map(const PdfFile& file, const PdfObject& cid_font) {
   const auto map = cid_font.get("/CIDToGIDMap");
@@ -68,8 +62,7 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
       strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
   auto rebuilt = add_unicode_cmap(*program, code_pairs(to_unicode), name);
   if (!rebuilt) return std::nullopt;
-  char hash[9];
-  std::snprintf(hash, sizeof hash, "%08x", fnv1a(*program));
+  const std::string hash = hex_number(fnv1a_32(*program), 8);
   Resource resource;
   resource.name = "/Resources/Fonts/" + name + "-" + hash + "." + std::string(extension);
   resource.data = SharedBytes(std::move(*rebuilt));

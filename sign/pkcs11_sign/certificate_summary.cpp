@@ -5,9 +5,9 @@
 #include <openssl/x509v3.h>
 
 #include "core/support/base64.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "sign/distinguished_name.hpp"
-#include "sign/hex_text.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <openssl/objects.h>
 
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "sign/distinguished_name.hpp"
-#include "sign/hex_text.hpp"
 #include "sign/pkcs11_sign/certificate_summary.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
