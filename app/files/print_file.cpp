@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
+#include "app/files/print_file_names.hpp"
 #include "core/support/write_all.hpp"
 
 namespace tavro::app {
@@ -17,11 +17,6 @@ namespace {
 constexpr int kNameAttempts = 100;
 
 std::string system_error_text(int error) { return std::strerror(error); }
-
-bool is_print_file_name(const std::string& name) {
-  static const std::regex kName(R"(tavro_print_[0-9]+(_[0-9]+)?\.pdf)");
-  return std::regex_match(name, kName);
-}
 
 void remove_old_print_files(const std::filesystem::path& folder, std::chrono::system_clock::time_point now) {
   std::error_code error;
@@ -37,7 +32,7 @@ void remove_old_print_files(const std::filesystem::path& folder, std::chrono::sy
 }  // namespace
 
 Result<std::filesystem::path, std::string> print_folder(const std::filesystem::path& temporary_folder) {
-  const std::filesystem::path folder = temporary_folder / ("tavro2d-print-" + std::to_string(::getuid()));
+  const std::filesystem::path folder = print_folder_path(temporary_folder);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text(errno));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return fail(system_error_text(errno));

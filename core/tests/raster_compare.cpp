@@ -103,4 +103,15 @@ double ink_overlap(const GrayImage& a, const GrayImage& b, int tolerance) {
   return std::min(a_in_b, b_in_a);
 }
 
+double ink_iou(const GrayImage& a, const GrayImage& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  std::size_t both = 0, either = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const bool in_a = a.pixels[i] < kInkBelow, in_b = b.pixels[i] < kInkBelow;
+    both += in_a && in_b;
+    either += in_a || in_b;
+  }
+  return either == 0 ? 1.0 : double(both) / double(either);
+}
+
 }  // namespace tavro::testing

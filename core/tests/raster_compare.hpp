@@ -25,4 +25,8 @@ std::optional<GrayImage> read_pgm(const std::filesystem::path& path);
 // 1 when neither has ink.
 double ink_overlap(const GrayImage& a, const GrayImage& b, int tolerance);
 
+// Pixels inked in both pictures over pixels inked in either (intersection over union); 1 when neither
+// has ink, 0 when the sizes differ.
+double ink_iou(const GrayImage& a, const GrayImage& b);
+
 }  // namespace tavro::testing

@@ -1,8 +1,11 @@
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 
+#include <algorithm>
+
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
+#include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
 #include "pdf-reader/object_helpers.hpp"
@@ -20,13 +23,39 @@ bool identity_glyph_map(const PdfFile& file, const PdfObject& cid_font) {
   return resolved && resolved->name() == "/Identity";
 }
 
-std::vector<CodePair> code_pairs(const CodeTextMap& to_unicode) {
+// Characters for glyphs whose codes have no known text: the Supplementary Private Use Area-A, U+F0000
+// plus the CID. CIDs from 0xFFFE on get none: U+FFFFE and U+FFFFF are noncharacters.
+constexpr char32_t kPrivateUseBase = 0xF0000;
+constexpr std::uint32_t kPrivateUseCids = 0xFFFE;
+
+// glyph_cids: the CID of each glyph, or empty when glyph IDs are the CIDs.
+CodeTextMap private_use_text(std::size_t glyphs, const std::vector<std::uint16_t>& glyph_cids) {
+  CodeTextMap text;
+  for (std::size_t g = 0; g < glyphs; ++g) {
+    const std::uint32_t cid = glyph_cids.empty() ? static_cast<std::uint32_t>(g) : glyph_cids[g];
+    if (cid >= kPrivateUseCids) continue;
+    std::string character;
+    append_utf8(character, kPrivateUseBase + cid);
+    text.emplace(cid, std::move(character));
+  }
+  return text;
+}
+
+std::vector<CodePair> code_pairs(const CodeTextMap& to_unicode, const std::vector<std::uint16_t>& glyph_cids) {
+  std::unordered_map<std::uint32_t, std::uint16_t> glyph_of_cid;
+  for (std::size_t g = 0; g < glyph_cids.size(); ++g) glyph_of_cid.emplace(glyph_cids[g], static_cast<std::uint16_t>(g));
   std::vector<CodePair> pairs;
   for (const auto& [code, text] : to_unicode) {
     if (code > 0xFFFF || text.empty()) continue;
+    std::uint16_t glyph = static_cast<std::uint16_t>(code);
+    if (!glyph_cids.empty()) {
+      const auto found = glyph_of_cid.find(code);
+      if (found == glyph_of_cid.end()) continue;
+      glyph = found->second;
+    }
     std::size_t i = 0;
     const char32_t c = next_code_point(text, i);
-    if (i == text.size()) pairs.push_back({c, static_cast<std::uint16_t>(code)});
+    if (i == text.size()) pairs.push_back({c, glyph});
   }
   return pairs;
 }
@@ -45,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file
 }
 
 std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
-                                           const PdfObject& cid_font, const CodeTextMap& to_unicode) {
+                                           const PdfObject& cid_font, PdfFont& font) {
   if (!identity_glyph_map(file, cid_font)) return std::nullopt;
   const auto descriptor = lookup_dict(file, cid_font, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
@@ -56,13 +85,28 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
     program = font_program_stream(file, *descriptor, "/FontFile3");
   }
   if (!program || program->empty()) return std::nullopt;
+  const std::uint32_t program_hash = fnv1a_32(*program);
+  std::vector<std::uint16_t> glyph_cids;
+  if (extension == "otf" && !(program->size() >= 4 && std::equal(program->begin(), program->begin() + 4, "OTTO"))) {
+    auto wrapped = wrap_cff_program(*program, font.widths, font.default_width);
+    if (!wrapped) return std::nullopt;
+    program = std::move(wrapped->program);
+    glyph_cids = std::move(wrapped->glyph_cids);
+  }
+  std::optional<CodeTextMap> private_use;
+  if (!font.to_unicode) {
+    const auto glyphs = glyph_cids.empty() ? sfnt_glyph_count(*program) : std::optional(glyph_cids.size());
+    if (!glyphs) return std::nullopt;
+    private_use = private_use_text(*glyphs, glyph_cids);
+  }
   const auto base_font = type0_font.get("/BaseFont");
   const auto base_name = base_font ? base_font->name() : std::nullopt;
   const std::string name = sanitize_font_name(
       strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
-  auto rebuilt = add_unicode_cmap(*program, code_pairs(to_unicode), name);
+  auto rebuilt = add_unicode_cmap(*program, code_pairs(private_use ? *private_use : *font.to_unicode, glyph_cids), name);
   if (!rebuilt) return std::nullopt;
-  const std::string hash = hex_number(fnv1a_32(*program), 8);
+  if (private_use) font.to_unicode = std::move(private_use);
+  const std::string hash = hex_number(program_hash, 8);
   Resource resource;
   resource.name = "/Resources/Fonts/" + name + "-" + hash + "." + std::string(extension);
   resource.data = SharedBytes(std::move(*rebuilt));

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "core/model/document.hpp"
-#include "pdf-reader/fonts/to_unicode.hpp"
+#include "pdf-reader/fonts/pdf_font.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
 namespace tavro::pdf_reader {
 
-// The TrueType or OpenType program of a Type0 font with an identity CID-to-glyph map, rebuilt with a
-// Unicode character map from to_unicode, as a font resource of the page. Nothing when the font has no
-// such program or it cannot be rebuilt.
+// The TrueType, OpenType or bare CFF program of a Type0 font with an identity CID-to-glyph map, rebuilt
+// with a Unicode character map from the font's to_unicode, as a font resource of the page. A font without
+// to_unicode gets one that gives each glyph a private-use character, so its text still shows in its own
+// glyphs. Nothing (and font unchanged) when the font has no such program or it cannot be rebuilt.
 std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
-                                           const PdfObject& cid_font, const CodeTextMap& to_unicode);
+                                           const PdfObject& cid_font, PdfFont& font);
 
 // The decoded content of the stream under key of a font descriptor.
 std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file, const PdfObject& descriptor,

@@ -108,6 +108,15 @@ std::size_t padded(std::size_t length) { return (length + 3) & ~std::size_t{3}; 
 
 }  // namespace
 
+std::optional<std::size_t> sfnt_glyph_count(std::span<const std::uint8_t> program) {
+  const auto tables = read_tables(program);
+  if (!tables) return std::nullopt;
+  for (const Table& table : *tables) {
+    if (is_tag(table.tag, "maxp") && table.bytes.size() >= 6) return std::size_t{table.bytes[4]} << 8 | table.bytes[5];
+  }
+  return std::nullopt;
+}
+
 std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::uint8_t> program,
                                                           std::vector<CodePair> pairs, std::string_view family) {
   if (pairs.empty()) return std::nullopt;

@@ -21,4 +21,7 @@ struct CodePair {
 std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::uint8_t> program,
                                                           std::vector<CodePair> pairs, std::string_view family);
 
+// The glyph count of an sfnt program's maxp table; nothing when it has none or is malformed.
+std::optional<std::size_t> sfnt_glyph_count(std::span<const std::uint8_t> program);
+
 }  // namespace tavro::pdf_reader

@@ -139,10 +139,8 @@ void load_type0(const PdfFile& file, const PdfObject& font_dict, LoadedFont& loa
   if (!cid_font) return;
   if (const auto dw = cid_font->get("/DW"); dw && dw->is_number()) font.default_width = *dw->number();
   read_cid_widths(file, *cid_font, font);
-  if (font.to_unicode) {
-    loaded.program = embed_font_program(file, font_dict, *cid_font, *font.to_unicode);
-    if (loaded.program) font.font_uri = loaded.program->name;
-  }
+  loaded.program = embed_font_program(file, font_dict, *cid_font, font);
+  if (loaded.program) font.font_uri = loaded.program->name;
 }
 
 }  // namespace

@@ -126,13 +126,27 @@ TEST_F(EmbeddedFont, TypeZeroTextCarriesARebuiltProgramThatMapsBackToItsGlyphs) 
   EXPECT_EQ(whole, 0xB1B0AFBAu);
 }
 
-TEST_F(EmbeddedFont, NoResourceWithoutAnIdentityMapOrToUnicode) {
+TEST_F(EmbeddedFont, NoResourceWithoutAnIdentityMap) {
   EXPECT_TRUE(type0_page({"Planta", "/CIDToGIDMap 9 0 R"}, program_).resources.empty());  // a stream
   EXPECT_TRUE(type0_page({"Planta", "/CIDToGIDMap /Other"}, program_).resources.empty());
   EXPECT_EQ(type0_page({"Planta", ""}, program_).resources.size(), 1u);  // absent counts as identity
-  const Page without = type0_page({"Planta", "/CIDToGIDMap /Identity", false}, program_);
-  EXPECT_TRUE(without.resources.empty());
-  EXPECT_TRUE(without.primitives.empty());  // two-byte codes without ToUnicode show no text
+  // Two-byte codes without ToUnicode or an embeddable program show no text.
+  EXPECT_TRUE(type0_page({"Planta", "/CIDToGIDMap /Other", false}, program_).primitives.empty());
+}
+
+// Without ToUnicode each glyph is shown through the private-use character U+F0000 + its ID, which the
+// rebuilt program maps back to the glyph.
+TEST_F(EmbeddedFont, GlyphsWithoutToUnicodeShowThroughPrivateUseCharacters) {
+  const Page page = type0_page({"Planta", "/CIDToGIDMap /Identity", false}, program_);
+  ASSERT_EQ(page.resources.size(), 1u);
+  ASSERT_EQ(page.primitives.size(), 1u);
+  const auto* text = std::get_if<Text>(&page.primitives[0]);
+  ASSERT_TRUE(text);
+  const FreeTypeFace original(program_), rebuilt(page.resources[0].data.vector());
+  std::u32string expected;
+  for (const char32_t c : std::u32string(U"Planta")) expected += char32_t(0xF0000 + original.glyph(c));
+  EXPECT_EQ(utf8_to_code_points(text->text), expected);
+  for (const char32_t c : std::u32string(U"Planta")) EXPECT_EQ(rebuilt.glyph(0xF0000 + original.glyph(c)), original.glyph(c));
 }
 
 TEST_F(EmbeddedFont, OneResourceForAProgramLoadedSeveralTimes) {

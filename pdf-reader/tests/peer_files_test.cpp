@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paint_counts.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/real_files.hpp"
@@ -90,7 +91,6 @@ PeerView peer_view(const std::string& path) {
   return view;
 }
 
-void compare_paint_counts(const std::string& path);
 void compare_image_counts(const std::string& path);
 
 void compare_with_peers(const std::string& path, const std::string& title) {
@@ -174,7 +174,7 @@ TEST(PdfPeers, DebianManualsMatchPdfinfoAndMupdf) {
       path = unpacked.string();
     }
     compare_with_peers(path, "Manual");
-    compare_paint_counts(path);
+    testing::expect_paint_counts_of_mupdf(path);
     compare_image_counts(path);
   }
 }
@@ -194,45 +194,10 @@ TEST(PdfPeers, AnnotationsWrittenByMupdfLandWhereMupdfShowsThem) {
 namespace tavro::pdf_reader {
 namespace {
 
-struct PaintCounts {
-  std::size_t fills = 0, strokes = 0;
-};
-
-void count_paints(const std::vector<Primitive>& primitives, PaintCounts& counts) {
-  for (const Primitive& primitive : primitives) {
-    if (const auto* path = std::get_if<Path>(&primitive)) {
-      counts.fills += !std::holds_alternative<NoPaint>(path->fill);
-      counts.strokes += path->stroke.width > 0;
-    } else if (const auto* group = std::get_if<ClipGroup>(&primitive)) {
-      count_paints(group->children, counts);
-    }
-  }
-}
-
-// Fills and strokes per page: ours against mupdf's trace of the same file.
-void compare_paint_counts(const std::string& path) {
-  SCOPED_TRACE(path);
-  std::istringstream trace(output_of(kPeers + "trace_counts.sh " + shell_quoted(path)));
-  const Document document = testing::read_document(file_bytes(path));
-  std::size_t page, fills, strokes, pages = 0;
-  while (trace >> page >> fills >> strokes) {
-    ASSERT_LE(page, document.pages.size());
-    PaintCounts ours;
-    const Page& sheet = document.pages[page - 1];
-    count_paints(sheet.primitives, ours);
-    for (const Layer& layer : sheet.layers) count_paints(layer.primitives, ours);
-    // Exact: both draw one fill and one stroke per painting operator of the page's own content.
-    EXPECT_EQ(ours.fills, fills) << "page " << page;
-    EXPECT_EQ(ours.strokes, strokes) << "page " << page;
-    ++pages;
-  }
-  EXPECT_EQ(pages, document.pages.size());
-}
-
 TEST(PdfPeers, RealDrawingsPaintWhatMupdfPaints) {
   REAL_FILES_OR_SKIP(real_files);
   for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
-    if (entry.path().extension() == ".pdf") compare_paint_counts(entry.path().string());
+    if (entry.path().extension() == ".pdf") testing::expect_paint_counts_of_mupdf(entry.path().string());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/files/print_file_names.hpp"
 #include "app/shell/core/dialog_options.hpp"
 #include "app/shell/core/page_scripts.hpp"
 #include "app/shell/core/shell_open_rule.hpp"
@@ -17,7 +18,7 @@ using app::CommandAnswer;
 // Where the back-end writes its print files.
 std::string print_folder() {
   std::error_code error;
-  return std::filesystem::temp_directory_path(error).string();
+  return app::print_folder_path(std::filesystem::temp_directory_path(error)).string();
 }
 
 CommandAnswer json_answer(const Json& value) { return CommandAnswer::of_json(dump_json(value)); }

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "app/files/print_file_names.hpp"
 #include "app/shell/core/url_parts.hpp"
 #include "core/support/lower_case.hpp"
 
@@ -48,8 +49,7 @@ bool open_path_allowed(const std::string& path, const std::string& print_folder)
   if (error || !std::filesystem::is_regular_file(file, error)) return false;
   const std::filesystem::path folder = std::filesystem::canonical(print_folder, error);
   if (error || file.parent_path() != folder) return false;
-  static const std::regex kPrintFile(R"(tavro_print_[0-9]+\.pdf)");
-  return std::regex_match(file.filename().string(), kPrintFile);
+  return app::is_print_file_name(file.filename().string());
 }
 
 }  // namespace tavro::shell

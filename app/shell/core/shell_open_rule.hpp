@@ -15,8 +15,8 @@ bool shell_open_allowed(std::string_view address);
 std::string address_to_open(std::string_view address);
 
 // Whether opener|open_path may hand a file to its default application: only the print files the
-// back-end writes, "tavro_print_<digits>.pdf" directly in print_folder (the system's temporary
-// folder), as regular files, links resolved.
+// back-end writes (named as app/files/print_file_names.hpp says) directly in print_folder, as regular
+// files, links resolved.
 bool open_path_allowed(const std::string& path, const std::string& print_folder);
 
 }  // namespace tavro::shell

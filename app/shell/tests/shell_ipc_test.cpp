@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "app/files/print_file_names.hpp"
 #include "app/shell/core/http_client.hpp"
 #include "app/shell/core/ipc_router.hpp"
 #include "app/shell/core/page_scripts.hpp"
@@ -181,18 +182,23 @@ TEST_F(ShellIpc, ShellOpenHandsOnlyAllowedAddressesToTheSystem) {
 // Only the back-end's print files go to their default application.
 TEST_F(ShellIpc, OpenPathOpensOnlyPrintFiles) {
   const auto temp = std::filesystem::temp_directory_path();
-  const std::string print = (temp / ("tavro_print_" + std::to_string(getpid()) + "123.pdf")).string();
-  std::ofstream(print) << "%PDF-1.4";
-  const std::string other = (temp / ("tavro_print_" + std::to_string(getpid()) + ".sh")).string();
+  const auto folder = app::print_folder_path(temp);
+  std::filesystem::create_directories(folder);
+  const std::string stem = "tavro_print_" + std::to_string(getpid());
+  const std::string print = (folder / (stem + "123.pdf")).string();
+  const std::string second = (folder / (stem + "123_1.pdf")).string();
+  const std::string other = (folder / (stem + ".sh")).string();
+  const std::string outside = (temp / (stem + "123.pdf")).string();
+  for (const std::string& path : {print, second, outside}) std::ofstream(path) << "%PDF-1.4";
   std::ofstream(other) << "#!/bin/sh";
-  for (const std::string& path : {std::string("/etc/passwd"), std::string("/usr/bin/env"), other,
-                                  (temp / "nada" / "tavro_print_1.pdf").string(), std::string("relative.pdf")}) {
+  for (const std::string& path : {std::string("/etc/passwd"), std::string("/usr/bin/env"), other, outside,
+                                  (folder / "nada" / "tavro_print_1.pdf").string(), std::string("relative.pdf")}) {
     EXPECT_EQ(call("main", "opener|open_path", Json{{"path", path}}.dump())->kind, CommandAnswer::Kind::Error) << path;
   }
   EXPECT_EQ(call("main", "opener|open_path", Json{{"path", print}}.dump())->json, "null");
-  EXPECT_EQ(host_.calls(), (std::vector<std::string>{"path " + print}));
-  std::filesystem::remove(print);
-  std::filesystem::remove(other);
+  EXPECT_EQ(call("main", "opener|open_path", Json{{"path", second}}.dump())->json, "null");
+  EXPECT_EQ(host_.calls(), (std::vector<std::string>{"path " + print, "path " + second}));
+  for (const std::string& path : {print, second, other, outside}) std::filesystem::remove(path);
 }
 
 TEST_F(ShellIpc, HttpClientRunsInsideItsScope) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Prints "page fills strokes" for each page of a PDF as mupdf draws it (mutool trace): the counts the
-# import's paths are compared with. A paint of an empty path draws nothing and is not counted.
+# import's paths are compared with, on the real drawings, the Debian manuals and the PDFs rsvg-convert
+# draws from the SVG fixtures. A paint of an empty path draws nothing and is not counted.
 set -eu
 mutool trace "$1" 2>/dev/null | awk '
   function flush() { if (page != "") print page, fills, strokes }
