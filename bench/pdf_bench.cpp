@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,7 +20,7 @@
 #include "tools/fixtures/sheet_set_dwfx.hpp"
 
 // Vector PDF export of a DWFx package (reading included) against mupdf's conversion of the same file,
-// and raster export of a sheet set against mupdf's rendering of it into a PDF.
+// and raster export of a sheet set against mupdf's rendering of it (into a PDF, and into PNG pages).
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,33 +211,43 @@ void raster_export(benchmark::State& state, const fs::path& package) {
   const auto document = std::make_shared<const tavro::Document>(std::move(read).value());
   tavro::bench::reset_peak_memory();
   std::size_t size = 0;
+  std::chrono::duration<double, std::milli> wall{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const auto pdf = tavro::pdf::export_raster_pdf(document, double(state.range(0)), std::nullopt);
+    wall += std::chrono::steady_clock::now() - start;
     if (!pdf) return state.SkipWithError(pdf.error().c_str());
     size = pdf->size();
   }
-  // Sheets per millisecond, inverted: milliseconds a sheet.
-  state.counters["sheet_ms"] = benchmark::Counter(double(document->pages.size()) / 1000,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  // Wall milliseconds a sheet.
+  state.counters["sheet_ms"] = wall.count() / double(state.iterations()) / double(document->pages.size());
   state.counters["pdf_MiB"] = double(size) / (1 << 20);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-void mutool_draw(benchmark::State& state, const fs::path& package) {
+// mutool draw at state.range(0) dpi into out_pattern: a PDF of vector pages (mupdf's PDF output ignores
+// the resolution), or one PNG a page (%d: the page number), a rasterisation like ours.
+void mutool_draw(benchmark::State& state, const fs::path& package, const std::string& out_pattern) {
   if (!tavro::fixtures::tool_available("mutool")) return state.SkipWithError("mutool is not installed");
-  const fs::path out = scratch().path() / "mutool-draw.pdf";
+  const fs::path folder = scratch().path() / ("mutool-draw-" + std::to_string(state.range(0)) +
+                                              fs::path(out_pattern).extension().string());
+  fs::create_directories(folder);
   const fs::path memory = scratch().path() / "mutool-draw-peak.txt";
   const std::string dpi = std::to_string(state.range(0));
   for (auto _ : state) {
-    const auto run = tavro::fixtures::run_tool({"/usr/bin/time", "-f", "%M", "-o", memory.string(), "mutool", "draw",
-                                                "-q", "-r", dpi, "-o", out.string(), package.string()});
+    const auto run = tavro::fixtures::run_tool({"/usr/bin/time", "-f", "%M %U %S", "-o", memory.string(), "mutool", "draw",
+                                                "-q", "-r", dpi, "-o", (folder / out_pattern).string(),
+                                                package.string()});
     if (run.status != 0) return state.SkipWithError("mutool draw failed");
   }
-  double peak_kib = 0;
-  std::ifstream(memory) >> peak_kib;
-  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  // GNU time writes the child's peak resident size in KiB and its user and system seconds.
+  double peak_kib = 0, user_s = 0, system_s = 0;
+  std::ifstream(memory) >> peak_kib >> user_s >> system_s;
+  std::uintmax_t size = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) size += entry.file_size();
+  state.counters["out_MiB"] = double(size) / (1 << 20);
   state.counters["peak_MiB"] = peak_kib / 1024;
+  state.counters["mutool_cpu_s"] = user_s + system_s;  // of the last run
 }
 
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
@@ -253,7 +264,8 @@ void BM_PdfExportFontsAndImages(benchmark::State& state) { export_pdf(state, fon
 void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(state, fonts_and_images()); }
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
-void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets()); }
+void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
+void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
@@ -267,7 +279,14 @@ BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RasterExport20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+// Sheets are rendered on several threads: wall time, and the CPU time of every thread.
+BENCHMARK(BM_RasterExport20Sheets)
+    ->Arg(150)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,65 @@ void BM_InterpretRealVectorPdf(benchmark::State& state) {
   open_and_compare(state, path, kDrawPeer);
 }
 BENCHMARK(BM_InterpretRealVectorPdf)->Unit(benchmark::kMillisecond);
+
+// A set of sheets whose title blocks all show text in one embedded font object (DejaVu Sans as a
+// Type0 font with a ToUnicode map, whose program the reader rebuilds for the web view).
+std::vector<std::uint8_t> sheets_sharing_one_font(std::size_t sheets, const fs::path& font_path) {
+  std::ifstream font(font_path, std::ios::binary);
+  const std::string program{std::istreambuf_iterator<char>(font), std::istreambuf_iterator<char>()};
+  tavro::fixtures::PdfFileBuilder builder;
+  builder.reserve();  // catalog
+  builder.reserve();  // page tree
+  // DejaVu Sans keeps the standard glyph order: glyph 3 is the space, each printable ASCII one 29 on.
+  const int to_unicode = builder.add_stream(
+      "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+          "endcodespacerange 1 beginbfrange <0003> <005F> <0020> endbfrange endcmap end end");
+  const int file = builder.add_stream("/Filter /FlateDecode", tavro::fixtures::flate_compress(program));
+  const int descriptor = builder.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontFile2 " +
+                                     tavro::fixtures::pdf_ref(file) + " >>");
+  const int cid_font = builder.add(
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + tavro::fixtures::pdf_ref(descriptor) + " /DW 600 >>");
+  const int type0 = builder.add("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H "
+                                "/DescendantFonts [" + tavro::fixtures::pdf_ref(cid_font) + "] /ToUnicode " +
+                                tavro::fixtures::pdf_ref(to_unicode) + " >>");
+  const int resources = builder.add("<< /Font << /F1 " + tavro::fixtures::pdf_ref(type0) + " >> >>");
+  const auto shown = [](const std::string& text) {
+    std::string hex;
+    char code[5];
+    for (const char c : text) std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c) - 29), hex += code;
+    return "<" + hex + "> Tj";
+  };
+  std::string kids;
+  for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
+    std::string content = "0.5 w 20 20 1150 802 re S 850 20 m 850 120 l 1170 120 l S BT /F1 10 Tf";
+    const char* const lines[] = {"PLANTA DO PISO 1", "ESCALA 1:100", "DESENHADO ADMINISTRADOR", "REVISAO C"};
+    for (int line = 0; line < 4; ++line) {
+      content += " 1 0 0 1 860 " + std::to_string(100 - 22 * line) + " Tm " + shown(lines[line]);
+    }
+    content += " 1 0 0 1 1100 34 Tm " + shown("FOLHA " + std::to_string(sheet + 1)) + " ET";
+    const int stream = builder.add_stream("/Filter /FlateDecode", tavro::fixtures::flate_compress(content));
+    kids += tavro::fixtures::pdf_ref(builder.add("<< /Type /Page /Parent 2 0 R /Contents " +
+                                                 tavro::fixtures::pdf_ref(stream) + " /Resources " +
+                                                 tavro::fixtures::pdf_ref(resources) + " >>")) + " ";
+  }
+  builder.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.set(2, "<< /Type /Pages /MediaBox [0 0 1190 842] /Count " + std::to_string(sheets) + " /Kids [" + kids + "] >>");
+  builder.set_trailer("/Root 1 0 R");
+  return builder.build();
+}
+
+void BM_OpenSheetsSharingOneFont(benchmark::State& state) {
+  const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) {
+    state.SkipWithError("fonts-dejavu-core is not installed");
+    return;
+  }
+  static tavro::fixtures::ScratchDir scratch;
+  static const fs::path path = scratch.write("one-font.pdf", sheets_sharing_one_font(2000, font));
+  open_and_compare(state, path, kTextPeer);
+}
+BENCHMARK(BM_OpenSheetsSharingOneFont)->Unit(benchmark::kMillisecond);
 
 // Sheets that all draw one title-block form holding one logo image: the image is converted once and
 // held once, so memory follows the drawing, not the number of sheets sharing it.

@@ -2,11 +2,15 @@
 // the command line (real drawings, hostile files) in the form of every target that takes it.
 //   tavro-fuzz-seeds OUT_DIR [FILE...]
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "core/model/annotation_entry_json.hpp"
 #include "core/support/lower_case.hpp"
@@ -17,6 +21,10 @@
 #include "tools/fixtures/dwfx_builder.hpp"
 #include "tools/fixtures/layered_dwfx.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
+#include "tools/fixtures/pdf_image_sheets.hpp"
+#include "tools/fixtures/pdf_sheet_set.hpp"
+#include "tools/fixtures/pdf_text_pages.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
@@ -180,6 +188,61 @@ void generated_annotations(Corpora& corpora) {
                           "\"t\",false,\"solid\",1.5,null,null,null,true,null,null,null,null,null]]"));
 }
 
+// The file as qpdf writes it back: with object and cross-reference streams, or encrypted (AES-256,
+// empty user password) so the reader's decryption path is reached.
+Bytes rewritten_pdf(const Bytes& pdf, bool encrypt) {
+  try {
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.processMemoryFile("seed", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    QPDFWriter writer(qpdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    if (encrypt) {
+      writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    } else {
+      writer.setObjectStreamMode(qpdf_o_generate);
+    }
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavro-fuzz-seeds: cannot rewrite a PDF seed: %s\n", error.what());
+    return {};
+  }
+}
+
+void generated_pdf(Corpora& corpora) {
+  fixtures::PdfFileBuilder builder;
+  const std::string content =
+      "q 2 0 0 2 10 10 cm /GS gs 1 0 0 RG [3 1] 0 d 1 J 1 j 0 0 m 100 0 l 50 80 100 100 0 100 c 5 5 10 10 v "
+      "h W n /OC /P BDC 0.5 g 10 10 50 50 re B* EMC /CS0 cs 0.2 0.4 0.6 sc 0 0 1 0 k 1 1 20 20 re f* Q "
+      "BT /F1 12 Tf 14 TL 72 700 Td (Planta) Tj T* [(Pi) -120 (so) 40 (1)] TJ 2 Tc 3 Tw 90 Tz (Corte) ' ET /X1 Do";
+  const int stream = builder.add_stream("/Filter /FlateDecode", fixtures::flate_compress(content));
+  const int layer = builder.add("<< /Type /OCG /Name (Paredes) >>");
+  const int font = builder.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+                               "[65 /Aacute /ccedilla] >> >>");
+  const int form = builder.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 5 5]",
+                                      "0 0 m 50 50 l S");
+  const std::string resources = "/Resources << /ExtGState << /GS << /LW 2 /CA 0.5 >> >> /Properties << /P " +
+                                fixtures::pdf_ref(layer) + " >> /ColorSpace << /CS0 /DeviceRGB >> /Font << /F1 " +
+                                fixtures::pdf_ref(font) + " >> /XObject << /X1 " + fixtures::pdf_ref(form) + " >> >>";
+  const std::string annotations =
+      "/Annots [<< /Subtype /Square /Rect [0 0 10 10] /C [1 0 0] >> << /Subtype /Line /L [0 0 100 100] /Rect "
+      "[0 0 100 100] >> << /Subtype /FreeText /Rect [10 10 90 30] /Contents (Nota) >>]";
+  const std::string layers = "[" + fixtures::pdf_ref(layer) + "]";
+  const auto pdf = fixtures::pdf_with_pages(
+      builder, {"/Contents " + fixtures::pdf_ref(stream) + " " + resources + " /Rotate 90 " + annotations},
+      "/MediaBox [0 0 612 792]", "/OCProperties << /OCGs " + layers + " /D << /OFF " + layers + " >> >>");
+  corpora.add("pdf_import", "generated-operators", pdf);
+  const Bytes sheet_set = fixtures::pdf_sheet_set(2);
+  corpora.add("pdf_import", "generated-sheet-set", sheet_set);
+  corpora.add("pdf_import", "generated-object-streams", rewritten_pdf(sheet_set, false));
+  corpora.add("pdf_import", "generated-encrypted", rewritten_pdf(pdf, true));
+  corpora.add("pdf_import", "generated-image-sheets", fixtures::pdf_image_sheets(1));
+  corpora.add("pdf_import", "generated-text-pages", fixtures::pdf_text_pages(1));
+}
+
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -216,6 +279,8 @@ void add_file(Corpora& corpora, const fs::path& path) {
     add_package(corpora, "open_dwfx", "dwfx_entries", name, bytes);
   } else if (extension == ".xps" || extension == ".oxps") {
     add_package(corpora, "open_xps", "dwfx_entries", name, bytes);
+  } else if (extension == ".pdf") {
+    corpora.add("pdf_import", name, bytes);
   }
 }
 
@@ -232,6 +297,7 @@ int main(int argc, char** argv) {
   generated_whip(corpora);
   generated_annotations(corpora);
   generated_signatures(corpora);
+  generated_pdf(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }

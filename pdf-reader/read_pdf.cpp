@@ -58,10 +58,11 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
 }
 
 Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t index, std::string_view title,
-               const OptionalContent& content, ImageConversions& images) {
+               const OptionalContent& content, ImageConversions& images, FontLoads& fonts) {
   const PageFrame frame = page_frame(source.box);
   ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame));
   interpreter.share_image_conversions(images);
+  interpreter.share_font_loads(fonts);
   interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
 
   Page page;
@@ -126,9 +127,10 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   const std::size_t page_count = std::min(sources->size(), max_pages);
   std::unordered_set<std::string> annotation_ids;
   ImageConversions images;  // one conversion per image object, shared by every page drawing it
+  FontLoads fonts;          // likewise one load per font object
   for (std::size_t i = 0; i < page_count; ++i) {
     PdfPageSource& source = (*sources)[i];
-    document.pages.push_back(make_page(*file, source, i, title, *content, images));
+    document.pages.push_back(make_page(*file, source, i, title, *content, images, fonts));
     add_annotations(std::move(source.annotations), i, annotation_ids, document.annotations);
     file->forget_warnings();
   }

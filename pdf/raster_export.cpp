@@ -1,8 +1,12 @@
 #include "pdf/raster_export.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
+
+#include <tbb/parallel_pipeline.h>
 
 #include "core/svg/page_svg.hpp"
 #include "pdf/builder/document_builder.hpp"
@@ -21,13 +25,22 @@ constexpr std::uint32_t kMaxRasterWidth = 536'870'911;
 // Pages of more pixels than this (a 2 x 2 m sheet at 600 dpi has about 2.2e9) are refused: a sheet
 // of absurd size must end with a message, not run for hours.
 constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 32;
+// Sheets rendered at once: each holds a band of pixels, its SVG and its parsed tree, so memory stays at
+// a few bands however many sheets are exported.
+constexpr std::size_t kSheetsInFlight = 4;
 
 std::string page_failure(std::size_t index, const std::string& text) {
   return "Página " + std::to_string(index + 1) + ": " + text;
 }
 
-// The sheet's raster as an image filling its page.
-Result<Unit, std::string> draw_sheet(const Page& sheet, std::size_t index, double dpi, PageLayer& layer) {
+// One sheet's raster, ready to go on its page.
+struct SheetImage {
+  ImageObject image;
+  double width_pt = 0, height_pt = 0;
+};
+
+// The sheet rendered at dpi as an image of its pixel size, resolution dpi.
+Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t index, double dpi, BandBuffers& buffers) {
   const double scale = dpi / 96;
   const std::uint32_t width = raster_pixels(sheet.width, scale);
   const std::uint32_t height = raster_pixels(sheet.height, scale);
@@ -37,7 +50,7 @@ Result<Unit, std::string> draw_sheet(const Page& sheet, std::size_t index, doubl
 
   const std::string svg = page_to_svg(sheet, true);
   SheetFonts fonts(sheet.resources);
-  auto raster = rasterize_svg(svg, width, height, static_cast<float>(scale));
+  auto raster = rasterize_svg(svg, width, height, static_cast<float>(scale), buffers);
   if (!raster) {
     const RasterFailure& failure = raster.error();
     switch (failure.kind) {
@@ -47,13 +60,17 @@ Result<Unit, std::string> draw_sheet(const Page& sheet, std::size_t index, doubl
         return fail(page_failure(index, "erro ao criar imagem PDF: " + failure.description));
     }
   }
-  std::string& samples = raster->samples;
-  ImageObject image{width, height, 3, 8, std::vector<std::uint8_t>(samples.begin(), samples.end()), {}, true};
-  samples = {};
-  const std::uint32_t id = layer.resources().add_image(std::move(image));
   const float resolution = static_cast<float>(dpi);
-  layer.draw_image(id, width * 72.0 / resolution, height * 72.0 / resolution, 0, 0);
-  return Unit{};
+  return SheetImage{{.width = width,
+                     .height = height,
+                     .channels = 3,
+                     .bits = 8,
+                     .samples = std::move(raster->samples),
+                     .mask = {},
+                     .deflated = true,
+                     .png_rows = true},
+                    width * 72.0 / resolution,
+                    height * 72.0 / resolution};
 }
 
 }  // namespace
@@ -76,13 +93,46 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
   const Page& first = document->pages[selection->front()];
   PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
                              units_to_mm(first.height), kLayerName);
-  for (std::size_t k = 0; k < selection->size(); ++k) {
+  // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
+  // as it and those before it are done. Only the serial stages touch next, failure and the builder.
+  BandBuffers buffers;
+  std::size_t next = 0;
+  std::atomic<bool> stopped = false;
+  std::optional<std::string> failure;
+  // Handed between stages by pointer: a result has no empty state to start from.
+  using Rendered = std::shared_ptr<std::pair<std::size_t, Result<SheetImage, std::string>>>;
+  const auto take_next = [&](tbb::flow_control& control) -> std::size_t {
+    if (stopped || next == selection->size()) control.stop();
+    return next++;
+  };
+  const auto render = [&](std::size_t k) {
     const std::size_t index = (*selection)[k];
-    const Page& sheet = document->pages[index];
-    const std::size_t page = k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
-    if (auto drawn = draw_sheet(sheet, index, dpi, builder.layer(page)); !drawn) return fail(std::move(drawn).error());
-    if (progress && !progress(k + 1, selection->size())) return fail(std::string(kExportCancelled));
-  }
+    return std::make_shared<Rendered::element_type>(k, render_sheet(document->pages[index], index, dpi, buffers));
+  };
+  const auto place = [&](const Rendered& rendered) {
+    if (stopped) return;
+    auto& [k, sheet_image] = *rendered;
+    if (!sheet_image) {
+      failure = std::move(sheet_image).error();
+      stopped = true;
+      return;
+    }
+    const Page& sheet = document->pages[(*selection)[k]];
+    const std::size_t page =
+        k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
+    PageLayer& layer = builder.layer(page);
+    const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
+    layer.draw_image(id, sheet_image->width_pt, sheet_image->height_pt, 0, 0);
+    if (progress && !progress(k + 1, selection->size())) {
+      failure = kExportCancelled;
+      stopped = true;
+    }
+  };
+  tbb::parallel_pipeline(kSheetsInFlight,
+                         tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order, take_next) &
+                             tbb::make_filter<std::size_t, Rendered>(tbb::filter_mode::parallel, render) &
+                             tbb::make_filter<Rendered, void>(tbb::filter_mode::serial_in_order, place));
+  if (failure) return fail(std::move(*failure));
   auto bytes = builder.save(now);
   if (!bytes) return fail("Erro ao serializar PDF: " + bytes.error());
   return std::move(bytes).value();

@@ -71,42 +71,6 @@ std::vector<double> operand_numbers(const ContentOperand& array) {
   return values;
 }
 
-bool builds_path(Op op) {
-  switch (op) {
-    case Op::m: case Op::l: case Op::c: case Op::v: case Op::y: case Op::h: case Op::re: return true;
-    default: return false;
-  }
-}
-
-bool paints(Op op) {
-  switch (op) {
-    case Op::S: case Op::s: case Op::f: case Op::fstar: case Op::B: case Op::Bstar: case Op::b: case Op::bstar:
-      return true;
-    default: return false;
-  }
-}
-
-// The most paths the content can paint: painting operators with a path built before them. Sizing the
-// page's list once spares moving every primitive each time the list grows.
-std::size_t painted_paths_at_most(std::span<const std::uint8_t> content) {
-  const auto& table = operator_table();
-  std::size_t count = 0;
-  bool built = false;
-  parse_content(content, [&](const ContentOperation& operation) {
-    const auto found = table.find(operation.op);
-    if (found == table.end()) return true;
-    const Op op = found->second;
-    if (builds_path(op)) {
-      built = true;
-    } else if (paints(op) || op == Op::n) {
-      if (built && paints(op)) ++count;
-      built = false;
-    }
-    return true;
-  });
-  return count;
-}
-
 bool finite_matrix(const Matrix& m) {
   return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
          std::isfinite(m.e) && std::isfinite(m.f);
@@ -134,9 +98,8 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
                                                   const std::optional<PdfObject>& resources, int depth) {
-  if (depth == 0 && primitives_.empty()) {
-    primitives_.reserve(std::min(painted_paths_at_most(content), budget_.primitives));
-  }
+  // Sizing the page's list once spares moving every primitive each time the list grows.
+  if (depth == 0 && primitives_.empty()) primitives_.reserve(std::min(count_painting_words(content), budget_.primitives));
   const FontTable fonts = build_font_table(resources);
   const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
   parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });

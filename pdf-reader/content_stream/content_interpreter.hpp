@@ -37,6 +37,8 @@ class ContentInterpreter {
                                 int depth);
   // Images already converted for other pages of the document are taken from conversions.
   void share_image_conversions(ImageConversions& conversions) { image_conversions_ = &conversions; }
+  // Fonts already loaded for other pages of the document are taken from loads.
+  void share_font_loads(FontLoads& loads) { font_loads_ = &loads; }
 
   // Results.
   std::vector<Primitive>& primitives() { return primitives_; }
@@ -112,7 +114,9 @@ class ContentInterpreter {
   std::vector<std::optional<std::size_t>> marked_content_;
   TextState text_;
   const FontTable* fonts_ = nullptr;  // the fonts of the stream being run
-  // Fonts loaded on this page by object: a form drawn many times loads its fonts once.
+  FontLoads own_font_loads_;
+  FontLoads* font_loads_ = &own_font_loads_;
+  // Fonts this page has shown by object, their programs already among its resources.
   std::unordered_map<ObjectRef, std::shared_ptr<const PdfFont>, ObjectRefHash> page_fonts_;
   std::optional<Text> pending_text_;
   Point pending_end_;  // page point where the pending text's last string stopped

@@ -1,5 +1,6 @@
 #include "pdf-reader/content_stream/content_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -322,6 +323,25 @@ const ContentOperand* ContentOperand::find(std::string_view key) const {
 
 void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run) {
   ContentLexer(bytes).run_all(run);
+}
+
+std::size_t count_painting_words(std::span<const std::uint8_t> bytes) {
+  static constexpr std::string_view kPainting[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (!is_regular(bytes[i])) {
+      ++i;
+      continue;
+    }
+    const bool name = i > 0 && bytes[i - 1] == '/';
+    const std::size_t start = i;
+    while (i < bytes.size() && is_regular(bytes[i])) ++i;
+    if (name || i - start > 2) continue;
+    const std::string_view word(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
+    count += std::find(std::begin(kPainting), std::end(kPainting), word) != std::end(kPainting);
+  }
+  return count;
 }
 
 }  // namespace tavro::pdf_reader

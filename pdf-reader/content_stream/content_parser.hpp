@@ -37,4 +37,9 @@ struct ContentOperation {
 // answers false. Inline image data is passed over.
 void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run);
 
+// How many words of the bytes are path-painting operators (S s f F f* B B* b b*), found by their
+// delimiters alone: far cheaper than reading the operations, and never fewer than the paths the
+// content paints (a string, comment or inline image holding such a word counts it too).
+std::size_t count_painting_words(std::span<const std::uint8_t> bytes);
+
 }  // namespace tavro::pdf_reader

@@ -89,14 +89,18 @@ FontTable ContentInterpreter::build_font_table(const std::optional<PdfObject>& r
         continue;
       }
     }
-    const auto dict = lookup_dict(file_, *entry);
-    if (!dict || dict->kind() != ObjectKind::Dictionary) continue;
-    LoadedFont loaded = load_pdf_font(file_, *dict);
-    if (loaded.program) {
-      const auto same = [&](const Resource& r) { return r.name == loaded.program->name; };
-      if (std::none_of(programs.begin(), programs.end(), same)) programs.push_back(std::move(*loaded.program));
+    std::shared_ptr<const LoadedFont> loaded;
+    if (ref) {
+      loaded = font_loads_->get(file_, *ref);
+    } else if (const auto dict = lookup_dict(file_, *entry)) {
+      loaded = std::make_shared<const LoadedFont>(load_pdf_font(file_, *dict));
     }
-    auto font = std::make_shared<const PdfFont>(std::move(loaded.font));
+    if (!loaded) continue;
+    if (loaded->program) {
+      const auto same = [&](const Resource& r) { return r.name == loaded->program->name; };
+      if (std::none_of(programs.begin(), programs.end(), same)) programs.push_back(*loaded->program);
+    }
+    std::shared_ptr<const PdfFont> font(loaded, &loaded->font);
     if (ref) page_fonts_.emplace(*ref, font);
     table.insert_or_assign(sanitize_utf8(key), std::move(font));
   }

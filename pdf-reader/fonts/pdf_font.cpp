@@ -159,4 +159,15 @@ LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict) {
   return loaded;
 }
 
+std::shared_ptr<const LoadedFont> FontLoads::get(const PdfFile& file, ObjectRef ref) {
+  auto found = loaded_.find(ref);
+  if (found == loaded_.end()) {
+    const auto dict = file.lookup(ref);
+    std::shared_ptr<const LoadedFont> font;
+    if (dict && dict->kind() == ObjectKind::Dictionary) font = std::make_shared<const LoadedFont>(load_pdf_font(file, *dict));
+    found = loaded_.emplace(ref, std::move(font)).first;
+  }
+  return found->second;
+}
+
 }  // namespace tavro::pdf_reader

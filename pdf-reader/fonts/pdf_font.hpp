@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,5 +31,15 @@ struct LoadedFont {
 
 // Reads a font dictionary. Never fails: what is missing or malformed falls back to a default.
 LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict);
+
+// Fonts of a document, each loaded (and its program rebuilt) once and shared by every page showing it.
+class FontLoads {
+ public:
+  // The font object ref, loaded on first use; null when it is not a dictionary.
+  std::shared_ptr<const LoadedFont> get(const PdfFile& file, ObjectRef ref);
+
+ private:
+  std::unordered_map<ObjectRef, std::shared_ptr<const LoadedFont>, ObjectRefHash> loaded_;
+};
 
 }  // namespace tavro::pdf_reader

@@ -133,6 +133,20 @@ TEST(ContentParser, InlineImageDataEndsAtAStandaloneEI) {
   EXPECT_EQ(parsed("BI ID abc"), "BI;") << "image data without an EI ends the stream";
 }
 
+TEST(ContentParser, PaintingWordsBoundThePathsAPageCanPaint) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"0 0 m 1 1 l S 0 0 5 5 re f* 1 2 m 3 4 l b", 3},
+      {"S s f F f* B B* b b*", 9},
+      {"s* S* F* Sf ff fill /S (S)Tj [(f)]TJ", 2},  // not operators; a word in a string still counts
+      {"q\nQ", 0},
+      {"", 0},
+  };
+  for (const auto& [content, want] : cases) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    EXPECT_EQ(count_painting_words(bytes), want) << content;
+  }
+}
+
 TEST(ContentInterpreter, GraphicsStateOperators) {
   struct Case {
     const char* content;

@@ -41,10 +41,11 @@ struct Type0Page {
   std::string glyph_map = "/CIDToGIDMap /Identity";
   bool to_unicode = true;
   bool twice = false;         // a second resource name for the same font dictionary and a copy of it
+  int pages = 1;              // pages showing the same text in the same font object
 };
 
-// A page showing text with DejaVu Sans embedded as a Type0 font whose codes are the glyph IDs.
-Page type0_page(const Type0Page& how, const Bytes& program) {
+// Pages showing text with DejaVu Sans embedded as a Type0 font whose codes are the glyph IDs.
+Document type0_document(const Type0Page& how, const Bytes& program) {
   const FreeTypeFace original(program);
   std::string codes, bfchar;
   for (const char32_t c : utf8_to_code_points(how.text)) {
@@ -54,9 +55,12 @@ Page type0_page(const Type0Page& how, const Bytes& program) {
   }
   PdfFileBuilder builder;
   builder.add("<< /Type /Catalog /Pages 2 0 R >>");
-  builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
+  std::string kids = "3 0 R";
+  for (int page = 1; page < how.pages; ++page) kids += " " + pdf_ref(10 + page);
+  builder.add("<< /Type /Pages /Kids [" + kids + "] /MediaBox [0 0 612 792] >>");
   const std::string fonts = how.twice ? "/F1 5 0 R /F2 5 0 R /F3 10 0 R" : "/F1 5 0 R";
-  builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + " >> >> >>");
+  const std::string page = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + " >> >> >>";
+  builder.add(page);
   builder.add_stream("", "BT /F1 24 Tf 72 700 Td <" + codes + "> Tj ET");
   const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H "
                             "/DescendantFonts [6 0 R]" + std::string(how.to_unicode ? " /ToUnicode 9 0 R" : "") + " >>";
@@ -70,9 +74,12 @@ Page type0_page(const Type0Page& how, const Bytes& program) {
                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                          "beginbfchar\n" + bfchar + "endbfchar endcmap end end");
   builder.add(type0);
+  for (int extra = 1; extra < how.pages; ++extra) builder.add(page);
   builder.set_trailer("/Root 1 0 R");
-  return testing::read_document(builder.build()).pages.at(0);
+  return testing::read_document(builder.build());
 }
+
+Page type0_page(const Type0Page& how, const Bytes& program) { return type0_document(how, program).pages.at(0); }
 
 class EmbeddedFont : public ::testing::Test {
  protected:
@@ -152,6 +159,20 @@ TEST_F(EmbeddedFont, GlyphsWithoutToUnicodeShowThroughPrivateUseCharacters) {
 TEST_F(EmbeddedFont, OneResourceForAProgramLoadedSeveralTimes) {
   const Page page = type0_page({"Planta", "/CIDToGIDMap /Identity", true, true}, program_);
   EXPECT_EQ(page.resources.size(), 1u);
+}
+
+TEST_F(EmbeddedFont, PagesSharingAFontObjectEachCarryItsProgram) {
+  const Document document = type0_document({"Planta", "/CIDToGIDMap /Identity", true, false, 3}, program_);
+  const Page first = type0_page({"Planta"}, program_);
+  ASSERT_EQ(document.pages.size(), 3u);
+  for (const Page& page : document.pages) {
+    ASSERT_EQ(page.primitives.size(), 1u);
+    EXPECT_EQ(std::get<Text>(page.primitives[0]).text, "Planta");
+    EXPECT_EQ(std::get<Text>(page.primitives[0]).font_uri, std::get<Text>(first.primitives[0]).font_uri);
+    ASSERT_EQ(page.resources.size(), 1u);
+    EXPECT_EQ(page.resources[0].name, first.resources[0].name);
+    EXPECT_EQ(page.resources[0].data.vector(), first.resources[0].data.vector());
+  }
 }
 
 TEST_F(EmbeddedFont, DamagedTableDirectoriesNeverReadOutsideTheProgram) {

@@ -90,6 +90,12 @@ bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
     dict.set("SMask", mask_ref);
   }
   if (image.deflated) {
+    if (image.png_rows)
+      dict.set("DecodeParms", PdfDict()
+                                  .set("Predictor", 15)
+                                  .set("Colors", image.channels)
+                                  .set("BitsPerComponent", image.bits)
+                                  .set("Columns", image.width));
     file.write_stream(ref, std::move(dict), samples(image.samples));
     return true;
   }

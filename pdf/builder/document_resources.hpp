@@ -30,6 +30,8 @@ struct ImageObject {
   std::vector<std::uint8_t> mask;  // empty for none
   // The samples are already one zlib stream (an image too large to keep uncompressed); no mask then.
   bool deflated = false;
+  // The deflated samples are PNG-filtered rows, each led by its filter-type byte.
+  bool png_rows = false;
 };
 
 // The fonts, graphics states and images that the pages of one document share; each is written once.

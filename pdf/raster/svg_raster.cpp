@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/builder/flate.hpp"
+#include "pdf/raster/row_deflate.hpp"
 
 namespace tavro::pdf {
 namespace {
+
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
 
 struct HandleUnref {
   void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
@@ -50,74 +52,90 @@ RsvgRectangle svg_viewport(RsvgHandle* handle, std::uint32_t width, std::uint32_
   return {0, 0, width / double{scale}, height / double{scale}};
 }
 
-// One rectangle of the raster drawn on its own surface, filled white first.
-Result<Surface, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle& viewport, float scale,
-                                           std::uint32_t x0, std::uint32_t y0, std::uint32_t width,
-                                           std::uint32_t height) {
-  const auto surface_failure = [&](std::string text) {
-    return RasterFailure{RasterFailure::Kind::Surface, std::move(text)};
+// Draws columns x0 .. x0 + width - 1 of the band starting at row y0 into pixels (the band's rows,
+// stride pixels apart).
+Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle& viewport, float scale,
+                                        std::uint32_t* pixels, std::size_t stride, std::uint32_t x0, std::uint32_t y0,
+                                        std::uint32_t width, std::uint32_t rows) {
+  const auto surface_failure = [&](cairo_status_t status) {
+    return RasterFailure{RasterFailure::Kind::Surface, cairo_status_to_string(status)};
   };
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
+  Surface surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels + x0),
+                                                      CAIRO_FORMAT_RGB24, static_cast<int>(width),
+                                                      static_cast<int>(rows), static_cast<int>(stride * 4)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    return fail(surface_failure(cairo_status_to_string(cairo_surface_status(surface.get()))));
+    return fail(surface_failure(cairo_surface_status(surface.get())));
   Context cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
   cairo_translate(cr.get(), -double(x0), -double(y0));
   cairo_scale(cr.get(), scale, scale);
   GError* error = nullptr;
   if (!rsvg_handle_render_document(handle, cr.get(), &viewport, &error))
     return fail(RasterFailure{RasterFailure::Kind::Svg, take_message(error)});
   cairo_surface_flush(surface.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-    return fail(surface_failure(cairo_status_to_string(cairo_status(cr.get()))));
-  return surface;
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(surface_failure(cairo_status(cr.get())));
+  return Unit{};
 }
 
-// Appends one row of an RGB24 surface to the stream as RGB bytes.
-bool append_row(FlateStream& stream, cairo_surface_t* surface, std::uint32_t row, std::vector<char>& rgb) {
-  const int width = cairo_image_surface_get_width(surface);
-  const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                              std::size_t{row} * cairo_image_surface_get_stride(surface));
-  rgb.resize(std::size_t(width) * 3);
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t p = pixels[x];
-    rgb[3 * x] = static_cast<char>((p >> 16) & 0xFF);
-    rgb[3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
-    rgb[3 * x + 2] = static_cast<char>(p & 0xFF);
-  }
-  return stream.append({rgb.data(), rgb.size()});
-}
+// A buffer of the pool, given back when done with.
+class BorrowedBuffer {
+ public:
+  explicit BorrowedBuffer(BandBuffers& pool) : pool_(pool), buffer_(pool.take()) {}
+  ~BorrowedBuffer() { pool_.give(std::move(buffer_)); }
+  BorrowedBuffer(const BorrowedBuffer&) = delete;
+  BorrowedBuffer& operator=(const BorrowedBuffer&) = delete;
+  BandBuffers::Buffer& get() { return buffer_; }
+
+ private:
+  BandBuffers& pool_;
+  BandBuffers::Buffer buffer_;
+};
 
 }  // namespace
 
+BandBuffers::Buffer BandBuffers::take() {
+  const std::lock_guard lock(mutex_);
+  if (free_.empty()) return {};
+  Buffer buffer = std::move(free_.back());
+  free_.pop_back();
+  return buffer;
+}
+
+void BandBuffers::give(Buffer buffer) {
+  const std::lock_guard lock(mutex_);
+  free_.push_back(std::move(buffer));
+}
+
 Result<DeflatedRaster, RasterFailure> rasterize_svg(std::string_view svg, std::uint32_t width, std::uint32_t height,
-                                                     float scale) {
+                                                     float scale, BandBuffers& buffers) {
   auto handle = parse_svg(svg);
   if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
   const RsvgRectangle viewport = svg_viewport(handle->get(), width, height, scale);
 
-  const std::uint64_t row_bytes = std::uint64_t{width} * 4;
-  const auto band_rows = static_cast<std::uint32_t>(
-      std::clamp<std::uint64_t>(kBandBytes / row_bytes, 1, kMaxSurfaceSide));
-  FlateStream stream;
-  std::vector<char> rgb;
+  const std::uint64_t band_pixels = std::clamp(svg.size() * kBandPixelsPerSvgByte, kMinBandPixels, kMaxBandPixels);
+  const std::uint64_t most_rows = std::clamp<std::uint64_t>(band_pixels / width, 1, std::min(height, kMaxSurfaceSide));
+  // Bands of equal height, rather than a thin last one that draws the whole SVG for a few rows.
+  const std::uint64_t bands = (height + most_rows - 1) / most_rows;
+  const auto band_rows = static_cast<std::uint32_t>((height + bands - 1) / bands);
+  BorrowedBuffer band(buffers);
+  try {
+    band.get().resize(std::size_t{width} * band_rows);
+  } catch (const std::bad_alloc&) {
+    return fail(RasterFailure{RasterFailure::Kind::Surface, "memória insuficiente"});
+  }
+  std::uint32_t* pixels = band.get().data();
+  FilteredRowDeflater deflater(width);
   for (std::uint32_t y0 = 0; y0 < height; y0 += band_rows) {
     const std::uint32_t rows = std::min(band_rows, height - y0);
-    std::vector<Surface> tiles;
+    std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
     for (std::uint32_t x0 = 0; x0 < width; x0 += kMaxSurfaceSide) {
-      auto tile = render_tile(handle->get(), viewport, scale, x0, y0, std::min(kMaxSurfaceSide, width - x0), rows);
-      if (!tile) return fail(std::move(tile).error());
-      tiles.push_back(std::move(tile).value());
+      auto drawn = render_tile(handle->get(), viewport, scale, pixels, width, x0, y0,
+                               std::min(kMaxSurfaceSide, width - x0), rows);
+      if (!drawn) return fail(std::move(drawn).error());
     }
-    for (std::uint32_t row = 0; row < rows; ++row) {
-      for (const Surface& tile : tiles) {
-        if (!append_row(stream, tile.get(), row, rgb))
-          return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
-      }
-    }
+    if (!deflater.add_band(pixels, width, rows))
+      return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
   }
-  auto samples = stream.finish();
+  auto samples = deflater.finish();
   if (!samples) return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
   return DeflatedRaster{std::move(*samples)};
 }

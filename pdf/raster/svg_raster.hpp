@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/support/result.hpp"
 
@@ -10,13 +12,31 @@ namespace tavro::pdf {
 
 // cairo's image surfaces hold at most this many pixels a side.
 inline constexpr std::uint32_t kMaxSurfaceSide = 32767;
-// A page is drawn in bands of at most this many bytes of pixels (and at most kMaxSurfaceSide rows, and
-// columns of tiles where it is wider than that), so no page needs its whole raster in memory.
-inline constexpr std::uint64_t kBandBytes = std::uint64_t{128} << 20;
+// A page is drawn in bands (of at most kMaxSurfaceSide rows, and columns of tiles where it is wider
+// than that), so no page needs its whole raster in memory. Each band draws the whole SVG again,
+// clipped, which costs about in proportion to the SVG's length; filling and compressing a band cost
+// in proportion to its pixels, and are fastest while the band stays in the cache. So a band has
+// kBandPixelsPerSvgByte pixels for every byte of SVG, within these bounds (4 bytes a pixel).
+inline constexpr std::uint64_t kBandPixelsPerSvgByte = 8;
+inline constexpr std::uint64_t kMinBandPixels = std::uint64_t{512} << 10;
+inline constexpr std::uint64_t kMaxBandPixels = std::uint64_t{8} << 20;
 
-// The sheet's pixels as one Flate-compressed stream of 8-bit RGB rows from the top.
+// Band memory handed from sheet to sheet of one export, so that it is had (and its pages touched) once
+// for each sheet drawn at a time rather than once a sheet. Safe to share between threads.
+class BandBuffers {
+ public:
+  using Buffer = std::vector<std::uint32_t>;
+  Buffer take();
+  void give(Buffer buffer);
+
+ private:
+  std::mutex mutex_;
+  std::vector<Buffer> free_;
+};
+
+// The sheet's pixels as one zlib stream of 8-bit RGB rows from the top, each row PNG-filtered.
 struct DeflatedRaster {
-  std::string samples;
+  std::vector<std::uint8_t> samples;
 };
 
 // Why a raster could not be made: the SVG did not parse or draw, or a band's surface could not be had.
@@ -28,6 +48,6 @@ struct RasterFailure {
 // Renders the SVG onto an opaque white raster of width x height pixels under scale(scale, scale),
 // the SVG's origin on the raster's top-left corner, with the fonts of the calling thread.
 Result<DeflatedRaster, RasterFailure> rasterize_svg(std::string_view svg, std::uint32_t width, std::uint32_t height,
-                                                     float scale);
+                                                     float scale, BandBuffers& buffers);
 
 }  // namespace tavro::pdf

@@ -190,12 +190,13 @@ TEST(RasterExport, TitledDocumentAndZeroWidthSheet) {
   EXPECT_EQ(images[0].width, 1);
 }
 
-// A sheet drawing its text in its own font (DejaVu Serif) against the same sheet without the font.
+// A sheet drawing its text in its own font (DejaVu Serif) against the same sheet without the font;
+// sheets of both kinds in one export, drawn at once on several threads, each keep their own fonts.
 TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
   if (!testing::pdf_peers_available() || !std::filesystem::exists(kSerifFont))
     GTEST_SKIP() << "PDF peer programs or DejaVu Serif are not installed";
   fixtures::ScratchDir dir;
-  const auto render = [&](std::vector<std::uint8_t> font, const std::string& name) {
+  const auto font_sheet = [](std::vector<std::uint8_t> font) {
     Page page;
     page.width = 600;
     page.height = 150;
@@ -204,14 +205,19 @@ TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
     page.primitives.push_back(text);
     page.resources.push_back({"/Resources/planta.ttf", SharedBytes(std::move(font)), "application/x-font-ttf",
                               ResourceKind::Font});
-    const auto raster = export_raster_pdf(document_of({page}), 96, std::nullopt);
+    return page;
+  };
+  const auto export_file = [&](std::vector<Page> pages, const std::string& name) {
+    const auto raster = export_raster_pdf(document_of(std::move(pages)), 96, std::nullopt);
     EXPECT_TRUE(raster) << raster.error();
     const auto pdf = dir.path() / (name + ".pdf");
     testing::write_file(pdf, raster ? *raster : std::vector<std::uint8_t>{});
-    return testing::render_pdf_page(pdf, 1, 96);
+    return pdf;
   };
-  const auto own = render(file_bytes(kSerifFont), "own");
-  const auto damaged = render({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, "damaged");
+  const Page own_sheet = font_sheet(file_bytes(kSerifFont));
+  const Page damaged_sheet = font_sheet({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  const auto own = testing::render_pdf_page(export_file({own_sheet}, "own"), 1, 96);
+  const auto damaged = testing::render_pdf_page(export_file({damaged_sheet}, "damaged"), 1, 96);
   ASSERT_GT(own.width, 0);
   ASSERT_EQ(own.pixels.size(), damaged.pixels.size());
   const auto inked = [](const testing::GreyImage& image) {
@@ -220,6 +226,14 @@ TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
   EXPECT_GT(inked(own), 500);
   EXPECT_GT(inked(damaged), 500);  // drawn with the fallback font
   EXPECT_LT(testing::ink_overlap(own, damaged), 0.9);
+
+  std::vector<Page> mixed;
+  for (int i = 0; i < 4; ++i) mixed.push_back(i % 2 == 0 ? own_sheet : damaged_sheet);
+  const auto mixed_pdf = export_file(mixed, "mixed");
+  for (int page = 1; page <= 4; ++page) {
+    const auto drawn = testing::render_pdf_page(mixed_pdf, page, 96);
+    EXPECT_GE(testing::ink_overlap(drawn, page % 2 == 1 ? own : damaged), 0.99) << "page " << page;
+  }
 }
 
 // A sheet more than cairo's 32,767 pixels wide and taller than one band: the diagonal runs on through

@@ -70,15 +70,3 @@ export function textNoteRecord(text: string, anchor: PagePoint, pageIndex: numbe
   if (trimmed === '') return null;
   return { ...baseRecord('text', pageIndex, [copy(anchor)], trimmed), text: trimmed };
 }
-
-/**
- * The list the save and export commands receive: always the whole current list, an empty one
- * included, so that removed annotations do not come back from the file; without `selected`.
- */
-export function annotationsForBackEnd(list: readonly AnnotationRecord[]): AnnotationInfo[] {
-  return list.map((record) => {
-    const sent: Partial<AnnotationRecord> = { ...record };
-    delete sent.selected;
-    return sent as AnnotationInfo;
-  });
-}

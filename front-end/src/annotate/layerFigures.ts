@@ -75,6 +75,8 @@ export interface LayerFigure {
   strokes: Stroke[];
   heads: string[];
   handles: Handle[];
+  /** The handles of an unselected record as one path of discs: they take no presses. */
+  handleDots: string | null;
   labels: Label[];
   note: TextNote | null;
 }
@@ -146,6 +148,7 @@ export function layerFigure(record: AnnotationRecord, g: number, selected: boole
     strokes: [],
     heads: [],
     handles: [],
+    handleDots: null,
     labels: [],
     note: null,
   };
@@ -253,7 +256,10 @@ export function layerFigure(record: AnnotationRecord, g: number, selected: boole
     }
   }
   if (!selected || record.mode === 'text') figure.highlight = null;
+  // Read-only, an invisible hit area only costs nodes; a tinted inside still shows.
+  if (!interactive && (figure.hit?.fill === 'none' || figure.hit?.fill === transparentFill)) figure.hit = null;
   if (interactive) figure.handles = handlesOf(record, g, selected, color);
+  if (!selected && figure.handles.length > 0) figure.handleDots = figure.handles.map(discPath).join(' ');
   if (record.markup !== true) figure.labels = labelsOf(record, g);
   return figure;
 }
@@ -267,6 +273,8 @@ function handlesOf(record: AnnotationRecord, g: number, selected: boolean, color
   }
   return record.points.map((p, index) => ({ x: p.x, y: p.y, r, fill: selected ? color : '#ffffff', index }));
 }
+
+const discPath = ({ x, y, r }: Handle): string => `M${x - r},${y} a${r},${r} 0 1 0 ${2 * r},0 a${r},${r} 0 1 0 ${-2 * r},0 Z`;
 
 const mainLabel = (at: PagePoint, text: string, g: number, centred = false): Label => ({
   x: at.x,

@@ -120,3 +120,18 @@ export function openRowAfterSelection(open: string | null, selectedId: string | 
   if (selectedOnSheet > 1) return null;
   return selectedId ?? open;
 }
+
+/** Rows the list makes at first and adds at a time: a sheet may list thousands, most never scrolled to. */
+export const rowBatch = 100;
+/** CSS pixels each row not made yet stands in for: a closed row and its gap. */
+export const rowStandIn = 26;
+
+/** How many rows to make: `limit`, or through the open row when it lies further down; at most all. */
+export function rowsToMake(limit: number, openIndex: number, total: number): number {
+  return Math.min(total, Math.max(limit, openIndex + 1));
+}
+
+/** The new row limit when the list's visible bottom lies `into` CSS pixels inside the stand-in for rows not made. */
+export function limitAfterScroll(made: number, into: number): number | null {
+  return into > 0 ? made + Math.ceil(into / rowStandIn) + rowBatch : null;
+}

@@ -37,6 +37,11 @@ export interface SheetScale {
   info: ScaleFactorInfo;
 }
 
+/** The held answer's data when it was given for this sheet; null for another sheet's answer or none. */
+export function scaleInfoFor(scale: SheetScale | null, docId: string, page: number): ScaleFactorInfo | null {
+  return scale && scale.docId === docId && scale.page === page ? scale.info : null;
+}
+
 /**
  * Millimetres per page unit on the shown sheet, or null while the sheet's own scale is not known (a
  * pending or failed call, or an answer for another sheet): never a placeholder factor. A scale the
@@ -50,10 +55,9 @@ export function mmPerUnit(
   scale: SheetScale | null,
 ): number | null {
   if (record && !record.automatic) return (fullSizeMmPerUnit * record.scaleDenominator) / record.scaleNumerator;
-  if (!scale || scale.docId !== docId || scale.page !== page) return null;
-  const factor = scale.info.xaml_to_mm;
-  if (!Number.isFinite(factor) || factor <= 0) return null;
-  return effectiveScale(scale.info) === null ? factor * defaultDenominator : factor;
+  const info = scaleInfoFor(scale, docId, page);
+  if (!info || !Number.isFinite(info.xaml_to_mm) || info.xaml_to_mm <= 0) return null;
+  return effectiveScale(info) === null ? info.xaml_to_mm * defaultDenominator : info.xaml_to_mm;
 }
 
 /** The denominator the status bar shows: the sheet's record when it is a usable number, else the automatic one. */
@@ -66,11 +70,6 @@ export function shownPaperUnit(record: PageCalibration | undefined, info: ScaleF
   if (record && record.paperUnit !== 'unknown') return record.paperUnit;
   const detected = info?.paper_unit_label;
   return detected === 'mm' || detected === 'cm' || detected === 'm' || detected === 'inch' ? detected : 'mm';
-}
-
-/** The scale as the status bar's selector reads it: a preset, or "1:N (Outra)". */
-export function scaleText(denominator: number, otherWord: string): string {
-  return statusBarPresets.includes(denominator) ? `1:${denominator}` : `1:${denominator} (${otherWord})`;
 }
 
 const sizeUnits: Record<Exclude<PaperUnit, 'unknown'>, { factor: number; decimals: number }> = {
@@ -95,6 +94,6 @@ export function showsNoScaleBanner(
   record: PageCalibration | undefined,
   scale: SheetScale | null,
 ): boolean {
-  if (!documentLoaded || !scale || scale.docId !== docId || scale.page !== page) return false;
-  return (record === undefined || record.automatic) && effectiveScale(scale.info) === null;
+  const info = documentLoaded ? scaleInfoFor(scale, docId, page) : null;
+  return info !== null && (record === undefined || record.automatic) && effectiveScale(info) === null;
 }

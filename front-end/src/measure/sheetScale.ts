@@ -4,9 +4,10 @@ import { derived, writable } from 'svelte/store';
 import { getPageScaleFactor } from '../services/ipc/commands';
 import type { CommandResult } from '../services/ipc/commandResult';
 import type { ScaleFactorInfo } from '../services/ipc/records';
-import { currentDocId, currentPage, documentLoaded, documentVersion } from '../services/viewerStores';
+import { followShownSheet } from '../services/shownSheet';
+import { currentDocId, currentPage } from '../services/viewerStores';
 import { calibration, ensurePageCalibration } from './calibrationStore';
-import { automaticDenominator, mmPerUnit, shownPaperUnit, type SheetScale } from './scaleRules';
+import { automaticDenominator, mmPerUnit, scaleInfoFor, shownPaperUnit, type SheetScale } from './scaleRules';
 
 /** The latest answer, kept with the sheet it belongs to; null without a document or after a failure. */
 export const sheetScale = writable<SheetScale | null>(null);
@@ -22,24 +23,28 @@ type Fetch = (docId: string, page: number) => Promise<CommandResult<ScaleFactorI
 export function startSheetScaleFetching(fetch: Fetch = getPageScaleFactor): () => void {
   let cancel: { cancelled: boolean } | null = null;
   let lastVersion: number | null = null;
-  const inputs = derived([documentLoaded, currentDocId, currentPage, documentVersion], (values) => values);
-  const stop = inputs.subscribe(([loaded, docId, page, version]) => {
-    if (cancel) cancel.cancelled = true;
-    cancel = null;
-    if (!loaded || !docId) {
-      sheetScale.set(null);
-      lastVersion = null;
-      return;
-    }
-    if (lastVersion !== null && lastVersion !== version) sheetScale.set(null);
-    lastVersion = version;
-    const flag = { cancelled: false };
-    cancel = flag;
-    void fetch(docId, page).then((result) => {
-      if (flag.cancelled) return;
-      sheetScale.set(result.success && result.data ? { docId, page, info: result.data } : null);
-    });
-  });
+  const stop = followShownSheet(
+    ({ loaded, docId, version }) => {
+      if (cancel) cancel.cancelled = true;
+      cancel = null;
+      if (!loaded || !docId) {
+        sheetScale.set(null);
+        lastVersion = null;
+        return;
+      }
+      if (lastVersion !== null && lastVersion !== version) sheetScale.set(null);
+      lastVersion = version;
+    },
+    ({ loaded, docId, page }) => {
+      if (!loaded || !docId) return;
+      const flag = { cancelled: false };
+      cancel = flag;
+      void fetch(docId, page).then((result) => {
+        if (flag.cancelled) return;
+        sheetScale.set(result.success && result.data ? { docId, page, info: result.data } : null);
+      });
+    },
+  );
   return () => {
     if (cancel) cancel.cancelled = true;
     stop();
@@ -54,10 +59,11 @@ export function startAutomaticScaleRecording(): () => void {
   let recorded = '';
   const inputs = derived([sheetScale, calibration, currentDocId, currentPage], (values) => values);
   return inputs.subscribe(([scale, state, docId, page]) => {
-    if (!scale || scale.docId !== docId || scale.page !== page) return;
-    const denominator = automaticDenominator(scale.info);
-    const unit = shownPaperUnit(state.perPage.get(page), scale.info);
-    const key = JSON.stringify([docId, page, scale.info, denominator, unit]);
+    const info = scaleInfoFor(scale, docId, page);
+    if (!info) return;
+    const denominator = automaticDenominator(info);
+    const unit = shownPaperUnit(state.perPage.get(page), info);
+    const key = JSON.stringify([docId, page, info, denominator, unit]);
     if (key === recorded) return;
     recorded = key;
     ensurePageCalibration(page, denominator, unit);

@@ -3,7 +3,7 @@ import { get } from 'svelte/store';
 import { annotations } from '../annotate/annotationStore';
 import { sendableAnnotations } from '../measure/finiteMeasurements';
 import { cancelledText } from '../services/ipc/commandResult';
-import { exportPdf, stripSelectionFlags, type ExportPdfArgs, type HeldAnnotation } from '../services/ipc/commands';
+import { annotationsForBackEnd, exportPdf, type ExportPdfArgs, type HeldAnnotation } from '../services/ipc/commands';
 import { exportPdfDialog } from '../services/ipc/dialogs';
 import { saveFileDialog } from '../services/ipc/invoke';
 import { shellBridge } from '../services/ipc/bridge';
@@ -45,7 +45,7 @@ export interface ExportChoices {
   exportId?: string;
 }
 
-/** `export_pdf`'s arguments: every sheet as null, annotations left out when there are none. */
+/** `export_pdf`'s arguments: every sheet as null, and the whole annotation list. */
 export function exportArguments(choices: ExportChoices): ExportPdfArgs {
   const positions = [...choices.selected].sort((a, b) => a - b);
   return {
@@ -54,7 +54,7 @@ export function exportArguments(choices: ExportChoices): ExportPdfArgs {
     dpi: choices.resolution,
     pageIndices: positions.length === choices.sheetCount ? null : positions,
     vectorial: choices.mode === 'vectorial',
-    annotations: stripSelectionFlags(choices.annotations),
+    annotations: annotationsForBackEnd(choices.annotations),
     exportId: choices.exportId,
   };
 }

@@ -1,6 +1,6 @@
 // The open flow: a path or a dialog choice becomes the window's loaded document.
 import { cancelledText } from './ipc/commandResult';
-import { getLayers, getPageNames, getSignatures, openFile, verifySignatures } from './ipc/commands';
+import { getPageNames, getSignatures, openFile, verifySignatures } from './ipc/commands';
 import type { DocumentInfo, SignatureInfo, VerificationReport } from './ipc/records';
 import { notify } from './notifications';
 import { pathFileName } from './pathNames';
@@ -44,7 +44,11 @@ function resetTools(info: DocumentInfo): void {
   resetCalibration();
   activeTool.set('select');
   annotateModeActive.set(false);
+  // The first sheet comes with the document, so the sheet rules ask once, and never for a page of the
+  // previous document; they fetch its layers.
+  layers.set([]);
   currentDocId.set(info.id);
+  currentPage.set(0);
   documentInfo.set(info);
 }
 
@@ -68,11 +72,6 @@ export async function openDocument(path?: string): Promise<boolean> {
   const names = await getPageNames(info.id);
   if (superseded()) return true;
   sheets.set(sheetEntries(info.page_count, names.success ? (names.data ?? null) : null));
-  currentPage.set(0);
-
-  const layerList = await getLayers(info.id, 0);
-  if (superseded()) return true;
-  layers.set(layerList.success ? (layerList.data ?? []) : []);
 
   const signatureList = await getSignatures(info.id);
   if (superseded()) return true;

@@ -1,20 +1,23 @@
 // Rules that keep the viewer stores in step while a window's layout lives.
-import { derived, get } from 'svelte/store';
+import { get } from 'svelte/store';
 import { getLayers } from './ipc/commands';
-import { currentDocId, currentPage, documentLoaded, documentVersion, layers, sidebarTab, type SidebarTab } from './viewerStores';
+import { followShownSheet } from './shownSheet';
+import { layers, sidebarTab, type SidebarTab } from './viewerStores';
 import { compareState } from '../compare/compareState';
 
 /** Fetches the shown sheet's layers whenever the document, the sheet or the sheet order changes. */
 export function startLayerRefresh(): () => void {
   let latest = 0;
-  const inputs = derived([documentLoaded, currentDocId, currentPage, documentVersion], (values) => values);
-  return inputs.subscribe(async ([loaded, docId, page]) => {
-    if (!loaded || !docId) return;
-    const request = ++latest;
-    const result = await getLayers(docId, page);
-    // Only the answer to the latest request is shown; a failure leaves no other sheet's layers on show.
-    if (request === latest) layers.set(result.success ? (result.data ?? []) : []);
-  });
+  return followShownSheet(
+    () => void ++latest,
+    async ({ loaded, docId, page }) => {
+      if (!loaded || !docId) return;
+      const request = ++latest;
+      const result = await getLayers(docId, page);
+      // Only the answer to the latest request is shown; a failure leaves no other sheet's layers on show.
+      if (request === latest) layers.set(result.success ? (result.data ?? []) : []);
+    },
+  );
 }
 
 /** While comparing, the sheets tab is shown; the tab open before comes back afterwards. */

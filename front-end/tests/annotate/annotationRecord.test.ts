@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import {
-  annotationsForBackEnd,
   figureRecord,
   newAnnotationId,
   textNoteRecord,
@@ -67,24 +66,5 @@ describe('records of the annotation tools', () => {
       text: 'Ver pormenor',
     });
     expect(textNoteRecord(' \n\t', a, 1)).toBeNull();
-  });
-});
-
-describe('the list handed to save and export', () => {
-  it('is the whole list without the selection flag, nulls and missing keys as they are', () => {
-    const list: AnnotationRecord[] = [
-      { id: 'x', mode: 'line', pageIndex: 0, points: [a, b], measurement: 5, label: '5', note: null, selected: true },
-      { id: 'y', mode: 'weird', pageIndex: 2, points: [], measurement: 0, label: '', selected: false },
-    ];
-    expect(annotationsForBackEnd(list)).toEqual([
-      { id: 'x', mode: 'line', pageIndex: 0, points: [a, b], measurement: 5, label: '5', note: null },
-      { id: 'y', mode: 'weird', pageIndex: 2, points: [], measurement: 0, label: '' },
-    ]);
-    expect('selected' in annotationsForBackEnd(list)[0]).toBe(false);
-    expect(list[0].selected).toBe(true);
-  });
-
-  it('is an empty list when every annotation was removed', () => {
-    expect(annotationsForBackEnd([])).toEqual([]);
   });
 });

@@ -144,6 +144,21 @@ describe('selection marks and handles', () => {
     expect(figure({ mode: 'text', points: [square[0]] }, 1, false).handles).toEqual([]);
     expect(figure({ mode: 'text', points: [square[0]] }, 1, true).handles).toHaveLength(1);
   });
+
+  it('draws the handles of an unselected record as one path of discs, a selected one as discs to drag', () => {
+    const dots = figure({ mode: 'polygon', points: square }, 2, false).handleDots!;
+    expect(dots.match(/M/g)).toHaveLength(4);
+    expect(dots.startsWith('M-1.5,0 a1.5,1.5 0 1 0 3,0')).toBe(true);
+    expect(figure({ mode: 'polygon', points: square }, 2, true).handleDots).toBeNull();
+    expect(figure({}, 1, false, false).handleDots).toBeNull();
+  });
+
+  it('drops an invisible hit area when read-only but keeps a tinted inside', () => {
+    expect(figure({ mode: 'line' }, 1, false, false).hit).toBeNull();
+    expect(figure({ mode: 'cloud', points: square }, 1, false, false).hit).toBeNull();
+    expect(figure({ mode: 'polygon', points: square }, 1, false, false).hit?.fill).toBe('rgba(220, 38, 38, 0.12)');
+    expect(figure({ mode: 'ellipse', points: [square[0], square[2]], filled: true }, 1, false, false).hit?.fill).toBe('rgba(220, 38, 38, 0.12)');
+  });
 });
 
 describe('figure reuse', () => {

@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { AnnotationRecord } from '../../src/annotate/annotationRecord';
-import { batchValues, modeNameKey, openRowAfterSelection, propertyFields, rowName, rowTooltip, swatchColor } from '../../src/annotate/panelRules';
+import {
+  batchValues,
+  limitAfterScroll,
+  modeNameKey,
+  openRowAfterSelection,
+  propertyFields,
+  rowBatch,
+  rowName,
+  rowStandIn,
+  rowsToMake,
+  rowTooltip,
+  swatchColor,
+} from '../../src/annotate/panelRules';
 
 const make = (fields: Partial<AnnotationRecord>): AnnotationRecord => ({
   id: 'a',
@@ -79,5 +91,23 @@ describe('batch editor', () => {
     ['no selection keeps the open row', 'x', null, 0, 'x'],
   ])('%s', (_, open, selectedId, count, after) => {
     expect(openRowAfterSelection(open, selectedId, count)).toBe(after);
+  });
+});
+
+describe('rows made as the list scrolls', () => {
+  it.each([
+    ['a short list: all of it', 100, -1, 12, 12],
+    ['a long list: the first batch', 100, -1, 5000, 100],
+    ['an open row further down: through it', 100, 2400, 5000, 2401],
+    ['an open row inside the batch: the batch', 100, 40, 5000, 100],
+  ])('%s', (_, limit, openIndex, total, made) => {
+    expect(rowsToMake(limit, openIndex, total)).toBe(made);
+  });
+
+  it('makes the rows scrolled into and one batch more, and none while the rest is out of view', () => {
+    expect(limitAfterScroll(100, 0)).toBeNull();
+    expect(limitAfterScroll(100, -300)).toBeNull();
+    expect(limitAfterScroll(100, 1)).toBe(100 + 1 + rowBatch);
+    expect(limitAfterScroll(100, 10 * rowStandIn)).toBe(100 + 10 + rowBatch);
   });
 });

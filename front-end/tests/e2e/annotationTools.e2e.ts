@@ -1,11 +1,10 @@
 // The annotation tools drawn by pointer on the measuring overlay against the real back-end: each
 // gives its record, listed in the panel and drawn on the layer, and all of them are saved in a DWFx.
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
 import { writeMeasureDwfx } from './measure/measureSheets';
 
 type Point = { x: number; y: number };
@@ -44,7 +43,6 @@ interface SavedRecord {
   text?: string;
 }
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 
@@ -76,24 +74,12 @@ async function chooseTool(item: string): Promise<void> {
 }
 
 describe.skipIf(!loopbackHostBuilt())('annotation tools', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-    page = session.page;
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    await page.setViewportSize({ width: 1200, height: 800 });
-    await openApp(session);
-  });
-
-  afterEach(async () => {
-    await session.close();
+  sessionPerTest({
+    viewport: { width: 1200, height: 800 },
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
   });
 
   it('draws an arrow, an ellipse, both clouds and a note by pointer, and saves them in the DWFx', async () => {
@@ -121,12 +107,7 @@ describe.skipIf(!loopbackHostBuilt())('annotation tools', () => {
     await session.screenshot('annotation-tools-drawn.png');
 
     const saved = join(session.files, 'guardado.dwfx');
-    await session.host.scriptDialogs(saved);
-    const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
-    await page.getByRole('button', { name: 'Guardar DWFx' }).first().click();
-    const response = await answered;
-    expect(response.status(), await response.text()).toBe(200);
-    const records = (response.request().postDataJSON() as { annotations: SavedRecord[] }).annotations;
+    const records = await saveByDialog<SavedRecord>(session, saved);
     expect(records.map((r) => [r.mode, r.pageIndex])).toEqual(drawn.map((t) => [t.mode, 0]));
     for (const [i, tool] of drawn.entries()) {
       const got = records[i].points;

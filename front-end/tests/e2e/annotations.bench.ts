@@ -93,12 +93,23 @@ describe.skipIf(!loopbackHostBuilt())('annotation layer benchmark', () => {
     const layer = page.locator('svg[aria-label="Camada de anotações de medição"]');
     await layer.locator(`g[data-annotation-id="ann_bench_${COUNT - 1}"]`).waitFor({ state: 'attached' });
     const openToLayer = Date.now() - openStart;
+    const modeStart = Date.now();
     await page.locator('.annotations-panel .title-button').click();
     await page.locator('.annotations-panel .rows').waitFor();
+    await layer.locator(`g[data-annotation-id="ann_bench_${COUNT - 1}"] .handle`).first().waitFor({ state: 'attached' });
+    const modeOn = Date.now() - modeStart;
+
+    // The panel's list scrolled to its end: the rows not made yet are made as they come into view.
+    const scrollStart = Date.now();
+    await page.locator('.annotations-panel .body').evaluate((body) => body.scrollTo({ top: body.scrollHeight }));
+    await page.locator(`.annotations-panel .row[data-annotation-id="ann_bench_${COUNT - 1}"]`).waitFor({ state: 'attached' });
+    const scrolledToEnd = Date.now() - scrollStart;
+    await page.locator('.annotations-panel .body').evaluate((body) => body.scrollTo({ top: 0 }));
 
     const toggle = '.annotations-panel header .icon-button';
     const paintsAtFit = [0, 1, 2].map(() => 0);
     for (let i = 0; i < paintsAtFit.length; i++) paintsAtFit[i] = await layerPaint(page, toggle);
+    const nodesAtFit = await layer.evaluate((svg) => svg.querySelectorAll('*').length);
 
     // The hit test of a click on a figure: press to selection shown.
     const target = await layer.evaluate((svg) => {
@@ -144,12 +155,14 @@ describe.skipIf(!loopbackHostBuilt())('annotation layer benchmark', () => {
     const zoom = (Number(await layer.getAttribute('width')) / SHEET_SIZE.width) * 100;
     const paintsDeep = [0, 1, 2].map(() => 0);
     for (let i = 0; i < paintsDeep.length; i++) paintsDeep[i] = await layerPaint(page, toggle);
-    const nodes = await layer.evaluate((svg) => svg.querySelectorAll('*').length);
+    const nodesDeep = await layer.evaluate((svg) => svg.querySelectorAll('*').length);
 
     console.log(
       [
-        `annotation layer, ${COUNT} annotations of ${kinds.length} kinds (${nodes} SVG nodes at deep zoom):`,
+        `annotation layer, ${COUNT} annotations of ${kinds.length} kinds (SVG nodes: ${nodesAtFit} at fit, ${nodesDeep} at deep zoom):`,
         `  open to layer drawn: ${openToLayer} ms`,
+        `  annotation mode on (panel list and handles): ${modeOn} ms`,
+        `  panel list scrolled to its last row: ${scrolledToEnd} ms`,
         `  layer paint at fit: ${paintsAtFit.map(fmt).join(', ')}`,
         `  layer paint at ${zoom.toFixed(0)} %: ${paintsDeep.map(fmt).join(', ')}`,
         `  click to selection shown: ${click} ms`,

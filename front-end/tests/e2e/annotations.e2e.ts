@@ -1,11 +1,10 @@
 // Annotations in the application's page against the real back-end: records read from a DWFx,
 // drawn over the sheet, selected, edited in the panel, saved and following their sheets.
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -33,7 +32,6 @@ const records = [
   { id: 'other', mode: 'text', pageIndex: 1, points: [pt(400, 400)], measurement: 0, label: 'repetida', text: 'repetida' },
 ];
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 
@@ -83,23 +81,11 @@ const selectedIds = () => layer().locator('g.selected').evaluateAll((gs) => gs.m
 const labelsOf = (id: string) => figure(id).locator('text.label').allTextContents();
 
 describe.skipIf(!loopbackHostBuilt())('annotations', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-    page = session.page;
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    await openApp(session);
-  });
-
-  afterEach(async () => {
-    await session.close();
+  sessionPerTest({
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
   });
 
   it('draws every kind of record of the shown sheet, names shown as text', async () => {
@@ -120,6 +106,8 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     const noteRow = rows().filter({ has: page.locator('.mode', { hasText: 'Texto' }) });
     expect(await noteRow.locator('.name').textContent()).toBe(HOSTILE_NAME);
     expect(await page.locator('.annotations-panel img, svg[aria-label="Camada de anotações de medição"] img').count()).toBe(0);
+    // The tooltip is made for the figure under the pointer.
+    await figure('note').locator('text.note').hover();
     expect(await figure('note').locator('title').textContent()).toBe(HOSTILE_NAME);
     expect(await panel().locator('.title').textContent()).toBe('Anotações (12)');
     await session.screenshot('annotations-every-kind.png');
@@ -190,14 +178,9 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await expect.poll(() => layer().count()).toBe(0);
 
     const saved = join(session.files, 'guardado.dwfx');
-    await session.host.scriptDialogs(saved);
-    const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
-    await page.getByRole('button', { name: 'Guardar DWFx' }).first().click();
-    const response = await answered;
-    expect(response.status(), await response.text()).toBe(200);
-    const body = response.request().postDataJSON() as { annotations: { id: string }[] };
-    expect(body.annotations.map((a) => a.id)).toEqual(['other', 'other']);
-    expect(JSON.stringify(body)).not.toContain('selected');
+    const sent = await saveByDialog<{ id: string }>(session, saved);
+    expect(sent.map((a) => a.id)).toEqual(['other', 'other']);
+    expect(JSON.stringify(sent)).not.toContain('selected');
 
     await open(saved);
     await page.locator('.sheet-row[data-sheet-index="1"] .label').click();

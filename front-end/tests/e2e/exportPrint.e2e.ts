@@ -2,14 +2,12 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { openByDialog, sessionPerTest, type Session } from './support/session';
 import { SHEET_SIZE, writeSheetSetDwfx } from './support/sheetSet';
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 
@@ -32,23 +30,11 @@ const notice = (type: string, text: string) => page.locator(`.notification.${typ
 const exportDialog = () => page.getByRole('dialog', { name: 'Exportar como PDF' });
 
 describe.skipIf(!loopbackHostBuilt())('export, print and save', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-    page = session.page;
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    await openApp(session);
-  });
-
-  afterEach(async () => {
-    await session.close();
+  sessionPerTest({
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
   });
 
   it('exports a selection of sheets as raster pages, showing the progress', async () => {

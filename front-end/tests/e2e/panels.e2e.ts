@@ -1,11 +1,10 @@
 // The toolbar and the sidebar panels in the application's page, against the real back-end.
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { haveRealFiles } from './support/realFiles';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { openByDialog, sessionPerTest, type Session } from './support/session';
 import { writeSheetSetDwfx, type SignaturePartSpec, type SheetSpec } from './support/sheetSet';
 import { lastPaint, waitForPaintAfter } from './viewer/canvasProbe';
 
@@ -20,7 +19,6 @@ const threeSheets: SheetSpec[] = [
   { name: 'C', words: 'alçado norte' },
 ];
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 let dialogs: string[];
@@ -70,28 +68,16 @@ function backEnd<T>(command: string, args: Record<string, unknown>): Promise<T> 
 }
 
 describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-    page = session.page;
-    dialogs = [];
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    page.on('dialog', (dialog) => {
-      dialogs.push(dialog.message());
-      void dialog.dismiss();
-    });
-    await openApp(session);
-  });
-
-  afterEach(async () => {
-    await session.close();
+  sessionPerTest({
+    started: (started) => {
+      session = started;
+      page = started.page;
+      dialogs = [];
+      page.on('dialog', (dialog) => {
+        dialogs.push(dialog.message());
+        void dialog.dismiss();
+      });
+    },
   });
 
   it('moves the first sheet below the third by dragging and keeps the current sheet', async () => {

@@ -3,16 +3,14 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { noticesShown, openByDialog, sessionPerTest, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
 import { SignStandIns, signStandInsBuilt } from './support/signStandIns';
 import { storedZip } from './support/storedZip';
 
-let chromium: Browser;
 let standIns: SignStandIns;
 let session: Session;
 let page: Page;
@@ -57,25 +55,23 @@ function tampered(path: string, out: string): string {
 
 describe.skipIf(!loopbackHostBuilt() || !signStandInsBuilt())('sign dialog', () => {
   beforeAll(async () => {
-    chromium = await launchChromium();
     standIns = await SignStandIns.start();
   });
 
   afterAll(async () => {
-    await chromium?.close();
     await standIns?.stop();
   });
 
-  beforeEach(async () => {
-    session = await startSession(chromium, [], standIns.hostEnv);
-    page = session.page;
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    await openApp(session);
-    await open(writeSheetSetDwfx(join(session.files, 'planta.dwfx'), [{ name: 'Planta', words: 'planta do piso' }]));
+  sessionPerTest({
+    host: () => ({ env: standIns.hostEnv }),
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
   });
 
-  afterEach(async () => {
-    await session.close();
+  beforeEach(async () => {
+    await open(writeSheetSetDwfx(join(session.files, 'planta.dwfx'), [{ name: 'Planta', words: 'planta do piso' }]));
   });
 
   it('signs with the card after a wrong PIN, and the signed file verifies valid', async () => {
@@ -112,7 +108,7 @@ describe.skipIf(!loopbackHostBuilt() || !signStandInsBuilt())('sign dialog', () 
     await button('Assinar Documento').click();
     await dialog().getByText('Documento assinado com sucesso').waitFor();
     expect(await dialog().getByText('assinado-cc.dwfx').count()).toBe(1);
-    expect(await page.locator('.notification.success', { hasText: 'assinado-cc.dwfx' }).count()).toBe(1);
+    expect((await noticesShown(page)).filter((n) => n.type === 'success' && n.message.includes('assinado-cc.dwfx'))).toHaveLength(1);
     expect(await page.getByRole('button', { name: 'Assinaturas', exact: true }).getAttribute('aria-pressed')).toBe('false');
     await pressEscapeAndExpectClosed();
 

@@ -4,20 +4,18 @@
 // version offered, and one "app_open" POST with the reporting headers after which the queue is empty.
 
 import type { ServerResponse } from 'node:http';
-import type { Browser, Route } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchChromium } from './support/browser';
+import type { Route } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { HttpsStandIn, type StandInRequest } from './support/httpsStandIn';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { MinisignSigner } from './support/minisign';
-import { openApp, startSession, type Session } from './support/session';
+import { openApp, sessionPerTest, type Session } from './support/session';
 
 const updateHost = 'updates.quelb.pt';
 const webServiceHost = 'api.quelb.pt';
 const download = `https://${updateHost}/download/tavro2d-9.9.0.bin`;
 const installer = Buffer.alloc(64 * 1024, 7);
 
-let chromium: Browser;
 let session: Session;
 let standIn: HttpsStandIn;
 let signer: MinisignSigner;
@@ -48,28 +46,26 @@ function answer(request: StandInRequest, response: ServerResponse): void {
 const checks = () => standIn.requests.filter((r) => r.path.startsWith('/api/tavro2d/v1/update/'));
 
 describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
+  // After-hooks run last-registered first: the held download ends, then the session, then the stand-in.
   beforeEach(async () => {
     offer = null;
     releaseDownload = null;
     holdDownload = false;
     signer = new MinisignSigner();
     standIn = await HttpsStandIn.start([updateHost, webServiceHost], answer);
-    session = await startSession(chromium, [...standIn.hostArgs(), '--update-public-key', signer.publicKeyFile()]);
   });
 
   afterEach(async () => {
-    releaseDownload?.();
-    await session.close();
     await standIn.close();
   });
+
+  sessionPerTest({
+    host: () => ({ args: [...standIn.hostArgs(), '--update-public-key', signer.publicKeyFile()] }),
+    openApp: false,
+    started: (started) => (session = started),
+  });
+
+  afterEach(() => releaseDownload?.());
 
   it('offers a newer version with its notes as text, and installs a signed download with progress and a restart', async () => {
     const notes = '## Novidades\n- **Medir** ângulos\n---\n> Ver <img src=x onerror=alert(1)> [notas](https://x.pt)';

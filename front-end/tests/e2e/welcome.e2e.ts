@@ -1,31 +1,13 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, startSession, type Session } from './support/session';
+import { noticesShown, openApp, sessionPerTest, type Session } from './support/session';
 
-let chromium: Browser;
 let session: Session;
 
 describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-  });
-
-  afterEach(async () => {
-    await session.close();
-  });
+  sessionPerTest({ started: (started) => (session = started) });
 
   it('shows the drop zone and the recent files, loading nothing from outside the application', async () => {
-    await openApp(session);
     const page = session.page;
     await page.evaluate(() => {
       const minute = 60_000;
@@ -55,7 +37,6 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
   });
 
   it('removes a recent file that no longer exists, with the open error', async () => {
-    await openApp(session);
     const missing = `${session.files}/apagado.dwfx`;
     const kept = session.other('guardado.dwfx'); // listed, never opened
     await session.page.evaluate(
@@ -72,8 +53,7 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
     await openApp(session);
     const page = session.page;
     await page.getByText('apagado', { exact: true }).click();
-    await expect.poll(() => page.getByText(`Ficheiro não encontrado: ${missing}`).isVisible()).toBe(true);
-    expect(await page.locator('.notification.error .title').textContent()).toBe('Erro');
+    await expect.poll(() => noticesShown(page)).toContainEqual({ type: 'error', title: 'Erro', message: `Ficheiro não encontrado: ${missing}` });
     await expect.poll(() => page.getByText('apagado', { exact: true }).count()).toBe(0);
     expect(await page.getByText('guardado', { exact: true }).isVisible()).toBe(true);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('pemra-recent-files') ?? '[]'));
@@ -81,7 +61,6 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
   });
 
   it('switches every text to English and back, keeping the sidebar width and the open tab', async () => {
-    await openApp(session);
     const page = session.page;
     const handle = page.getByRole('separator', { name: 'Redimensionar barra lateral' });
     await handle.focus();
@@ -100,7 +79,6 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
   });
 
   it('remembers the dark theme for the next start', async () => {
-    await openApp(session);
     const page = session.page;
     await page.getByRole('button', { name: 'Sistema' }).click();
     await page.getByRole('menuitemradio', { name: 'Escuro' }).click();

@@ -42,16 +42,20 @@ afterEach(() => {
   currentPage.set(0);
 });
 
-function openDocument(fetch: ReturnType<typeof scriptedBackEnd>['fetch']) {
+/** Lets the store rules send the requests for the stores' latest change. */
+const settle = () => new Promise((done) => setTimeout(done, 0));
+
+async function openDocument(fetch: ReturnType<typeof scriptedBackEnd>['fetch']) {
   stops.push(startSheetScaleFetching(fetch), startAutomaticScaleRecording());
   currentDocId.set('d');
   documentLoaded.set(true);
+  await settle();
 }
 
 describe('the sheet scale follows the shown sheet', () => {
   it('records each sheet at its own scale, never the previous sheet’s', async () => {
     const backEnd = scriptedBackEnd();
-    openDocument(backEnd.fetch);
+    await openDocument(backEnd.fetch);
     const first = backEnd.pending.length - 1;
     expect(get(shownMmPerUnit)).toBeNull();
     await backEnd.reply(first, info(0.02));
@@ -62,6 +66,7 @@ describe('the sheet scale follows the shown sheet', () => {
     // The first sheet's answer is still held: page 1 gets no record and no factor from it.
     expect(getPageCalibration(1)).toBeUndefined();
     expect(get(shownMmPerUnit)).toBeNull();
+    await settle();
     await backEnd.reply(backEnd.pending.length - 1, info(1, 'unknown'));
     expect(getPageCalibration(1)).toMatchObject({ scaleDenominator: 100, paperUnit: 'mm', automatic: true });
     expect(get(shownMmPerUnit)).toBeCloseTo(fullSizeMmPerUnit * 100, 12);
@@ -69,9 +74,11 @@ describe('the sheet scale follows the shown sheet', () => {
 
   it('drops answers that arrive after the sheet changed again, and failures', async () => {
     const backEnd = scriptedBackEnd();
-    openDocument(backEnd.fetch);
+    await openDocument(backEnd.fetch);
     currentPage.set(1);
+    await settle();
     currentPage.set(2);
+    await settle();
     const [forPage0, forPage1, forPage2] = backEnd.pending.slice(-3);
     expect([forPage0.page, forPage1.page, forPage2.page]).toEqual([0, 1, 2]);
     await backEnd.reply(backEnd.pending.length - 1, null);
@@ -83,7 +90,7 @@ describe('the sheet scale follows the shown sheet', () => {
 
   it('forgets the held answer when the sheet order changes', async () => {
     const backEnd = scriptedBackEnd();
-    openDocument(backEnd.fetch);
+    await openDocument(backEnd.fetch);
     await backEnd.reply(backEnd.pending.length - 1, info(0.02));
     documentVersion.update((v) => v + 1);
     expect(get(sheetScale)).toBeNull();
@@ -91,10 +98,11 @@ describe('the sheet scale follows the shown sheet', () => {
 
   it('gives annotations the same factor, unit and decimals, with no request of their own', async () => {
     const backEnd = scriptedBackEnd();
-    openDocument(backEnd.fetch);
+    await openDocument(backEnd.fetch);
     const seen: (number | null)[] = [];
     stops.push(sheetMeasureSettings.subscribe((s) => seen.push(s.mmPerUnit)));
     currentPage.set(1);
+    await settle();
     expect(backEnd.pending.map((p) => p.page)).toEqual([0, 1]);
     await backEnd.reply(1, info(0.02));
     expect(get(sheetMeasureSettings).mmPerUnit).toBeCloseTo(fullSizeMmPerUnit * 50, 12);
@@ -111,7 +119,7 @@ describe('the sheet scale follows the shown sheet', () => {
 
   it('records again after "Repor automático" when the record’s unit differed', async () => {
     const backEnd = scriptedBackEnd();
-    openDocument(backEnd.fetch);
+    await openDocument(backEnd.fetch);
     await backEnd.reply(backEnd.pending.length - 1, info(0.01, 'mm'));
     setPageCalibration(0, 20, 'cm');
     resetToAutomatic(0);

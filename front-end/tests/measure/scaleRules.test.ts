@@ -15,13 +15,13 @@ import {
   automaticDenominator,
   fullSizeMmPerUnit,
   mmPerUnit,
-  scaleText,
   sheetSizeText,
   shownDenominator,
   shownPaperUnit,
   showsNoScaleBanner,
   type SheetScale,
 } from '../../src/measure/scaleRules';
+import { scaleOptions } from '../../src/measure/statusBarRules';
 import type { ScaleFactorInfo } from '../../src/services/ipc/records';
 
 /** The answer the back-end gives a DWFx or PDF sheet of plot scale p: (25.4/96)/s, s = p, or 1/p above 10. */
@@ -94,7 +94,8 @@ describe('what the status bar shows', () => {
     [record(NaN), answer(0.002), 500, '1:500'],
   ])('record %o over %o shows 1:%f', (rec, info, n, text) => {
     expect(shownDenominator(rec, info)).toBe(n);
-    expect(scaleText(shownDenominator(rec, info), 'Outra')).toBe(text);
+    const { options, selected } = scaleOptions(shownDenominator(rec, info), 'Outra');
+    expect(options.find((option) => option.value === selected)?.label).toBe(text);
   });
 
   it.each([

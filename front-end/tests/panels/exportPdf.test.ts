@@ -39,7 +39,7 @@ describe('export arguments', () => {
       dpi: 150,
       pageIndices: null,
       vectorial: true,
-      annotations: undefined,
+      annotations: [],
       exportId: undefined,
     });
     const picked = toggledPosition(toggledPosition(new Set(), 4), 1);
@@ -85,7 +85,7 @@ describe('running an export', () => {
     expect(await runPdfExport(run({ onProgress: (p) => seen.push(p) }))).toBe(true);
     expect(bridge.saveDialogs[0]).toEqual({ filters: [{ name: 'PDF', extensions: ['pdf'] }], defaultPath: 'documento.pdf' });
     expect(bridge.calls[0].args).toMatchObject({ outputPath: '/d/planta.pdf', pageIndices: [0, 2], dpi: 75, vectorial: false });
-    expect(bridge.calls[0].args).not.toHaveProperty('annotations');
+    expect(bridge.calls[0].args).toHaveProperty('annotations', []);
     expect(seen).toEqual([{ done: 1, total: 2 }]);
     expect(get(notifications).map((n) => [n.type, n.message])).toEqual([['success', 'Exportação concluída']]);
   });

@@ -13,6 +13,8 @@ export async function freshWindow(bridge: FakeBridge) {
     calibration: await import('../../src/measure/calibrationStore'),
     edits: await import('../../src/panels/sheetEdits'),
     layerToggles: await import('../../src/panels/layerToggles'),
+    storeRules: await import('../../src/services/storeRules'),
+    sheetScale: await import('../../src/measure/sheetScale'),
   };
 }
 

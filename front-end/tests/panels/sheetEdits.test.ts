@@ -185,3 +185,33 @@ describe('adding sheets from a file', () => {
     ]);
   });
 });
+
+describe('the shown sheet after an edit', () => {
+  /** Lets every queued answer and store rule run to its end. */
+  const settle = () => new Promise((done) => setTimeout(done, 0));
+  const sheetRequests = (bridge: FakeBridge) =>
+    bridge.calls.filter((c) => c.command === 'get_layers' || c.command === 'get_page_scale_factor').map((c) => `${c.command} ${c.args.pageIndex}`);
+
+  it.each([
+    ['the current sheet moved', (w: PanelWindow) => w.edits.moveSheet(1, 2), 2],
+    ['another sheet moved before it', (w: PanelWindow) => w.edits.moveSheet(2, 0), 2],
+    ['the sheet after it removed', (w: PanelWindow) => w.edits.removeSheet(2), 1],
+    ['the sheet before it removed', (w: PanelWindow) => w.edits.removeSheet(0), 0],
+    ['another sheet chosen', (w: PanelWindow) => w.stores.currentPage.set(0), 0],
+  ])('asks once for its layers and once for its scale: %s', async (_, edit, shown) => {
+    const { bridge } = backEnd(['A', 'B', 'C']);
+    bridge.on('get_layers', () => []);
+    bridge.on('get_page_scale_factor', () => ({ xaml_to_mm: 1, paper_unit_label: 'mm', paper_scale: 0.01, width_mm: 1, height_mm: 1 }));
+    const w = await openWith(bridge, ['A', 'B', 'C'], 1);
+    const stops = [w.storeRules.startLayerRefresh(), w.sheetScale.startSheetScaleFetching()];
+    await settle();
+    bridge.calls = [];
+
+    await edit(w);
+    await settle();
+
+    expect(get(w.stores.currentPage)).toBe(shown);
+    expect(sheetRequests(bridge).sort()).toEqual([`get_layers ${shown}`, `get_page_scale_factor ${shown}`]);
+    stops.forEach((stop) => stop());
+  });
+});

@@ -135,13 +135,10 @@ describe('wrappers with a dialog', () => {
     expect(bridge.calls).toEqual([]);
   });
 
-  it.each([
-    ['no list', undefined],
-    ['an empty list', []],
-  ])('saveAsDwfx with %s sends an empty annotation list', async (_name, list) => {
+  it('saveAsDwfx with an empty list sends an empty annotation list', async () => {
     bridge.saveChoice = '/out.dwfx';
     bridge.on('save_as_dwfx', () => null);
-    await ipc.saveAsDwfx('doc', list);
+    await ipc.saveAsDwfx('doc', []);
     expect(bridge.calls).toEqual([{ command: 'save_as_dwfx', args: { docId: 'doc', outputPath: '/out.dwfx', annotations: [] } }]);
   });
 
@@ -158,9 +155,22 @@ describe('wrappers with a dialog', () => {
   });
 });
 
-describe('stripSelectionFlags', () => {
-  it('answers nothing for a missing or empty list', () => {
-    expect(ipc.stripSelectionFlags(undefined)).toBeUndefined();
-    expect(ipc.stripSelectionFlags([])).toBeUndefined();
+describe('the list handed to save and export', () => {
+  it('is the whole list without the selection flag, nulls and missing keys as they are', () => {
+    const [a, b] = [{ x: 10, y: 20 }, { x: 70, y: 55 }];
+    const list = [
+      { id: 'x', mode: 'line', pageIndex: 0, points: [a, b], measurement: 5, label: '5', note: null, selected: true },
+      { id: 'y', mode: 'weird', pageIndex: 2, points: [], measurement: 0, label: '', selected: false },
+    ];
+    expect(ipc.annotationsForBackEnd(list)).toEqual([
+      { id: 'x', mode: 'line', pageIndex: 0, points: [a, b], measurement: 5, label: '5', note: null },
+      { id: 'y', mode: 'weird', pageIndex: 2, points: [], measurement: 0, label: '' },
+    ]);
+    expect('selected' in ipc.annotationsForBackEnd(list)[0]).toBe(false);
+    expect(list[0].selected).toBe(true);
+  });
+
+  it('is an empty list when every annotation was removed', () => {
+    expect(ipc.annotationsForBackEnd([])).toEqual([]);
   });
 });

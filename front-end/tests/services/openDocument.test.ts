@@ -16,6 +16,7 @@ async function freshWindow(bridge: FakeBridge) {
     marks: await import('../../src/annotate/annotationStore'),
     recent: await import('../../src/services/recentFiles'),
     calibration: await import('../../src/measure/calibrationStore'),
+    layerRefresh: (await import('../../src/services/storeRules')).startLayerRefresh(),
   };
 }
 
@@ -73,8 +74,8 @@ describe('openDocument', () => {
     ]);
     expect(get(w.stores.currentDocId)).toBe('doc-1');
     expect(get(w.stores.documentLoaded)).toBe(true);
-    expect(get(w.stores.layers)).toEqual([{ name: 'L-doc-1', visible: true, color: null }]);
-    expect(bridge.commands()).toEqual(['open_file', 'get_page_names', 'get_layers', 'get_signatures']);
+    await vi.waitFor(() => expect(get(w.stores.layers)).toEqual([{ name: 'L-doc-1', visible: true, color: null }]));
+    expect(bridge.commands()).toEqual(['open_file', 'get_page_names', 'get_signatures', 'get_layers']);
     expect(get(w.notes.notifications).map((n) => [n.type, n.title, n.message])).toEqual([
       ['success', 'Ficheiro aberto', 'casa.dwfx'],
     ]);
@@ -225,6 +226,7 @@ describe('openDocument', () => {
     });
     await w.openDocument('/d/b.dwfx');
     expect(get(w.stores.currentDocId)).toBe('b');
+    await vi.waitFor(() => expect(bridge.calls.filter((c) => c.command === 'get_layers').at(-1)?.args.docId).toBe('b'));
     expect(get(w.stores.layers)).toEqual([]);
     expect(get(w.stores.signatures)).toEqual([]);
   });
@@ -246,9 +248,30 @@ describe('openDocument', () => {
     expect(await slow).toBe(true);
     expect(get(w.stores.currentDocId)).toBe('fast');
     expect(get(w.stores.sheets).map((s) => s.name)).toEqual(['R1', 'R2']);
-    expect(get(w.stores.layers)).toEqual([{ name: 'L-fast', visible: true, color: null }]);
+    await vi.waitFor(() => expect(get(w.stores.layers)).toEqual([{ name: 'L-fast', visible: true, color: null }]));
     expect(get(w.notes.notifications)).toHaveLength(1);
     expect(w.recent.listRecentFiles().map((e) => e.path)).toEqual(['/d/rapido.dwfx']);
+  });
+
+  it('asks once for the first sheet’s layers and scale, also when it replaces a document shown at another sheet', async () => {
+    const docs = { '/d/a.dwfx': info({ id: 'a' }), '/d/b.dwfx': info({ id: 'b' }) };
+    const scale = { xaml_to_mm: 1, paper_unit_label: 'mm', paper_scale: 0.01, width_mm: 1, height_mm: 1 };
+    const bridge = backEnd(docs, { get_page_scale_factor: () => scale });
+    const w = await freshWindow(bridge);
+    (await import('../../src/measure/sheetScale')).startSheetScaleFetching();
+    const sheetRequests = () =>
+      bridge.calls.filter((c) => c.command === 'get_layers' || c.command === 'get_page_scale_factor').map((c) => `${c.command} ${c.args.docId} ${c.args.pageIndex}`);
+    const settle = () => new Promise((done) => setTimeout(done, 0));
+
+    await w.openDocument('/d/a.dwfx');
+    await settle();
+    expect(sheetRequests().sort()).toEqual(['get_layers a 0', 'get_page_scale_factor a 0']);
+    w.stores.currentPage.set(2);
+    await settle();
+    bridge.calls = [];
+    await w.openDocument('/d/b.dwfx');
+    await settle();
+    expect(sheetRequests().sort()).toEqual(['get_layers b 0', 'get_page_scale_factor b 0']);
   });
 
   it('resets the measurement settings of the previous document', async () => {

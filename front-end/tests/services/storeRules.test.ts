@@ -15,6 +15,9 @@ async function freshRules(bridge: FakeBridge) {
 
 afterEach(() => vi.restoreAllMocks());
 
+/** Lets the rules send the requests for the stores' latest change. */
+const settle = () => new Promise((done) => setTimeout(done, 0));
+
 describe('layer refresh', () => {
   it('fetches the shown sheet only once a document is loaded, and again on sheet or order changes', async () => {
     const bridge = new FakeBridge().on('get_layers', ({ pageIndex }) => [{ name: `p${pageIndex}`, visible: true, color: null }]);
@@ -23,7 +26,9 @@ describe('layer refresh', () => {
     stores.currentDocId.set('d');
     expect(bridge.calls).toEqual([]);
     stores.documentLoaded.set(true);
+    await settle();
     stores.currentPage.set(2);
+    await settle();
     stores.documentVersion.update((v) => v + 1);
     await vi.waitFor(() => expect(bridge.calls).toHaveLength(3));
     expect(bridge.calls.map((c) => c.args)).toEqual([
@@ -44,12 +49,13 @@ describe('layer refresh', () => {
     stores.currentDocId.set('d');
     stores.documentLoaded.set(true);
     const stop = rules.startLayerRefresh();
+    await settle();
     stores.currentPage.set(1);
     await vi.waitFor(() => expect(pending).toHaveLength(2));
     pending[1]([{ name: 'newest', visible: true, color: null }]);
     await vi.waitFor(() => expect(get(stores.layers)[0].name).toBe('newest'));
     pending[0]([{ name: 'stale', visible: true, color: null }]);
-    await new Promise((r) => setTimeout(r, 0));
+    await settle();
     expect(get(stores.layers)[0].name).toBe('newest');
     bridge.on('get_layers', () => {
       throw 'Página 7 não existe';

@@ -22,9 +22,11 @@ export const defaultTolerance = 0.5;
 /** An annotation as the front-end holds it: the exchanged record plus its selection flag. */
 export type HeldAnnotation = AnnotationInfo & { selected?: boolean };
 
-/** Copies of the annotations without `selected`; nothing for a missing or empty list. */
-export function stripSelectionFlags(list: readonly HeldAnnotation[] | null | undefined): AnnotationInfo[] | undefined {
-  if (!list || list.length === 0) return undefined;
+/**
+ * The list the save and export commands receive: always the whole current list, an empty one
+ * included, so that removed annotations do not come back from the file; without `selected`.
+ */
+export function annotationsForBackEnd(list: readonly HeldAnnotation[]): AnnotationInfo[] {
   return list.map((annotation) => {
     const copy: HeldAnnotation = { ...annotation };
     delete copy.selected;
@@ -102,7 +104,7 @@ export interface ExportPdfArgs {
   dpi: number;
   pageIndices: number[] | null;
   vectorial: boolean;
-  annotations?: AnnotationInfo[];
+  annotations: AnnotationInfo[];
   exportId?: string;
 }
 
@@ -119,13 +121,13 @@ export function printDocument(docId: string) {
   return runCommand<never>('print_document', { docId }, 'nothing');
 }
 
-export function saveAsDwfx(docId: string, annotations?: readonly HeldAnnotation[] | null): Promise<CommandResult<never>> {
+export function saveAsDwfx(docId: string, annotations: readonly HeldAnnotation[]): Promise<CommandResult<never>> {
   return guarded(async () => {
     const outputPath = await saveFileDialog(saveDwfxDialog);
     if (outputPath === null) return cancelled();
     return runCommand<never>(
       'save_as_dwfx',
-      { docId, outputPath, annotations: stripSelectionFlags(annotations) ?? [] },
+      { docId, outputPath, annotations: annotationsForBackEnd(annotations) },
       'nothing',
     );
   });

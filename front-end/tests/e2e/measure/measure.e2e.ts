@@ -1,17 +1,15 @@
 // Measuring in the application's page against the real back-end: the sheet's scale in the status
 // bar, the no-scale banner and the calibration dialog, snapping and the measuring tools.
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { fitView } from '../../../src/viewer/viewMath';
-import { launchChromium } from '../support/browser';
 import { loopbackHostBuilt } from '../support/loopbackHost';
 import { haveRealFiles } from '../support/realFiles';
-import { openApp, startSession, type Session } from '../support/session';
+import { openByDialog, sessionPerTest, type Session } from '../support/session';
 import { lastPaint, waitForPaintAfter } from '../viewer/canvasProbe';
 import { LINE, OUTLINE, SHEET, writeMeasureDwfx } from './measureSheets';
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 
@@ -34,9 +32,8 @@ async function clickNear(p: { x: number; y: number }, off = 2): Promise<void> {
 }
 
 async function openMeasureSheets(file = writeMeasureDwfx(join(session.files, 'medidas.dwfx'))): Promise<void> {
-  await session.host.scriptDialogs(file);
   const since = await lastPaint(page);
-  await page.locator('.open-button').click();
+  await openByDialog(session, file);
   await waitForPaintAfter(page, since);
 }
 
@@ -50,24 +47,12 @@ const banner = () => page.locator('.no-scale-banner');
 const layerText = (text: string) => page.locator('.annotation-layer text', { hasText: text });
 
 describe.skipIf(!loopbackHostBuilt())('measuring', () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await chromium?.close();
-  });
-
-  beforeEach(async () => {
-    session = await startSession(chromium);
-    page = session.page;
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    await page.setViewportSize({ width: 1200, height: 800 });
-    await openApp(session);
-  });
-
-  afterEach(async () => {
-    await session.close();
+  sessionPerTest({
+    viewport: { width: 1200, height: 800 },
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
   });
 
   it('shows page, size, scale and zoom in the status bar; warns of a sheet without scale until it is calibrated', async () => {
@@ -87,8 +72,13 @@ describe.skipIf(!loopbackHostBuilt())('measuring', () => {
     await banner().waitFor();
     expect(await banner().textContent()).toContain('Esta folha não tem escala');
     await session.screenshot('measure-no-scale-banner.png');
-    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     const dialog = page.getByRole('dialog', { name: 'Calibrar Escala' });
+    // Escape from a field closes the dialog and leaves the sheet as it was.
+    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
+    await dialog.locator('#cal-scale').press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await banner().count()).toBe(1);
+    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     expect(await dialog.locator('#cal-scale').inputValue()).toBe('100');
     await dialog.getByRole('button', { name: '1:50', exact: true }).click();
     await dialog.getByRole('button', { name: 'Aplicar' }).click();

@@ -3,7 +3,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { openContext, type OpenBrowser } from './browser';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
+import { launchChromium, openContext, type OpenBrowser } from './browser';
 import { buildDir, LoopbackHost } from './loopbackHost';
 import { realFile } from './realFiles';
 
@@ -30,6 +31,7 @@ export async function startSession(
 ): Promise<Session> {
   const host = await LoopbackHost.start(hostArgs, env);
   const browser = await openContext(chromium, host.origin);
+  await browser.context.addInitScript(recordNotices);
   const files = mkdtempSync(join(tmpdir(), 'tavro-e2e-files-'));
   return {
     host,
@@ -58,6 +60,80 @@ export async function startSession(
   };
 }
 
+/** A notice as the page showed it. */
+export interface Notice {
+  type: string;
+  title: string;
+  message: string;
+}
+
+/** Runs in the page from its start: keeps every notice shown, so a test can read one after it has gone. */
+function recordNotices(): void {
+  const seen: Element[] = [];
+  (window as unknown as { __noticesShown: Element[] }).__noticesShown = seen;
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (!(node instanceof Element)) continue;
+        if (node.matches('.notification')) seen.push(node);
+        seen.push(...node.querySelectorAll('.notification'));
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
+/** Every notice the page has shown since it loaded, in order, gone or not. */
+export function noticesShown(page: Page): Promise<Notice[]> {
+  return page.evaluate(() =>
+    (window as unknown as { __noticesShown: Element[] }).__noticesShown.map((n) => ({
+      type: ['success', 'error', 'warning', 'info'].find((t) => n.classList.contains(t)) ?? '',
+      title: n.querySelector('.title')?.textContent?.trim() ?? '',
+      message: n.querySelector('.message')?.textContent?.trim() ?? '',
+    })),
+  );
+}
+
+export interface SessionSetUp {
+  /** Arguments and environment of the host, asked afresh for each test. */
+  host?: () => { args?: string[]; env?: Record<string, string> };
+  viewport?: { width: number; height: number };
+  /** Loads the application once the session is up (the default). */
+  openApp?: boolean;
+  /** Given each new session before the application loads. */
+  started?: (session: Session) => void;
+}
+
+/**
+ * Within a describe: one Chromium for the file and a fresh session for every test, closed after it;
+ * the page's errors go to the test's output.
+ */
+export function sessionPerTest(setUp: SessionSetUp = {}): void {
+  let chromium: Browser | undefined;
+  let session: Session | undefined;
+
+  beforeAll(async () => {
+    chromium = await launchChromium();
+  });
+
+  afterAll(async () => {
+    await chromium?.close();
+  });
+
+  beforeEach(async () => {
+    const host = setUp.host?.() ?? {};
+    session = await startSession(chromium!, host.args, host.env);
+    session.page.on('pageerror', (error) => console.error('page error:', error.message));
+    if (setUp.viewport) await session.page.setViewportSize(setUp.viewport);
+    setUp.started?.(session);
+    if (setUp.openApp ?? true) await openApp(session);
+  });
+
+  afterEach(async () => {
+    await session?.close();
+    session = undefined;
+  });
+}
+
 /** Loads the application and waits until the splash has gone. */
 export async function openApp(session: Session): Promise<void> {
   await session.page.goto(await session.host.launchUrl());
@@ -81,4 +157,15 @@ export async function openByDialog(session: Session, path: string): Promise<stri
   const info = (await (await answered).json()) as { id: string };
   await opened.first().waitFor();
   return info.id;
+}
+
+/** Saves through the toolbar's "Guardar DWFx" into `path`; answers the annotations the request carried. */
+export async function saveByDialog<T>(session: Session, path: string): Promise<T[]> {
+  const { page } = session;
+  await session.host.scriptDialogs(path);
+  const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/save_as_dwfx'));
+  await page.getByRole('button', { name: 'Guardar DWFx' }).first().click();
+  const response = await answered;
+  if (!response.ok()) throw new Error(`save_as_dwfx answered ${response.status()}: ${await response.text()}`);
+  return (response.request().postDataJSON() as { annotations: T[] }).annotations;
 }
