@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/unicode_names.hpp"
+#include "core/dwfx/package_names.hpp"
 #include "core/model/primitive_walk.hpp"
 
 namespace tavro::converter {
@@ -14,11 +15,6 @@ namespace {
 constexpr std::size_t kMaxStemCharacters = 60;
 constexpr std::string_view kImageFolder = "Documents/1/Resources/Images/";
 constexpr std::string_view kFontFolder = "Documents/1/Resources/Fonts/";
-
-std::string_view after_last_slash(std::string_view text) {
-  const auto slash = text.rfind('/');
-  return slash == std::string_view::npos ? text : text.substr(slash + 1);
-}
 
 // The page's names, the page's own primitives first, then each layer's; sorted, without repeats.
 template <typename Collect>
@@ -55,7 +51,7 @@ std::string image_part_extension(const std::string& mime, const std::string& nam
 }
 
 std::string cleaned_image_stem(const std::string& name) {
-  std::string_view stem = after_last_slash(name);
+  std::string_view stem = dwfx::file_name_of(name);
   if (const auto dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
   std::string cleaned = replace_non_alphanumeric(stem, "-", kMaxStemCharacters);
   return cleaned.empty() ? "img" : cleaned;
@@ -89,7 +85,7 @@ PageResourceMap build_page_resource_map(const Page& page, std::size_t page_numbe
   for (const std::string& uri : sorted_names(page, collect_font_uris)) {
     const Resource* resource = find_resource(page, ResourceKind::Font, uri);
     if (!resource || resource->data.empty()) continue;
-    std::string part = font_names.claim(after_last_slash(uri), resource->data);
+    std::string part = font_names.claim(dwfx::file_name_of(uri), resource->data);
     map.font_parts.push_back(part);
     map.fonts.emplace(uri, std::move(part));
   }

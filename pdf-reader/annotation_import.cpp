@@ -6,30 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "core/support/byte_view.hpp"
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
 
-std::uint32_t fnv1a(const std::vector<std::string>& keys) {
-  std::uint32_t hash = 2166136261u;
-  for (const std::string& key : keys) {
-    for (const char byte : key) {
-      hash ^= static_cast<unsigned char>(byte);
-      hash *= 16777619u;
-    }
-  }
+// The hash of the keys as one text.
+std::uint32_t keys_hash(const std::vector<std::string>& keys) {
+  std::uint32_t hash = kFnv1aOffsetBasis;
+  for (const std::string& key : keys) hash = fnv1a_32(bytes_of(key), hash);
   return hash;
-}
-
-std::string hex(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
 }
 
 std::optional<std::string> color_text(const std::vector<double>& c) {
@@ -47,8 +36,7 @@ std::optional<std::string> color_text(const std::vector<double>& c) {
   for (const double v : {r, g, b}) {
     const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
     const unsigned level = static_cast<unsigned>(std::round(clamped * 255));
-    text += hex(level >> 4);
-    text += hex(level & 0xF);
+    append_hex_byte(text, static_cast<std::uint8_t>(level), HexCase::Lower);
   }
   return text;
 }
@@ -200,7 +188,7 @@ std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const Pdf
     if (!subtype_name) continue;
 
     AnnotationEntry entry;
-    entry.id = "ann_pdf_" + std::to_string(i) + "_" + hex(fnv1a(annot->keys()));
+    entry.id = "ann_pdf_" + std::to_string(i) + "_" + hex_number(keys_hash(annot->keys()));
     if (auto c = annot->get("/C")) entry.color = color_text(read_numbers(file, *c));
     const bool fill_flag = lookup_array(file, *annot, "/IC").has_value();
     read_border(file, *annot, entry);

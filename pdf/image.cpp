@@ -1,16 +1,12 @@
 #include "pdf/image.hpp"
 
+#include "core/dwfx/package_names.hpp"
 #include "core/support/lower_case.hpp"
 #include "pdf/image_decode.hpp"
 #include "pdf/pdf_units.hpp"
 
 namespace tavro::pdf {
 namespace {
-
-std::string_view file_name_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // The decoded image as an image object: the last channel of grey-with-alpha and RGBA images becomes
 // the soft mask.
@@ -51,11 +47,11 @@ const Resource* find_image_resource(const std::vector<Resource>& resources, std:
   const std::string lowered = unicode_lower(name);
   std::string_view key = lowered;
   while (!key.empty() && key.front() == '/') key.remove_prefix(1);
-  const std::string_view key_file = file_name_of(key);
+  const std::string_view key_file = dwfx::file_name_of(key);
   for (const Resource& resource : resources) {
     if (resource.kind != ResourceKind::Image) continue;
     const std::string candidate = unicode_lower(resource.name);
-    if (candidate == lowered || candidate.ends_with(key) || file_name_of(candidate) == key_file) return &resource;
+    if (candidate == lowered || candidate.ends_with(key) || dwfx::file_name_of(candidate) == key_file) return &resource;
   }
   return nullptr;
 }

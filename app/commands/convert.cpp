@@ -10,11 +10,11 @@
 #include "app/dispatch/json_answer.hpp"
 #include "converter/write_dwfx.hpp"
 #include "core/loader/open_drawing.hpp"
-#include "core/support/replace_file.hpp"
-#include "pdf/document.hpp"
 
 namespace tavro::app {
 namespace {
+
+constexpr PdfStepTexts kSavePdfTexts{"Erro ao exportar PDF: ", "Erro ao exportar PDF: ", "Erro ao escrever PDF: "};
 
 CommandAnswer convert_to_dwfx(const CommandContext&, const CommandArgs& args) {
   const auto failed = [](const std::string& text) { return CommandAnswer::of_error("Erro ao converter: " + text); };
@@ -50,17 +50,12 @@ void save_as_dwfx(const CommandContext& context, const CommandArgs& args, Reply 
 void save_as_pdf(const CommandContext& context, const CommandArgs& args, Reply reply) {
   auto stored = context.state->get_document(args.get<std::string>("docId"));
   if (!stored) return reply(document_not_found());
-  PdfRequest request{std::move(*stored), sheet_indices(args),
-                     to_pdf_annotations(args.optional<std::vector<AnnotationInfo>>("annotations"))};
   answer_after_blocking<std::optional<std::string>>(
       context.runtime, reply, BlockingJob::Write,
-      [request = std::move(request), path = args.get<std::string>("outputPath")]() -> std::optional<std::string> {
-        auto written = pdf::write_pdf(request.document, request.page_indices);
-        if (!written) return "Erro ao exportar PDF: " + written.error().message();
-        auto annotated = add_annotations(request, std::move(written).value());
-        if (!annotated) return "Erro ao exportar PDF: " + annotated.error().message();
-        auto saved = replace_file(path, *annotated);
-        if (!saved) return "Erro ao escrever PDF: " + saved.error();
+      [request = pdf_request(std::move(*stored), args),
+       path = args.get<std::string>("outputPath")]() -> std::optional<std::string> {
+        auto saved = save_vector_pdf(request, path, kSavePdfTexts);
+        if (!saved) return std::move(saved).error();
         return std::nullopt;
       },
       [](std::optional<std::string> failure) {

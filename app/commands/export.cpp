@@ -11,8 +11,6 @@
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/files/print_file.hpp"
-#include "core/support/replace_file.hpp"
-#include "pdf/document.hpp"
 #include "pdf/page_selection.hpp"
 #include "pdf/raster_export.hpp"
 
@@ -23,6 +21,9 @@ namespace {
 constexpr double kMinDpi = 72, kMaxDpi = 600, kDefaultDpi = 150;
 // Print files are rendered at this resolution.
 constexpr double kPrintDpi = 150;
+
+constexpr PdfStepTexts kExportTexts{"Erro na exportação vectorial: ", "Erro ao injectar anotações: ",
+                                    "Erro ao guardar ficheiro: "};
 
 using Outcome = Result<Unit, std::string>;
 
@@ -42,8 +43,6 @@ pdf::SheetProgress export_progress(const CommandContext& context, const std::opt
 void export_pdf(const CommandContext& context, const CommandArgs& args, Reply reply) {
   auto stored = context.state->get_document(args.get<std::string>("docId"));
   if (!stored) return reply(document_not_found());
-  PdfRequest request{std::move(*stored), sheet_indices(args),
-                     to_pdf_annotations(args.optional<std::vector<AnnotationInfo>>("annotations"))};
   const double dpi = std::clamp(args.optional<double>("dpi").value_or(kDefaultDpi), kMinDpi, kMaxDpi);
   const bool vectorial = args.optional<bool>("vectorial").value_or(true);
   const auto export_id = args.optional<std::string>("exportId");
@@ -51,7 +50,7 @@ void export_pdf(const CommandContext& context, const CommandArgs& args, Reply re
 
   answer_after_blocking<Outcome>(
       context.runtime, reply, BlockingJob::Export,
-      [request = std::move(request), dpi, vectorial, export_id, state = context.state,
+      [request = pdf_request(std::move(*stored), args), dpi, vectorial, export_id, state = context.state,
        progress = export_progress(context, export_id), path = args.get<std::string>("outputPath")]() -> Outcome {
         struct Finish {
           const std::shared_ptr<AppState>& state;
@@ -60,22 +59,10 @@ void export_pdf(const CommandContext& context, const CommandArgs& args, Reply re
             if (id) state->exports().finish(*id);
           }
         } finish{state, export_id};
-        Result<std::vector<std::uint8_t>, std::string> bytes = fail(std::string());
-        if (vectorial) {
-          auto written = pdf::write_pdf(request.document, request.page_indices, progress);
-          if (!written && written.error().kind() == pdf::PdfExportError::Kind::Cancelled)
-            return fail(std::string(pdf::kExportCancelled));
-          if (!written) return fail("Erro na exportação vectorial: " + written.error().message());
-          bytes = std::move(written).value();
-        } else {
-          bytes = pdf::export_raster_pdf(request.document, dpi, request.page_indices, progress);
-          if (!bytes) return fail(std::move(bytes).error());
-        }
-        auto annotated = add_annotations(request, std::move(bytes).value());
-        if (!annotated) return fail("Erro ao injectar anotações: " + annotated.error().message());
-        auto saved = replace_file(path, *annotated);
-        if (!saved) return fail("Erro ao guardar ficheiro: " + saved.error());
-        return Unit{};
+        if (vectorial) return save_vector_pdf(request, path, kExportTexts, progress);
+        auto bytes = pdf::export_raster_pdf(request.document, dpi, request.page_indices, progress);
+        if (!bytes) return fail(std::move(bytes).error());
+        return save_annotated_pdf(request, std::move(bytes).value(), path, kExportTexts);
       },
       outcome_answer);
 }

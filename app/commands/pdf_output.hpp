@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dispatch/command_args.hpp"
 #include "app/dispatch/pdf_annotation.hpp"
 #include "app/state/app_state.hpp"
 #include "core/support/result.hpp"
-#include "pdf/export_error.hpp"
+#include "pdf/sheet_progress.hpp"
 
 namespace tavro::app {
 
@@ -19,12 +21,21 @@ struct PdfRequest {
   std::vector<PdfAnnotation> annotations;
 };
 
-// The optional "pageIndices" argument.
-std::optional<std::vector<std::size_t>> sheet_indices(const CommandArgs& args);
+// The request for the document from the optional "pageIndices" and "annotations" arguments.
+PdfRequest pdf_request(DocumentSnapshot document, const CommandArgs& args);
 
-// The PDF made of the request's sheets, with its annotations added on their pages; the very bytes when
-// there are none.
-Result<std::vector<std::uint8_t>, pdf::PdfExportError> add_annotations(const PdfRequest& request,
-                                                                       std::vector<std::uint8_t> pdf);
+// What the message of a failed step starts with; each command words its own.
+struct PdfStepTexts {
+  std::string_view writing, annotating, saving;
+};
+
+// Writes the request's sheets over path as a vector PDF with its annotations. A cancelled export fails
+// with pdf::kExportCancelled as it stands.
+Result<Unit, std::string> save_vector_pdf(const PdfRequest& request, const std::string& path,
+                                          const PdfStepTexts& texts, const pdf::SheetProgress& progress = {});
+
+// Adds the request's annotations to a PDF made of its sheets and writes it over path.
+Result<Unit, std::string> save_annotated_pdf(const PdfRequest& request, std::vector<std::uint8_t> pdf,
+                                             const std::string& path, const PdfStepTexts& texts);
 
 }  // namespace tavro::app

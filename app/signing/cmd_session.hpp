@@ -10,6 +10,7 @@
 
 #include "app/signing/temporary_file.hpp"
 #include "app/state/cmd_session.hpp"
+#include "sign/pkcs11_sign/certificate_summary.hpp"
 #include "sign/sha256.hpp"
 #include "sign/xmldsig/manifest_reference.hpp"
 
@@ -21,6 +22,7 @@ struct CmdSession {
   std::filesystem::path output_path;
   app::TemporaryFile unsigned_package;
   std::vector<std::uint8_t> certificate_der;
+  sign::CertSummary certificate_summary;  // of certificate_der, made when the signature started
   std::string signing_time;
   std::optional<std::string> reason;
   std::vector<sign::ManifestReference> manifest;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 
+#include "core/support/hex_text.hpp"
+
 namespace tavro::app {
 namespace {
 
@@ -33,13 +35,11 @@ std::string new_uuid_v4() {
   std::array<std::uint8_t, 16> bytes = system_random_bytes();
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(36);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHex[bytes[i] >> 4]);
-    text.push_back(kHex[bytes[i] & 0x0F]);
+    append_hex_byte(text, bytes[i], HexCase::Lower);
   }
   return text;
 }

@@ -1,7 +1,6 @@
 #include "core/geometry/page_geometry.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -14,21 +13,15 @@
 #include "core/geometry/segment_count.hpp"
 #include "core/geometry/shape_simplify.hpp"
 #include "core/model/color_css.hpp"
+#include "core/support/byte_view.hpp"
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
 
 namespace tavro {
 namespace {
 
 // "vfont-" and the 32-bit FNV-1a hash of the name's bytes in eight lower-case hexadecimal digits.
-std::string font_family_of(const std::string& name) {
-  std::uint32_t hash = 0x811C9DC5u;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x01000193u;
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "vfont-%08x", hash);
-  return text;
-}
+std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }
 
 // Image resources by name, each encoded the first time a record shows it.
 class ImageTable {

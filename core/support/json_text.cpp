@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/support/hex_text.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
 
@@ -9,7 +10,6 @@ namespace tavro {
 namespace {
 
 void append_escaped_valid(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -24,8 +24,7 @@ void append_escaped_valid(std::string& out, std::string_view text) {
       default:
         if (byte < 0x20) {
           out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 15];
+          append_hex_byte(out, byte, HexCase::Lower);
         } else {
           out += c;
         }

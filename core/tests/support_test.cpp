@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "core/support/base64.hpp"
+#include "core/support/byte_view.hpp"
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
+#include "core/support/windows_1252.hpp"
 #include "core/support/xml_escape.hpp"
 
 namespace tavro {
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
   const std::pair<const char*, const char*> vectors[] = {
@@ -31,6 +31,32 @@ TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
   EXPECT_FALSE(base64_decode("Zm9v!"));
   EXPECT_FALSE(base64_decode("Z"));
   EXPECT_FALSE(base64_decode("Zg==Zg"));
+}
+
+TEST(HexText, BytesAndPaddedNumbers) {
+  const std::uint8_t bytes[] = {0x00, 0x0f, 0xa1, 0xff};
+  EXPECT_EQ(hex_text(bytes, HexCase::Lower), "000fa1ff");
+  EXPECT_EQ(hex_text(bytes, HexCase::Upper), "000FA1FF");
+  EXPECT_EQ(hex_number(0), "0");
+  EXPECT_EQ(hex_number(0xabc), "abc");
+  EXPECT_EQ(hex_number(0xabc, 8), "00000abc");
+  EXPECT_EQ(hex_number(0xdeadbeef, 4), "deadbeef");
+}
+
+TEST(Fnv1a, KnownVectorsAndHashingInPieces) {
+  EXPECT_EQ(fnv1a_32(bytes_of("")), 0x811c9dc5u);
+  EXPECT_EQ(fnv1a_32(bytes_of("a")), 0xe40c292cu);
+  EXPECT_EQ(fnv1a_32(bytes_of("foobar")), 0xbf9cf968u);
+  EXPECT_EQ(fnv1a_32(bytes_of("bar"), fnv1a_32(bytes_of("foo"))), 0xbf9cf968u);
+}
+
+TEST(Windows1252, HighCodesAndTheFiveUndefined) {
+  EXPECT_EQ(windows_1252_char(0x41), U'A');
+  EXPECT_EQ(windows_1252_char(0x80), U'€');
+  EXPECT_EQ(windows_1252_char(0x9F), U'Ÿ');
+  EXPECT_EQ(windows_1252_char(0xA0), U'\u00A0');
+  EXPECT_EQ(windows_1252_char(0xFF), U'ÿ');
+  for (const std::uint8_t undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(windows_1252_char(undefined), 0u);
 }
 
 TEST(NumberText, ShortestRoundTrip) {

@@ -139,19 +139,32 @@ TEST(ZipArchive, EntryOverTheCapIsUnreadableAndMemoryStaysBounded) {
   }
 }
 
-// A header that understates the size: the cap must hold while decoding, not only on the declared size.
+// A header that understates the size: the cap must hold while decoding, not only on the declared size,
+// and the message names the limit hit: the declared size proved wrong, or the cap itself.
 TEST(ZipArchive, CapHoldsWhenTheDeclaredSizeLies) {
   const std::vector<std::uint8_t> zeros(4u << 20, 0);
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {1u << 20, "bomb.xml: tamanho descomprimido difere do declarado"},
+      {101, "bomb.xml: entrada excede o limite de 101 bytes"},
+  };
   for (const ZipMethod method : {ZipMethod::Bzip2, ZipMethod::Zstd, ZipMethod::Xz, ZipMethod::Lzma}) {
     SCOPED_TRACE(static_cast<int>(method));
     auto entry = fixtures::compress_for_zip(method, zeros);
     entry.size = 100;
     ZipWriter writer;
     ASSERT_TRUE(writer.add_compressed("bomb.xml", entry));
-    auto archive = ZipArchive::open_bytes(finished(writer), {.entry_cap = 1u << 20});
-    ASSERT_TRUE(archive);
-    EXPECT_FALSE(archive->read("bomb.xml"));
-    EXPECT_LE(archive->bytes_read(), 1u << 20);
+    const auto bytes = finished(writer);
+    for (const auto& [cap, detail] : cases) {
+      auto archive = ZipArchive::open_bytes(bytes, {.entry_cap = cap});
+      ASSERT_TRUE(archive);
+      const auto read = archive->read("bomb.xml");
+      ASSERT_FALSE(read);
+      EXPECT_LE(archive->bytes_read(), cap);
+      // The LZMA decoder is given the declared size, so it finds data beyond it invalid instead.
+      if (method != ZipMethod::Lzma) {
+        EXPECT_EQ(read.error().detail(), detail);
+      }
+    }
   }
 }
 

@@ -23,6 +23,10 @@ constexpr std::uint64_t kMaxReserve = 16ull << 20;
 // within that bound is reserved whole, sparing the copies of growing to it.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
+std::string over_cap_text(std::uint64_t cap) {
+  return "entrada excede o limite de " + std::to_string(cap) + " bytes";
+}
+
 std::uint64_t initial_reserve(const zip_stat_t& stat, std::uint64_t limit) {
   if (!(stat.valid & ZIP_STAT_SIZE)) return 0;
   std::uint64_t reserve = std::min(stat.size, kMaxReserve);
@@ -249,12 +253,11 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
   if (spent_ >= limits_.total_budget) return failure("orçamento de descompressão do pacote esgotado");
   const std::uint64_t cap = std::min({limits_.entry_cap, max_bytes, limits_.total_budget - spent_});
   const bool declared = stat.valid & ZIP_STAT_SIZE;
-  if (declared && stat.size > cap) return failure("entrada excede o limite de " + std::to_string(cap) + " bytes");
+  if (declared && stat.size > cap) return failure(over_cap_text(cap));
   // Reading stops one byte past the declared size: that byte already proves the size wrong.
   const std::uint64_t limit = declared ? std::min(cap, stat.size + 1) : cap;
   const auto over_limit = [&] {
-    return failure(limit < cap ? std::string(kSizeMismatch)
-                               : "entrada excede o limite de " + std::to_string(cap) + " bytes");
+    return failure(limit < cap ? std::string(kSizeMismatch) : over_cap_text(cap));
   };
 
   const bool raw = (stat.valid & ZIP_STAT_COMP_METHOD) && is_raw_decoded_method(stat.comp_method);
@@ -272,7 +275,8 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
     };
     auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, limit, out);
     count_spent();
-    if (!decoded) return decoded.error() == raw_over_cap_text(limit) ? over_limit() : failure(decoded.error());
+    if (!decoded && decoded.error().kind == RawDecodeError::Kind::OverCap) return over_limit();
+    if (!decoded) return failure(decoded.error().text);
   } else {
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {

@@ -17,16 +17,23 @@ inline constexpr std::uint16_t kZipMethodXz = 95;
 
 bool is_raw_decoded_method(std::uint16_t method);
 
-// The text of the failure of decode_raw_entry when out would grow past cap.
-std::string raw_over_cap_text(std::uint64_t cap);
+// Why decode_raw_entry failed.
+struct RawDecodeError {
+  enum class Kind {
+    Unreadable,  // damaged or unsupported data, or a read error
+    OverCap,     // out would grow past the cap
+  };
+  Kind kind;
+  std::string text;  // what is wrong, for Unreadable
+};
 
 // Fills up to size bytes of compressed data; answers the count, 0 at the end, or -1 on a read error.
 using RawChunkSource = std::function<std::int64_t(std::uint8_t* buffer, std::size_t size)>;
 
-// Decodes a whole entry of one of the methods above, appending to out; fails with a text when the data
-// is damaged or out would grow past cap. declared_size is the entry's uncompressed size from the archive.
-Result<Unit, std::string> decode_raw_entry(std::uint16_t method, const RawChunkSource& source,
-                                           std::uint64_t declared_size, std::uint64_t cap,
-                                           std::vector<std::uint8_t>& out);
+// Decodes a whole entry of one of the methods above, appending to out; fails when the data is damaged
+// or out would grow past cap. declared_size is the entry's uncompressed size from the archive.
+Result<Unit, RawDecodeError> decode_raw_entry(std::uint16_t method, const RawChunkSource& source,
+                                              std::uint64_t declared_size, std::uint64_t cap,
+                                              std::vector<std::uint8_t>& out);
 
 }  // namespace tavro

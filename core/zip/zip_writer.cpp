@@ -43,6 +43,8 @@ std::uint16_t version_needed(std::uint16_t method) {
   return method == 0 || method == 8 ? kVersionDeflate : kVersionModern;
 }
 
+}  // namespace
+
 Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -69,8 +71,6 @@ Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::ui
   if (ret != Z_STREAM_END) return fail(CoreError::zip("falha na compressão deflate"));
   return out;
 }
-
-}  // namespace
 
 ZipWriter::ZipWriter(std::time_t entry_time) {
   std::tm utc{};

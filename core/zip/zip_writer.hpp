@@ -22,6 +22,9 @@ struct ZipCompressedEntry {
   std::uint64_t size = 0;  // uncompressed
 };
 
+// Raw deflate (RFC 1951), as a zip entry holds it; level as zlib takes it (0 to 9, or -1 for the default).
+Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level);
+
 // Writes a zip archive in memory, entries in the order added, every entry with the same fixed time.
 // Archives over 4 GiB or with more than 65535 entries (which need ZIP64) are refused.
 class ZipWriter {

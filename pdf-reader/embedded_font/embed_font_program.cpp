@@ -1,8 +1,9 @@
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
@@ -14,12 +15,6 @@ namespace {
 
 // Larger than any real font program (CJK fonts reach about 30 MiB); bounds what one font can take.
 constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
-
-std::uint32_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
-  return hash;
-}
 
 bool identity_glyph_map(const PdfFile& file, const PdfObject& cid_font) {
   const auto map = cid_font.get("/CIDToGIDMap");
@@ -90,7 +85,7 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
     program = font_program_stream(file, *descriptor, "/FontFile3");
   }
   if (!program || program->empty()) return std::nullopt;
-  const std::uint32_t program_hash = fnv1a(*program);
+  const std::uint32_t program_hash = fnv1a_32(*program);
   std::vector<std::uint16_t> glyph_cids;
   if (extension == "otf" && !(program->size() >= 4 && std::equal(program->begin(), program->begin() + 4, "OTTO"))) {
     auto wrapped = wrap_cff_program(*program, font.widths, font.default_width);
@@ -111,8 +106,7 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
   auto rebuilt = add_unicode_cmap(*program, code_pairs(private_use ? *private_use : *font.to_unicode, glyph_cids), name);
   if (!rebuilt) return std::nullopt;
   if (private_use) font.to_unicode = std::move(private_use);
-  char hash[9];
-  std::snprintf(hash, sizeof hash, "%08x", program_hash);
+  const std::string hash = hex_number(program_hash, 8);
   Resource resource;
   resource.name = "/Resources/Fonts/" + name + "-" + hash + "." + std::string(extension);
   resource.data = SharedBytes(std::move(*rebuilt));

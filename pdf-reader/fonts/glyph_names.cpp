@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/support/windows_1252.hpp"
+
 namespace tavro::pdf_reader {
 namespace {
 
@@ -422,12 +424,10 @@ char32_t glyph_name_to_char(std::string_view name) {
 const std::array<char32_t, 256>& windows_1252_table() {
   static const std::array<char32_t, 256> table = [] {
     std::array<char32_t, 256> t{};
-    for (std::size_t i = 0; i < 256; ++i) t[i] = static_cast<char32_t>(i);
-    constexpr char32_t k128to159[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    std::copy(std::begin(k128to159), std::end(k128to159), t.begin() + 128);
+    for (std::size_t i = 0; i < 256; ++i) {
+      const char32_t character = windows_1252_char(static_cast<std::uint8_t>(i));
+      t[i] = character != 0 ? character : static_cast<char32_t>(i);
+    }
     return t;
   }();
   return table;

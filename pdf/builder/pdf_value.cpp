@@ -2,13 +2,12 @@
 
 #include <charconv>
 
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "pdf/builder/pdf_number.hpp"
 
 namespace tavro::pdf {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // PDF white space and delimiters, and '#', cannot stand in a name unescaped.
 bool is_regular_name_byte(unsigned char c) {
@@ -42,10 +41,7 @@ void append_literal(std::string& out, std::string_view bytes) {
 
 void append_hex(std::string& out, std::string_view bytes) {
   out += '<';
-  for (unsigned char c : bytes) {
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 15];
-  }
+  for (unsigned char c : bytes) append_hex_byte(out, c, HexCase::Upper);
   out += '>';
 }
 
@@ -139,8 +135,7 @@ void append_name(std::string& out, std::string_view name) {
       out += static_cast<char>(c);
     } else {
       out += '#';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
+      append_hex_byte(out, c, HexCase::Upper);
     }
   }
 }

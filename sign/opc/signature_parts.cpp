@@ -4,7 +4,7 @@
 
 #include <openssl/rand.h>
 
-#include "sign/hex_text.hpp"
+#include "core/support/hex_text.hpp"
 #include "sign/opc/opc_names.hpp"
 #include "sign/sha256.hpp"
 

@@ -5,9 +5,9 @@
 #include <openssl/x509v3.h>
 
 #include "core/support/base64.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "sign/distinguished_name.hpp"
-#include "sign/hex_text.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
 
@@ -132,7 +132,7 @@ Result<CertSummary, SignError> summarize_certificate(std::span<const std::uint8_
   summary.not_after = validity_text(X509_get0_notAfter(certificate));
   summary.der_base64 = base64_encode(der);
   summary.non_repudiation = marked_non_repudiation(certificate);
-  summary.common_name = dn_piece_value(summary.subject, "CN=").value_or(default_name);
+  summary.common_name = dn_value(summary.subject, "CN=", DnMatch::piece_start).value_or(default_name);
   return summary;
 }
 

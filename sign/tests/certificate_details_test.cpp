@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sign/distinguished_name.hpp"
 #include "sign/verify/certificate_details.hpp"
 #include "sign/verify/signing_time.hpp"
 #include "sign/x509_support.hpp"

@@ -21,6 +21,23 @@ TEST(ExtractRawElement, ByLocalNameClosedByItsOwnQualifiedName) {
             "<Object Id='a'>2</Object>");
 }
 
+TEST(StartTagId, FirstOccurrenceOrWholeAttributeName) {
+  using Expected = std::optional<std::string_view>;
+  const std::tuple<std::string_view, Expected, Expected> cases[] = {
+      {"<Signature Id=\"s1\">", "s1", "s1"},
+      {"<Signature xId='a' Id='b'>", "a", "b"},
+      {"<Signature\tId='t'", "t", "t"},
+      {"<Signature Id=s>", std::nullopt, std::nullopt},
+      {"<Signature Id=\"open>", std::nullopt, std::nullopt},
+      {"<Signature Id=", std::nullopt, std::nullopt},
+      {"<Signature>", std::nullopt, std::nullopt},
+  };
+  for (const auto& [tag, first, attribute] : cases) {
+    EXPECT_EQ(start_tag_id(tag, IdMatch::first_occurrence), first) << tag;
+    EXPECT_EQ(start_tag_id(tag, IdMatch::attribute_name), attribute) << tag;
+  }
+}
+
 TEST(CandidateSerialisations, OneToFourForms) {
   const std::string ours = build_signed_info(std::string(44, 'A'));
   EXPECT_EQ(candidate_serialisations(ours), std::vector<std::string>{ours});

@@ -2,10 +2,9 @@
 
 #include <openssl/objects.h>
 
-#include "core/support/lower_case.hpp"
+#include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
-#include "core/support/white_space.hpp"
-#include "sign/hex_text.hpp"
+#include "sign/distinguished_name.hpp"
 #include "sign/pkcs11_sign/certificate_summary.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
@@ -104,22 +103,6 @@ void public_key_details(const X509* certificate, SignatureVerification& result) 
 }
 
 }  // namespace
-
-std::optional<std::string> find_dn_attribute(std::string_view name_text, std::string_view key) {
-  const std::string lower_text = ascii_lower(name_text);
-  const std::string lower_key = ascii_lower(key);
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = lower_text.find(lower_key, from);
-    if (at == std::string::npos) return std::nullopt;
-    from = at + lower_key.size();
-    if (at > 0 && name_text[at - 1] != ' ' && name_text[at - 1] != ',') continue;
-    const std::size_t comma = name_text.find(',', from);
-    const std::string_view value =
-        trim_white_space(name_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (!value.empty()) return std::string(value);
-  }
-}
 
 void certificate_details(const X509* certificate, SignatureVerification& result) {
   const X509_NAME* subject = X509_get_subject_name(certificate);

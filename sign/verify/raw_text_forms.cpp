@@ -5,8 +5,9 @@ namespace {
 
 constexpr std::string_view kDsigDeclaration = " xmlns=\"http://www.w3.org/2000/09/xmldsig#\"";
 
-bool is_terminator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
-bool ends_close_name(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '>'; }
+bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool is_terminator(char c) { return is_blank(c) || c == '/' || c == '>'; }
+bool ends_close_name(char c) { return is_blank(c) || c == '>'; }
 
 std::size_t find_terminator(std::string_view text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i)
@@ -57,20 +58,6 @@ std::optional<std::size_t> element_end(std::string_view text, std::size_t open, 
   return std::nullopt;
 }
 
-// The value of the Id attribute of a start tag ("Id=" after white space, then a quoted value).
-std::optional<std::string_view> start_tag_id(std::string_view start_tag) {
-  std::size_t at = 0;
-  while ((at = start_tag.find("Id=", at)) != std::string_view::npos && !(at > 0 && is_terminator(start_tag[at - 1]) &&
-                                                                          start_tag[at - 1] != '/' && start_tag[at - 1] != '>'))
-    ++at;
-  if (at == std::string_view::npos || at + 3 >= start_tag.size()) return std::nullopt;
-  const char quote = start_tag[at + 3];
-  if (quote != '"' && quote != '\'') return std::nullopt;
-  const std::size_t close = start_tag.find(quote, at + 4);
-  if (close == std::string_view::npos) return std::nullopt;
-  return start_tag.substr(at + 4, close - at - 4);
-}
-
 template <typename Accept>
 std::optional<std::string> find_element(std::string_view text, std::string_view local_name, Accept accept) {
   std::size_t at = 0;
@@ -109,7 +96,21 @@ std::optional<std::string> extract_raw_element(std::string_view text, std::strin
 
 std::optional<std::string> extract_raw_element_with_id(std::string_view text, std::string_view local_name,
                                                        std::string_view id) {
-  return find_element(text, local_name, [&](std::string_view start_tag) { return start_tag_id(start_tag) == id; });
+  return find_element(text, local_name, [&](std::string_view start_tag) {
+    return start_tag_id(start_tag, IdMatch::attribute_name) == id;
+  });
+}
+
+std::optional<std::string_view> start_tag_id(std::string_view start_tag, IdMatch match) {
+  std::size_t at = start_tag.find("Id=");
+  if (match == IdMatch::attribute_name)
+    while (at != std::string_view::npos && !(at > 0 && is_blank(start_tag[at - 1]))) at = start_tag.find("Id=", at + 1);
+  if (at == std::string_view::npos || at + 3 >= start_tag.size()) return std::nullopt;
+  const char quote = start_tag[at + 3];
+  if (quote != '"' && quote != '\'') return std::nullopt;
+  const std::size_t close = start_tag.find(quote, at + 4);
+  if (close == std::string_view::npos) return std::nullopt;
+  return start_tag.substr(at + 4, close - at - 4);
 }
 
 std::string insert_dsig_namespace(const std::string& element) {

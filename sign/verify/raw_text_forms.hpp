@@ -17,6 +17,12 @@ std::optional<std::string> extract_raw_element(std::string_view text, std::strin
 std::optional<std::string> extract_raw_element_with_id(std::string_view text, std::string_view local_name,
                                                        std::string_view id);
 
+// Where "Id=" may stand in a start tag: its first occurrence anywhere, or only after white space.
+enum class IdMatch { first_occurrence, attribute_name };
+// The text between the quotes (either kind) right after that "Id=", or nothing when there is no such
+// "Id=", no quote right after it or no closing quote.
+std::optional<std::string_view> start_tag_id(std::string_view start_tag, IdMatch match);
+
 // The text as written, with the XML-DSig default namespace inserted, with empty-element tags expanded,
 // and with both: one to four texts, in that order, without repeats.
 std::vector<std::string> candidate_serialisations(const std::string& element);

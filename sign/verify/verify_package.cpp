@@ -1,5 +1,6 @@
 #include "sign/verify/verify_package.hpp"
 
+#include "core/dwfx/package_names.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
@@ -73,10 +74,8 @@ std::string normalised(std::string_view path) {
 
 // The certificate part the signature part's relationships name, when it can be found and read.
 std::optional<std::vector<std::uint8_t>> package_certificate(PackageArchive& archive, const std::string& signature_part) {
-  const std::size_t slash = signature_part.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : signature_part.substr(0, slash);
-  const std::string file = signature_part.substr(slash == std::string::npos ? 0 : slash + 1);
-  const auto rels_index = archive.find(directory + "/_rels/" + file + ".rels");
+  const std::string directory(dwfx::folder_of(signature_part));
+  const auto rels_index = archive.find(directory + "/_rels/" + std::string(dwfx::file_name_of(signature_part)) + ".rels");
   if (!rels_index) return std::nullopt;
   auto rels = archive.read(*rels_index, kMaxPackageXmlBytes);
   if (!rels || !is_valid_utf8(text_of(*rels))) return std::nullopt;
@@ -115,7 +114,7 @@ Result<std::vector<SignatureVerification>, SignError> verify_package_signatures(
   for (std::size_t i = 0; i < archive->size(); ++i) {
     const std::string& name = archive->name(i);
     if (name.find("xml-signature/") == std::string::npos || !name.ends_with(".psdsxs")) continue;
-    const std::string file_name = name.substr(name.rfind('/') + 1);
+    const std::string file_name(dwfx::file_name_of(name));
     auto bytes = archive->read(i, kMaxSignaturePartBytes);
     if (!bytes) {
       results.push_back(unreadable(file_name, bytes.error().detail()));

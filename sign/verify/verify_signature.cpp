@@ -29,13 +29,7 @@ std::string signature_id_of(std::string_view document) {
   const auto signature = extract_raw_element(document, "Signature");
   if (!signature) return "<sem-id>";
   const std::string_view start_tag = std::string_view(*signature).substr(0, signature->find('>'));
-  const std::size_t at = start_tag.find("Id=");
-  if (at == std::string_view::npos || at + 3 >= start_tag.size()) return "<sem-id>";
-  const char quote = start_tag[at + 3];
-  if (quote != '"' && quote != '\'') return "<sem-id>";
-  const std::size_t close = start_tag.find(quote, at + 4);
-  if (close == std::string_view::npos) return "<sem-id>";
-  return std::string(start_tag.substr(at + 4, close - at - 4));
+  return std::string(start_tag_id(start_tag, IdMatch::first_occurrence).value_or("<sem-id>"));
 }
 
 std::string algorithm_label(const std::string& method, bool& legacy) {

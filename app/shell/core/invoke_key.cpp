@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/shell/core/z85.hpp"
+#include "core/support/hex_text.hpp"
 
 namespace tavro::shell {
 
@@ -38,13 +39,7 @@ Result<std::string, std::string> make_invoke_key() {
 Result<std::string, std::string> make_url_secret() {
   auto bytes = random_bytes();
   if (!bytes) return fail(bytes.error());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string secret;
-  for (std::uint8_t byte : *bytes) {
-    secret += kHex[byte >> 4];
-    secret += kHex[byte & 15];
-  }
-  return secret;
+  return hex_text(*bytes, HexCase::Lower);
 }
 
 bool invoke_key_matches(const std::string& expected, const std::string& given) {
