@@ -32,6 +32,7 @@ if(NOT TAVRO_QPDF_JSON_HEADER_COMPILES)
   string(SUBSTRING "${header}" ${after_start} -1 after)
   set(compat_dir "${CMAKE_CURRENT_BINARY_DIR}/qpdf-compat")
   # Rewritten only when it differs, so configuring again rebuilds nothing.
+  file(MAKE_DIRECTORY "${compat_dir}/qpdf")
   file(WRITE "${compat_dir}/JSON.hh.new" "${before}    struct JSON_array;\n${between}\n${array}${after}")
   file(COPY_FILE "${compat_dir}/JSON.hh.new" "${compat_dir}/qpdf/JSON.hh" ONLY_IF_DIFFERENT)
   target_include_directories(tavro_pdf_reader BEFORE PUBLIC "${compat_dir}")
