@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -183,7 +184,7 @@ TEST_F(ShellIpc, ShellOpenHandsOnlyAllowedAddressesToTheSystem) {
 TEST_F(ShellIpc, OpenPathOpensOnlyPrintFiles) {
   const auto temp = std::filesystem::temp_directory_path();
   const auto folder = app::print_folder_path(temp);
-  std::filesystem::create_directories(folder);
+  ::mkdir(folder.c_str(), 0700);  // as the back-end makes it, which refuses a folder others may read
   const std::string stem = "tavro_print_" + std::to_string(getpid());
   const std::string print = (folder / (stem + "123.pdf")).string();
   const std::string second = (folder / (stem + "123_1.pdf")).string();
