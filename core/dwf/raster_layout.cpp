@@ -41,7 +41,8 @@ void layout_page_images(Page& sheet, double width, double height) {
   const double sx = sheet.width > 0 ? width / sheet.width : 1;
   const double sy = sheet.height > 0 ? height / sheet.height : 1;
   std::size_t image_count = 0;
-  for (auto& primitive : sheet.primitives) {
+  std::vector<Primitive>& primitives = sheet.primitives.edit();
+  for (auto& primitive : primitives) {
     if (auto* text = std::get_if<Text>(&primitive)) {
       text->x *= sx;
       text->y *= sy;
@@ -53,7 +54,7 @@ void layout_page_images(Page& sheet, double width, double height) {
   sheet.width = width;
   sheet.height = height;
   std::size_t index = 0;
-  for (auto& primitive : sheet.primitives) {
+  for (auto& primitive : primitives) {
     auto* image = std::get_if<Image>(&primitive);
     if (image == nullptr) continue;
     const ImageBox box = band_placement(index++, image_count, width, height, resource_aspect(sheet, image->name));

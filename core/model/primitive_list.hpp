@@ -14,15 +14,14 @@ namespace tavro {
 // copies of a document hold their primitives once. Reading never copies; any change to a list whose
 // store is shared first gives the list a store of its own, so no other list sees it. A reference or
 // iterator a change returned may change the list only until the list is next copied.
-// Unlike a vector's, the non-const accessors (begin, operator[], ...) are changes: another thread
-// must not use the same list meanwhile. Different lists, copies included, may be used on different
-// threads at once.
+// Reading goes through the const accessors alone, so reading a list never copies it, on any thread;
+// changes go through edit() and the few adders below, and another thread must not use the same list
+// meanwhile. Different lists, copies included, may be used on different threads at once.
 class PrimitiveList {
  public:
   using value_type = Primitive;
   using size_type = std::size_t;
   using const_iterator = std::vector<Primitive>::const_iterator;
-  using iterator = std::vector<Primitive>::iterator;
 
   PrimitiveList() = default;
   PrimitiveList(std::vector<Primitive> primitives);
@@ -44,12 +43,6 @@ class PrimitiveList {
 
   // The list's own vector, to change.
   std::vector<Primitive>& edit();
-  iterator begin() { return edit().begin(); }
-  iterator end() { return edit().end(); }
-  Primitive& operator[](std::size_t index) { return edit()[index]; }
-  Primitive& at(std::size_t index) { return edit().at(index); }
-  Primitive& front() { return edit().front(); }
-  Primitive& back() { return edit().back(); }
   void push_back(Primitive primitive) { edit().push_back(std::move(primitive)); }
   template <typename... Args>
   Primitive& emplace_back(Args&&... args) {

@@ -104,7 +104,7 @@ TEST(Document, CloneIsIndependentButSharesResourceBytes) {
   Document clone = source;
   EXPECT_EQ(clone, source);
   clone.pages[0].name = "B";
-  std::get<Group>(clone.pages[0].primitives[0]).children.clear();
+  std::get<Group>(clone.pages[0].primitives.edit()[0]).children.clear();
   EXPECT_EQ(source.pages[0].name, "A");
   EXPECT_EQ(std::get<Group>(source.pages[0].primitives[0]).children.size(), 1u);
   EXPECT_TRUE(clone.pages[0].resources[0].data.shares_with(source.pages[0].resources[0].data));
@@ -120,7 +120,7 @@ TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
   EXPECT_EQ(std::get<Text>(read[1]).text, "b");
   EXPECT_EQ(read.data(), stored) << "reading never copies";
 
-  std::get<Text>(second[0]).text = "z";
+  std::get<Text>(second.edit()[0]).text = "z";
   second.push_back(text("c"));
   EXPECT_FALSE(second.shares_with(first));
   EXPECT_EQ(first.data(), stored) << "the list that did not change keeps the store";
