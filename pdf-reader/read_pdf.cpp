@@ -76,7 +76,10 @@ Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t ind
   for (auto& [layer, primitives] : interpreter.layer_primitives()) {
     if (layer < page.layers.size()) page.layers[layer].primitives = std::move(primitives);
   }
-  page.primitives = std::move(interpreter.primitives());
+  std::vector<Primitive>& drawn = interpreter.primitives();
+  // The list was sized from an upper bound; a page that drew far fewer gives the spare room back.
+  if (drawn.capacity() > 2 * drawn.size()) drawn.shrink_to_fit();
+  page.primitives = std::move(drawn);
   page.resources = std::move(interpreter.page_resources());
   page.width = frame.width;
   page.height = frame.height;

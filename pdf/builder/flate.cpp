@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <array>
-
 namespace tavro::pdf {
 namespace {
 
@@ -34,58 +32,6 @@ std::optional<std::string> flate_compress(std::initializer_list<std::string_view
   if (status != Z_STREAM_END) return std::nullopt;
   out.resize(size);
   return out;
-}
-
-struct FlateStream::State {
-  z_stream stream{};
-  bool ok = false;
-  std::string out;
-
-  // Runs deflate over the pending input with that flush mode, collecting the output.
-  bool pump(int flush) {
-    std::array<Bytef, 1 << 16> chunk;
-    int status = Z_OK;
-    do {
-      stream.next_out = chunk.data();
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) return false;
-      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream.avail_out);
-    } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-    return true;
-  }
-};
-
-FlateStream::FlateStream() : state_(std::make_unique<State>()) {
-  state_->ok = deflateInit(&state_->stream, kCompressionLevel) == Z_OK;
-}
-
-FlateStream::~FlateStream() {
-  if (state_->ok) deflateEnd(&state_->stream);
-}
-
-bool FlateStream::append(std::string_view piece) {
-  if (!state_->ok) return false;
-  state_->stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-  state_->stream.avail_in = static_cast<uInt>(piece.size());
-  try {
-    state_->ok = state_->pump(Z_NO_FLUSH);
-  } catch (const std::bad_alloc&) {
-    state_->ok = false;
-  }
-  return state_->ok;
-}
-
-std::optional<std::string> FlateStream::finish() {
-  if (!state_->ok) return std::nullopt;
-  state_->stream.avail_in = 0;
-  try {
-    state_->ok = state_->pump(Z_FINISH);
-  } catch (const std::bad_alloc&) {
-    state_->ok = false;
-  }
-  if (!state_->ok) return std::nullopt;
-  return std::move(state_->out);
 }
 
 }  // namespace tavro::pdf

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "pdf/raster/row_deflate.hpp"
@@ -69,8 +70,15 @@ Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle&
   cairo_translate(cr.get(), -double(x0), -double(y0));
   cairo_scale(cr.get(), scale, scale);
   GError* error = nullptr;
-  if (!rsvg_handle_render_document(handle, cr.get(), &viewport, &error))
-    return fail(RasterFailure{RasterFailure::Kind::Svg, take_message(error)});
+  {
+    // Sheets are rasterised on several threads; cairo's FreeType glyph loading under librsvg is not
+    // known to be safe with text drawn on several at once, so drawing goes one tile at a time (row
+    // filtering and compression stay parallel).
+    static std::mutex drawing;
+    const std::lock_guard lock(drawing);
+    if (!rsvg_handle_render_document(handle, cr.get(), &viewport, &error))
+      return fail(RasterFailure{RasterFailure::Kind::Svg, take_message(error)});
+  }
   cairo_surface_flush(surface.get());
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(surface_failure(cairo_status(cr.get())));
   return Unit{};
