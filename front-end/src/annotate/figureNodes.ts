@@ -7,7 +7,7 @@ const svgNs = 'http://www.w3.org/2000/svg';
 
 type Attributes = Record<string, string | number | null | undefined>;
 
-function add(parent: Element, tag: string, className: string, attributes: Attributes): SVGElement {
+function add(parent: ParentNode, tag: string, className: string, attributes: Attributes): SVGElement {
   const element = document.createElementNS(svgNs, tag);
   if (className !== '') element.setAttribute('class', className);
   for (const [name, value] of Object.entries(attributes)) {
@@ -19,11 +19,15 @@ function add(parent: Element, tag: string, className: string, attributes: Attrib
 
 /**
  * Replaces what `group` draws by `figure`, at mark scale g, in the layer's order: highlight, hit
- * area, strokes, heads, note, handles, labels. The tooltip the layer puts in the group is kept.
+ * area, strokes, heads, note, handles, labels. The tooltip the layer puts in the group is kept, with
+ * the figure's text of now (a vertex drag changes it under the pointer).
  */
 export function drawFigureNodes(group: SVGGElement, figure: LayerFigure, g: number): void {
-  for (const child of Array.from(group.children)) if (child.localName !== 'title') child.remove();
-  const parts = document.createDocumentFragment() as unknown as Element;
+  for (const child of Array.from(group.children)) {
+    if (child.localName !== 'title') child.remove();
+    else if (child.textContent !== figure.tooltip) child.textContent = figure.tooltip;
+  }
+  const parts = document.createDocumentFragment();
   if (figure.highlight) add(parts, 'path', 'highlight', { d: figure.highlight, 'stroke-width': layerSizes.highlightWidth / g });
   if (figure.hit) add(parts, 'path', 'hit', { d: figure.hit.d, fill: figure.hit.fill, 'stroke-width': layerSizes.hitWidth / g, 'data-press': 'figure' });
   for (const stroke of figure.strokes) {

@@ -55,10 +55,12 @@ function textsOf(record: AnnotationRecord): string[] {
 }
 
 function textReach(record: AnnotationRecord): number {
-  const lines = textsOf(record).flatMap((t) => t.split('\n'));
+  // Each text stands at its own anchor: the reach is the widest line and the tallest single text.
+  const texts = textsOf(record).map((t) => t.split('\n'));
   // "A = " and "P = " prefixes included.
-  const longest = lines.reduce((n, line) => Math.max(n, line.length + 4), 0);
-  return longest * largestFont * charWidthShare + lines.length * largestFont * noteLineHeight;
+  const longest = texts.flat().reduce((n, line) => Math.max(n, line.length + 4), 0);
+  const tallest = texts.reduce((n, lines) => Math.max(n, lines.length), 0);
+  return longest * largestFont * charWidthShare + tallest * largestFont * noteLineHeight;
 }
 
 function computeBounds(record: AnnotationRecord): FigureBounds | null {

@@ -8,7 +8,7 @@ import { compareState } from '../compare/compareState';
 /** Fetches the shown sheet's layers whenever the document, the sheet or the sheet order changes. */
 export function startLayerRefresh(): () => void {
   let latest = 0;
-  return followShownSheet(
+  const stop = followShownSheet(
     () => void ++latest,
     async ({ loaded, docId, page }) => {
       if (!loaded || !docId) return;
@@ -18,6 +18,11 @@ export function startLayerRefresh(): () => void {
       if (request === latest) layers.set(result.success ? (result.data ?? []) : []);
     },
   );
+  // An answer still on its way when the rule stops is dropped.
+  return () => {
+    latest++;
+    stop();
+  };
 }
 
 /** While comparing, the sheets tab is shown; the tab open before comes back afterwards. */

@@ -80,6 +80,17 @@ describe.skipIf(!loopbackHostBuilt())('measuring', () => {
     expect(await banner().count()).toBe(1);
     await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     expect(await dialog.locator('#cal-scale').inputValue()).toBe('100');
+    // A press in a field released beside the dialog keeps it open; a click beside it closes it.
+    const field = (await dialog.locator('#cal-scale').boundingBox())!;
+    await page.mouse.move(field.x + 5, field.y + field.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(3, 3);
+    await page.mouse.up();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await dialog.count()).toBe(1);
+    await page.mouse.click(3, 3);
+    await dialog.waitFor({ state: 'detached' });
+    await banner().getByRole('button', { name: 'Calibrar agora' }).click();
     await dialog.getByRole('button', { name: '1:50', exact: true }).click();
     await dialog.getByRole('button', { name: 'Aplicar' }).click();
     await banner().waitFor({ state: 'detached' });

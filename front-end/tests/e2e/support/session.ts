@@ -3,7 +3,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect } from 'vitest';
 import { launchChromium, openContext, type OpenBrowser } from './browser';
 import { buildDir, LoopbackHost } from './loopbackHost';
 import { realFile } from './realFiles';
@@ -75,8 +75,8 @@ function recordNotices(): void {
     for (const change of changes) {
       for (const node of change.addedNodes) {
         if (!(node instanceof Element)) continue;
-        if (node.matches('.notification')) seen.push(node);
-        seen.push(...node.querySelectorAll('.notification'));
+        const notices = [...(node.matches('.notification') ? [node] : []), ...node.querySelectorAll('.notification')];
+        for (const notice of notices) if (!seen.includes(notice)) seen.push(notice);
       }
     }
   }).observe(document, { childList: true, subtree: true });
@@ -142,20 +142,19 @@ export async function openApp(session: Session): Promise<void> {
 
 /**
  * Opens a drawing through the toolbar's open dialog (the welcome screen's button before any document is
- * open) and waits for its "Ficheiro aberto" notice; answers the back-end's document id. Earlier notices are
- * closed first, so one expiring meanwhile cannot hide the new one.
+ * open) and waits until a new "Ficheiro aberto" notice has been shown; answers the back-end's document id.
  */
 export async function openByDialog(session: Session, path: string): Promise<string> {
   const { page } = session;
-  const opened = page.locator('.notification.success', { hasText: 'Ficheiro aberto' });
-  for (const close of await opened.locator('button.close').all()) await close.click().catch(() => undefined);
-  await opened.first().waitFor({ state: 'detached' });
+  const before = (await noticesShown(page)).length;
   await session.host.scriptDialogs(path);
   const answered = page.waitForResponse((r) => r.url().endsWith('/__ipc/open_file'));
   const opener = page.locator('.open-button');
   await ((await opener.count()) > 0 ? opener.click() : page.getByRole('button', { name: 'Abrir', exact: true }).first().click());
   const info = (await (await answered).json()) as { id: string };
-  await opened.first().waitFor();
+  await expect
+    .poll(async () => (await noticesShown(page)).slice(before).some((n) => n.type === 'success' && n.title === 'Ficheiro aberto'))
+    .toBe(true);
   return info.id;
 }
 
