@@ -75,11 +75,41 @@ std::optional<Bytes> entry_list_of_zip(Bytes zip) {
   return fuzz::write_entry_list(entries);
 }
 
-// Adds a package to the loader corpus of its extension and to the structure-aware one.
+// The targets of the outputs, which read their model from a PDF or a DWFx entry list.
+const char* const kOutputTargets[] = {"pdf_writer", "raster_export", "dwfx_writer"};
+
+// The first fixed pages of the zip, for the XAML target: further pages of one package add little.
+void add_fixed_pages(Corpora& corpora, const std::string& name, const Bytes& zip) {
+  constexpr std::size_t kPagesPerPackage = 4;
+  auto archive = ZipArchive::open_bytes(zip);
+  if (!archive) return;
+  std::size_t added = 0;
+  for (std::size_t i = 0; i < archive->size() && added < kPagesPerPackage; ++i) {
+    if (!ascii_lower(archive->name(i)).ends_with(".fpage")) continue;
+    ++added;
+    if (auto page = archive->read(i)) corpora.add("xaml_elements", name + "-page-" + std::to_string(i), *page);
+  }
+}
+
+// Adds a package to the loader corpus of its extension, to the zip layer's, to the structure-aware one
+// (and the outputs', for a DWFx) and its fixed pages to the XAML target's.
 void add_package(Corpora& corpora, const std::string& loader, const std::string& entries, const std::string& name,
                  const Bytes& zip) {
   corpora.add(loader, name, zip);
-  if (auto list = entry_list_of_zip(zip)) corpora.add(entries, name, *list);
+  corpora.add("zip_archive", name, zip);
+  auto list = entry_list_of_zip(zip);
+  if (!list) return;
+  corpora.add(entries, name, *list);
+  if (entries != "dwfx_entries") return;
+  for (const char* target : kOutputTargets) corpora.add(target, name, *list);
+  add_fixed_pages(corpora, name, zip);
+}
+
+// Adds a PDF to the import, annotation and output corpora.
+void add_pdf(Corpora& corpora, const std::string& name, const Bytes& pdf) {
+  corpora.add("pdf_import", name, pdf);
+  corpora.add("pdf_annotations", name, pdf);
+  for (const char* target : kOutputTargets) corpora.add(target, name, pdf);
 }
 
 Bytes w2d_sheet() {
@@ -147,6 +177,10 @@ void generated_dwfx(Corpora& corpora) {
   const Bytes package = builder.build();
   add_package(corpora, "open_dwfx", "dwfx_entries", "generated-page", package);
   corpora.add("open_xps", "generated-page", package);
+  corpora.add("xaml_elements", "generated-body",
+              "<FixedPage Width=\"420\" Height=\"297\"><FixedPage.Resources><ResourceDictionary>"
+              "<SolidColorBrush x:Key=\"Red\" Color=\"#FFFF0000\"/></ResourceDictionary></FixedPage.Resources>" +
+                  body + "<Path Data=\"M0,0 L5,5\" Stroke=\"{StaticResource Red}\"/></FixedPage>");
   add_package(corpora, "open_dwfx", "dwfx_entries", "generated-layered", fixtures::layered_dwfx_package());
   add_package(corpora, "open_dwfx", "dwfx_entries", "generated-sheet-set",
               fixtures::sheet_set_dwfx_package({{"Planta", 420, 297, body}, {"Alçado", 297, 210, body}}));
@@ -234,13 +268,23 @@ void generated_pdf(Corpora& corpora) {
   const auto pdf = fixtures::pdf_with_pages(
       builder, {"/Contents " + fixtures::pdf_ref(stream) + " " + resources + " /Rotate 90 " + annotations},
       "/MediaBox [0 0 612 792]", "/OCProperties << /OCGs " + layers + " /D << /OFF " + layers + " >> >>");
-  corpora.add("pdf_import", "generated-operators", pdf);
+  add_pdf(corpora, "generated-operators", pdf);
   const Bytes sheet_set = fixtures::pdf_sheet_set(2);
-  corpora.add("pdf_import", "generated-sheet-set", sheet_set);
-  corpora.add("pdf_import", "generated-object-streams", rewritten_pdf(sheet_set, false));
-  corpora.add("pdf_import", "generated-encrypted", rewritten_pdf(pdf, true));
-  corpora.add("pdf_import", "generated-image-sheets", fixtures::pdf_image_sheets(1));
-  corpora.add("pdf_import", "generated-text-pages", fixtures::pdf_text_pages(1));
+  add_pdf(corpora, "generated-sheet-set", sheet_set);
+  add_pdf(corpora, "generated-object-streams", rewritten_pdf(sheet_set, false));
+  add_pdf(corpora, "generated-encrypted", rewritten_pdf(pdf, true));
+  add_pdf(corpora, "generated-image-sheets", fixtures::pdf_image_sheets(1));
+  add_pdf(corpora, "generated-text-pages", fixtures::pdf_text_pages(1));
+
+  // A 200-inch sheet whose text is tiny under a large matrix: the raster export's font sizes at their extreme.
+  fixtures::PdfFileBuilder long_sheet;
+  const int tiny_text = long_sheet.add_stream("", "q 3000 0 0 3000 0 0 cm BT /F1 0.1 Tf 0.1 0.1 Td (Corte) Tj ET Q");
+  const int helvetica = long_sheet.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  add_pdf(corpora, "generated-200-inch-sheet",
+          fixtures::pdf_with_pages(long_sheet,
+                                   {"/Contents " + fixtures::pdf_ref(tiny_text) + " /Resources << /Font << /F1 " +
+                                    fixtures::pdf_ref(helvetica) + " >> >>"},
+                                   "/MediaBox [0 0 14400 720]", ""));
 }
 
 Bytes read_file(const fs::path& path) {
@@ -267,6 +311,59 @@ void generated_signatures(Corpora& corpora) {
   }
 }
 
+// Call scripts of the command target, one call a line, over the drawings of its folder ("#0" is the
+// first document the script opened).
+void generated_calls(Corpora& corpora) {
+  const std::pair<const char*, const char*> scripts[] = {
+      {"view",
+       R"({"cmd":"open_file","args":{"path":"layers.dwfx"}}
+{"cmd":"get_document_info","args":{"docId":"#0"}}
+{"cmd":"get_page_svg","args":{"docId":"#0","pageIndex":0}}
+{"cmd":"get_page_geometry_bin","args":{"docId":"#0","pageIndex":0,"tolerance":0.5}}
+{"cmd":"get_layers","args":{"docId":"#0","pageIndex":0}}
+{"cmd":"set_layer_visibility","args":{"docId":"#0","pageIndex":0,"layerName":"Walls","visible":false}}
+{"cmd":"get_page_geometry","args":{"docId":"#0","pageIndex":0,"tolerance":0}}
+{"cmd":"get_page_texts","args":{"docId":"#0"}})"},
+      {"edit",
+       R"({"cmd":"open_file","args":{"path":"sheets.pdf"}}
+{"cmd":"rename_page","args":{"docId":"#0","pageIndex":1,"newName":"Alçado"}}
+{"cmd":"reorder_pages","args":{"docId":"#0","from":0,"to":1}}
+{"cmd":"append_pages_from_file","args":{"docId":"#0","path":"layers.dwfx"}}
+{"cmd":"merge_documents","args":{"docIds":["#0","#0"]}}
+{"cmd":"remove_page","args":{"docId":"#0","index":0}}
+{"cmd":"get_page_names","args":{"docId":"#0"}})"},
+      {"measure",
+       R"({"cmd":"open_file","args":{"path":"layers.dwfx"}}
+{"cmd":"measure_distance","args":{"docId":"#0","pageIndex":0,"x1":0,"y1":0,"x2":100,"y2":50}}
+{"cmd":"measure_area","args":{"docId":"#0","pageIndex":0,"points":[[0,0],[10,0],[10,10]]}}
+{"cmd":"get_page_scale_factor","args":{"docId":"#0","pageIndex":0}})"},
+      {"outputs",
+       R"({"cmd":"open_file","args":{"path":"sheets.pdf"}}
+{"cmd":"export_pdf","args":{"docId":"#0","outputPath":"vector.pdf","pageIndices":[0],"annotations":[{"id":"a","mode":"distance","pageIndex":0,"points":[{"x":0,"y":0},{"x":9,"y":9}]}]}}
+{"cmd":"export_pdf","args":{"docId":"#0","outputPath":"raster.pdf","vectorial":false,"dpi":72,"exportId":"e"}}
+{"cmd":"cancel_export","args":{"exportId":"e"}}
+{"cmd":"save_as_pdf","args":{"docId":"#0","outputPath":"saved.pdf"}}
+{"cmd":"save_as_dwfx","args":{"docId":"#0","outputPath":"saved.dwfx"}}
+{"cmd":"open_file","args":{"path":"saved.dwfx"}}
+{"cmd":"print_document","args":{"docId":"#1"}})"},
+      {"files",
+       R"({"cmd":"convert_to_dwfx","args":{"inputPath":"layers.dwfx","outputPath":"converted.dwfx"}}
+{"cmd":"scan_folder_for_documents","args":{"folderPath":""}}
+{"cmd":"verify_signatures","args":{"filePath":"signable.dwfx"}}
+{"cmd":"cmd_compare_get_pages_svg","args":{"docAPath":"layers.dwfx","sheetAIdx":0,"docBPath":"converted.dwfx","sheetBIdx":0}}
+{"cmd":"cmd_compare_get_pages_geometry","args":{"docAPath":"layers.dwfx","sheetAIdx":0,"docBPath":"sheets.pdf","sheetBIdx":1,"tolerance":0.5}}
+{"cmd":"cmd_compare_get_two_documents","args":{"docAPath":"sheets.pdf","docBPath":"layers.dwfx"}}
+{"cmd":"cmd_compare_get_document_pairs","args":{"docAPath":"sheets.pdf","docBPath":"layers.dwfx"}})"},
+      {"signatures",
+       R"({"cmd":"open_file","args":{"path":"signable.dwfx"}}
+{"cmd":"get_signatures","args":{"docId":"#0"}}
+{"cmd":"get_signature_info","args":{"docId":"#0"}}
+{"cmd":"open_new_window"}
+{"cmd":"no_such_command","args":{}})"}};
+  for (const auto& [name, script] : scripts)
+    corpora.add("dispatch", std::string("generated-") + name, std::string(script));
+}
+
 // A drawing from disk, in every corpus its kind belongs to.
 void add_file(Corpora& corpora, const fs::path& path) {
   const std::string extension = ascii_lower(path.extension().string());
@@ -274,13 +371,14 @@ void add_file(Corpora& corpora, const fs::path& path) {
   const Bytes bytes = read_file(path);
   if (extension == ".dwf") {
     corpora.add("open_dwf", name, bytes);
+    corpora.add("zip_archive", name, bytes);
     if (auto list = entry_list_of_zip(bytes)) corpora.add("dwf_package", name, *list);
   } else if (extension == ".dwfx") {
     add_package(corpora, "open_dwfx", "dwfx_entries", name, bytes);
   } else if (extension == ".xps" || extension == ".oxps") {
     add_package(corpora, "open_xps", "dwfx_entries", name, bytes);
   } else if (extension == ".pdf") {
-    corpora.add("pdf_import", name, bytes);
+    add_pdf(corpora, name, bytes);
   }
 }
 
@@ -298,6 +396,7 @@ int main(int argc, char** argv) {
   generated_annotations(corpora);
   generated_signatures(corpora);
   generated_pdf(corpora);
+  generated_calls(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }

@@ -5,10 +5,12 @@
 
 #include "core/loader/open_drawing.hpp"
 #include "fuzz/harness/check_outputs.hpp"
+#include "fuzz/harness/fuzz_limits.hpp"
 #include "fuzz/harness/scratch_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = tavro::fuzz::write_scratch_file(data, size, TAVRO_FUZZ_EXTENSION);
-  if (const auto document = tavro::open_drawing(path)) tavro::fuzz::check_document_outputs(*document);
+  if (const auto document = tavro::open_drawing(path, tavro::fuzz::kReadLimits))
+    tavro::fuzz::check_document_outputs(*document);
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "fuzz/harness/check_outputs.hpp"
+#include "fuzz/harness/fuzz_limits.hpp"
 #include "pdf-reader/read_pdf.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (const auto document = tavro::read_pdf({data, size}, "fuzz")) tavro::fuzz::check_document_outputs(*document);
+  if (const auto document = tavro::read_pdf({data, size}, "fuzz", tavro::fuzz::kPdfWorkBudget))
+    tavro::fuzz::check_document_outputs(*document);
   return 0;
 }

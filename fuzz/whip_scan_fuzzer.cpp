@@ -6,6 +6,7 @@
 
 #include "core/dwf/legacy_document.hpp"
 #include "fuzz/harness/check_outputs.hpp"
+#include "fuzz/harness/fuzz_limits.hpp"
 #include "fuzz/harness/entry_list.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.bytes(name);
     file.zlib_stream(content);
   }
-  if (const auto document = tavro::dwf::read_legacy_dwf(file.data())) tavro::fuzz::check_document_outputs(*document);
+  if (const auto document = tavro::dwf::read_legacy_dwf(file.data(), tavro::fuzz::kReadLimits))
+    tavro::fuzz::check_document_outputs(*document);
   return 0;
 }

@@ -58,9 +58,10 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
 }
 
 Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t index, std::string_view title,
-               const OptionalContent& content, ImageConversions& images, FontLoads& fonts) {
+               const OptionalContent& content, ImageConversions& images, FontLoads& fonts,
+               const WorkBudget& budget) {
   const PageFrame frame = page_frame(source.box);
-  ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame));
+  ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame), budget);
   interpreter.share_image_conversions(images);
   interpreter.share_font_loads(fonts);
   interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
@@ -104,7 +105,8 @@ void add_annotations(std::vector<AnnotationEntry> entries, std::size_t page_inde
 
 }  // namespace
 
-Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title) {
+Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title,
+                                        const WorkBudget& budget) {
   auto file = PdfFile::load(data);
   if (!file) {
     if (file.error().kind == LoadFailure::Kind::NeedsPassword) {
@@ -133,7 +135,7 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   FontLoads fonts;          // likewise one load per font object
   for (std::size_t i = 0; i < page_count; ++i) {
     PdfPageSource& source = (*sources)[i];
-    document.pages.push_back(make_page(*file, source, i, title, *content, images, fonts));
+    document.pages.push_back(make_page(*file, source, i, title, *content, images, fonts, budget));
     add_annotations(std::move(source.annotations), i, annotation_ids, document.annotations);
     file->forget_warnings();
   }

@@ -6,6 +6,7 @@
 
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
+#include "pdf-reader/content_stream/work_budget.hpp"
 #include "pdf-reader/pdf_read_error.hpp"
 
 namespace tavro {
@@ -13,6 +14,8 @@ namespace tavro {
 // Reads a whole PDF file into a document titled title, with source format Pdf: one sheet per page of
 // the page tree, every optional-content group as a layer of every sheet, and the pages' markup
 // annotations. Only the file itself, its catalog, its optional content and its page-tree root can fail.
-Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title);
+// Each page is drawn within budget.
+Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title,
+                                        const pdf_reader::WorkBudget& budget = {});
 
 }  // namespace tavro

@@ -59,14 +59,14 @@ bool parse_dwf_version(std::string_view version) {
   return ec == std::errc() && end == text.data() + text.size() && major < kFirstPackageVersion;
 }
 
-Result<Document, CoreError> read_legacy_dwf(std::span<const std::uint8_t> data) {
+Result<Document, CoreError> read_legacy_dwf(std::span<const std::uint8_t> data, const ReadLimits& limits) {
   auto header = check_whip_header(data);
   if (!header) return fail(std::move(header).error());
   if (!parse_dwf_version(header->version)) {
     return fail(CoreError::unsupported("Versão DWF Whip! '" + header->version +
                                        "' não reconhecida (esperada V00.xx ou V05.xx)"));
   }
-  auto scan = scan_legacy_whip(data);
+  auto scan = scan_legacy_whip(data, {.retained = limits.sheet_bytes, .inflate_work = limits.document_bytes});
   if (!scan) return fail(std::move(scan).error());
   Document document;
   document.metadata = legacy_metadata(*scan);

@@ -182,13 +182,13 @@ void sheets_from_entries(ZipArchive& archive, ContentBudget& budget, std::vector
   }
 }
 
-Result<Document, CoreError> read_package(const std::filesystem::path& path) {
-  auto archive = ZipArchive::open_file(path);
+Result<Document, CoreError> read_package(const std::filesystem::path& path, const ReadLimits& limits) {
+  auto archive = ZipArchive::open_file(path, limits.zip);
   if (!archive) return fail(std::move(archive).error());
   const DwfManifest manifest = parse_dwf_manifest(manifest_text(*archive));
   Document document;
   document.metadata = read_dwf_properties(manifest.properties);
-  ContentBudget budget;
+  ContentBudget budget = limits.content_budget();
   sheets_from_sections(*archive, manifest, budget, document.pages);
   if (document.pages.empty()) sheets_from_entries(*archive, budget, document.pages);
   if (document.pages.empty()) {
@@ -201,10 +201,10 @@ Result<Document, CoreError> read_package(const std::filesystem::path& path) {
   return document;
 }
 
-Result<Document, CoreError> read_legacy_file(std::FILE* file) {
+Result<Document, CoreError> read_legacy_file(std::FILE* file, const ReadLimits& limits) {
   auto data = read_up_to(file);
   if (!data) return fail(std::move(data).error());
-  return read_legacy_dwf(*data);
+  return read_legacy_dwf(*data, limits);
 }
 
 // Sheets still bearing a default name take the file's stem.
@@ -240,7 +240,7 @@ void fit_to_companion_pdf(const std::filesystem::path& path, Document& document)
 
 }  // namespace
 
-Result<Document, CoreError> read_dwf(const std::filesystem::path& path) {
+Result<Document, CoreError> read_dwf(const std::filesystem::path& path, const ReadLimits& limits) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return fail(io_error(errno));
   auto head = read_up_to(file.get(), kSniffBytes);
@@ -253,7 +253,7 @@ Result<Document, CoreError> read_dwf(const std::filesystem::path& path) {
     return fail(CoreError::invalid_format(
         "Ficheiro não é um DWF válido (não é ZIP nem formato DWF antigo Whip!)"));
   }
-  auto read = package ? read_package(path) : read_legacy_file(file.get());
+  auto read = package ? read_package(path, limits) : read_legacy_file(file.get(), limits);
   if (!read) return read;
   name_sheets_after_file(path, read->pages);
   fit_to_companion_pdf(path, *read);

@@ -16,13 +16,13 @@ constexpr unsigned char kZipLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 
 }  // namespace
 
-Result<Document, CoreError> read_dwfx(std::istream& input, ZipLimits limits) {
+Result<Document, CoreError> read_dwfx(std::istream& input, const ReadLimits& limits) {
   char head[4] = {};
   if (!input.read(head, 4) || std::memcmp(head, kZipLocalSignature, 4) != 0)
     return fail(CoreError::invalid_format("Ficheiro não é um DWFx válido (não é um pacote ZIP/OPC)"));
   input.clear();
   if (!input.seekg(0)) return fail(CoreError::io(std::strerror(errno)));
-  auto archive = ZipArchive::open_stream(input, limits);
+  auto archive = ZipArchive::open_stream(input, limits.zip);
   if (!archive) return fail(std::move(archive).error());
   PackageParts parts(std::move(archive).value());
 
@@ -37,7 +37,7 @@ Result<Document, CoreError> read_dwfx(std::istream& input, ZipLimits limits) {
   tables.manifest_titles = read_manifest_titles(parts);
 
   const PageRefIndex ref_index(tables.page_refs);
-  ContentBudget budget;
+  ContentBudget budget = limits.content_budget();
   SheetBuilder builder(parts, tables, ref_index, budget);
   for (std::size_t n = 0; n < order.size() && !budget.exhausted(); ++n) {
     if (auto page = builder.build(order[n], n + 1)) document.pages.push_back(std::move(*page));

@@ -50,21 +50,21 @@ class BufferedFile {
 
 }  // namespace
 
-Result<Document, CoreError> open_drawing(const std::filesystem::path& path) {
+Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits) {
   const auto extension = extension_of(path);
-  if (extension == "dwf") return dwf::read_dwf(path);
+  if (extension == "dwf") return dwf::read_dwf(path, limits);
   if (extension == "dwfx") {
     BufferedFile file(path);
     if (!file.is_open()) return fail(CoreError::io(file.error()));
-    return dwfx::read_dwfx(file.stream());
+    return dwfx::read_dwfx(file.stream(), limits);
   }
   {
     BufferedFile file(path);
     if (file.is_open()) {
-      if (auto document = dwfx::read_dwfx(file.stream())) return document;
+      if (auto document = dwfx::read_dwfx(file.stream(), limits)) return document;
     }
   }
-  return dwf::read_dwf(path);
+  return dwf::read_dwf(path, limits);
 }
 
 }  // namespace tavro

@@ -4,12 +4,14 @@
 
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
+#include "core/model/read_limits.hpp"
 #include "core/support/result.hpp"
 
 namespace tavro {
 
 // Opens a DWF or DWFx drawing, picking the reader by the file's extension: "dwf" reads a DWF
 // package, "dwfx" a DWFx package, anything else tries DWFx first and then DWF (whose error wins).
-Result<Document, CoreError> open_drawing(const std::filesystem::path& path);
+// The reader keeps within limits.
+Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits = {});
 
 }  // namespace tavro

@@ -26,7 +26,7 @@ constexpr const char* kPath = "<Path Data=\"M 0 0 L 10 10\" Stroke=\"#FF000000\"
 
 Result<Document, CoreError> read(const std::vector<std::uint8_t>& bytes, ZipLimits limits = {}) {
   std::istringstream input(std::string(bytes.begin(), bytes.end()));
-  return read_dwfx(input, limits);
+  return read_dwfx(input, {.zip = limits});
 }
 
 std::string image(const std::string& source) {

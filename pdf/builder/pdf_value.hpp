@@ -40,8 +40,16 @@ struct PdfArray {
 
 struct PdfDictEntry;
 
-// A dictionary whose keys are written in the order they were set.
+// A dictionary whose keys are written in the order they were set. Its special members are defined once
+// PdfDictEntry is complete, which the standard library needs of a vector's element type (clang's checks).
 struct PdfDict {
+  PdfDict();
+  PdfDict(const PdfDict&);
+  PdfDict(PdfDict&&) noexcept;
+  PdfDict& operator=(const PdfDict&);
+  PdfDict& operator=(PdfDict&&) noexcept;
+  ~PdfDict();
+
   std::vector<PdfDictEntry> entries;
 
   // Replaces the value of a key already set, otherwise appends it.
@@ -77,6 +85,13 @@ struct PdfDictEntry {
   std::string key;
   PdfValue value;
 };
+
+inline PdfDict::PdfDict() = default;
+inline PdfDict::PdfDict(const PdfDict&) = default;
+inline PdfDict::PdfDict(PdfDict&&) noexcept = default;
+inline PdfDict& PdfDict::operator=(const PdfDict&) = default;
+inline PdfDict& PdfDict::operator=(PdfDict&&) noexcept = default;
+inline PdfDict::~PdfDict() = default;
 
 inline PdfName name(std::string_view text) { return {std::string(text)}; }
 PdfArray array(std::initializer_list<PdfValue> items);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/model/read_limits.hpp"
+#include "pdf-reader/content_stream/work_budget.hpp"
+
+namespace tavro::fuzz {
+
+// What the targets let a reader keep: enough for every record kind, clip and layer of a few sheets, few
+// enough that every output of what was read takes milliseconds under the sanitizers. The inputs are
+// tens of KiB, so a compressed entry or a repeated record still reaches each bound.
+inline constexpr ReadLimits kReadLimits{
+    .zip = {.entry_cap = std::uint64_t{4} << 20, .total_budget = std::uint64_t{16} << 20},
+    .document_bytes = std::uint64_t{2} << 20,
+    .sheet_bytes = std::uint64_t{512} << 10};
+inline constexpr pdf_reader::WorkBudget kPdfWorkBudget{.operations = 100'000, .primitives = 10'000, .form_runs = 1'000};
+
+}  // namespace tavro::fuzz
