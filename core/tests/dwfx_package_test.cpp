@@ -357,6 +357,25 @@ TEST(DwfxPackage, OversizedPartsAreSkippedLikeUnreadableOnes) {
   EXPECT_EQ(document->pages[0].paper_unit, PaperUnit::Pixel);
 }
 
+TEST(DwfxPackage, TheCallersLimitsBoundWhatASheetKeeps) {
+  std::string paths;
+  for (int n = 0; n < 100; ++n) paths += kPath;
+  const auto package = DwfxBuilder().fixed_page("Pages/1.fpage", 10, 10, paths).build();
+  std::istringstream whole_input(std::string(package.begin(), package.end()));
+  const auto whole = read_dwfx(whole_input);
+  ASSERT_TRUE(whole) << whole.error().message();
+  ASSERT_EQ(whole->pages[0].primitives.size(), 100u);
+  EXPECT_FALSE(whole->content_truncated);
+
+  std::istringstream bounded_input(std::string(package.begin(), package.end()));
+  const std::uint64_t ten_paths = primitives_bytes(whole->pages[0].primitives) / 10;
+  const auto bounded = read_dwfx(bounded_input, {.sheet_bytes = ten_paths});
+  ASSERT_TRUE(bounded) << bounded.error().message();
+  EXPECT_GT(bounded->pages[0].primitives.size(), 0u);
+  EXPECT_LE(bounded->pages[0].primitives.size(), 10u);
+  EXPECT_TRUE(bounded->content_truncated);
+}
+
 // A budget of exactly the package's bytes: reading any part twice would spend it before the last sheet.
 TEST(DwfxPackage, ReadsEveryPartAtMostOnce) {
   DwfxBuilder builder;
