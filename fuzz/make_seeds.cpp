@@ -76,7 +76,7 @@ std::optional<Bytes> entry_list_of_zip(Bytes zip) {
 }
 
 // The targets of the outputs, which read their model from a PDF or a DWFx entry list.
-const char* const kOutputTargets[] = {"pdf_writer", "raster_export", "dwfx_writer"};
+const char* const kOutputTargets[] = {"raster_export", "dwfx_writer"};
 
 // The first fixed pages of the zip, for the XAML target: further pages of one package add little.
 void add_fixed_pages(Corpora& corpora, const std::string& name, const Bytes& zip) {
@@ -311,59 +311,6 @@ void generated_signatures(Corpora& corpora) {
   }
 }
 
-// Call scripts of the command target, one call a line, over the drawings of its folder ("#0" is the
-// first document the script opened).
-void generated_calls(Corpora& corpora) {
-  const std::pair<const char*, const char*> scripts[] = {
-      {"view",
-       R"({"cmd":"open_file","args":{"path":"layers.dwfx"}}
-{"cmd":"get_document_info","args":{"docId":"#0"}}
-{"cmd":"get_page_svg","args":{"docId":"#0","pageIndex":0}}
-{"cmd":"get_page_geometry_bin","args":{"docId":"#0","pageIndex":0,"tolerance":0.5}}
-{"cmd":"get_layers","args":{"docId":"#0","pageIndex":0}}
-{"cmd":"set_layer_visibility","args":{"docId":"#0","pageIndex":0,"layerName":"Walls","visible":false}}
-{"cmd":"get_page_geometry","args":{"docId":"#0","pageIndex":0,"tolerance":0}}
-{"cmd":"get_page_texts","args":{"docId":"#0"}})"},
-      {"edit",
-       R"({"cmd":"open_file","args":{"path":"sheets.pdf"}}
-{"cmd":"rename_page","args":{"docId":"#0","pageIndex":1,"newName":"Alçado"}}
-{"cmd":"reorder_pages","args":{"docId":"#0","from":0,"to":1}}
-{"cmd":"append_pages_from_file","args":{"docId":"#0","path":"layers.dwfx"}}
-{"cmd":"merge_documents","args":{"docIds":["#0","#0"]}}
-{"cmd":"remove_page","args":{"docId":"#0","index":0}}
-{"cmd":"get_page_names","args":{"docId":"#0"}})"},
-      {"measure",
-       R"({"cmd":"open_file","args":{"path":"layers.dwfx"}}
-{"cmd":"measure_distance","args":{"docId":"#0","pageIndex":0,"x1":0,"y1":0,"x2":100,"y2":50}}
-{"cmd":"measure_area","args":{"docId":"#0","pageIndex":0,"points":[[0,0],[10,0],[10,10]]}}
-{"cmd":"get_page_scale_factor","args":{"docId":"#0","pageIndex":0}})"},
-      {"outputs",
-       R"({"cmd":"open_file","args":{"path":"sheets.pdf"}}
-{"cmd":"export_pdf","args":{"docId":"#0","outputPath":"vector.pdf","pageIndices":[0],"annotations":[{"id":"a","mode":"distance","pageIndex":0,"points":[{"x":0,"y":0},{"x":9,"y":9}]}]}}
-{"cmd":"export_pdf","args":{"docId":"#0","outputPath":"raster.pdf","vectorial":false,"dpi":72,"exportId":"e"}}
-{"cmd":"cancel_export","args":{"exportId":"e"}}
-{"cmd":"save_as_pdf","args":{"docId":"#0","outputPath":"saved.pdf"}}
-{"cmd":"save_as_dwfx","args":{"docId":"#0","outputPath":"saved.dwfx"}}
-{"cmd":"open_file","args":{"path":"saved.dwfx"}}
-{"cmd":"print_document","args":{"docId":"#1"}})"},
-      {"files",
-       R"({"cmd":"convert_to_dwfx","args":{"inputPath":"layers.dwfx","outputPath":"converted.dwfx"}}
-{"cmd":"scan_folder_for_documents","args":{"folderPath":""}}
-{"cmd":"verify_signatures","args":{"filePath":"signable.dwfx"}}
-{"cmd":"cmd_compare_get_pages_svg","args":{"docAPath":"layers.dwfx","sheetAIdx":0,"docBPath":"converted.dwfx","sheetBIdx":0}}
-{"cmd":"cmd_compare_get_pages_geometry","args":{"docAPath":"layers.dwfx","sheetAIdx":0,"docBPath":"sheets.pdf","sheetBIdx":1,"tolerance":0.5}}
-{"cmd":"cmd_compare_get_two_documents","args":{"docAPath":"sheets.pdf","docBPath":"layers.dwfx"}}
-{"cmd":"cmd_compare_get_document_pairs","args":{"docAPath":"sheets.pdf","docBPath":"layers.dwfx"}})"},
-      {"signatures",
-       R"({"cmd":"open_file","args":{"path":"signable.dwfx"}}
-{"cmd":"get_signatures","args":{"docId":"#0"}}
-{"cmd":"get_signature_info","args":{"docId":"#0"}}
-{"cmd":"open_new_window"}
-{"cmd":"no_such_command","args":{}})"}};
-  for (const auto& [name, script] : scripts)
-    corpora.add("dispatch", std::string("generated-") + name, std::string(script));
-}
-
 // A drawing from disk, in every corpus its kind belongs to.
 void add_file(Corpora& corpora, const fs::path& path) {
   const std::string extension = ascii_lower(path.extension().string());
@@ -396,7 +343,6 @@ int main(int argc, char** argv) {
   generated_annotations(corpora);
   generated_signatures(corpora);
   generated_pdf(corpora);
-  generated_calls(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }
