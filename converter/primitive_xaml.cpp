@@ -38,6 +38,10 @@ struct Xaml {
     append_xml_escaped(out, piece);
     return *this;
   }
+  Xaml& attribute(std::string_view piece) {
+    append_xml_attribute(out, piece);
+    return *this;
+  }
 };
 
 std::string points_data(const std::vector<Point>& points, bool closed) {
@@ -90,7 +94,7 @@ std::string glyphs(const Text& text, const PageResourceMap& resources) {
   const bool family_list = text.font_family.find(',') != std::string::npos;
   xaml.text("\" FontFamily=\"").text(xaml_name(family_list ? kFamilyForLists : text.font_family));
   xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
-  xaml.text("\" UnicodeString=\"").escaped(text.text).text("\"");
+  xaml.text("\" UnicodeString=\"").attribute(text.text).text("\"");
   if (!text.advances.empty()) {
     xaml.text(" Indices=\"");
     for (std::size_t i = 0; i < text.advances.size(); ++i) {
