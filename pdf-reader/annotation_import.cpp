@@ -45,12 +45,23 @@ bool is_name(const std::optional<PdfObject>& value, std::string_view name) {
   return value && value->name() == name;
 }
 
+// The line style a dash array draws: dash and dot by turns, dots (marks far shorter than their gaps,
+// drawn by round caps), or dashes.
+std::string dash_style(const std::vector<double>& dash) {
+  if (dash.size() == 4) return "dashdot";
+  if (dash.size() == 2 && dash[0] >= 0 && dash[0] * 10 <= dash[1]) return "dotted";
+  return "dashed";
+}
+
 void read_border(const PdfFile& file, const PdfObject& annot, AnnotationEntry& entry) {
   if (auto style = lookup_dict(file, annot, "/BS")) {
     if (auto width = style->get("/W")) {
       if (auto w = width->number(); w && std::isfinite(*w)) entry.stroke_width = *w * kPageUnitsPerPoint;
     }
-    if (is_name(style->get("/S"), "/D")) entry.stroke_style = "dashed";
+    if (is_name(style->get("/S"), "/D")) {
+      const auto dash = style->get("/D");
+      entry.stroke_style = dash_style(dash ? read_numbers(file, *dash) : std::vector<double>{});
+    }
     return;
   }
   auto border = annot.get("/Border");

@@ -105,5 +105,39 @@ TEST(PdfAnnotationRoundTrip, AnEllipseKeepsItsBoxOverRepeatedRoundTrips) {
   }
 }
 
+// Each line style comes back as the style it was exported with.
+TEST(PdfAnnotationRoundTrip, LineStylesComeBackAsWritten) {
+  auto document = std::make_shared<Document>();
+  Page page;
+  page.width = 1000;
+  page.height = 700;
+  document->pages.push_back(page);
+  const std::vector<std::string> styles = {"dashed", "dotted", "dashdot"};
+  for (const double width : {1.0, 3.0}) {
+    SCOPED_TRACE(width);
+    OrderedJson records = OrderedJson::array();
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+      const double y = 100 + 50.0 * static_cast<double>(i);
+      records.push_back({{"id", styles[i]}, {"mode", "line"}, {"pageIndex", 0},
+                         {"points", {{100, y}, {400, y}}}, {"measurement", 0}, {"label", ""},
+                         {"strokeStyle", styles[i]}, {"strokeWidth", width}});
+    }
+    auto infos = annotation_infos_from_json(parse_json_strict(records.dump()).value());
+    ASSERT_TRUE(infos) << infos.error();
+    auto pdf = pdf::write_pdf(document, std::nullopt);
+    ASSERT_TRUE(pdf);
+    const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+    ASSERT_TRUE(annotated) << annotated.error().message();
+    const fixtures::ScratchDir dir;
+    const auto path = dir.write("estilos.pdf", *annotated);
+    Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+    const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
+    ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
+    const OrderedJson info = OrderedJson::parse(answer->json);
+    ASSERT_EQ(info["annotations"].size(), styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) EXPECT_EQ(info["annotations"][i]["strokeStyle"], styles[i]);
+  }
+}
+
 }  // namespace
 }  // namespace tavro::app
