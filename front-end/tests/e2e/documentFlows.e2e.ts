@@ -1,0 +1,118 @@
+// Whole-document flows in the application's page against the real back-end: PDFs compared and appended
+// like any drawing, names taken from the file, format hints, and unsaved annotations never lost unasked.
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { loopbackHostBuilt } from './support/loopbackHost';
+import { haveRealFiles } from './support/realFiles';
+import { noticesShown, openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
+import { writeMeasureDwfx } from './measure/measureSheets';
+
+let session: Session;
+let page: Page;
+
+const errorsShown = async () => (await noticesShown(page)).filter((n) => n.type === 'error');
+const rows = () => page.locator('.annotations-panel .row');
+
+/** Draws an arrow between two screen points of the sheet. */
+async function drawArrow(from: { x: number; y: number }, to: { x: number; y: number }): Promise<void> {
+  await page.getByRole('button', { name: 'Medir' }).click();
+  await page.getByRole('button', { name: 'Notas', exact: true }).click();
+  await page.getByRole('menuitemradio', { name: 'Seta', exact: true }).click();
+  await page.mouse.click(from.x, from.y);
+  await page.mouse.click(to.x, to.y);
+}
+
+/** A point of the canvas at fractions of its box. */
+async function onCanvas(fx: number, fy: number): Promise<{ x: number; y: number }> {
+  const box = (await page.locator('.measure-overlay').boundingBox())!;
+  return { x: box.x + box.width * fx, y: box.y + box.height * fy };
+}
+
+describe.skipIf(!loopbackHostBuilt())('document flows', () => {
+  sessionPerTest({
+    viewport: { width: 1280, height: 800 },
+    started: (started) => {
+      session = started;
+      page = started.page;
+    },
+  });
+
+  it.skipIf(!haveRealFiles)('compares two PDFs overlaid and side by side, and appends the sheets of a PDF', async () => {
+    const a = session.drawing('esquema.pdf', 'pdf/schematic-sheet-a3.pdf');
+    const b = session.drawing('moldura.pdf', 'pdf/drawing-frame-22x17in-layers.pdf');
+    // A PDF opens with the limited-format warning in place of the opened notice.
+    await session.host.scriptDialogs(a);
+    await page.locator('.open-button').click();
+    await expect.poll(async () => (await noticesShown(page)).some((n) => n.title === 'Formato com suporte limitado')).toBe(true);
+
+    await page.locator('button[title="Comparar"]:not([disabled])').click();
+    const dialog = page.getByRole('dialog', { name: 'Comparar documentos' });
+    await session.host.scriptDialogs(b);
+    await dialog.locator('[data-slot="b"] select.source').selectOption('pick');
+    await dialog.locator('[data-slot="b"]').getByText('Pronto (1)').waitFor();
+    await dialog.getByRole('button', { name: 'Comparar', exact: true }).click();
+    const view = page.locator('.compare-container');
+    await expect.poll(() => view.getAttribute('data-paints').then(Number)).toBeGreaterThan(0);
+    await page.getByRole('button', { name: 'Lado-a-lado' }).click();
+    await page.locator('.compare-container .divider').waitFor();
+    expect(await errorsShown()).toEqual([]);
+    await page.keyboard.press('Escape');
+
+    await session.host.scriptDialogs(b);
+    await page.getByRole('button', { name: 'Adicionar Folhas' }).first().click();
+    await expect.poll(() => page.locator('.sheet-row').count()).toBe(2);
+    expect(await page.locator('[data-status="page"]').textContent()).toBe('Página 1 de 2');
+    expect(await errorsShown()).toEqual([]);
+  });
+
+  it('names an untitled document by its file and proposes saving beside it', async () => {
+    const path = writeMeasureDwfx(join(session.files, 'sem-titulo.dwfx'));
+    await openByDialog(session, path);
+    expect((await noticesShown(page)).filter((n) => n.title === 'Ficheiro aberto').map((n) => n.message)).toEqual(['sem-titulo.dwfx']);
+
+    await saveByDialog(session, join(session.files, 'copia.dwfx'));
+    const dialogs = (await session.host.log()).dialogs as { kind: string; options: { defaultPath?: string } }[];
+    expect(dialogs.filter((d) => d.kind === 'save').map((d) => d.options.defaultPath)).toEqual([join(session.files, 'sem-titulo.dwfx')]);
+  });
+
+  it('lists DWF, DWFx and PDF on the welcome screen', async () => {
+    expect(await page.getByText('Formatos suportados: .dwf, .dwfx, .pdf').count()).toBe(1);
+    expect(await page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').count()).toBe(1);
+  });
+
+  it('asks before unsaved annotations go: another open, "Apagar todas" and Ctrl+click', async () => {
+    const first = writeMeasureDwfx(join(session.files, 'primeiro.dwfx'));
+    await openByDialog(session, first);
+    await drawArrow(await onCanvas(0.3, 0.75), await onCanvas(0.6, 0.85));
+    await expect.poll(() => rows().count()).toBe(1);
+
+    // Opening another document asks; declining keeps the document and its annotation.
+    await session.host.scriptDialogs(first);
+    await page.getByRole('button', { name: 'Abrir', exact: true }).first().click();
+    const question = page.getByRole('alertdialog', { name: 'Anotações por guardar' });
+    await question.waitFor();
+    await question.getByRole('button', { name: 'Cancelar' }).click();
+    expect(await rows().count()).toBe(1);
+
+    // Ctrl+click on the figure asks too.
+    const figure = page.locator('svg[aria-label="Camada de anotações de medição"] g.annotation').first();
+    const box = (await figure.boundingBox())!;
+    await page.keyboard.down('Control');
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.keyboard.up('Control');
+    const deleteOne = page.getByRole('alertdialog', { name: 'Apagar anotação' });
+    await deleteOne.waitFor();
+    await page.keyboard.press('Escape');
+    expect(await rows().count()).toBe(1);
+
+    const clearAll = page.getByRole('button', { name: 'Apagar todas' });
+    await clearAll.click();
+    const deleteAll = page.getByRole('alertdialog', { name: 'Apagar todas' });
+    await deleteAll.getByRole('button', { name: 'Cancelar' }).click();
+    expect(await rows().count()).toBe(1);
+    await clearAll.click();
+    await deleteAll.getByRole('button', { name: 'Apagar' }).click();
+    await expect.poll(() => rows().count()).toBe(0);
+  });
+});
