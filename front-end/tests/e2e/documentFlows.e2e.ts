@@ -115,4 +115,22 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     await deleteAll.getByRole('button', { name: 'Apagar' }).click();
     await expect.poll(() => rows().count()).toBe(0);
   });
+
+  it('draws the measuring help card and its button dark in the dark theme', async () => {
+    await page.getByRole('button', { name: 'Sistema', exact: true }).click();
+    await page.getByRole('menuitemradio', { name: 'Escuro' }).click();
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'escuro.dwfx')));
+    await page.getByRole('button', { name: 'Medir' }).click();
+    const toggle = page.locator('.measure-help .toggle');
+    await toggle.click();
+    const card = page.locator('.measure-help .card');
+    await card.waitFor();
+    const lightness = (colour: string) => {
+      const [r, g, b] = colour.match(/\d+/g)!.map(Number);
+      return (r + g + b) / 3;
+    };
+    for (const element of [toggle, card]) {
+      expect(lightness(await element.evaluate((e) => getComputedStyle(e).backgroundColor))).toBeLessThan(80);
+    }
+  });
 });
