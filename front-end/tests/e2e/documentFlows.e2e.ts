@@ -133,4 +133,18 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
       expect(lightness(await element.evaluate((e) => getComputedStyle(e).backgroundColor))).toBeLessThan(80);
     }
   });
+
+  it('speaks English in the sheet views, the property labels and the toolbar groups once English is chosen', async () => {
+    await page.getByRole('button', { name: 'Português', exact: true }).click();
+    await page.getByRole('menuitemradio', { name: 'English' }).click();
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'english.dwfx')));
+    for (const name of ['List view', 'Grid view']) expect(await page.getByRole('button', { name, exact: true }).count()).toBe(1);
+    expect(await page.locator('.sheet-row .grip').first().getAttribute('title')).toBe('Drag to reorder');
+    expect(await page.getByRole('separator', { name: 'Resize sidebar' }).getAttribute('title')).toBe('Drag to resize');
+    for (const name of ['Document', 'Signing', 'Session']) expect(await page.getByRole('group', { name, exact: true }).count()).toBe(1);
+    await page.getByRole('button', { name: 'Propriedades', exact: true }).click();
+    const labels = await page.locator('.properties-panel .pair').allInnerTexts();
+    expect(labels.map((l) => l.split('\n')[0])).toEqual(['Name:', 'Pages:']);
+  });
 });
+
