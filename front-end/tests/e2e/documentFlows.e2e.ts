@@ -146,5 +146,35 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     const labels = await page.locator('.properties-panel .pair').allInnerTexts();
     expect(labels.map((l) => l.split('\n')[0])).toEqual(['Name:', 'Pages:']);
   });
+
+  it('closes the no-scale banner for its sheet', async () => {
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'escala.dwfx')));
+    await page.getByRole('button', { name: 'Medir' }).click();
+    await page.locator('.sheet-row[data-sheet-index="1"] .label').click();
+    const banner = page.locator('.no-scale-banner');
+    await banner.getByRole('button', { name: 'Fechar' }).click();
+    expect(await banner.count()).toBe(0);
+    await page.locator('.sheet-row[data-sheet-index="0"] .label').click();
+    await page.locator('.sheet-row[aria-current="page"][data-sheet-index="0"]').waitFor();
+    await page.locator('.sheet-row[data-sheet-index="1"] .label').click();
+    await page.locator('.sheet-row[aria-current="page"][data-sheet-index="1"]').waitFor();
+    expect(await banner.count()).toBe(0);
+  });
+
+  it.skipIf(!haveRealFiles)('lets a press on a notice reach the sheet beneath it', async () => {
+    await session.host.scriptDialogs(session.drawing('esquema.pdf', 'pdf/schematic-sheet-a3.pdf'));
+    await page.locator('.open-button').click();
+    const notice = page.locator('.notification.warning');
+    await notice.waitFor();
+    const box = (await notice.boundingBox())!;
+    await page.getByRole('button', { name: 'Medir' }).click();
+    await page.getByRole('button', { name: 'Notas', exact: true }).click();
+    await page.getByRole('menuitemradio', { name: 'Seta', exact: true }).click();
+    await page.mouse.click(box.x + box.width / 3, box.y + box.height / 2);
+    expect(await notice.count()).toBe(1);
+    const end = await onCanvas(0.4, 0.4);
+    await page.mouse.click(end.x, end.y);
+    await expect.poll(() => rows().count()).toBe(1);
+  });
 });
 
