@@ -7,6 +7,8 @@ import { loopbackHostBuilt } from './support/loopbackHost';
 import { haveRealFiles } from './support/realFiles';
 import { noticesShown, openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
 import { writeMeasureDwfx } from './measure/measureSheets';
+import { SHEET_SIZE, writeSheetSetDwfx } from './support/sheetSet';
+import { fitCompare } from '../../src/compare/compareViewMath';
 
 let session: Session;
 let page: Page;
@@ -192,6 +194,30 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
         .map((e) => e.textContent?.trim());
     });
     expect(clipped).toEqual([]);
+  });
+
+  it('keeps white fills white under the compare tints', async () => {
+    const sheet = [{ name: 'Planta', words: 'mascara', layers: [{ name: 'Fundo', color: '#ffffff', square: { x: 100, y: 100, size: 500 } }] }];
+    const a = writeSheetSetDwfx(join(session.files, 'a.dwfx'), sheet);
+    const b = writeSheetSetDwfx(join(session.files, 'b.dwfx'), sheet);
+    await openByDialog(session, a);
+    await page.locator('button[title="Comparar"]:not([disabled])').click();
+    const dialog = page.getByRole('dialog', { name: 'Comparar documentos' });
+    await session.host.scriptDialogs(b);
+    await dialog.locator('[data-slot="b"] select.source').selectOption('pick');
+    await dialog.locator('[data-slot="b"]').getByText('Pronto (1)').waitFor();
+    await dialog.getByRole('button', { name: 'Comparar', exact: true }).click();
+    const view = page.locator('.compare-container');
+    await expect.poll(() => view.getAttribute('data-paints').then(Number)).toBeGreaterThan(0);
+    // The middle of the square, where a tinted fill would be a dark slab.
+    const size = await view.evaluate((c) => ({ w: c.clientWidth, h: c.clientHeight }));
+    const fit = fitCompare(size.w, size.h, { W: SHEET_SIZE.width, H: SHEET_SIZE.height });
+    const at = { x: fit.panX + 350 * (fit.zoom / 100), y: fit.panY + 350 * (fit.zoom / 100) };
+    const colour = await view.locator('canvas').first().evaluate((canvas: HTMLCanvasElement, p) => {
+      const dpr = canvas.width / canvas.getBoundingClientRect().width;
+      return [...canvas.getContext('2d')!.getImageData(Math.round(p.x * dpr), Math.round(p.y * dpr), 1, 1).data.slice(0, 3)];
+    }, at);
+    expect(Math.min(...colour)).toBeGreaterThan(240);
   });
 });
 
