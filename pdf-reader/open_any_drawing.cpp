@@ -65,9 +65,9 @@ Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::strin
   return bytes;
 }
 
-DrawingOpenError pdf_error(const PdfReadError& error) {
-  return {DrawingOpenError::Reader::Pdf, error.message()};
-}
+DrawingOpenError pdf_error(const PdfReadError& error) { return {DrawingOpenError::Reader::Pdf, error.message()}; }
+
+DrawingOpenError package_error(const CoreError& error) { return {DrawingOpenError::Reader::Package, error.message()}; }
 
 }  // namespace
 
@@ -79,9 +79,9 @@ Result<Document, DrawingOpenError> open_any_drawing(const std::string& path) {
     if (!document) return fail(pdf_error(document.error()));
     return std::move(document).value();
   }
-  if (!is_regular_file(path)) return fail(DrawingOpenError{DrawingOpenError::Reader::Package, CoreError::io(kNotRegularFileText).message()});
+  if (!is_regular_file(path)) return fail(package_error(CoreError::io(kNotRegularFileText)));
   auto document = open_drawing(path);
-  if (!document) return fail(DrawingOpenError{DrawingOpenError::Reader::Package, document.error().message()});
+  if (!document) return fail(package_error(document.error()));
   return std::move(document).value();
 }
 

@@ -265,8 +265,9 @@ TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
 // Every command that reads a drawing by path reads PDF files as open_file does.
 TEST_F(OpenFile, EveryCommandReadsAPdf) {
   const std::vector<std::uint8_t> bytes = fixtures::pdf_sheet_set(2);
-  const std::string pdf = write("Conjunto.pdf", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  const std::string other = write("Revisao.PDF", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string pdf = write("Conjunto.pdf", text);
+  const std::string other = write("Revisao.PDF", text);
 
   const OrderedJson opened = json("open_file", {{"path", pdf}});
   EXPECT_EQ(opened["page_count"], 2);
@@ -274,8 +275,8 @@ TEST_F(OpenFile, EveryCommandReadsAPdf) {
   EXPECT_EQ(appended["page_count"], 4);
   const OrderedJson pair = json("cmd_compare_get_two_documents", {{"docAPath", pdf}, {"docBPath", other}});
   EXPECT_FALSE(pair.empty());
-  const OrderedJson svgs =
-      json("cmd_compare_get_pages_svg", {{"docAPath", pdf}, {"sheetAIdx", 1}, {"docBPath", other}, {"sheetBIdx", 0}});
+  const Json sheets{{"docAPath", pdf}, {"sheetAIdx", 1}, {"docBPath", other}, {"sheetBIdx", 0}};
+  const OrderedJson svgs = json("cmd_compare_get_pages_svg", sheets);
   EXPECT_FALSE(svgs.empty());
   const std::string converted = (dir / "Conjunto.dwfx").string();
   EXPECT_TRUE(json("convert_to_dwfx", {{"inputPath", pdf}, {"outputPath", converted}}).is_null());
