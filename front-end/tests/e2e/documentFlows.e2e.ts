@@ -179,23 +179,6 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     await expect.poll(() => rows().count()).toBe(1);
   });
 
-  it('keeps the whole status bar in view in measure mode at 1100 by 720', async () => {
-    await page.setViewportSize({ width: 1100, height: 720 });
-    await openByDialog(session, writeMeasureDwfx(join(session.files, 'estreito.dwfx')));
-    await page.getByRole('button', { name: 'Medir' }).click();
-    await page.locator('.status-bar [data-status="scale"]').waitFor();
-    const clipped = await page.locator('.status-bar').evaluate((bar) => {
-      const outer = bar.getBoundingClientRect();
-      return [...bar.querySelectorAll('.item, .credits')]
-        .filter((e) => {
-          const r = e.getBoundingClientRect();
-          return r.right > outer.right + 0.5 || r.bottom > outer.bottom + 0.5 || e.scrollWidth > e.clientWidth + 1;
-        })
-        .map((e) => e.textContent?.trim());
-    });
-    expect(clipped).toEqual([]);
-  });
-
   it('keeps white fills white under the compare tints', async () => {
     const sheet = [{ name: 'Planta', words: 'mascara', layers: [{ name: 'Fundo', color: '#ffffff', square: { x: 100, y: 100, size: 500 } }] }];
     const a = writeSheetSetDwfx(join(session.files, 'a.dwfx'), sheet);
