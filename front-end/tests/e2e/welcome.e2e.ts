@@ -20,7 +20,7 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
       );
     });
     await openApp(session);
-    await expect.poll(() => page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').isVisible()).toBe(true);
     expect(await page.getByText('5 min atrás').isVisible()).toBe(true);
     expect(await page.getByText('Ontem').isVisible()).toBe(true);
     // A name from storage is shown as text, never made into markup.
@@ -68,14 +68,14 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
     await page.getByRole('button', { name: 'Camadas' }).click();
     await page.getByRole('button', { name: 'Português' }).click();
     await page.getByRole('menuitemradio', { name: 'English' }).click();
-    await expect.poll(() => page.getByText('Drag a DWFx or PDF file here').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Drag a DWF, DWFx or PDF file here').isVisible()).toBe(true);
     expect(await page.getByText('or click to open').isVisible()).toBe(true);
     expect(await page.getByRole('button', { name: 'English' }).isVisible()).toBe(true);
     expect(await handle.getAttribute('aria-valuenow')).toBe('520');
     expect(await page.getByRole('button', { name: 'Camadas' }).getAttribute('aria-pressed')).toBe('true');
     await page.getByRole('button', { name: 'English' }).click();
     await page.getByRole('menuitemradio', { name: 'Português' }).click();
-    await expect.poll(() => page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').isVisible()).toBe(true);
   });
 
   it('remembers the dark theme for the next start', async () => {
