@@ -62,7 +62,8 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
 
   it('switches every text to English and back, keeping the sidebar width and the open tab', async () => {
     const page = session.page;
-    const handle = page.getByRole('separator', { name: 'Redimensionar barra lateral' });
+    const handle = page.locator('.resize-handle[role="separator"]');
+    expect(await handle.getAttribute('aria-label')).toBe('Redimensionar barra lateral');
     await handle.focus();
     await page.keyboard.press('End');
     await page.getByRole('button', { name: 'Camadas' }).click();
@@ -72,6 +73,7 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
     expect(await page.getByText('or click to open').isVisible()).toBe(true);
     expect(await page.getByRole('button', { name: 'English' }).isVisible()).toBe(true);
     expect(await handle.getAttribute('aria-valuenow')).toBe('520');
+    expect(await handle.getAttribute('aria-label')).toBe('Resize sidebar');
     expect(await page.getByRole('button', { name: 'Camadas' }).getAttribute('aria-pressed')).toBe('true');
     await page.getByRole('button', { name: 'English' }).click();
     await page.getByRole('menuitemradio', { name: 'Português' }).click();
