@@ -9,6 +9,7 @@
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
 #include "app/scan/folder_scan.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro::app {
@@ -60,8 +61,8 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
   const auto& id = args.get<std::string>("docId");
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
-  auto loaded = open_regular_drawing(path);
-  if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message());
+  auto loaded = open_any_drawing(path);
+  if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message);
   const std::string prefix = appended_sheet_prefix(path);
   const bool found = context.state->update_document(id, [&](Document& document) {
     append_sheets(document, std::move(loaded->pages), prefix);

@@ -5,7 +5,7 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
-#include "app/files/load_drawing_file.hpp"
+#include "app/files/file_check.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
@@ -15,6 +15,7 @@
 #include "core/geometry/page_geometry.hpp"
 #include "core/model/color_css.hpp"
 #include "core/svg/page_svg.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 
 namespace tavro::app {
 namespace {
@@ -23,8 +24,13 @@ bool has_page(const Document& document, std::uint64_t index) { return index < do
 
 CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) {
   const auto& path = args.get<std::string>("path");
-  auto loaded = load_drawing_file(path);
-  if (!loaded) return CommandAnswer::of_error(loaded.error());
+  if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
+  auto loaded = open_any_drawing(path);
+  if (!loaded) {
+    const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
+    return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + path + "': " +
+                                   loaded.error().message);
+  }
   DocumentInfo info = describe_document("", *loaded);
   info.warning = document_warning(*loaded);
   info.source_path = path;

@@ -1,6 +1,6 @@
 #include "app/compare/file_display_name.hpp"
 
-#include "app/files/file_name.hpp"
+#include "core/support/file_name.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::app {

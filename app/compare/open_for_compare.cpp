@@ -1,14 +1,15 @@
 #include "app/compare/open_for_compare.hpp"
 
 #include "app/files/file_check.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 
 namespace tavro::app {
 
 Result<Document, AppError> open_for_compare(const std::string& path) {
   if (auto missing = missing_file_text(path)) return fail(AppError::file_open(std::move(*missing)));
-  auto document = open_regular_drawing(path);
+  auto document = open_any_drawing(path);
   if (!document) {
-    return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message()));
+    return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message));
   }
   return std::move(document).value();
 }

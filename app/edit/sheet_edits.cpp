@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/files/file_name.hpp"
+#include "core/support/file_name.hpp"
 #include "core/model/core_error.hpp"
 
 namespace tavro::app {

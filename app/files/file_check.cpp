@@ -2,29 +2,14 @@
 
 #include <sys/stat.h>
 
-#include "core/loader/open_drawing.hpp"
-
 namespace tavro::app {
-namespace {
-
-bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-}  // namespace
 
 std::optional<std::string> missing_file_text(const std::string& path) {
   struct stat info {};
-  if (has_nul(path) || ::stat(path.c_str(), &info) != 0) return "Ficheiro não encontrado: " + path;
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) {
+    return "Ficheiro não encontrado: " + path;
+  }
   return std::nullopt;
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return !has_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-Result<Document, CoreError> open_regular_drawing(const std::string& path) {
-  if (!is_regular_file(path)) return fail(CoreError::io(kNotRegularFileText));
-  return open_drawing(path);
 }
 
 }  // namespace tavro::app

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/files/file_name.hpp"
+#include "core/support/file_name.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 

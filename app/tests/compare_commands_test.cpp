@@ -12,7 +12,7 @@
 #include "app/tests/dispatch_call.hpp"
 #include "core/geometry/geometry_json.hpp"
 #include "core/geometry/page_geometry.hpp"
-#include "core/loader/open_drawing.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 #include "core/support/json.hpp"
 #include "core/svg/page_svg.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -62,7 +62,7 @@ class CompareCommands : public ::testing::Test {
     return {{"docAPath", a}, {"sheetAIdx", index_a}, {"docBPath", b}, {"sheetBIdx", index_b}};
   }
   static Json documents(const std::string& a, const std::string& b) { return {{"docAPath", a}, {"docBPath", b}}; }
-  static Document read(const std::string& path) { return open_drawing(path).value(); }
+  static Document read(const std::string& path) { return open_any_drawing(path).value(); }
 };
 
 TEST_F(CompareCommands, PagesSvgAnswersBothSheetsWithKeysInOrder) {
@@ -84,7 +84,7 @@ TEST_F(CompareCommands, ErrorsAreWrappedAsFileOpenAndPageNotFound) {
   const std::string pdf = scratch.write("planta.pdf", "%PDF-1.4\n%%EOF\n").string();
   const auto loader_failure = [](const std::string& path) {
     return "Erro ao abrir ficheiro: Erro ao abrir '" + path + "' para comparação: " +
-           open_drawing(path).error().message();
+           open_any_drawing(path).error().message;
   };
   const std::string not_found = "Erro ao abrir ficheiro: Ficheiro não encontrado: ";
   struct Case {

@@ -13,6 +13,8 @@
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/support/json.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
+#include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -257,6 +259,32 @@ TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
 
   const std::string junk = write("lixo.dwfx", "not a package");
   EXPECT_TRUE(error("open_file", {{"path", junk}}).starts_with("Erro ao abrir ficheiro '" + junk + "': "));
+  EXPECT_EQ(state->document_version(id), 0u);
+}
+
+// Every command that reads a drawing by path reads PDF files as open_file does.
+TEST_F(OpenFile, EveryCommandReadsAPdf) {
+  const std::vector<std::uint8_t> bytes = fixtures::pdf_sheet_set(2);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string pdf = write("Conjunto.pdf", text);
+  const std::string other = write("Revisao.PDF", text);
+
+  const OrderedJson opened = json("open_file", {{"path", pdf}});
+  EXPECT_EQ(opened["page_count"], 2);
+  const OrderedJson appended = json("append_pages_from_file", {{"docId", opened["id"]}, {"path", other}});
+  EXPECT_EQ(appended["page_count"], 4);
+  const OrderedJson pair = json("cmd_compare_get_two_documents", {{"docAPath", pdf}, {"docBPath", other}});
+  EXPECT_FALSE(pair.empty());
+  const Json sheets{{"docAPath", pdf}, {"sheetAIdx", 1}, {"docBPath", other}, {"sheetBIdx", 0}};
+  const OrderedJson svgs = json("cmd_compare_get_pages_svg", sheets);
+  EXPECT_FALSE(svgs.empty());
+  const std::string converted = (dir / "Conjunto.dwfx").string();
+  EXPECT_TRUE(json("convert_to_dwfx", {{"inputPath", pdf}, {"outputPath", converted}}).is_null());
+  EXPECT_EQ(open_any_drawing(converted)->pages.size(), 2u);
+
+  const std::string broken = write("avariado.pdf", "%PDF-1.7 nothing else");
+  EXPECT_TRUE(error("append_pages_from_file", {{"docId", id}, {"path", broken}})
+                  .starts_with("Erro ao abrir '" + broken + "': Erro de parsing PDF (qpdf): "));
   EXPECT_EQ(state->document_version(id), 0u);
 }
 

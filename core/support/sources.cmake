@@ -1,6 +1,7 @@
 target_sources(tavro_core PRIVATE
   support/base64.cpp
   support/decimal_number.cpp
+  support/file_name.cpp
   support/fnv1a.cpp
   support/hex_text.cpp
   support/json.cpp

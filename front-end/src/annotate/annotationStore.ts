@@ -75,10 +75,28 @@ export function clearAnnotations(): void {
   selectedAnnotationIds.set(new Set());
 }
 
+/** The records as a file keeps them: selection is no change worth saving. */
+function savedForm(list: readonly AnnotationRecord[]): string {
+  return JSON.stringify(list.map(({ selected: _selected, ...kept }) => kept));
+}
+
+let lastSaved = savedForm([]);
+
 /** The document's own annotations, as the open flow loads them. */
 export function loadAnnotations(list: readonly AnnotationRecord[] | readonly Omit<AnnotationRecord, 'selected'>[]): void {
   clearAnnotations();
   if (list.length > 0) annotations.set(list.map((record) => ({ ...record, selected: false })));
+  markAnnotationsSaved();
+}
+
+/** `list` (the records as they are now, by default) is in a file: the document's own, or one just saved. */
+export function markAnnotationsSaved(list: readonly AnnotationRecord[] = get(annotations)): void {
+  lastSaved = savedForm(list);
+}
+
+/** True when the records differ from the ones last loaded or saved. */
+export function hasUnsavedAnnotations(): boolean {
+  return savedForm(get(annotations)) !== lastSaved;
 }
 
 /** The records of one sheet, in list order. */

@@ -4,7 +4,7 @@ import { annotations } from '../annotate/annotationStore';
 import { sendableAnnotations } from '../measure/finiteMeasurements';
 import { cancelledText } from '../services/ipc/commandResult';
 import { annotationsForBackEnd, exportPdf, type ExportPdfArgs, type HeldAnnotation } from '../services/ipc/commands';
-import { exportPdfDialog } from '../services/ipc/dialogs';
+import { besideSource, exportPdfDialog } from '../services/ipc/dialogs';
 import { saveFileDialog } from '../services/ipc/invoke';
 import { shellBridge } from '../services/ipc/bridge';
 import { translate } from '../services/i18n';
@@ -79,6 +79,8 @@ export interface ExportRun {
   resolution: number;
   selected: ReadonlySet<number>;
   sheetCount: number;
+  /** The document's file, beside which the export is proposed. */
+  sourcePath?: string | null;
   /** Called once the file is chosen, with the id the run can be stopped by. */
   onStart: (exportId: string) => void;
   onProgress: (progress: ExportProgress) => void;
@@ -93,7 +95,7 @@ export async function runPdfExport(run: ExportRun): Promise<boolean> {
     notify('warning', translate('common.warning'), translate('export.noPages'));
     return false;
   }
-  const outputPath = await saveFileDialog(exportPdfDialog).catch(() => null);
+  const outputPath = await saveFileDialog(besideSource(exportPdfDialog, run.sourcePath)).catch(() => null);
   if (outputPath === null) return false;
   const exportId = `export-${Date.now()}-${++exportCounter}`;
   const unlisten = await shellBridge().listen('export-progress', (payload) => {

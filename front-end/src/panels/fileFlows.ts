@@ -1,20 +1,24 @@
 // Saving the document as DWFx with its annotations, and printing it; neither runs twice at once.
 import { get } from 'svelte/store';
-import { annotations } from '../annotate/annotationStore';
+import { annotations, markAnnotationsSaved } from '../annotate/annotationStore';
 import { sendableAnnotations } from '../measure/finiteMeasurements';
 import { cancelledText } from '../services/ipc/commandResult';
 import { printDocument, saveAsDwfx } from '../services/ipc/commands';
 import { translate } from '../services/i18n';
 import { notify } from '../services/notifications';
 import { singleRun } from '../services/singleRun';
+import { documentInfo } from '../services/viewerStores';
 import { documentOrWarn } from './toolbarRules';
 
 async function saveDocumentAsDwfx(): Promise<void> {
   const docId = documentOrWarn('export.noDocument');
   if (docId === null) return;
-  const result = await saveAsDwfx(docId, sendableAnnotations(get(annotations)));
-  if (result.success) notify('success', translate('common.success'), translate('saveDwfx.success'));
-  else if (result.error !== cancelledText) notify('error', translate('common.error'), result.error || translate('saveDwfx.error'));
+  const saving = get(annotations);
+  const result = await saveAsDwfx(docId, sendableAnnotations(saving), get(documentInfo)?.source_path);
+  if (result.success) {
+    markAnnotationsSaved(saving);
+    notify('success', translate('common.success'), translate('saveDwfx.success'));
+  } else if (result.error !== cancelledText) notify('error', translate('common.error'), result.error || translate('saveDwfx.error'));
 }
 
 async function printCurrentDocument(): Promise<void> {

@@ -21,6 +21,7 @@ function stillOpen(docId: string): boolean {
 function applyOrderEdit(edit: SheetEdit, list: SheetEntry[]): void {
   followSheetEdit(edit);
   sheets.set(renumbered(list));
+  documentInfo.update((info) => (info ? { ...info, page_count: list.length } : info));
   documentVersion.update((v) => v + 1);
 }
 

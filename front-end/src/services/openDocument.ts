@@ -3,7 +3,7 @@ import { cancelledText } from './ipc/commandResult';
 import { getPageNames, getSignatures, openFile, verifySignatures } from './ipc/commands';
 import type { DocumentInfo, SignatureInfo, VerificationReport } from './ipc/records';
 import { notify } from './notifications';
-import { pathFileName } from './pathNames';
+import { documentName } from './pathNames';
 import { addRecentFile } from './recentFiles';
 import {
   activeTool,
@@ -19,6 +19,7 @@ import {
   type SheetEntry,
 } from './viewerStores';
 import { loadAnnotations } from '../annotate/annotationStore';
+import { mayDiscardAnnotations } from '../annotate/annotationConfirmations';
 import { resetCalibration } from '../measure/calibrationStore';
 
 /** A PDF's limited-support warning stays longer than other notices so it can be read. */
@@ -54,6 +55,7 @@ function resetTools(info: DocumentInfo): void {
 
 /** Opens `path`, or the file chosen in the open dialog; answers whether a document was opened. */
 export async function openDocument(path?: string): Promise<boolean> {
+  if (!(await mayDiscardAnnotations('open'))) return false;
   const ticket = ++latestOpen;
   const superseded = () => ticket !== latestOpen;
 
@@ -93,7 +95,7 @@ export async function openDocument(path?: string): Promise<boolean> {
   if (info.warning) {
     notify('warning', 'Formato com suporte limitado', info.warning, warningNotificationMs);
   } else {
-    notify('success', 'Ficheiro aberto', info.title || pathFileName(path ?? '') || 'Documento');
+    notify('success', 'Ficheiro aberto', documentName(info.title, documentPath, 'Documento'));
   }
   return true;
 }

@@ -60,13 +60,14 @@ function inWindow(): boolean {
   return env.storage() !== null;
 }
 
+/** On only once the user has said yes: no recorded answer, or any other, is off. */
 export function isUsageReportingOn(): boolean {
   const storage = env.storage();
   if (storage === null) return false;
   try {
-    return storage.getItem(optInKey) !== 'false';
+    return storage.getItem(optInKey) === 'true';
   } catch {
-    return true;
+    return false;
   }
 }
 

@@ -5,6 +5,7 @@ import { dashEq, OP_FILL, OP_IMAGE, OP_STROKE, type DisplayList } from './drawBa
 import type { BBox, GeomText } from './pageGeometry';
 import { unshapedTextFor } from './unshapedText';
 import { visibleRect, type View } from './viewMath';
+import { isWhite } from './whiteFill';
 
 /** A picture as the canvas sees it once it has loaded (an image element in the browser). */
 export interface Picture {
@@ -75,7 +76,8 @@ export function canvasFont(fs: number, fam: string): string {
 
 /**
  * Fills, strokes and pictures of a display list that meet the rectangle, under the transform already
- * set; with a tint, every fill and stroke takes it (pictures keep their colours).
+ * set; with a tint, every fill and stroke takes it but white fills, which stay white so that a revision's
+ * masks and backgrounds do not turn into tinted slabs (pictures keep their colours).
  */
 export function paintOps(
   ctx: CanvasRenderingContext2D,
@@ -90,7 +92,7 @@ export function paintOps(
   for (const op of list.ops) {
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
-      ctx.fillStyle = tint ?? op.color;
+      ctx.fillStyle = tint !== null && !isWhite(op.color) ? tint : op.color;
       ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
     } else if (op.kind === OP_STROKE) {
       ctx.strokeStyle = tint ?? op.color;

@@ -96,7 +96,9 @@ describe.skipIf(!loopbackHostBuilt())('annotation tools', () => {
       }
       if (tool.finish) await page.keyboard.press(tool.finish);
       if (tool.typed) {
-        await page.locator('textarea.text-note-editor').fill(tool.typed);
+        // Typed straight after the press: the editor has the focus as soon as it opens.
+        await page.locator('textarea.text-note-editor').waitFor();
+        await page.keyboard.type(tool.typed);
         await page.keyboard.press('Enter');
       }
       await expect.poll(() => rows().count(), { message: tool.item }).toBe(i + 1);

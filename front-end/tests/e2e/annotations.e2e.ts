@@ -128,8 +128,9 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await clickPage(420, 60, ['Alt']);
     expect(await selectedIds()).toEqual(['cloud']);
 
-    // Ctrl+click removes, and only that.
+    // Ctrl+click removes once confirmed, and only that.
     await clickPage(60, 300, ['Control']);
+    await page.getByRole('alertdialog', { name: 'Apagar anotação' }).getByRole('button', { name: 'Apagar' }).click();
     await expect.poll(() => figure('line').count()).toBe(0);
     expect(await selectedIds()).toEqual(['cloud']);
     expect(await panel().locator('.title').textContent()).toBe('Anotações (11)');
@@ -174,6 +175,7 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await openFixture();
     await annotationMode();
     await panel().getByRole('button', { name: 'Apagar todas' }).click();
+    await page.getByRole('alertdialog', { name: 'Apagar todas' }).getByRole('button', { name: 'Apagar' }).click();
     await expect.poll(() => panel().count()).toBe(0);
     await expect.poll(() => layer().count()).toBe(0);
 

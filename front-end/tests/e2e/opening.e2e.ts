@@ -19,7 +19,7 @@ describe.skipIf(!loopbackHostBuilt())('opening a document', () => {
     await openByDialog(session, path);
     await waitForPaintAfter(page, since);
     expect(await page.locator('.sheet-row .name').allTextContents()).toEqual(['Tyrannosaurus-Model']);
-    expect(await page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').count()).toBe(0);
+    expect(await page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').count()).toBe(0);
     expect(await recentPaths(session)).toEqual([path]);
     const log = await session.host.log();
     expect(log.dialogs).toEqual([
@@ -41,7 +41,7 @@ describe.skipIf(!loopbackHostBuilt())('opening a document', () => {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
     expect((await session.host.log()).dialogs).toHaveLength(1);
     expect(await noticesShown(page)).toEqual([]);
-    expect(await page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
+    expect(await page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').isVisible()).toBe(true);
   });
 
   it.skipIf(!haveRealFiles)('opens only the drawing among dropped files, whatever the case of its extension', async () => {

@@ -122,6 +122,10 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     await expect.poll(rowNames).toEqual(['Alçado Sul', 'C']);
     expect(await backEnd('get_page_names', { docId })).toEqual(['Alçado Sul', 'C']);
     expect(await page.locator('.sheet-row[aria-current="page"] .name').textContent()).toBe('Alçado Sul');
+    // Every count of the document follows the removal.
+    expect(await page.locator('[data-status="page"]').textContent()).toBe('Página 1 de 2');
+    await tab('Propriedades').click();
+    expect(await page.locator('.properties-panel .pair').allInnerTexts()).toContain('Páginas:\n2');
   });
 
   it('finds a sheet by a word that appears only in its text, from Ctrl+F on any tab', async () => {
@@ -178,10 +182,10 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
   });
 
   it.skipIf(!haveRealFiles)('shows the properties and the empty signatures of dwfx-tyrannosaurus.dwfx', async () => {
-    const docId = await open(session.drawing('tyrannosaurus.dwfx'));
+    await open(session.drawing('tyrannosaurus.dwfx'));
     await tab('Propriedades').click();
-    // The package carries neither a title nor an author: the name is the id, and no author line.
-    expect(await page.locator('.properties-panel .pair').allInnerTexts()).toEqual([`Nome:\n${docId}`, 'Páginas:\n1']);
+    // The package carries neither a title nor an author: the name is the file's, and no author line.
+    expect(await page.locator('.properties-panel .pair').allInnerTexts()).toEqual(['Nome:\ntyrannosaurus.dwfx', 'Páginas:\n1']);
     await tab('Assinaturas').click();
     expect(await page.locator('.signatures-panel').getByText('Sem assinaturas digitais neste documento.').count()).toBe(1);
     expect(await page.locator('.signatures-panel .verified').count()).toBe(0);

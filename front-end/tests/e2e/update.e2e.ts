@@ -111,7 +111,7 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
     expect(await session.page.locator('.update-card').count()).toBe(0);
   });
 
-  it('sends one app_open with the reporting headers, after which the queue is empty', async () => {
+  it('reports nothing until switched on in the session menu, then sends one app_open with the reporting headers', async () => {
     const baseUrl = `https://${webServiceHost}/api/tavro2d/v1`;
     const telemetry = `${baseUrl}/telemetry`;
     await session.page.route('**/config.json', (route: Route) =>
@@ -122,6 +122,15 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
     );
     await openApp(session);
     const posts = () => standIn.requests.filter((r) => r.host === webServiceHost && r.path === new URL(telemetry).pathname);
+    const usage = session.page.getByRole('switch', { name: 'Enviar dados de utilização' });
+    expect(await usage.getAttribute('aria-checked')).toBe('false');
+    expect(await session.page.evaluate(() => localStorage.getItem('tavro2d_telemetry_queue'))).toBeNull();
+    await usage.click();
+    expect(await usage.getAttribute('aria-checked')).toBe('true');
+    expect(await session.page.evaluate(() => localStorage.getItem('tavro2d_telemetry_opt_in'))).toBe('true');
+    expect(posts()).toEqual([]);
+
+    await openApp(session);
     await expect.poll(() => posts().length).toBe(1);
     const post = posts()[0];
     expect(post.method).toBe('POST');

@@ -20,7 +20,7 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
       );
     });
     await openApp(session);
-    await expect.poll(() => page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').isVisible()).toBe(true);
     expect(await page.getByText('5 min atrás').isVisible()).toBe(true);
     expect(await page.getByText('Ontem').isVisible()).toBe(true);
     // A name from storage is shown as text, never made into markup.
@@ -62,20 +62,22 @@ describe.skipIf(!loopbackHostBuilt())('welcome screen', () => {
 
   it('switches every text to English and back, keeping the sidebar width and the open tab', async () => {
     const page = session.page;
-    const handle = page.getByRole('separator', { name: 'Redimensionar barra lateral' });
+    const handle = page.locator('.resize-handle[role="separator"]');
+    expect(await handle.getAttribute('aria-label')).toBe('Redimensionar barra lateral');
     await handle.focus();
     await page.keyboard.press('End');
     await page.getByRole('button', { name: 'Camadas' }).click();
     await page.getByRole('button', { name: 'Português' }).click();
     await page.getByRole('menuitemradio', { name: 'English' }).click();
-    await expect.poll(() => page.getByText('Drag a DWFx or PDF file here').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Drag a DWF, DWFx or PDF file here').isVisible()).toBe(true);
     expect(await page.getByText('or click to open').isVisible()).toBe(true);
     expect(await page.getByRole('button', { name: 'English' }).isVisible()).toBe(true);
     expect(await handle.getAttribute('aria-valuenow')).toBe('520');
+    expect(await handle.getAttribute('aria-label')).toBe('Resize sidebar');
     expect(await page.getByRole('button', { name: 'Camadas' }).getAttribute('aria-pressed')).toBe('true');
     await page.getByRole('button', { name: 'English' }).click();
     await page.getByRole('menuitemradio', { name: 'Português' }).click();
-    await expect.poll(() => page.getByText('Arraste um ficheiro DWFx ou PDF para aqui').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').isVisible()).toBe(true);
   });
 
   it('remembers the dark theme for the next start', async () => {

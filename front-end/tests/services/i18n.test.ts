@@ -31,11 +31,11 @@ const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) 
 afterEach(() => setLocale('pt'));
 
 describe('text tables', () => {
-  it('hold the same 472 keys in the same order, in 25 sections, at most three levels below a section', () => {
+  it('hold the same 494 keys in the same order, in 27 sections, at most three levels below a section', () => {
     const pt = leafKeys(textTables.pt);
-    expect(pt).toHaveLength(472);
+    expect(pt).toHaveLength(494);
     expect(leafKeys(textTables.en)).toEqual(pt);
-    expect(Object.keys(textTables.pt)).toHaveLength(25);
+    expect(Object.keys(textTables.pt)).toHaveLength(27);
     expect(Math.max(...pt.map((key) => key.split('.').length))).toBeLessThanOrEqual(4);
   });
 
@@ -49,7 +49,7 @@ describe('text tables', () => {
   });
 
   it.each([
-    ['viewer.dropHere', 'Arraste um ficheiro DWFx ou PDF para aqui', 'Drag a DWFx or PDF file here'],
+    ['viewer.dropHere', 'Arraste um ficheiro DWF, DWFx ou PDF para aqui', 'Drag a DWF, DWFx or PDF file here'],
     ['search.tip', 'Pesquisar (⌘F)', 'Search (Ctrl+F)'],
     ['sidebar.layers', 'Layers', 'Layers'],
     ['measure.snapEndpoint', 'Endpoint', 'Endpoint'],

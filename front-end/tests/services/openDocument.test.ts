@@ -129,7 +129,7 @@ describe('openDocument', () => {
     expect(await w.openDocument()).toBe(true);
     expect(bridge.calls.find((c) => c.command === 'verify_signatures')!.args).toEqual({ filePath: '/d/escolhido.dwfx' });
     expect(w.recent.listRecentFiles().map((e) => e.path)).toEqual(['/d/escolhido.dwfx']);
-    expect(get(w.notes.notifications)[0].message).toBe('Documento');
+    expect(get(w.notes.notifications)[0].message).toBe('escolhido.dwfx');
   });
 
   it('empties the reports when verification fails and still reports success', async () => {
@@ -162,6 +162,7 @@ describe('openDocument', () => {
     const w = await freshWindow(backEnd({ '/d/a.dwfx': info({ annotations: [carried] }) }));
     w.marks.annotations.set([{ ...carried, id: 'old', selected: true }]);
     w.marks.selectedAnnotationIds.set(new Set(['old']));
+    w.marks.markAnnotationsSaved();
     await w.openDocument('/d/a.dwfx');
     expect(get(w.marks.annotations)).toEqual([{ ...carried, selected: false }]);
     expect(get(w.marks.selectedAnnotationIds).size).toBe(0);
@@ -184,6 +185,7 @@ describe('openDocument', () => {
     const w = await freshWindow(backEnd({ '/d/a.dwfx': info() }));
     await w.openDocument('/d/a.dwfx');
     w.marks.annotations.set([{ id: 'keep', mode: 'line', pageIndex: 0, points: [], measurement: 0, label: '', selected: false }]);
+    w.marks.markAnnotationsSaved();
     expect(await w.openDocument('/d/falta.dwfx')).toBe(false);
     expect(get(w.stores.currentDocId)).toBe('doc-1');
     expect(get(w.stores.sheets)).toHaveLength(3);
@@ -191,6 +193,28 @@ describe('openDocument', () => {
     expect(get(w.notes.notifications).slice(1).map((n) => [n.type, n.title, n.message])).toEqual([
       ['error', 'Erro', 'Ficheiro não encontrado: /d/falta.dwfx'],
     ]);
+  });
+
+  it('asks before unsaved annotations are discarded, and opens nothing when the user declines', async () => {
+    const w = await freshWindow(backEnd({ '/d/a.dwfx': info(), '/d/b.dwfx': info() }));
+    const { pendingConfirmation } = await import('../../src/services/confirmation');
+    await w.openDocument('/d/a.dwfx');
+    w.marks.addAnnotation({ id: 'novo', mode: 'line', pageIndex: 0, points: [], measurement: 0, label: '', selected: false });
+    const declined = w.openDocument('/d/b.dwfx');
+    await vi.waitFor(() => expect(get(pendingConfirmation)?.title).toBe('Anotações por guardar'));
+    get(pendingConfirmation)!.answer(false);
+    expect(await declined).toBe(false);
+    expect(get(w.stores.currentDocId)).toBe('doc-1');
+    expect(get(w.marks.annotations).map((a) => a.id)).toEqual(['novo']);
+
+    // A selection alone is nothing to save; confirming opens the other document.
+    w.marks.selectAnnotation('novo');
+    const confirmed = w.openDocument('/d/b.dwfx');
+    await vi.waitFor(() => expect(get(pendingConfirmation)).not.toBeNull());
+    get(pendingConfirmation)!.answer(true);
+    expect(await confirmed).toBe(true);
+    expect(get(w.marks.annotations)).toEqual([]);
+    expect(w.marks.hasUnsavedAnnotations()).toBe(false);
   });
 
   it('shows nothing for a dialog closed without a choice', async () => {

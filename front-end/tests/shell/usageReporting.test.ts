@@ -5,6 +5,7 @@ import {
   installationId,
   messageSignature,
   osName,
+  optInKey,
   queueKey,
   setReportingEnvironment,
   setUsageReporting,
@@ -47,6 +48,7 @@ beforeEach(() => {
   ids = 0;
   answer = async () => ({ status: 200 });
   setReportingEnvironment(environment());
+  storage.setItem(optInKey, 'true');
   appConfig.set({ name: 'Tavro 2D', version: '1.1.0', vendor: '' });
   apiConfig.set({ baseUrl: 'https://api.test/api/tavro2d/v1', apiKey: 'test-key', endpoints: { telemetry: '/telemetry' } });
 });
@@ -118,6 +120,17 @@ describe('usage reporting', () => {
     await settle();
     expect(posts).toHaveLength(1);
     expect(queued()).toEqual([]);
+  });
+
+  it('records and sends nothing until the user has said yes', async () => {
+    for (const answer of [null, '', 'yes', 'false']) {
+      if (answer === null) storage.removeItem(optInKey);
+      else storage.setItem(optInKey, answer);
+      trackEvent('app_open');
+      await settle();
+      expect(posts, String(answer)).toEqual([]);
+      expect(queued(), String(answer)).toEqual([]);
+    }
   });
 
   it('makes no request at all without a web-service key', async () => {

@@ -1,6 +1,6 @@
 // One wrapper per back-end command; each answers a CommandResult and never throws.
 import { cancelled, guarded, runCommand, type CommandResult } from './commandResult';
-import { appendPagesDialog, openDocumentDialog, saveDwfxDialog } from './dialogs';
+import { appendPagesDialog, besideSource, openDocumentDialog, saveDwfxDialog } from './dialogs';
 import { openFileDialog, saveFileDialog } from './invoke';
 import type {
   AnnotationInfo,
@@ -121,9 +121,13 @@ export function printDocument(docId: string) {
   return runCommand<never>('print_document', { docId }, 'nothing');
 }
 
-export function saveAsDwfx(docId: string, annotations: readonly HeldAnnotation[]): Promise<CommandResult<never>> {
+export function saveAsDwfx(
+  docId: string,
+  annotations: readonly HeldAnnotation[],
+  sourcePath?: string | null,
+): Promise<CommandResult<never>> {
   return guarded(async () => {
-    const outputPath = await saveFileDialog(saveDwfxDialog);
+    const outputPath = await saveFileDialog(besideSource(saveDwfxDialog, sourcePath));
     if (outputPath === null) return cancelled();
     return runCommand<never>(
       'save_as_dwfx',

@@ -29,3 +29,19 @@ export const saveSignedDialog: SaveDialogOptions = {
   filters: [{ name: 'DWFx Assinado', extensions: ['dwfx'] }],
   defaultPath: 'documento_assinado.dwfx',
 };
+
+/**
+ * The save dialog's options proposing the source's own name and folder: "planta.dwf" gives
+ * "planta{suffix}.{extension}" beside it, the extension being the dialog's first. Without a source the
+ * options stay as they are.
+ */
+export function besideSource(options: SaveDialogOptions, sourcePath: string | null | undefined, suffix = ''): SaveDialogOptions {
+  if (!sourcePath) return options;
+  const cut = Math.max(sourcePath.lastIndexOf('/'), sourcePath.lastIndexOf('\\')) + 1;
+  const name = sourcePath.slice(cut);
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  if (stem === '') return options;
+  const extension = options.filters?.[0]?.extensions[0] ?? '';
+  return { ...options, defaultPath: `${sourcePath.slice(0, cut)}${stem}${suffix}.${extension}` };
+}

@@ -1,9 +1,9 @@
-#include "app/files/file_name.hpp"
+#include "core/support/file_name.hpp"
 
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
-namespace tavro::app {
+namespace tavro {
 
 std::optional<std::string_view> file_name_of(std::string_view path) {
   while (!path.empty()) {
@@ -47,4 +47,4 @@ std::string_view pdf_title(std::string_view path) {
   return stem && is_valid_utf8(*stem) ? *stem : kUntitled;
 }
 
-}  // namespace tavro::app
+}  // namespace tavro

@@ -1,4 +1,4 @@
-#include "app/files/load_drawing_file.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,11 @@
 #include <system_error>
 #include <vector>
 
-#include "app/files/file_check.hpp"
-#include "app/files/file_name.hpp"
 #include "core/loader/open_drawing.hpp"
+#include "core/support/file_name.hpp"
 #include "pdf-reader/read_pdf.hpp"
 
-namespace tavro::app {
+namespace tavro {
 namespace {
 
 // The import takes the whole file in memory; a larger file is refused instead.
@@ -23,6 +22,13 @@ constexpr std::size_t kMaxPdfFileBytes = std::size_t{4} << 30;
 constexpr std::size_t kReadChunkBytes = std::size_t{1} << 20;
 
 std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return !has_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::string& path) {
   // Without O_NONBLOCK, opening a pipe waits for a writer; the entry is checked once it is open.
@@ -59,26 +65,24 @@ Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::strin
   return bytes;
 }
 
-std::string pdf_failure(const std::string& path, const PdfReadError& error) {
-  return "Erro ao abrir PDF '" + path + "': " + error.message();
-}
+DrawingOpenError pdf_error(const PdfReadError& error) { return {DrawingOpenError::Reader::Pdf, error.message()}; }
+
+DrawingOpenError package_error(const CoreError& error) { return {DrawingOpenError::Reader::Package, error.message()}; }
 
 }  // namespace
 
-Result<Document, std::string> load_drawing_file(const std::string& path) {
-  if (auto missing = missing_file_text(path)) return fail(std::move(*missing));
-
+Result<Document, DrawingOpenError> open_any_drawing(const std::string& path) {
   if (has_pdf_extension(path)) {
     auto bytes = read_whole_file(path);
-    if (!bytes) return fail(pdf_failure(path, bytes.error()));
+    if (!bytes) return fail(pdf_error(bytes.error()));
     auto document = read_pdf(*bytes, pdf_title(path));
-    if (!document) return fail(pdf_failure(path, document.error()));
+    if (!document) return fail(pdf_error(document.error()));
     return std::move(document).value();
   }
-
-  auto document = open_regular_drawing(path);
-  if (!document) return fail("Erro ao abrir ficheiro '" + path + "': " + document.error().message());
+  if (!is_regular_file(path)) return fail(package_error(CoreError::io(kNotRegularFileText)));
+  auto document = open_drawing(path);
+  if (!document) return fail(package_error(document.error()));
   return std::move(document).value();
 }
 
-}  // namespace tavro::app
+}  // namespace tavro

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tavro::app {
+namespace tavro {
 
 // The last component of a path; none when the path ends in ".." or in a root. Trailing separators
 // and "." components are passed over ("a/b.pdf/." names "b.pdf").
@@ -21,4 +21,4 @@ bool has_pdf_extension(std::string_view path);
 // The file name without its last '.' and what follows; "documento" without a name or valid UTF-8.
 std::string_view pdf_title(std::string_view path);
 
-}  // namespace tavro::app
+}  // namespace tavro

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/files/file_name.hpp"
+#include "core/support/file_name.hpp"
 
-namespace tavro::app {
+namespace tavro {
 namespace {
 
 TEST(FileName, PdfExtensionAndTitle) {
@@ -33,4 +33,4 @@ TEST(FileName, PdfExtensionAndTitle) {
 }
 
 }  // namespace
-}  // namespace tavro::app
+}  // namespace tavro
