@@ -204,7 +204,7 @@ std::string legacy_object(const std::vector<ManifestReference>& parts) {
   std::string object = build_signature_object(testing::kFixtureSigningTime, "Legado", parts);
   object = replaced(object, "<Object xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"idPackageObject\">",
                     "<Object Id=\"idPackageObject\" xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
-  for (const std::string end : {"\"></DigestMethod>", "\"></Transform>"})
+  for (const std::string end : {"\"></DigestMethod>", "\"></Transform>", "\"></mdssi:RelationshipsGroupReference>"})
     for (std::size_t at; (at = object.find(end)) != std::string::npos;) object.replace(at, end.size(), "\"/>");
   return object;
 }
@@ -374,7 +374,10 @@ TEST(VerifyPackage, OneBadSignaturePartDoesNotHideTheOthers) {
   const auto results = verify_package_signatures(package, test_trust(dir));
   ASSERT_TRUE(results.ok());
   ASSERT_EQ(results->size(), 3u);
-  EXPECT_EQ((*results)[0].status, VerificationStatus::valid()) << (*results)[0].status.reason;
+  // A part named like a signature part but not one is a package part the signature does not cover.
+  EXPECT_EQ((*results)[0].status,
+            VerificationStatus::invalid("A parte do pacote " + std::string("/") + folder +
+                                        "upper.PSDSXS não está coberta pela assinatura"));
   EXPECT_EQ((*results)[1].signature_id, "huge.psdsxs");
   EXPECT_EQ((*results)[1].status.kind, Kind::Indeterminate);
   EXPECT_TRUE((*results)[1].status.reason.starts_with("Parte de assinatura ilegível: ")) << (*results)[1].status.reason;
