@@ -7,8 +7,6 @@
 #include <fstream>
 #include <unordered_set>
 
-#include "core/support/lower_case.hpp"
-
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
 #include "core/zip/zip_salvage.hpp"
@@ -221,11 +219,12 @@ void ZipArchive::index_names() {
 }
 
 Result<ZipArchive, CoreError> ZipArchive::without_repeated_names(ZipArchive archive) {
-  // Part names are compared ASCII case-insensitively: two entries of one name would let a reader and a
-  // signature check each take a different one.
-  std::unordered_set<std::string> seen;
-  for (const std::string& name : archive.names_)
-    if (!seen.insert(ascii_lower(name)).second) return fail(CoreError::zip("entrada repetida no arquivo: " + name));
+  // A reader and a signature check could each take a different entry of one name.
+  if (archive.index_.size() != archive.names_.size()) {
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& name : archive.names_)
+      if (!seen.insert(name).second) return fail(CoreError::zip("entrada repetida no arquivo: " + name));
+  }
   return archive;
 }
 
@@ -319,10 +318,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
       const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
       if (got < 0) return failure(zip_file_strerror(file.get()));
       if (got == 0) break;
-      if (produced + static_cast<std::uint64_t>(got) > limit) {
-        spent_ += static_cast<std::uint64_t>(got);
-        return over_limit();
-      }
+      if (produced + static_cast<std::uint64_t>(got) > limit) return over_limit();
       deliver({chunk.data(), static_cast<std::size_t>(got)});
     }
   }

@@ -34,7 +34,7 @@ using ZipChunkSink = std::function<void(std::span<const std::uint8_t>)>;
 
 // A read-only zip archive. Entry names are plain data (never used as paths on disk); stored, deflate,
 // bzip2, LZMA, XZ and Zstandard entries are read whole, size-capped and CRC-checked. An archive with
-// two entries of one name (ASCII case ignored) is refused. Not thread-safe.
+// two entries of one name is refused. Not thread-safe.
 class ZipArchive {
  public:
   static Result<ZipArchive, CoreError> open_file(const std::filesystem::path& path, ZipLimits limits = {});
@@ -78,7 +78,7 @@ class ZipArchive {
   // An archive libzip refused, read whole and opened again without the records it cannot take.
   static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();
-  // The archive, or a Zip error when two entries share a name (ASCII case ignored).
+  // The archive, or a Zip error when two entries share a name.
   static Result<ZipArchive, CoreError> without_repeated_names(ZipArchive archive);
 
   std::unique_ptr<Handle> handle_;

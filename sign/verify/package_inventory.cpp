@@ -45,7 +45,9 @@ std::string resolved_target(std::string_view source_folder, std::string_view tar
 }
 
 PackageInventory::PackageInventory(ZipArchive& archive) : archive_(archive) {
-  for (std::size_t i = 0; i < archive_.size(); ++i) by_lower_name_.emplace(ascii_lower(archive_.name(i)), i);
+  for (std::size_t i = 0; i < archive_.size(); ++i)
+    if (!by_lower_name_.emplace(ascii_lower(archive_.name(i)), i).second && !equivalent_name_)
+      equivalent_name_ = archive_.name(i);
   if (const auto index = archive_.find(kContentTypesPart))
     if (auto bytes = archive_.read(*index, kMaxPackageXmlBytes)) content_types_ = ContentTypes::parse(text_of(*bytes));
   excluded_.insert(ascii_lower(kContentTypesPart));

@@ -27,6 +27,8 @@ class PackageInventory {
   std::optional<std::string> content_type(std::string_view part_name) const;
   // The entry of a part name, ASCII case ignored.
   std::optional<std::size_t> entry_of(std::string_view part_name) const;
+  // An entry whose name equals an earlier one's with ASCII case ignored: OPC takes both for one part.
+  const std::optional<std::string>& equivalent_name() const { return equivalent_name_; }
   // The certificate part a signature part's relationships name, when there is one.
   std::optional<std::string> certificate_part_of(std::string_view signature_part) const;
 
@@ -40,7 +42,8 @@ class PackageInventory {
   std::vector<std::string> signature_parts_;
   std::set<std::string> reached_;    // lower case
   std::set<std::string> excluded_;   // lower case
-  std::unordered_map<std::string, std::size_t> by_lower_name_;
+  std::unordered_map<std::string, std::size_t> by_lower_name_;  // the first entry of each
+  std::optional<std::string> equivalent_name_;
 };
 
 // A relationship target as an entry name: absolute from the package root, else from the folder of

@@ -85,9 +85,13 @@ Result<std::vector<SignatureVerification>, SignError> verify_package_signatures(
     } else {
       result = verify_signature_xml(text, package_certificate(*archive, inventory, name), parts, trust);
       if (result.signature_id == "<sem-id>") result.signature_id = file_name;
-      if (result.status.kind != VerificationStatus::Kind::Invalid && !inventory.reached_from_origin(name))
-        result.status = VerificationStatus::indeterminate(
-            "A parte de assinatura não é indicada pela origem de assinaturas do pacote");
+      if (result.status.kind != VerificationStatus::Kind::Invalid) {
+        if (const auto& twin = inventory.equivalent_name())
+          result.status = VerificationStatus::invalid("O pacote tem duas partes com o nome " + *twin);
+        else if (!inventory.reached_from_origin(name))
+          result.status = VerificationStatus::indeterminate(
+              "A parte de assinatura não é indicada pela origem de assinaturas do pacote");
+      }
     }
     result.part_name = "/" + name;
     results.push_back(std::move(result));
