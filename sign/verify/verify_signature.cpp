@@ -267,8 +267,13 @@ class Verifier {
       if (certificate.parsed && certificate.parsed.get() != signer) intermediates.push_back(certificate.parsed.get());
     const std::int64_t at = signing_seconds.value_or(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-    if (const auto reason = trust_.untrusted_reason(const_cast<X509*>(signer), intermediates, at))
-      return Status::indeterminate("O certificado não foi emitido por uma autoridade de confiança (" + *reason + ")");
+    const auto path = trust_.check_path(const_cast<X509*>(signer), intermediates, at);
+    if (path.untrusted_reason)
+      return Status::indeterminate("O certificado não foi emitido por uma autoridade de confiança (" +
+                                   *path.untrusted_reason + ")");
+    // A certificate beside the signer's path could be taken for the signer by whoever reads KeyInfo.
+    if (!path.every_intermediate_on_path)
+      return Status::indeterminate("Estrutura inválida: <KeyInfo> traz certificados fora da cadeia do signatário");
     return Status::valid();
   }
 
