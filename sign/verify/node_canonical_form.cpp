@@ -11,12 +11,21 @@ namespace tavro::sign {
 namespace {
 
 // libxml2 asks for every node, attribute and namespace node of the document; those of the element's
-// subtree are the node set. A namespace node comes with the element it is in scope on as parent.
+// subtree are the node set. They are marked beforehand so that each answer takes constant time; a
+// namespace node comes with the element it is in scope on as parent.
 int in_subtree(void* apex, xmlNodePtr node, xmlNodePtr parent) {
-  const xmlNode* start = !node || node->type == XML_NAMESPACE_DECL ? parent : node;
-  for (const xmlNode* up = start; up; up = up->parent)
-    if (up == apex) return 1;
-  return 0;
+  const xmlNode* owner = !node || node->type == XML_NAMESPACE_DECL ? parent : node;
+  return owner && owner->_private == apex ? 1 : 0;
+}
+
+void mark_subtree(xmlNode* node, void* mark) {
+  node->_private = mark;
+  if (node->type == XML_ELEMENT_NODE)
+    for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+      attribute->_private = mark;
+      for (xmlNode* value = attribute->children; value; value = value->next) value->_private = mark;
+    }
+  for (xmlNode* child = node->children; child; child = child->next) mark_subtree(child, mark);
 }
 
 struct StartTag {
@@ -126,8 +135,10 @@ std::optional<C14nMethod> c14n_method_of(std::string_view algorithm) {
 std::optional<std::string> canonical_form(xmlDoc* doc, const xmlNode* element, C14nMethod method) {
   xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
   if (!buffer) return std::nullopt;
-  const int done = xmlC14NExecute(doc, in_subtree, const_cast<xmlNode*>(element), method.mode, nullptr,
-                                  method.with_comments ? 1 : 0, buffer);
+  xmlNode* apex = const_cast<xmlNode*>(element);
+  mark_subtree(apex, apex);
+  const int done = xmlC14NExecute(doc, in_subtree, apex, method.mode, nullptr, method.with_comments ? 1 : 0, buffer);
+  mark_subtree(apex, nullptr);
   std::optional<std::string> out;
   if (done >= 0)
     out.emplace(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer)), xmlOutputBufferGetSize(buffer));

@@ -32,6 +32,9 @@ constexpr const char* kLegacyReason =
     "validados.";
 // Each signed reference is canonicalised over the whole document; producers use one to three.
 constexpr std::size_t kMaxSignedReferences = 16;
+// A Manifest takes about six elements per part: room for packages of some 30,000 parts. Building the
+// tree of a bigger document would cost seconds.
+constexpr std::size_t kMaxSignatureElements = 200'000;
 
 std::string algorithm_label(const std::string& method, bool& legacy) {
   const std::string lower = ascii_lower(method);
@@ -101,7 +104,7 @@ class Verifier {
 
   SignatureVerification run(const std::optional<std::vector<std::uint8_t>>& package_certificate) {
     std::string parse_error;
-    auto doc = parse_untrusted_xml(document_, &parse_error);
+    auto doc = parse_untrusted_xml(document_, &parse_error, kMaxSignatureElements);
     if (!doc) return end(Status::indeterminate("Estrutura inválida: erro de parsing XML (" + parse_error + ")"));
     doc_ = doc->get();
     const xmlNode* root = xmlDocGetRootElement(doc_);
