@@ -292,10 +292,11 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
 
   std::uint64_t produced = 0;
   std::uint32_t crc = 0;
+  // libzip checks the CRC of what it decompresses itself; the raw decoders' output is checked here.
   const auto deliver = [&](std::span<const std::uint8_t> piece) {
     produced += piece.size();
     spent_ += piece.size();
-    crc = zip_crc32(piece, crc);
+    if (raw) crc = zip_crc32(piece, crc);
     sink(piece);
   };
   if (raw) {
@@ -324,7 +325,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
   }
 
   if (declared && produced != stat.size) return failure(std::string(kSizeMismatch));
-  if ((stat.valid & ZIP_STAT_CRC) && crc != stat.crc) return failure(error_text(ZIP_ER_CRC));
+  if (raw && (stat.valid & ZIP_STAT_CRC) && crc != stat.crc) return failure(error_text(ZIP_ER_CRC));
   return Unit{};
 }
 
