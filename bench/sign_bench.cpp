@@ -153,7 +153,8 @@ void BM_Xmlsec1SignDetached100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Xmlsec1SignDetached100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The large package signed once, then given two more copies of that signature part.
+// The large package signed once, then given two more copies of that signature part, each named by
+// the signature origin as the first is.
 const std::filesystem::path& thrice_signed_package() {
   static const std::filesystem::path path = [] {
     LargePackage& large = large_package();
@@ -168,9 +169,19 @@ const std::filesystem::path& thrice_signed_package() {
     auto archive = tavro::ZipArchive::open_file(once);
     tavro::ZipWriter writer;
     std::vector<std::uint8_t> signature;
+    for (std::size_t i = 0; i < archive->size(); ++i)
+      if (archive->name(i).ends_with(".psdsxs")) signature = *archive->read(i);
     for (std::size_t i = 0; i < archive->size(); ++i) {
       auto bytes = archive->read(i);
-      if (archive->name(i).ends_with(".psdsxs")) signature = *bytes;
+      if (archive->name(i).ends_with("origin.psdsor.rels")) {
+        std::string rels = tavro::text_of(*bytes);
+        for (const char* copy : {"copy1", "copy2"})
+          rels.insert(rels.find("</Relationships>"),
+                      std::string("<Relationship Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                                  "digital-signature/signature\" Target=\"xml-signature/") +
+                          copy + ".psdsxs\" Id=\"R" + copy + "\"/>");
+        *bytes = std::vector<std::uint8_t>(rels.begin(), rels.end());
+      }
       if (!writer.add_stored(archive->name(i), *bytes)) std::abort();
     }
     for (const char* copy : {"copy1", "copy2"})
@@ -202,6 +213,50 @@ void BM_VerifyPackage100MBThreeSignatures(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(3 * kPackageBytes * state.iterations()));
 }
 BENCHMARK(BM_VerifyPackage100MBThreeSignatures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A signed package with a second, hostile signature part of 16 MiB: a million elements that parse but
+// make no signature. It must come out Indeterminate, in well under a second.
+const std::filesystem::path& hostile_signature_package() {
+  static const std::filesystem::path path = [] {
+    LargePackage& large = large_package();
+    const auto signed_once = large.dir.path() / "small-signed.dwfx";
+    const auto small = large.dir.write("small.dwfx", fixtures::signable_dwfx_package());
+    const sign::PackageSigning signing{small, signed_once, "2025-06-01T10:20:30Z", std::nullopt,
+                                       large.pki.signer.certificate_der()};
+    const auto signed_ok = sign::sign_package(signing, [&](const sign::Sha256Digest& digest)
+                                                  -> tavro::Result<std::vector<std::uint8_t>, sign::SignError> {
+      return large.pki.signer.sign_sha256_digest(digest);
+    });
+    if (!signed_ok) std::abort();
+    std::string hostile = "<Signature><SignedInfo><Reference URI=\"#o\"></Reference></SignedInfo>";
+    while (hostile.size() < (16u << 20) - 64) hostile += "<Object Id=\"o\"><Object>x</Object></Object>";
+    hostile += "</Signature>";
+    auto archive = tavro::ZipArchive::open_file(signed_once);
+    tavro::ZipWriter writer;
+    for (std::size_t i = 0; i < archive->size(); ++i)
+      if (!writer.add_deflated(archive->name(i), *archive->read(i), 6)) std::abort();
+    if (!writer.add_deflated("package/services/digital-signature/xml-signature/hostile.psdsxs", tavro::bytes_of(hostile), 6))
+      std::abort();
+    const auto path = large.dir.path() / "hostile.dwfx";
+    if (!writer.finish_to_file(path)) std::abort();
+    return path;
+  }();
+  return path;
+}
+
+void BM_VerifyHostileSignaturePart16MB(benchmark::State& state) {
+  const auto& package = hostile_signature_package();
+  const auto trust = sign::TrustAnchors::load(std::nullopt, false);
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    auto results = sign::verify_package_signatures(package, trust);
+    if (!results || results->size() != 2 ||
+        (*results)[1].status.kind != sign::VerificationStatus::Kind::Indeterminate)
+      state.SkipWithError("the hostile part was not Indeterminate");
+  }
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_VerifyHostileSignaturePart16MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // xmlsec1 verifying the one signature, its Manifest parts extracted to files beforehand.
 void BM_Xmlsec1VerifyOne100MB(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "app/tests/dispatch_call.hpp"
 #include "core/support/json.hpp"
+#include "core/zip/zip_archive.hpp"
 #include "sign/sign_package.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
@@ -36,6 +37,14 @@ std::filesystem::path signed_copy(const fixtures::ScratchDir& dir, const std::fi
   };
   EXPECT_TRUE(sign::sign_package(signing, signer).ok());
   return output;
+}
+
+// The name of the one signature part of a package.
+std::string part_name_of(const std::filesystem::path& package) {
+  auto archive = ZipArchive::open_file(package);
+  for (const std::string& name : archive->names())
+    if (name.ends_with(".psdsxs")) return "/" + name;
+  return {};
 }
 
 Document with_signatures(std::vector<PackageSignature> signatures) {
@@ -95,7 +104,7 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
   std::vector<std::string> keys;
   for (const auto& item : untrusted[0].items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "signature_id", "valid", "reason", "signed_info_ok", "object_digest_ok",
+                      "signature_id", "part_name", "valid", "reason", "signed_info_ok", "object_digest_ok",
                       "cert_valid_at_signing", "signing_time", "algorithm", "signer_name", "signer_organization",
                       "cert_valid_from", "cert_valid_until", "legacy_algorithm", "cert_version", "cert_serial_hex",
                       "cert_signature_algorithm", "cert_hash_algorithm", "issuer_common_name",
@@ -105,7 +114,7 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
   dir.write("anchors/ca.pem", pki.ca.certificate_pem());
   state->sign_settings().lock()->trust_anchor_folder = dir.path() / "anchors";
   const OrderedJson trusted = json("verify_signatures", {{"filePath", output.string()}});
-  const std::string head = R"({"signature_id":"idSignature","valid":true,"reason":"Válida","signed_info_ok":true,)"
+  const std::string head = R"({"signature_id":"idSignature","part_name":")" + part_name_of(output) + R"(","valid":true,"reason":"Válida","signed_info_ok":true,)"
                            R"("object_digest_ok":true,"cert_valid_at_signing":true,"signing_time":"2025-06-01T10:20:30Z",)"
                            R"("algorithm":"RSA-SHA256")";
   EXPECT_TRUE(dump_json(trusted[0]).starts_with(head)) << dump_json(trusted[0]);

@@ -70,6 +70,23 @@ TEST(ZipArchive, FindsEntriesByExactNameAndIndex) {
   EXPECT_EQ(missing.error().kind(), CoreError::Kind::Zip);
 }
 
+TEST(ZipArchive, TwoEntriesOfOneNameAreRefused) {
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_stored("Pages/1.fpage", bytes_of("signed")));
+  ASSERT_TRUE(writer.add_stored("Pages/2.fpage", bytes_of("forged")));
+  auto bytes = finished(writer);
+  // The second entry renamed to the first's name in its local header and its central record.
+  const std::string from = "Pages/2.fpage", to = "Pages/1.fpage";
+  for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); at != bytes.end();
+       at = std::search(at, bytes.end(), from.begin(), from.end()))
+    at = std::copy(to.begin(), to.end(), at);
+  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+  for (const auto& archive : {ZipArchive::open_bytes(bytes), ZipArchive::open_stream(stream)}) {
+    ASSERT_FALSE(archive);
+    EXPECT_EQ(archive.error().detail(), "entrada repetida no arquivo: Pages/1.fpage");
+  }
+}
+
 TEST(ZipArchive, OpensFromAFileWrittenByTheWriter) {
   const fixtures::ScratchDir dir;
   const auto path = dir.path() / "written.zip";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <unordered_set>
 
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
@@ -160,7 +161,7 @@ Result<ZipArchive, CoreError> ZipArchive::open_file(const std::filesystem::path&
     std::ifstream file(path, std::ios::binary);
     return salvaged(file, limits, refused);
   }
-  return ZipArchive(std::move(handle), limits);
+  return without_repeated_names(ZipArchive(std::move(handle), limits));
 }
 
 Result<ZipArchive, CoreError> ZipArchive::open_bytes(std::vector<std::uint8_t> bytes, ZipLimits limits) {
@@ -176,7 +177,7 @@ Result<ZipArchive, CoreError> ZipArchive::open_bytes(std::vector<std::uint8_t> b
     return open_bytes(std::move(*rewritten), limits);
   }
   handle->archive = *archive;
-  return ZipArchive(std::move(handle), limits);
+  return without_repeated_names(ZipArchive(std::move(handle), limits));
 }
 
 Result<ZipArchive, CoreError> ZipArchive::salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused) {
@@ -204,7 +205,7 @@ Result<ZipArchive, CoreError> ZipArchive::open_stream(std::istream& stream, ZipL
   auto archive = open_source(zip_source_function_create(StreamSource::callback, handle->stream.get(), &error), error);
   if (!archive) return salvaged(stream, limits, archive.error());
   handle->archive = *archive;
-  return ZipArchive(std::move(handle), limits);
+  return without_repeated_names(ZipArchive(std::move(handle), limits));
 }
 
 void ZipArchive::index_names() {
@@ -213,8 +214,18 @@ void ZipArchive::index_names() {
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), 0);
     names_.emplace_back(name ? name : "");
-    index_.emplace(names_.back(), names_.size() - 1);  // keeps the first of repeated names
+    index_.emplace(names_.back(), names_.size() - 1);
   }
+}
+
+Result<ZipArchive, CoreError> ZipArchive::without_repeated_names(ZipArchive archive) {
+  // A reader and a signature check could each take a different entry of one name.
+  if (archive.index_.size() != archive.names_.size()) {
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& name : archive.names_)
+      if (!seen.insert(name).second) return fail(CoreError::zip("entrada repetida no arquivo: " + name));
+  }
+  return archive;
 }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
@@ -242,6 +253,19 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
 }
 
 Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index, std::uint64_t max_bytes) {
+  std::vector<std::uint8_t> out;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < names_.size() && zip_stat_index(handle_->archive, index, 0, &stat) == 0)
+    out.reserve(static_cast<std::size_t>(initial_reserve(stat, std::min(limits_.entry_cap, max_bytes))));
+  auto streamed = stream(index, max_bytes, [&](std::span<const std::uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+  });
+  if (!streamed) return fail(std::move(streamed).error());
+  return out;
+}
+
+Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink) {
   if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
   const std::string& name = names_[index];
   auto failure = [&](const std::string& text) { return fail(CoreError::zip(name + ": " + text)); };
@@ -266,40 +290,43 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
   ZipFile file(zip_fopen_index(handle_->archive, index, raw ? ZIP_FL_COMPRESSED : 0));
   if (!file) return failure(zip_strerror(handle_->archive));
 
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(initial_reserve(stat, limit)));
-  auto count_spent = [&] { spent_ += out.size(); };
+  std::uint64_t produced = 0;
+  std::uint32_t crc = 0;
+  // libzip checks the CRC of what it decompresses itself; the raw decoders' output is checked here.
+  const auto deliver = [&](std::span<const std::uint8_t> piece) {
+    produced += piece.size();
+    spent_ += piece.size();
+    if (raw) crc = zip_crc32(piece, crc);
+    sink(piece);
+  };
   if (raw) {
+    // The raw decoders produce the entry whole, within the cap.
+    std::vector<std::uint8_t> whole;
+    whole.reserve(static_cast<std::size_t>(initial_reserve(stat, limit)));
     const RawChunkSource source = [&](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
       return zip_fread(file.get(), buffer, size);
     };
-    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, limit, out);
-    count_spent();
-    if (!decoded && decoded.error().kind == RawDecodeError::Kind::OverCap) return over_limit();
-    if (!decoded) return failure(decoded.error().text);
+    auto decoded = decode_raw_entry(stat.comp_method, source, stat.size, limit, whole);
+    if (!decoded) {
+      spent_ += whole.size();
+      if (decoded.error().kind == RawDecodeError::Kind::OverCap) return over_limit();
+      return failure(decoded.error().text);
+    }
+    deliver(whole);
   } else {
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {
       const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (got < 0) {
-        count_spent();
-        return failure(zip_file_strerror(file.get()));
-      }
+      if (got < 0) return failure(zip_file_strerror(file.get()));
       if (got == 0) break;
-      if (out.size() + static_cast<std::uint64_t>(got) > limit) {
-        count_spent();
-        return over_limit();
-      }
-      out.insert(out.end(), chunk.data(), chunk.data() + got);
+      if (produced + static_cast<std::uint64_t>(got) > limit) return over_limit();
+      deliver({chunk.data(), static_cast<std::size_t>(got)});
     }
-    count_spent();
   }
 
-  if (declared && out.size() != stat.size) return failure(std::string(kSizeMismatch));
-  if (stat.valid & ZIP_STAT_CRC) {
-    if (zip_crc32(out) != stat.crc) return failure(error_text(ZIP_ER_CRC));
-  }
-  return out;
+  if (declared && produced != stat.size) return failure(std::string(kSizeMismatch));
+  if (raw && (stat.valid & ZIP_STAT_CRC) && crc != stat.crc) return failure(error_text(ZIP_ER_CRC));
+  return Unit{};
 }
 
 }  // namespace tavro

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +29,12 @@ struct ZipLimits {
   std::uint64_t total_budget = kDefaultTotalBudget;
 };
 
+// Receives an entry's decompressed bytes piece by piece.
+using ZipChunkSink = std::function<void(std::span<const std::uint8_t>)>;
+
 // A read-only zip archive. Entry names are plain data (never used as paths on disk); stored, deflate,
-// bzip2, LZMA, XZ and Zstandard entries are read whole, size-capped and CRC-checked. Not thread-safe.
+// bzip2, LZMA, XZ and Zstandard entries are read whole, size-capped and CRC-checked. An archive with
+// two entries of one name is refused. Not thread-safe.
 class ZipArchive {
  public:
   static Result<ZipArchive, CoreError> open_file(const std::filesystem::path& path, ZipLimits limits = {});
@@ -59,6 +65,9 @@ class ZipArchive {
   // The same with a smaller cap for this entry (never above the archive's own).
   Result<std::vector<std::uint8_t>, CoreError> read(std::size_t index, std::uint64_t max_bytes);
   Result<std::vector<std::uint8_t>, CoreError> read(std::string_view name);
+  // The entry's bytes handed to sink piece by piece, under the same caps and checks as read; a failure
+  // may come after some pieces were delivered.
+  Result<Unit, CoreError> stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink);
 
   // Decompressed bytes produced so far, failed reads included.
   std::uint64_t bytes_read() const { return spent_; }
@@ -69,6 +78,8 @@ class ZipArchive {
   // An archive libzip refused, read whole and opened again without the records it cannot take.
   static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();
+  // The archive, or a Zip error when two entries share a name.
+  static Result<ZipArchive, CoreError> without_repeated_names(ZipArchive archive);
 
   std::unique_ptr<Handle> handle_;
   ZipLimits limits_;

@@ -4,10 +4,28 @@
 #include <mutex>
 
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 namespace tavro::sign {
 
-std::optional<XmlDoc> parse_untrusted_xml(std::string_view text, std::string* error) {
+namespace {
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// The text holds more than limit elements, counted by the streaming reader without building a tree.
+bool more_elements_than(std::string_view text, std::size_t limit) {
+  xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
+  if (!reader) return false;
+  std::size_t elements = 0;
+  while (elements <= limit && xmlTextReaderRead(reader) == 1)
+    elements += xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT;
+  xmlFreeTextReader(reader);
+  return elements > limit;
+}
+
+}  // namespace
+
+std::optional<XmlDoc> parse_untrusted_xml(std::string_view text, std::string* error, std::size_t max_elements) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
   const auto refuse = [&](std::string reason) -> std::optional<XmlDoc> {
@@ -17,10 +35,12 @@ std::optional<XmlDoc> parse_untrusted_xml(std::string_view text, std::string* er
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return refuse("documento demasiado grande");
   // Refused before parsing: a declaration could define entities that expand without bound.
   if (text.find("<!DOCTYPE") != std::string_view::npos) return refuse("declaração de tipo de documento recusada");
+  if (max_elements > 0 && more_elements_than(text, max_elements))
+    return refuse("documento com mais de " + std::to_string(max_elements) + " elementos");
   xmlParserCtxtPtr context = xmlNewParserCtxt();
   if (!context) return refuse("sem memória");
   XmlDoc doc(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                               kParseOptions));
   std::string reason;
   if (!doc) {
     const xmlError* last = xmlCtxtGetLastError(context);

@@ -204,7 +204,7 @@ std::string legacy_object(const std::vector<ManifestReference>& parts) {
   std::string object = build_signature_object(testing::kFixtureSigningTime, "Legado", parts);
   object = replaced(object, "<Object xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"idPackageObject\">",
                     "<Object Id=\"idPackageObject\" xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
-  for (const std::string end : {"\"></DigestMethod>", "\"></Transform>"})
+  for (const std::string end : {"\"></DigestMethod>", "\"></Transform>", "\"></mdssi:RelationshipsGroupReference>"})
     for (std::size_t at; (at = object.find(end)) != std::string::npos;) object.replace(at, end.size(), "\"/>");
   return object;
 }
@@ -374,7 +374,10 @@ TEST(VerifyPackage, OneBadSignaturePartDoesNotHideTheOthers) {
   const auto results = verify_package_signatures(package, test_trust(dir));
   ASSERT_TRUE(results.ok());
   ASSERT_EQ(results->size(), 3u);
-  EXPECT_EQ((*results)[0].status, VerificationStatus::valid()) << (*results)[0].status.reason;
+  // A part named like a signature part but not one is a package part the signature does not cover.
+  EXPECT_EQ((*results)[0].status,
+            VerificationStatus::invalid("A parte do pacote " + std::string("/") + folder +
+                                        "upper.PSDSXS não está coberta pela assinatura"));
   EXPECT_EQ((*results)[1].signature_id, "huge.psdsxs");
   EXPECT_EQ((*results)[1].status.kind, Kind::Indeterminate);
   EXPECT_TRUE((*results)[1].status.reason.starts_with("Parte de assinatura ilegível: ")) << (*results)[1].status.reason;
@@ -399,6 +402,60 @@ TEST(VerifyPackage, InputsWithoutSignaturesAndFilesThatAreNoPackage) {
   const auto missing = verify_package_signatures(dir.path() / "none.dwfx", trust);
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(missing.error().message().starts_with("Erro de I/O: ")) << missing.error().message();
+}
+
+}  // namespace
+}  // namespace tavro::sign
+
+namespace tavro::sign {
+namespace {
+
+TEST(VerifySignature, IntermediatesInKeyInfoLeadToTheRootAndTheSignerIsTheKeyThatVerified) {
+  ScratchDir dir;
+  const TrustAnchors trust = test_trust(dir);
+  fixtures::CertificateProfile intermediate_profile;
+  intermediate_profile.subject = {{"CN", "Tavro Test Intermediate"}};
+  intermediate_profile.ca = true;
+  const auto intermediate = fixtures::issue_test_certificate(intermediate_profile, &test_pki().ca);
+  fixtures::CertificateProfile leaf_profile;
+  leaf_profile.subject = {{"CN", "Rui Costa"}, {"O", "Atelier"}};
+  leaf_profile.key_usages = {"critical,digitalSignature"};
+  const auto leaf = fixtures::issue_test_certificate(leaf_profile, &intermediate);
+
+  const auto unsigned_package = dir.write("plans.dwfx", fixtures::signable_dwfx_package());
+  const auto parts = package_manifest(unsigned_package);
+  ASSERT_TRUE(parts.ok());
+  const std::string object = build_signature_object(testing::kFixtureSigningTime, std::nullopt, *parts);
+  const std::string signed_info = build_signed_info(base64_encode(sha256(object)));
+  const auto signature = leaf.sign_sha256_digest(sha256(signed_info));
+  const auto document = [&](const std::vector<const fixtures::TestIdentity*>& certificates) {
+    std::string text = "<Signature Id=\"idSignature\" xmlns=\"http://www.w3.org/2000/09/xmldsig#\">" + signed_info +
+                       "<SignatureValue>" + base64_encode(signature) + "</SignatureValue><KeyInfo><X509Data>";
+    for (const auto* certificate : certificates)
+      text += "<X509Certificate>" + base64_encode(certificate->certificate_der()) + "</X509Certificate>";
+    return text + "</X509Data></KeyInfo>" + object + "</Signature>";
+  };
+  struct Case {
+    const char* what;
+    std::vector<const fixtures::TestIdentity*> certificates;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"leaf then intermediate", {&leaf, &intermediate}, Kind::Valid},
+      {"intermediate then leaf", {&intermediate, &leaf}, Kind::Valid},
+      {"leaf, intermediate and root", {&leaf, &intermediate, &test_pki().ca}, Kind::Valid},
+      {"leaf alone", {&leaf}, Kind::Indeterminate},
+  };
+  for (const Case& c : cases) {
+    const auto package = dir.path() / "chain.dwfx";
+    std::filesystem::copy_file(unsigned_package, package, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(embed_opc_signature(package, document(c.certificates), leaf.certificate_der()).ok());
+    const SignatureVerification result = only_result(package, trust);
+    EXPECT_EQ(result.status.kind, c.kind) << c.what << ": " << result.status.reason;
+    EXPECT_EQ(result.signer_name, "Rui Costa") << c.what;
+    EXPECT_EQ(result.signer_organization, "Atelier") << c.what;
+    EXPECT_EQ(result.issuer_common_name, "Tavro Test Intermediate") << c.what;
+  }
 }
 
 }  // namespace

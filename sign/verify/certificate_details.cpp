@@ -4,8 +4,6 @@
 
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
-#include "sign/distinguished_name.hpp"
-#include "sign/pkcs11_sign/certificate_summary.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
 
@@ -43,9 +41,25 @@ std::optional<std::string> plain_attribute(const X509_NAME* name, int nid) {
   return text;
 }
 
-std::optional<std::string> name_field(const X509_NAME* name, int nid, std::string_view key) {
+// The first attribute of that type that holds text, converted to UTF-8 from whatever string type it has.
+std::optional<std::string> converted_attribute(const X509_NAME* name, int nid) {
+  for (int index = X509_NAME_get_index_by_NID(name, nid, -1); index >= 0;
+       index = X509_NAME_get_index_by_NID(name, nid, index)) {
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    if (length < 0) continue;
+    std::string text(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+    OPENSSL_free(utf8);
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> name_field(const X509_NAME* name, int nid) {
   if (auto plain = plain_attribute(name, nid)) return plain;
-  return find_dn_attribute(name_text(name), key);
+  return converted_attribute(name, nid);
 }
 
 // DER length at data[at]: short or long form with one to four bytes; advances at past it.
@@ -105,12 +119,17 @@ void public_key_details(const X509* certificate, SignatureVerification& result) 
 }  // namespace
 
 void certificate_details(const X509* certificate, SignatureVerification& result) {
+  result.signer_name = result.signer_organization = result.issuer_common_name = result.issuer_organization =
+      result.cert_valid_from = result.cert_valid_until = result.cert_serial_hex = result.cert_signature_algorithm =
+          result.cert_hash_algorithm = result.public_key_algorithm = std::nullopt;
+  result.cert_version = std::nullopt;
+  result.public_key_bits = std::nullopt;
   const X509_NAME* subject = X509_get_subject_name(certificate);
   const X509_NAME* issuer = X509_get_issuer_name(certificate);
-  result.signer_name = name_field(subject, NID_commonName, "CN=");
-  result.signer_organization = name_field(subject, NID_organizationName, "O=");
-  result.issuer_common_name = name_field(issuer, NID_commonName, "CN=");
-  result.issuer_organization = name_field(issuer, NID_organizationName, "O=");
+  result.signer_name = name_field(subject, NID_commonName);
+  result.signer_organization = name_field(subject, NID_organizationName);
+  result.issuer_common_name = name_field(issuer, NID_commonName);
+  result.issuer_organization = name_field(issuer, NID_organizationName);
   if (const auto from = asn1_time_seconds(X509_get0_notBefore(certificate)))
     result.cert_valid_from = format_utc_timestamp(*from);
   if (const auto until = asn1_time_seconds(X509_get0_notAfter(certificate)))

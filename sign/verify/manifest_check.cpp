@@ -14,6 +14,8 @@
 namespace tavro::sign {
 namespace {
 
+constexpr std::string_view kContentTypeQuery = "ContentType=";
+
 std::string changed(const std::string& part) {
   return "A parte do pacote " + part + " foi alterada ou não existe";
 }
@@ -75,11 +77,19 @@ std::optional<DigestAlgorithm> digest_algorithm_of(const std::string& method) {
   return std::nullopt;
 }
 
-std::optional<std::string> manifest_failure(const xmlNode* manifest, PackagePartSource& parts) {
+std::optional<std::string> manifest_failure(const xmlNode* manifest, PackagePartSource& parts,
+                                            std::set<std::string>& covered) {
   for (const ReferenceElement& reference : reference_children(manifest)) {
     const std::string uri = reference.uri.value_or("");
-    const std::string part_name = uri.substr(0, uri.find('?'));
+    const std::size_t query = uri.find('?');
+    const std::string part_name = uri.substr(0, query);
     if (!part_name.starts_with('/')) return changed(uri.empty() ? "(sem URI)" : uri);
+    if (!covered.insert(ascii_lower(part_name)).second) return "A parte do pacote " + part_name + " é referida mais de uma vez";
+    const std::string signed_type = query == std::string::npos || !std::string_view(uri).substr(query + 1).starts_with(kContentTypeQuery)
+                                        ? std::string()
+                                        : uri.substr(query + 1 + kContentTypeQuery.size());
+    if (signed_type.empty() || parts.content_type(part_name) != signed_type)
+      return "O tipo de conteúdo da parte do pacote " + part_name + " não corresponde ao assinado";
     const auto algorithm = reference.digest_method ? digest_algorithm_of(*reference.digest_method) : std::nullopt;
     if (!algorithm || !reference.digest_value) return changed(part_name);
     const auto digest = transformed_digest(reference, part_name, *algorithm, parts);

@@ -21,6 +21,7 @@ struct VerificationStatus {
 // One signature's outcome with its partial results and what the signatures panel shows of it.
 struct SignatureVerification {
   VerificationStatus status;
+  std::string part_name;  // the signature part, "/" first, set by the package verification
   std::string signature_id = "<sem-id>";
   std::optional<bool> signed_info_ok;
   std::optional<bool> object_digest_ok;

@@ -2,20 +2,10 @@
 
 #include <cstring>
 
-#include "core/support/white_space.hpp"
 #include "sign/opc/xml_document.hpp"
 #include "sign/verify/signing_time.hpp"
 
 namespace tavro::sign {
-namespace {
-
-std::optional<std::string> trimmed_text(const xmlNode* element) {
-  auto text = element_text(element);
-  if (!text) return std::nullopt;
-  return std::string(trim_white_space(*text));
-}
-
-}  // namespace
 
 bool has_local_name(const xmlNode* node, const char* name) {
   return node && node->type == XML_ELEMENT_NODE && node->name &&
@@ -29,47 +19,10 @@ std::optional<std::string> element_text(const xmlNode* element) {
   return std::string(reinterpret_cast<const char*>(child->content));
 }
 
-bool in_signed_info_reference(const xmlNode* node) {
-  for (const xmlNode* up = node->parent; up; up = up->parent) {
-    if (up->type != XML_ELEMENT_NODE) continue;
-    if (has_local_name(up, "Object") || has_local_name(up, "Manifest")) return false;
-    if (has_local_name(up, "Reference")) return has_local_name(up->parent, "SignedInfo");
-  }
-  return false;
-}
-
-SignedValues gather_signed_values(const xmlNode* root) {
-  SignedValues values;
-  for_each_element(root, [&](const xmlNode* element) {
-    if (has_local_name(element, "Value")) {
-      if (!values.signing_time && (has_local_name(element->parent, "SigningTime") ||
-                                   has_local_name(element->parent, "SignatureTime")))
-        if (auto text = trimmed_text(element)) values.signing_time = std::move(text);
-    } else if (has_local_name(element, "SigningTime") || has_local_name(element, "SignatureTime")) {
-      for (const xmlNode* child = element->children; child; child = child->next)
-        if (has_local_name(child, "Value"))
-          if (auto text = trimmed_text(child)) values.signing_time = std::move(text);
-      if (!values.signing_time)
-        if (auto text = trimmed_text(element); text && !text->empty()) values.signing_time = std::move(text);
-    } else if (has_local_name(element, "DigestValue")) {
-      if (!values.digest_value && in_signed_info_reference(element))
-        if (auto text = element_text(element)) values.digest_value = strip_ascii_whitespace(*text);
-    } else if (has_local_name(element, "DigestMethod")) {
-      if (!values.digest_method && in_signed_info_reference(element))
-        values.digest_method = attribute_value(element, "Algorithm");
-    } else if (has_local_name(element, "SignatureValue")) {
-      if (!values.signature_value)
-        if (auto text = element_text(element)) values.signature_value = strip_ascii_whitespace(*text);
-    } else if (has_local_name(element, "SignatureMethod")) {
-      if (!values.signature_method) values.signature_method = attribute_value(element, "Algorithm");
-    } else if (has_local_name(element, "X509Certificate")) {
-      if (auto text = element_text(element)) {
-        if (!values.certificate_text) values.certificate_text = strip_ascii_whitespace(*text);
-        values.all_certificate_texts.push_back(strip_ascii_whitespace(*text));
-      }
-    }
-  });
-  return values;
+const xmlNode* child_named(const xmlNode* parent, const char* name) {
+  for (const xmlNode* child = parent ? parent->children : nullptr; child; child = child->next)
+    if (has_local_name(child, name)) return child;
+  return nullptr;
 }
 
 std::vector<ReferenceElement> reference_children(const xmlNode* parent) {

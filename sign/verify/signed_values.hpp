@@ -10,21 +10,8 @@ namespace tavro::sign {
 
 // The element's text: the character data of its first child when that child is text.
 std::optional<std::string> element_text(const xmlNode* element);
-// The first ancestor element named Reference sits in SignedInfo, with no Object or Manifest between.
-bool in_signed_info_reference(const xmlNode* node);
-
-// What the verifier reads of a parsed signature document, each value the first one found.
-struct SignedValues {
-  std::optional<std::string> signing_time;
-  std::optional<std::string> digest_value;
-  std::optional<std::string> digest_method;
-  std::optional<std::string> signature_value;
-  std::optional<std::string> signature_method;
-  std::optional<std::string> certificate_text;
-  std::vector<std::string> all_certificate_texts;  // every X509Certificate, for the path to a root
-};
-SignedValues gather_signed_values(const xmlNode* root);
-
+// The first child element with that local name.
+const xmlNode* child_named(const xmlNode* parent, const char* name);
 // One Reference of SignedInfo or of a Manifest.
 struct ReferenceElement {
   std::optional<std::string> uri;

@@ -1,32 +1,24 @@
 #include "sign/verify/verify_package.hpp"
 
+#include <fstream>
+
 #include "core/dwfx/package_names.hpp"
 #include "core/support/byte_view.hpp"
-#include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
-#include "sign/opc/package_archive.hpp"
 #include "sign/opc/package_manifest.hpp"
-#include "sign/opc/xml_document.hpp"
-#include "sign/verify/signed_values.hpp"
+#include "sign/verify/package_inventory.hpp"
 #include "sign/verify/verify_signature.hpp"
 
 namespace tavro::sign {
 namespace {
 
-// The first entry whose name is the path, ASCII case ignored.
-std::optional<std::size_t> find_ignoring_case(const PackageArchive& archive, std::string_view name) {
-  for (std::size_t i = 0; i < archive.size(); ++i)
-    if (equals_ignoring_ascii_case(archive.name(i), name)) return i;
-  return std::nullopt;
-}
-
 // Parts of the package by their OPC part names.
 class ArchiveParts : public PackagePartSource {
  public:
-  explicit ArchiveParts(PackageArchive& archive) : archive_(archive) {}
+  ArchiveParts(ZipArchive& archive, const PackageInventory& inventory) : archive_(archive), inventory_(inventory) {}
 
   std::optional<std::vector<std::uint8_t>> read(std::string_view part_name) override {
-    const auto index = find_ignoring_case(archive_, part_name.substr(1));
+    const auto index = inventory_.entry_of(part_name);
     if (!index) return std::nullopt;
     auto bytes = archive_.read(*index, kMaxPackageXmlBytes);
     if (!bytes) return std::nullopt;
@@ -34,62 +26,30 @@ class ArchiveParts : public PackagePartSource {
   }
 
   std::optional<std::vector<std::uint8_t>> digest(std::string_view part_name, DigestAlgorithm algorithm) override {
-    const auto index = find_ignoring_case(archive_, part_name.substr(1));
+    const auto index = inventory_.entry_of(part_name);
     if (!index) return std::nullopt;
     StreamDigest digest(algorithm);
-    const auto streamed = archive_.stream(*index, [&](std::span<const std::uint8_t> piece) {
-      digest.update(piece);
-      return true;
-    });
+    const auto streamed = archive_.stream(*index, ZipLimits::kDefaultEntryCap,
+                                          [&](std::span<const std::uint8_t> piece) { digest.update(piece); });
     if (!streamed) return std::nullopt;
     return digest.finish();
   }
 
+  std::optional<std::string> content_type(std::string_view part_name) override {
+    return inventory_.content_type(part_name);
+  }
+
+  std::vector<std::string> parts_to_cover() override { return inventory_.parts_to_cover(); }
+
  private:
-  PackageArchive& archive_;
+  ZipArchive& archive_;
+  const PackageInventory& inventory_;
 };
 
-// "a/./b/../c" as "a/c"; ".." at the root stays at the root.
-std::string normalised(std::string_view path) {
-  std::vector<std::string_view> kept;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (segment == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      kept.push_back(segment);
-    }
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  std::string out;
-  for (const std::string_view segment : kept) {
-    if (!out.empty()) out += '/';
-    out += segment;
-  }
-  return out;
-}
-
-// The certificate part the signature part's relationships name, when it can be found and read.
-std::optional<std::vector<std::uint8_t>> package_certificate(PackageArchive& archive, const std::string& signature_part) {
-  const std::string directory(dwfx::folder_of(signature_part));
-  const auto rels_index = archive.find(directory + "/_rels/" + std::string(dwfx::file_name_of(signature_part)) + ".rels");
-  if (!rels_index) return std::nullopt;
-  auto rels = archive.read(*rels_index, kMaxPackageXmlBytes);
-  if (!rels || !is_valid_utf8(text_of(*rels))) return std::nullopt;
-  const auto doc = parse_untrusted_xml(text_of(*rels));
-  if (!doc) return std::nullopt;
-  std::optional<std::string> target;
-  for_each_element(xmlDocGetRootElement(doc->get()), [&](const xmlNode* element) {
-    if (target || !has_local_name(element, "Relationship")) return;
-    const auto type = attribute_value(element, "Type");
-    if (type && type->find("digital-signature/certificate") != std::string::npos) target = attribute_value(element, "Target");
-  });
-  if (!target) return std::nullopt;
-  const std::string path = target->starts_with('/') ? target->substr(1) : directory + "/" + *target;
-  const auto index = find_ignoring_case(archive, normalised(path));
+std::optional<std::vector<std::uint8_t>> package_certificate(ZipArchive& archive, const PackageInventory& inventory,
+                                                             const std::string& signature_part) {
+  const auto part = inventory.certificate_part_of(signature_part);
+  const auto index = part ? archive.find(*part) : std::nullopt;
   if (!index) return std::nullopt;
   auto bytes = archive.read(*index, kMaxSignaturePartBytes);
   if (!bytes) return std::nullopt;
@@ -107,26 +67,33 @@ SignatureVerification unreadable(const std::string& file_name, const std::string
 
 Result<std::vector<SignatureVerification>, SignError> verify_package_signatures(const std::filesystem::path& path,
                                                                                const TrustAnchors& trust) {
-  auto archive = PackageArchive::open(path);
-  if (!archive) return fail(std::move(archive).error());
-  ArchiveParts parts(*archive);
+  if (!std::ifstream(path, std::ios::binary))
+    return fail(SignError::io(std::make_error_code(std::errc::no_such_file_or_directory)));
+  auto archive = ZipArchive::open_file(path);
+  if (!archive) return fail(SignError::zip(archive.error().detail()));
+  const PackageInventory inventory(*archive);
+  ArchiveParts parts(*archive, inventory);
   std::vector<SignatureVerification> results;
-  for (std::size_t i = 0; i < archive->size(); ++i) {
-    const std::string& name = archive->name(i);
-    if (name.find("xml-signature/") == std::string::npos || !name.ends_with(".psdsxs")) continue;
+  for (const std::string& name : inventory.signature_parts()) {
     const std::string file_name(dwfx::file_name_of(name));
-    auto bytes = archive->read(i, kMaxSignaturePartBytes);
+    auto bytes = archive->read(*archive->find(name), kMaxSignaturePartBytes);
+    SignatureVerification result;
     if (!bytes) {
-      results.push_back(unreadable(file_name, bytes.error().detail()));
-      continue;
+      result = unreadable(file_name, bytes.error().detail());
+    } else if (const std::string text = text_of(*bytes); !is_valid_utf8(text)) {
+      result = unreadable(file_name, "o texto não é UTF-8 válido");
+    } else {
+      result = verify_signature_xml(text, package_certificate(*archive, inventory, name), parts, trust);
+      if (result.signature_id == "<sem-id>") result.signature_id = file_name;
+      if (result.status.kind != VerificationStatus::Kind::Invalid) {
+        if (const auto& twin = inventory.equivalent_name())
+          result.status = VerificationStatus::invalid("O pacote tem duas partes com o nome " + *twin);
+        else if (!inventory.reached_from_origin(name))
+          result.status = VerificationStatus::indeterminate(
+              "A parte de assinatura não é indicada pela origem de assinaturas do pacote");
+      }
     }
-    const std::string text = text_of(*bytes);
-    if (!is_valid_utf8(text)) {
-      results.push_back(unreadable(file_name, "o texto não é UTF-8 válido"));
-      continue;
-    }
-    SignatureVerification result = verify_signature_xml(text, package_certificate(*archive, name), parts, trust);
-    if (result.signature_id == "<sem-id>") result.signature_id = file_name;
+    result.part_name = "/" + name;
     results.push_back(std::move(result));
   }
   return results;
