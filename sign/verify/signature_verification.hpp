@@ -22,6 +22,7 @@ struct VerificationStatus {
 struct SignatureVerification {
   VerificationStatus status;
   std::string signature_id = "<sem-id>";
+  std::string part_name;  // the signature part's name, "/" first
   std::optional<bool> signed_info_ok;
   std::optional<bool> object_digest_ok;
   std::optional<bool> cert_valid_at_signing;

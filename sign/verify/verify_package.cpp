@@ -116,17 +116,16 @@ Result<std::vector<SignatureVerification>, SignError> verify_package_signatures(
     if (name.find("xml-signature/") == std::string::npos || !name.ends_with(".psdsxs")) continue;
     const std::string file_name(dwfx::file_name_of(name));
     auto bytes = archive->read(i, kMaxSignaturePartBytes);
+    SignatureVerification result;
     if (!bytes) {
-      results.push_back(unreadable(file_name, bytes.error().detail()));
-      continue;
+      result = unreadable(file_name, bytes.error().detail());
+    } else if (const std::string text = text_of(*bytes); !is_valid_utf8(text)) {
+      result = unreadable(file_name, "o texto não é UTF-8 válido");
+    } else {
+      result = verify_signature_xml(text, package_certificate(*archive, name), parts, trust);
+      if (result.signature_id == "<sem-id>") result.signature_id = file_name;
     }
-    const std::string text = text_of(*bytes);
-    if (!is_valid_utf8(text)) {
-      results.push_back(unreadable(file_name, "o texto não é UTF-8 válido"));
-      continue;
-    }
-    SignatureVerification result = verify_signature_xml(text, package_certificate(*archive, name), parts, trust);
-    if (result.signature_id == "<sem-id>") result.signature_id = file_name;
+    result.part_name = "/" + name;
     results.push_back(std::move(result));
   }
   return results;
