@@ -14,6 +14,7 @@ OrderedJson verification_report_json(const sign::SignatureVerification& v) {
   using Kind = sign::VerificationStatus::Kind;
   OrderedJson json = OrderedJson::object();
   json["signature_id"] = v.signature_id;
+  json["part_name"] = v.part_name;
   json["valid"] = v.status.kind == Kind::Indeterminate ? OrderedJson(nullptr) : OrderedJson(v.status.kind == Kind::Valid);
   json["reason"] = v.status.kind == Kind::Valid ? std::string("Válida") : v.status.reason;
   json["signed_info_ok"] = optional_value(v.signed_info_ok);

@@ -95,7 +95,7 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
   std::vector<std::string> keys;
   for (const auto& item : untrusted[0].items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "signature_id", "valid", "reason", "signed_info_ok", "object_digest_ok",
+                      "signature_id", "part_name", "valid", "reason", "signed_info_ok", "object_digest_ok",
                       "cert_valid_at_signing", "signing_time", "algorithm", "signer_name", "signer_organization",
                       "cert_valid_from", "cert_valid_until", "legacy_algorithm", "cert_version", "cert_serial_hex",
                       "cert_signature_algorithm", "cert_hash_algorithm", "issuer_common_name",
@@ -104,7 +104,9 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
   std::filesystem::create_directories(dir.path() / "anchors");
   dir.write("anchors/ca.pem", pki.ca.certificate_pem());
   state->sign_settings().lock()->trust_anchor_folder = dir.path() / "anchors";
-  const OrderedJson trusted = json("verify_signatures", {{"filePath", output.string()}});
+  OrderedJson trusted = json("verify_signatures", {{"filePath", output.string()}});
+  EXPECT_TRUE(trusted[0]["part_name"].get<std::string>().starts_with("/package/services/digital-signature/xml-signature/"));
+  trusted[0].erase("part_name");
   const std::string head = R"({"signature_id":"idSignature","valid":true,"reason":"Válida","signed_info_ok":true,)"
                            R"("object_digest_ok":true,"cert_valid_at_signing":true,"signing_time":"2025-06-01T10:20:30Z",)"
                            R"("algorithm":"RSA-SHA256")";
@@ -118,6 +120,25 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
   EXPECT_TRUE(run("verify_signatures", {{"filePath", pdf.string()}}).error.starts_with("Erro ao ler/escrever ZIP: "));
   EXPECT_TRUE(run("verify_signatures", {{"filePath", (dir.path() / "none.dwfx").string()}})
                   .error.starts_with("Erro de I/O: "));
+}
+
+TEST_F(SignCommands, ADocumentIsVerifiedFromTheFileItWasReadFromUntilThatFileChanges) {
+  fixtures::ScratchDir dir;
+  const auto pki = fixtures::make_test_pki("Maria Sousa");
+  const auto output = signed_copy(dir, dir.write("plans.dwfx", fixtures::signable_dwfx_package()), pki);
+  const std::string doc_id = json("open_file", {{"path", output.string()}})["id"];
+  const OrderedJson listed = json("get_signatures", {{"docId", doc_id}});
+  ASSERT_EQ(listed.size(), 1u);
+  const OrderedJson reports = json("verify_signatures", {{"docId", doc_id}});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["part_name"], listed[0]["part_name"]);
+
+  // Another package renamed over the path (here an unsigned one) cannot lend its verdict.
+  const auto other = dir.write("other.dwfx", fixtures::signable_dwfx_package());
+  std::filesystem::rename(other, output);
+  EXPECT_EQ(run("verify_signatures", {{"docId", doc_id}}).error,
+            "Erro de I/O: o ficheiro mudou desde que foi aberto; abra-o de novo para o verificar");
+  EXPECT_EQ(run("verify_signatures", {{"docId", "nenhum"}}).error, "Documento não encontrado");
 }
 
 }  // namespace
