@@ -31,9 +31,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) 
 afterEach(() => setLocale('pt'));
 
 describe('text tables', () => {
-  it('hold the same 472 keys in the same order, in 25 sections, at most three levels below a section', () => {
+  it('hold the same 480 keys in the same order, in 25 sections, at most three levels below a section', () => {
     const pt = leafKeys(textTables.pt);
-    expect(pt).toHaveLength(472);
+    expect(pt).toHaveLength(480);
     expect(leafKeys(textTables.en)).toEqual(pt);
     expect(Object.keys(textTables.pt)).toHaveLength(25);
     expect(Math.max(...pt.map((key) => key.split('.').length))).toBeLessThanOrEqual(4);
