@@ -3,7 +3,7 @@
 #include "app/commands/verification_report.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "app/files/file_identity.hpp"
 #include "app/signing/card_flow.hpp"
 #include "app/signing/cmd_flow.hpp"

@@ -1,6 +1,6 @@
 #include "app/dispatch/command_args.hpp"
 
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 
 #include <stdexcept>
 

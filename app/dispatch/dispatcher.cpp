@@ -6,7 +6,7 @@
 #include "app/commands/command_groups.hpp"
 #include "app/dispatch/command_table.hpp"
 #include "app/dispatch/reply.hpp"
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "app/runtime/task_runtime.hpp"
 #include "core/support/json.hpp"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/support/base64.hpp"
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "core/support/json.hpp"
 
 namespace tavro::ipc {
@@ -23,13 +23,13 @@ std::string run_call(app::Dispatcher& dispatcher, const std::string& line) {
   const std::string command = name->get<std::string>();
   const auto args = call->find("args");
   std::string arguments = args == call->end() ? "{}" : dump_json(*args);
-  app::wipe_texts(*call);
+  wipe_texts(*call);
 
   auto answer = std::make_shared<std::promise<app::CommandAnswer>>();
   auto answered = answer->get_future();
   const bool accepted = dispatcher.dispatch(
       command, arguments, [answer](app::CommandAnswer result) { answer->set_value(std::move(result)); });
-  app::wipe(arguments);
+  wipe(arguments);
   if (!accepted) return error_line("Comando desconhecido: " + command);
   return answer_line(answered.get());
 }
@@ -50,7 +50,7 @@ void run_ipc_session(app::Dispatcher& dispatcher, std::istream& input, std::ostr
   while (std::getline(input, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     output << run_call(dispatcher, line) << '\n' << std::flush;
-    app::wipe(line);
+    wipe(line);
   }
 }
 

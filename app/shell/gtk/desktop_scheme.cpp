@@ -3,7 +3,7 @@
 
 #include <libsoup/soup.h>
 
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/url_parts.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
@@ -124,7 +124,7 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
     });
   };
   const auto refused = router_.route(call, answered);
-  app::wipe(call.arguments_json);  // the back-end holds its own copy
+  wipe(call.arguments_json);  // the back-end holds its own copy
   if (refused) {
     finish_text(request, refused->status, refused->text);
     g_object_unref(request);

@@ -1,6 +1,6 @@
 #include "app/shell/loopback/loopback_host.hpp"
 
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/core/page_scripts.hpp"
@@ -231,7 +231,7 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
     }
   };
   const auto refused = router_.route(call, answered);
-  app::wipe(call.arguments_json);  // the back-end holds its own copy
+  wipe(call.arguments_json);  // the back-end holds its own copy
   if (refused) respond(text_response(refused->status, std::move(refused->text)));
 }
 

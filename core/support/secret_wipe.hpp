@@ -4,7 +4,7 @@
 
 #include "core/support/json.hpp"
 
-namespace tavro::app {
+namespace tavro {
 
 // Overwrites the text's bytes (in a way the compiler keeps) and empties it: for copies of PINs and codes.
 void wipe(std::string& text);
@@ -12,4 +12,4 @@ void wipe(std::string& text);
 // Wipes every text held in the JSON value, keys left alone.
 void wipe_texts(Json& value);
 
-}  // namespace tavro::app
+}  // namespace tavro

@@ -1,13 +1,13 @@
-#include "app/dispatch/secret_wipe.hpp"
+#include "core/support/secret_wipe.hpp"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include <vector>
 
-namespace tavro::app {
+namespace tavro {
 
 void wipe(std::string& text) {
-  OPENSSL_cleanse(text.data(), text.size());
+  explicit_bzero(text.data(), text.size());
   text.clear();
 }
 
@@ -24,4 +24,4 @@ void wipe_texts(Json& value) {
   }
 }
 
-}  // namespace tavro::app
+}  // namespace tavro
