@@ -24,6 +24,8 @@ class SignError {
     InvalidCertificate,
     Cmd,
     CmdNetwork,
+    PinLocked,
+    UnknownCard,
   };
 
   static SignError of(Kind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
@@ -32,6 +34,8 @@ class SignError {
   static SignError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
   static SignError opc_embed(std::string detail) { return {Kind::OpcEmbed, std::move(detail)}; }
   static SignError signing(std::string detail) { return {Kind::Signing, std::move(detail)}; }
+  // A wrong PIN; the detail says how many tries the card still allows, when it says so.
+  static SignError wrong_pin(std::string tries_left) { return {Kind::WrongPin, std::move(tries_left)}; }
   static SignError invalid_certificate(std::string detail) {
     return {Kind::InvalidCertificate, std::move(detail)};
   }

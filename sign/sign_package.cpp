@@ -19,7 +19,8 @@ Result<Unit, SignError> embed_prepared_signature(const PackageSigning& signing,
                                                  const std::vector<ManifestReference>& parts,
                                                  std::span<const std::uint8_t> signature) {
   const std::string xml =
-      build_signature_xml(signing.certificate_der, signature, signing.signing_time, signing.reason, parts);
+      build_signature_xml(signing.certificate_der, signature, signing.signing_time, signing.reason, parts,
+                          signing.intermediates);
   return embed_opc_signature(signing.package, signing.output, xml, signing.certificate_der);
 }
 

@@ -1,6 +1,7 @@
 #include "sign/x509_support.hpp"
 
 #include <openssl/asn1.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 
 namespace tavro::sign {
@@ -51,6 +52,17 @@ std::vector<std::uint8_t> certificate_der(const X509* certificate) {
   unsigned char* cursor = der.data();
   i2d_X509(certificate, &cursor);
   return der;
+}
+
+std::optional<std::string> name_entry(const X509_NAME* name, int nid) {
+  const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+  if (index < 0) return std::nullopt;
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+  if (length < 0) return std::nullopt;
+  std::string value(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+  OPENSSL_free(utf8);
+  return value;
 }
 
 }  // namespace tavro::sign

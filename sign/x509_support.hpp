@@ -32,4 +32,8 @@ std::vector<std::uint8_t> serial_octets(const X509* certificate);
 // The DER bytes of a certificate.
 std::vector<std::uint8_t> certificate_der(const X509* certificate);
 
+// The first value of the attribute (NID_commonName, NID_organizationName) in the name, as UTF-8; absent
+// when the name has none or it cannot be decoded.
+std::optional<std::string> name_entry(const X509_NAME* name, int nid);
+
 }  // namespace tavro::sign

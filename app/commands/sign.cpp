@@ -1,10 +1,10 @@
-#include <openssl/crypto.h>
-
 #include "app/commands/command_groups.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/commands/verification_report.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
+#include "core/support/secret_wipe.hpp"
+#include "app/files/file_identity.hpp"
 #include "app/signing/card_flow.hpp"
 #include "app/signing/cmd_flow.hpp"
 #include "app/signing/signing_records.hpp"
@@ -27,25 +27,42 @@ CommandAnswer get_signature_info(const CommandContext& context, const CommandArg
 
 using VerifyOutcome = Result<std::vector<sign::SignatureVerification>, sign::SignError>;
 
-// The signatures of the file on disk, not of any open document.
+// The file to verify: the path given, or the file an open document was read from, which must still hold
+// the bytes that were read (else the verdict would be another file's). The error is the command's text.
+Result<std::string, std::string> file_to_verify(const CommandContext& context, const CommandArgs& args) {
+  if (const auto path = args.optional<std::string>("filePath")) return *path;
+  const auto doc_id = args.optional<std::string>("docId");
+  if (!doc_id) return fail(std::string("Indique o documento ou o ficheiro a verificar"));
+  if (!context.state->get_document(*doc_id)) return fail(std::string("Documento não encontrado"));
+  const auto source = context.state->document_source(*doc_id);
+  if (!source) return fail(std::string("O documento não foi lido de um ficheiro que se possa verificar"));
+  return source->path;
+}
+
 void verify_signatures(const CommandContext& context, const CommandArgs& args, Reply reply) {
-  const std::filesystem::path path = args.get<std::string>("filePath");
+  auto path = file_to_verify(context, args);
+  if (!path) return reply(CommandAnswer::of_error(std::move(path).error()));
+  std::optional<FileIdentity> expected;
+  if (const auto doc_id = args.optional<std::string>("docId"); doc_id && !args.optional<std::string>("filePath"))
+    expected = context.state->document_source(*doc_id)->identity;
   const auto trust_folder = context.state->sign_settings().lock()->trust_anchor_folder;
   answer_after_blocking<VerifyOutcome>(
       context.runtime, reply, BlockingJob::Other,
-      [path, trust_folder] { return sign::verify_package_signatures(path, sign::TrustAnchors::load(trust_folder)); },
+      [path = std::move(path).value(), expected, trust_folder]() -> VerifyOutcome {
+        const auto trust = sign::TrustAnchors::load(trust_folder);
+        if (!expected) return sign::verify_package_signatures(path, trust);
+        // The opened file is verified, once it is known to be the one the document was read from.
+        const auto opened = OpenedFile::open(path);
+        if (!opened || opened->identity() != *expected)
+          return fail(sign::SignError::io("o ficheiro mudou desde que foi aberto; abra-o de novo para o verificar"));
+        return sign::verify_package_signatures(opened->own_path(), trust);
+      },
       [](VerifyOutcome outcome) {
         if (!outcome) return CommandAnswer::of_error(outcome.error().message());
         OrderedJson reports = OrderedJson::array();
         for (const auto& verification : *outcome) reports.push_back(verification_report_json(verification));
         return json_answer(reports);
       });
-}
-
-// Secrets are overwritten once the work that needed them is done.
-void forget(std::string& secret) {
-  OPENSSL_cleanse(secret.data(), secret.size());
-  secret.clear();
 }
 
 CommandAnswer signature_info_answer(Result<SignatureInfo, std::string> outcome) {
@@ -88,12 +105,12 @@ void sign_document(const CommandContext& context, const CommandArgs& args, Reply
   if (!document) return reply(document_not_found());
   const auto card = context.state->sign_settings().lock()->card();
   CardSigningRequest request{args.get<std::string>("outputPath"), args.get<std::string>("pin"),
-                             args.optional<std::string>("reason")};
+                             args.optional<std::string>("reason"), args.optional<std::string>("certificateSerial")};
   answer_after_blocking<Result<SignatureInfo, std::string>>(
       context.runtime, reply, BlockingJob::Signature,
       [document = std::move(*document), card, request = std::move(request)]() mutable {
         auto outcome = sign_document_with_card(*document, request, card);
-        forget(request.pin);
+        wipe(request.pin);
         return outcome;
       },
       signature_info_answer);
@@ -116,11 +133,13 @@ void cmd_sign_init(const CommandContext& context, const CommandArgs& args, Reply
       context.runtime, reply, BlockingJob::Other,
       [document = std::move(*document), service, request = std::move(request)]() mutable {
         auto outcome = start_cmd_signature(*document, request, service);
-        forget(request.pin);
+        wipe(request.pin);
         return outcome;
       },
-      [state = context.state](Result<CmdStarted, std::string> started) {
+      [state = context.state, runtime = &context.runtime](Result<CmdStarted, std::string> started) {
         if (!started) return CommandAnswer::of_error(std::move(started).error());
+        // A session never completed ends, with its file, once its lifetime is over.
+        runtime->after(kCmdSessionLifetime + std::chrono::seconds(1), [state] { expire_sessions(*state); });
         std::shared_ptr<CmdSession> replaced;
         {
           auto sessions = state->cmd_sessions().lock();
@@ -153,7 +172,7 @@ void cmd_sign_complete(const CommandContext& context, const CommandArgs& args, R
       [session = std::move(session), service, process_id, otp = args.get<std::string>("otp"),
        app_id = args.get<std::string>("appId")]() mutable {
         auto outcome = complete_cmd_signature(*session, process_id, otp, app_id, service);
-        forget(otp);
+        wipe(otp);
         session.reset();  // the unsigned package goes with it
         return outcome;
       },
@@ -168,10 +187,11 @@ void register_sign_commands(CommandTable& table) {
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},
               {"pin", ArgKind::Text},
-              {"reason", ArgKind::Text, true}},
+              {"reason", ArgKind::Text, true},
+              {"certificateSerial", ArgKind::Text, true}},
              sign_document});
   table.add({"get_signature_info", {{"docId", ArgKind::Text}}, immediate(get_signature_info)});
-  table.add({"verify_signatures", {{"filePath", ArgKind::Text}}, verify_signatures});
+  table.add({"verify_signatures", {{"docId", ArgKind::Text, true}, {"filePath", ArgKind::Text, true}}, verify_signatures});
   table.add({"list_smart_card_readers", {}, list_smart_card_readers});
   table.add({"list_certificates", {}, list_certificates});
   table.add({"cmd_sign_init",

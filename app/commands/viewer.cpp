@@ -6,6 +6,7 @@
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
 #include "app/files/file_check.hpp"
+#include "app/files/file_identity.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
@@ -25,6 +26,7 @@ bool has_page(const Document& document, std::uint64_t index) { return index < do
 CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) {
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
+  const auto before = file_identity(path);
   auto loaded = open_any_drawing(path);
   if (!loaded) {
     const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
@@ -35,6 +37,8 @@ CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) 
   info.warning = document_warning(*loaded);
   info.source_path = path;
   info.id = context.state->add_document(std::move(loaded).value());
+  // The file is the document's source only when it stayed the same while it was read.
+  if (before && file_identity(path) == before) context.state->set_document_source(info.id, {path, *before});
   return json_answer(document_info_to_json(info));
 }
 
@@ -160,7 +164,9 @@ CommandAnswer get_signatures(const CommandContext& context, const CommandArgs& a
   if (!document) return document_not_found();
   OrderedJson signatures = OrderedJson::array();
   for (const PackageSignature& signature : (*document)->signatures) {
-    signatures.push_back(signature_info_to_json(signature_info_from_package(signature)));
+    OrderedJson info = signature_info_to_json(signature_info_from_package(signature));
+    info["part_name"] = signature.part_name;  // pairs the signature with its verification report
+    signatures.push_back(std::move(info));
   }
   return json_answer(signatures);
 }

@@ -1,5 +1,7 @@
 #include "app/dispatch/command_args.hpp"
 
+#include "core/support/secret_wipe.hpp"
+
 #include <stdexcept>
 
 namespace tavro::app {
@@ -143,6 +145,14 @@ Result<CommandArgs, std::string> read_command_args(std::string_view command, std
     args.set(spec.key, std::move(value));
   }
   return args;
+}
+
+void CommandArgs::wipe_texts() {
+  for (auto& [key, value] : values_) {
+    if (auto* text = std::get_if<std::string>(&value)) wipe(*text);
+    if (auto* texts = std::get_if<std::vector<std::string>>(&value))
+      for (auto& item : *texts) wipe(item);
+  }
 }
 
 }  // namespace tavro::app

@@ -37,6 +37,8 @@ class CommandArgs {
   void reserve(std::size_t count) { values_.reserve(count); }
   void set(std::string_view key, Value&& value);
   void set_absent(std::string_view key);
+  // Overwrites every text argument once the command has taken what it needs (a PIN among them).
+  void wipe_texts();
 
   // A required argument of the command; T is the type its kind reads to.
   template <typename T>

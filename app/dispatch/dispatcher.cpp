@@ -6,6 +6,7 @@
 #include "app/commands/command_groups.hpp"
 #include "app/dispatch/command_table.hpp"
 #include "app/dispatch/reply.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "app/runtime/task_runtime.hpp"
 #include "core/support/json.hpp"
 
@@ -24,6 +25,7 @@ CommandTable full_command_table() {
   return table;
 }
 
+// The arguments may carry a PIN: every copy made here is wiped once the handler has taken its own.
 void run_command(const CommandEntry& entry, const CommandContext& context, const std::string& arguments_json,
                  Reply reply) {
   try {
@@ -33,11 +35,13 @@ void run_command(const CommandEntry& entry, const CommandContext& context, const
       return;
     }
     auto args = read_command_args(entry.name, entry.args, *arguments);
+    wipe_texts(*arguments);
     if (!args) {
       reply.error(std::move(args).error());
       return;
     }
     entry.handler(context, *args, reply);
+    args->wipe_texts();
   } catch (const std::exception& e) {
     reply.error(internal_error_text(e.what()));
   } catch (...) {
@@ -69,8 +73,9 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view arguments_json
   const CommandEntry* entry = impl_->table.find(name);
   if (entry == nullptr) return false;
   Impl& impl = *impl_;
-  impl.runtime->spawn([&impl, entry, arguments = std::string(arguments_json), reply = Reply(std::move(done))] {
+  impl.runtime->spawn([&impl, entry, arguments = std::string(arguments_json), reply = Reply(std::move(done))]() mutable {
     run_command(*entry, impl.context, arguments, reply);
+    wipe(arguments);
   });
   return true;
 }

@@ -4,7 +4,11 @@
 #include <exception>
 #include <thread>
 
+#include <mutex>
+#include <vector>
+
 #include <asio/executor_work_guard.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -35,17 +39,36 @@ std::string failure_description(std::uint64_t task_id, std::exception_ptr error)
 struct TaskRuntime::Pools {
   asio::thread_pool workers{std::max(kMinWorkerThreads, hardware_threads())};
   asio::thread_pool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
+  std::mutex timers_mutex;
+  std::vector<std::weak_ptr<asio::steady_timer>> timers;  // cancelled on destruction, so joining ends
 };
 
 TaskRuntime::TaskRuntime() : pools_(std::make_unique<Pools>()) {}
 
 TaskRuntime::~TaskRuntime() {
+  {
+    std::lock_guard lock(pools_->timers_mutex);
+    for (const auto& weak : pools_->timers)
+      if (const auto timer = weak.lock()) timer->cancel();
+  }
   // Blocking work keeps the workers busy until its continuation is queued, so the workers go first.
   pools_->workers.join();
   pools_->blocking.join();
 }
 
 void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+
+void TaskRuntime::after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto timer = std::make_shared<asio::steady_timer>(pools_->workers, delay);
+  {
+    std::lock_guard lock(pools_->timers_mutex);
+    std::erase_if(pools_->timers, [](const auto& weak) { return weak.expired(); });
+    pools_->timers.push_back(timer);
+  }
+  timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
+    if (!error) task();
+  });
+}
 
 void TaskRuntime::run_blocking(std::function<void()> work,
                                std::function<void(std::optional<std::string>)> then) {

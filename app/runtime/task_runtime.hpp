@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ class TaskRuntime {
   // with the description of the failure when work threw. then must not throw.
   void run_blocking(std::function<void()> work,
                     std::function<void(std::optional<std::string> failure)> then);
+
+  // Runs task on a worker thread once the delay has passed, unless the runtime is destroyed first.
+  void after(std::chrono::milliseconds delay, std::function<void()> task);
 
   // The same for work that gives a value.
   template <typename T>

@@ -15,6 +15,7 @@ struct CardSigningRequest {
   std::filesystem::path output;
   std::string pin;
   std::optional<std::string> reason;
+  std::optional<std::string> certificate_serial;  // of the certificate the user chose (decimal)
 };
 
 // Writes the document as a DWFx package beside the output, signs it with the card and renames the

@@ -5,26 +5,29 @@
 #include "core/support/base64.hpp"
 #include "sign/sign_package.hpp"
 #include "sign/signature_value_check.hpp"
+#include "sign/signer_validity.hpp"
 
 namespace tavro::app {
 
 Result<CmdStarted, std::string> start_cmd_signature(const Document& document, const CmdStartRequest& request,
                                                     const sign::CmdService& service) {
-  auto package = prepare_unsigned_package(document, request.output, request.reason);
-  if (!package) return fail(std::move(package).error());
+  // The certificate is judged before anything is written or the PIN is sent.
   auto certificate = sign::cmd_get_certificate(service, request.app_id, request.phone);
   if (!certificate) return fail(certificate.error().message());
+  auto summary = sign::summarize_certificate(certificate->der, "CMD");
+  if (!summary) return fail("Erro ao parsear certificado CMD: " + summary.error().message());
+  if (auto refusal = sign::signer_validity_refusal_now(certificate->der)) return fail(refusal->message());
+  auto package = prepare_unsigned_package(document, request.output, request.reason);
+  if (!package) return fail(std::move(package).error());
   auto process_id = sign::cmd_mobile_sign(service, request.app_id, request.phone, request.pin,
                                           base64_encode(package->prepared.signed_info_digest));
   if (!process_id) return fail(process_id.error().message());
-  auto summary = sign::summarize_certificate(*certificate, "CMD");
-  if (!summary) return fail("Erro ao parsear certificado CMD: " + summary.error().message());
 
   OrderedJson certificate_info = certificate_info_json(*summary);
   auto session = std::make_shared<CmdSession>(CmdSession{
-      request.output, std::move(package->file), std::move(certificate).value(), std::move(summary).value(),
-      std::move(package->signing_time), request.reason, std::move(package->prepared.parts),
-      package->prepared.signed_info_digest, std::chrono::steady_clock::now()});
+      request.output, std::move(package->file), std::move(certificate->der), std::move(certificate->intermediates),
+      std::move(summary).value(), std::move(package->signing_time), request.reason,
+      std::move(package->prepared.parts), package->prepared.signed_info_digest, std::chrono::steady_clock::now()});
   return CmdStarted{std::move(process_id).value(), std::move(certificate_info), std::move(session)};
 }
 
@@ -40,7 +43,7 @@ Result<SignatureInfo, std::string> complete_cmd_signature(const CmdSession& sess
   if (!sign::signature_matches_certificate(session.certificate_der, session.signed_info_digest, *value))
     return fail(sign::SignError::signing("a assinatura do serviço não corresponde ao certificado").message());
   const sign::PackageSigning signing{session.unsigned_package.path(), session.output_path, session.signing_time,
-                                     session.reason, session.certificate_der};
+                                     session.reason, session.certificate_der, session.intermediates};
   if (auto embedded = sign::embed_prepared_signature(signing, session.manifest, *value); !embedded)
     return fail(embedded.error().message());
   return signature_info_of(session.certificate_summary, session.signing_time);

@@ -22,6 +22,7 @@ struct CmdSession {
   std::filesystem::path output_path;
   app::TemporaryFile unsigned_package;
   std::vector<std::uint8_t> certificate_der;
+  std::vector<std::vector<std::uint8_t>> intermediates;  // of its chain, as the service gave them
   sign::CertSummary certificate_summary;  // of certificate_der, made when the signature started
   std::string signing_time;
   std::optional<std::string> reason;

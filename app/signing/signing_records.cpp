@@ -13,6 +13,7 @@ OrderedJson certificate_info_json(const sign::CertSummary& summary) {
   info["valid_from"] = summary.not_before;
   info["valid_until"] = summary.not_after;
   info["is_qualified"] = summary.non_repudiation;
+  info["signer_organization"] = summary.organization ? OrderedJson(*summary.organization) : OrderedJson(nullptr);
   return info;
 }
 

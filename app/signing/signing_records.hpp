@@ -8,7 +8,8 @@
 
 namespace tavro::app {
 
-// The certificate as the signing dialog shows it: label, subject, issuer, serial, validity, qualified.
+// The certificate as the signing dialog shows it: label, subject, issuer, serial, validity, qualified,
+// and the subject's organization read from the name's fields (null when it has none).
 OrderedJson certificate_info_json(const sign::CertSummary& summary);
 
 // The answer of a signing command: the signer and issuer organization of the certificate, the signing

@@ -63,4 +63,15 @@ std::uint64_t AppState::document_version(const std::string& id) const {
   return it == versions_.end() ? 0 : it->second;
 }
 
+void AppState::set_document_source(const std::string& id, DocumentSource source) {
+  (*sources_.lock())[id] = std::move(source);
+}
+
+std::optional<DocumentSource> AppState::document_source(const std::string& id) const {
+  auto sources = sources_.lock();
+  const auto found = sources->find(id);
+  if (found == sources->end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace tavro::app

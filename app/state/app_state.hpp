@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/files/file_identity.hpp"
 #include "app/state/cmd_session.hpp"
 #include "app/state/export_control.hpp"
 #include "app/state/geometry_cache.hpp"
@@ -18,6 +19,11 @@
 #include "core/model/document.hpp"
 
 namespace tavro::app {
+
+struct DocumentSource {
+  std::string path;
+  FileIdentity identity;
+};
 
 // A stored document as readers hold it: immutable, shared, alive for as long as someone keeps it.
 using DocumentSnapshot = std::shared_ptr<const Document>;
@@ -51,6 +57,11 @@ class AppState {
   // 0 for an id that has no entry.
   std::uint64_t document_version(const std::string& id) const;
 
+  // The file a document was read from, as it was while it was read; absent for documents that were
+  // not read from one file, or whose file changed while it was read.
+  void set_document_source(const std::string& id, DocumentSource source);
+  std::optional<DocumentSource> document_source(const std::string& id) const;
+
   Guarded<GeometryCache>& geometry_cache() { return geometry_cache_; }
   Guarded<CmdSessionMap>& cmd_sessions() { return cmd_sessions_; }
   Guarded<SignSettings>& sign_settings() { return sign_settings_; }
@@ -61,6 +72,7 @@ class AppState {
   std::unordered_map<std::string, std::shared_ptr<Document>> documents_;
   mutable std::shared_mutex versions_mutex_;
   std::unordered_map<std::string, std::uint64_t> versions_;
+  mutable Guarded<std::unordered_map<std::string, DocumentSource>> sources_;
   Guarded<GeometryCache> geometry_cache_;
   Guarded<CmdSessionMap> cmd_sessions_;
   Guarded<SignSettings> sign_settings_{SignSettings::from_environment()};

@@ -2,6 +2,7 @@
 
 #include "app/signing/cmd_session.hpp"
 #include "app/tests/sign_flow_support.hpp"
+#include "core/support/base64.hpp"
 #include "tools/fixtures/cmd_stand_in.hpp"
 
 namespace tavro::app {
@@ -63,6 +64,37 @@ TEST_F(CmdCommands, ServiceFaultsAreCmdErrorsAndLeaveNothingBehind) {
   Json missing = init_args();
   missing["docId"] = "nenhum";
   EXPECT_EQ(run("cmd_sign_init", missing).error, "Documento não encontrado");
+}
+
+TEST_F(CmdCommands, AnExpiredCertificateIsRefusedBeforeThePinIsSentAndNothingIsWritten) {
+  fixtures::CertificateProfile profile;
+  profile.subject = {{"CN", "Rui Expirado"}};
+  profile.not_before = 1577836800;  // 2020-01-01
+  profile.not_after = 1609459200;   // 2021-01-01
+  const auto expired = fixtures::issue_test_certificate(profile, &pki().ca);
+  stand_in.answer_certificate(base64_encode(expired.certificate_der()));
+  EXPECT_EQ(run("cmd_sign_init", init_args()).error, "Certificado inválido: certificado expirado em 2021-01-01T00:00:00Z");
+  ASSERT_EQ(stand_in.requests().size(), 1u);  // GetCertificate only: no PIN went out
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_EQ(files(), (std::vector<std::string>{"plans.dwfx", "tls-ca.pem"}));
+}
+
+TEST_F(CmdCommands, TheServicesIntermediatesAreEmbeddedSoTheRootAloneVerifies) {
+  fixtures::CertificateProfile authority;
+  authority.subject = {{"CN", "CMD Sub CA"}};
+  authority.ca = true;
+  const auto intermediate = fixtures::issue_test_certificate(authority, &pki().ca);
+  fixtures::CertificateProfile person;
+  person.subject = {{"CN", "Rui Cadeia"}};
+  person.key_usages = {"critical,nonRepudiation"};
+  const auto signer = fixtures::issue_test_certificate(person, &intermediate);
+  fixtures::CmdStandIn chained{tls, signer};
+  chained.answer_certificate(signer.certificate_pem() + intermediate.certificate_pem());
+  state->sign_settings().lock()->cmd_preproduction_endpoint = chained.endpoint();
+  const std::string process_id = json("cmd_sign_init", init_args())[1];
+  EXPECT_EQ(json("cmd_sign_complete", complete_args(process_id))["signer_name"], "Rui Cadeia");
+  const auto verification = verified(output, pki().ca);
+  EXPECT_EQ(verification.status, sign::VerificationStatus::valid()) << verification.status.reason;
 }
 
 TEST_F(CmdCommands, ARefusedCodeEndsTheSessionWithoutAFile) {

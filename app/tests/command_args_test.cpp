@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/dispatch/command_args.hpp"
+#include "core/support/secret_wipe.hpp"
 
 namespace tavro::app {
 namespace {
@@ -53,6 +54,19 @@ TEST(CommandArgs, ReadsEachKindAndSkipsUnknownKeys) {
   EXPECT_EQ(args->get<std::vector<std::string>>("docIds"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(args->get<std::vector<std::uint64_t>>("pageIndices"), (std::vector<std::uint64_t>{0, 3}));
   EXPECT_EQ(args->get<PointPairs>("points"), (PointPairs{{1, 2.5}, {3, 4}}));
+}
+
+TEST(CommandArgs, TextsAreWipedOnceTheCommandHasTakenThem) {
+  const std::vector<ArgSpec> specs = {{"pin", ArgKind::Text}, {"names", ArgKind::TextList}, {"page", ArgKind::Size}};
+  Json arguments = parse(R"({"pin": "1234", "names": ["a"], "page": 2, "nested": {"otp": "123456"}})");
+  auto args = read_command_args("sign_document", specs, arguments);
+  ASSERT_TRUE(args.ok());
+  args->wipe_texts();
+  EXPECT_EQ(args->get<std::string>("pin"), "");
+  EXPECT_EQ(args->get<std::vector<std::string>>("names"), std::vector<std::string>{""});
+  EXPECT_EQ(args->get<std::uint64_t>("page"), 2u);
+  wipe_texts(arguments);
+  EXPECT_EQ(dump_json(arguments), R"({"names":[""],"nested":{"otp":""},"page":2,"pin":""})");
 }
 
 TEST(CommandArgs, OptionalArgumentsAreAbsentWhenMissingOrNull) {

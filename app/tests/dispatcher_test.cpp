@@ -114,6 +114,16 @@ TEST(BlockingAnswer, AFailedTaskAnswersTheJobsText) {
   EXPECT_TRUE(answer.error.ends_with(" falhou: memória esgotada")) << answer.error;
 }
 
+TEST(TaskRuntime, ATimedTaskRunsAfterItsDelayAndAPendingOneDoesNotHoldTheRuntimeOpen) {
+  std::promise<void> ran;
+  {
+    TaskRuntime runtime;
+    runtime.after(std::chrono::milliseconds(1), [&] { ran.set_value(); });
+    ran.get_future().wait();
+    runtime.after(std::chrono::hours(1), [] { ADD_FAILURE() << "ran after the runtime ended"; });
+  }  // the hour-long wait is cancelled, not waited for
+}
+
 TEST(BlockingAnswer, EachJobHasItsText) {
   EXPECT_EQ(failed_task_text(BlockingJob::Export, "x"), "Erro na thread de exportação: x");
   EXPECT_EQ(failed_task_text(BlockingJob::Print, "x"), "Erro na thread de impressão: x");

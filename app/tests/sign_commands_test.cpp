@@ -129,5 +129,24 @@ TEST_F(SignCommands, VerifySignaturesReportsEachSignatureWithItsKeysInOrder) {
                   .error.starts_with("Erro de I/O: "));
 }
 
+TEST_F(SignCommands, ADocumentIsVerifiedFromTheFileItWasReadFromUntilThatFileChanges) {
+  fixtures::ScratchDir dir;
+  const auto pki = fixtures::make_test_pki("Maria Sousa");
+  const auto output = signed_copy(dir, dir.write("plans.dwfx", fixtures::signable_dwfx_package()), pki);
+  const std::string doc_id = json("open_file", {{"path", output.string()}})["id"];
+  const OrderedJson listed = json("get_signatures", {{"docId", doc_id}});
+  ASSERT_EQ(listed.size(), 1u);
+  const OrderedJson reports = json("verify_signatures", {{"docId", doc_id}});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["part_name"], listed[0]["part_name"]);
+
+  // Another package renamed over the path (here an unsigned one) cannot lend its verdict.
+  const auto other = dir.write("other.dwfx", fixtures::signable_dwfx_package());
+  std::filesystem::rename(other, output);
+  EXPECT_EQ(run("verify_signatures", {{"docId", doc_id}}).error,
+            "Erro de I/O: o ficheiro mudou desde que foi aberto; abra-o de novo para o verificar");
+  EXPECT_EQ(run("verify_signatures", {{"docId", "nenhum"}}).error, "Documento não encontrado");
+}
+
 }  // namespace
 }  // namespace tavro::app

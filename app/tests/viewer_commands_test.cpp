@@ -122,7 +122,7 @@ TEST_F(ViewerCommands, SheetNamesTextsAndSignatures) {
   const OrderedJson signatures = json("get_signatures", {{"docId", id}});
   EXPECT_EQ(dump_json(signatures),
             R"([{"signer_name":"Ana","organization":null,"timestamp":null,"valid":false,)"
-            R"("validity_reason":null,"cert_valid_from":null,"cert_valid_until":null,"algorithm":"RSA-SHA256"}])");
+            R"("validity_reason":null,"cert_valid_from":null,"cert_valid_until":null,"algorithm":"RSA-SHA256","part_name":""}])");
   for (const char* command : {"get_page_names", "get_page_texts", "get_signatures"}) {
     EXPECT_EQ(error(command, {{"docId", "nenhum"}}), "Documento não encontrado") << command;
   }

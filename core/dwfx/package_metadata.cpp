@@ -108,7 +108,10 @@ std::vector<PackageSignature> read_package_signatures(PackageParts& parts) {
     if (!name.starts_with(kSignaturePrefix) || !name.ends_with(".psdsxs")) continue;
     const auto& text = parts.text(i);
     if (!text) continue;
-    if (auto signature = read_signature_part(*text)) signatures.push_back(std::move(*signature));
+    if (auto signature = read_signature_part(*text)) {
+      signature->part_name = "/" + name;
+      signatures.push_back(std::move(*signature));
+    }
   }
   return signatures;
 }

@@ -91,6 +91,7 @@ enum class SourceFormat : std::uint8_t { Dwf = 0, Dwfx = 1, Pdf = 2 };
 
 // A signature part listed by a DWFx package; listed for display, not verified.
 struct PackageSignature {
+  std::string part_name;  // the signature part's name, "/" first
   std::string algorithm = "Unknown";
   std::optional<std::string> signer_name;
   std::optional<std::string> organization;

@@ -10,6 +10,7 @@ target_sources(tavro_core PRIVATE
   support/number_text.cpp
   support/plain_number.cpp
   support/replace_file.cpp
+  support/secret_wipe.cpp
   support/utf.cpp
   support/white_space.cpp
   support/windows_1252.cpp

@@ -65,6 +65,7 @@ TEST(DwfxSignatures, ListSignerTimesAndAlgorithm) {
   ASSERT_EQ(signatures.size(), 5u);
 
   PackageSignature full;
+  full.part_name = "/" + folder + "1.psdsxs";
   full.algorithm = "rsa-sha256";
   full.signer_name = "Maria Silva";
   full.organization = "Câmara Municipal";
@@ -73,7 +74,9 @@ TEST(DwfxSignatures, ListSignerTimesAndAlgorithm) {
   full.cert_valid_until = "2031-10-17T10:40:00Z";
   EXPECT_EQ(signatures[0], full);
 
-  EXPECT_EQ(signatures[1], PackageSignature{});  // "Unknown", everything else absent
+  PackageSignature bare;  // "Unknown", everything else absent
+  bare.part_name = "/" + folder + "2.psdsxs";
+  EXPECT_EQ(signatures[1], bare);
 
   EXPECT_EQ(signatures[2].algorithm, "rsa-sha1");
   EXPECT_EQ(signatures[2].signing_time, "2024-01-02T03:04:05Z");

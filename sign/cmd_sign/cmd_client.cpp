@@ -1,7 +1,10 @@
 #include "sign/cmd_sign/cmd_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 
 #include <memory>
 #include <mutex>
@@ -9,6 +12,8 @@
 #include "core/support/base64.hpp"
 #include "core/support/white_space.hpp"
 #include "core/support/xml_escape.hpp"
+#include "sign/certificate_chain.hpp"
+#include "sign/x509_support.hpp"
 
 namespace tavro::sign {
 namespace {
@@ -84,11 +89,30 @@ Result<std::vector<std::uint8_t>, std::string> strict_base64(std::string_view te
   return std::move(*bytes);
 }
 
-Result<std::string, SignError> call_and_check_fault(const CmdService& service, const std::string& envelope) {
-  auto answer = cmd_soap_call(service, envelope);
-  if (!answer) return answer;
-  if (auto fault = extract_element_text(*answer, "faultstring")) return fail(cmd(std::move(*fault)));
+// The answer read as XML, unless it is a SOAP fault (its faultstring is the error) or no XML at all.
+Result<SoapAnswer, SignError> call_and_check_fault(const CmdService& service, const std::string& envelope) {
+  auto body = cmd_soap_call(service, envelope);
+  if (!body) return fail(std::move(body).error());
+  auto answer = read_cmd_answer(*body);
+  if (!answer) return fail(std::move(answer).error());
+  if (auto fault = answer->element_text("faultstring")) return fail(cmd(std::move(*fault)));
   return answer;
+}
+
+// The certificates of a PEM text, in order; empty when it holds none or one is damaged.
+std::vector<std::vector<std::uint8_t>> pem_certificates(const std::string& text) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
+  std::vector<std::vector<std::uint8_t>> certificates;
+  while (bio) {
+    X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (!certificate) break;
+    certificates.push_back(certificate_der(certificate.get()));
+  }
+  ERR_clear_error();
+  std::size_t blocks = 0;
+  for (std::size_t at = text.find("-----BEGIN"); at != std::string::npos; at = text.find("-----BEGIN", at + 1)) ++blocks;
+  if (certificates.size() != blocks) return {};
+  return certificates;
 }
 
 }  // namespace
@@ -110,7 +134,11 @@ Result<std::string, SignError> cmd_soap_call(const CmdService& service, const st
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (service.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, service.ca_file->c_str());
+  if (service.ca_file) {
+    // The file replaces the system's roots: neither the default bundle nor the default folder is read.
+    curl_easy_setopt(handle, CURLOPT_CAINFO, service.ca_file->c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(service.timeout.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -132,15 +160,11 @@ Result<std::string, SignError> cmd_soap_call(const CmdService& service, const st
   return std::move(answer.body);
 }
 
-std::optional<std::string> extract_element_text(std::string_view answer, std::string_view name) {
-  const std::string opening = "<" + std::string(name) + ">";
-  const std::string closing = "</" + std::string(name) + ">";
-  const std::size_t start = answer.find(opening);
-  if (start == std::string_view::npos) return std::nullopt;
-  const std::size_t from = start + opening.size();
-  const std::size_t end = answer.find(closing, from);
-  if (end == std::string_view::npos) return std::nullopt;
-  return std::string(trim_white_space(answer.substr(from, end - from)));
+Result<SoapAnswer, SignError> read_cmd_answer(std::string_view body) {
+  std::string reason;
+  auto answer = SoapAnswer::parse(body, &reason);
+  if (!answer) return fail(cmd("Resposta CMD não é XML válido: " + reason));
+  return std::move(*answer);
 }
 
 std::string get_certificate_envelope(const std::string& service_namespace, const std::string& app_id,
@@ -179,15 +203,23 @@ std::string validate_otp_envelope(const std::string& service_namespace, const st
       .finish();
 }
 
-Result<std::vector<std::uint8_t>, SignError> cmd_get_certificate(const CmdService& service, const std::string& app_id,
-                                                                 const std::string& phone) {
+Result<CmdCertificate, SignError> cmd_get_certificate(const CmdService& service, const std::string& app_id,
+                                                      const std::string& phone) {
   auto answer = call_and_check_fault(service, get_certificate_envelope(service.service_namespace, app_id, phone));
   if (!answer) return fail(std::move(answer).error());
-  const auto text = extract_element_text(*answer, "return");
+  const auto text = answer->element_text("return");
   if (!text) return fail(cmd("Resposta GetCertificate sem elemento <return>"));
+  if (text->starts_with("-----BEGIN")) {
+    auto certificates = pem_certificates(*text);
+    if (certificates.empty()) return fail(cmd("Certificado CMD em PEM ilegível"));
+    CmdCertificate certificate{std::move(certificates.front()), {}};
+    certificates.erase(certificates.begin());
+    certificate.intermediates = chain_intermediates(certificate.der, certificates);
+    return certificate;
+  }
   auto der = strict_base64(*text);
   if (!der) return fail(cmd("Certificado CMD com base64 inválido: " + der.error()));
-  return std::move(der).value();
+  return CmdCertificate{std::move(der).value(), {}};
 }
 
 Result<std::string, SignError> cmd_mobile_sign(const CmdService& service, const std::string& app_id,
@@ -197,7 +229,7 @@ Result<std::string, SignError> cmd_mobile_sign(const CmdService& service, const 
   auto answer = call_and_check_fault(service, envelope);
   OPENSSL_cleanse(envelope.data(), envelope.size());
   if (!answer) return fail(std::move(answer).error());
-  auto process_id = extract_element_text(*answer, "return");
+  auto process_id = answer->element_text("return");
   if (!process_id) return fail(cmd("Resposta CCMovelSign sem process_id"));
   return std::move(*process_id);
 }
@@ -208,7 +240,7 @@ Result<std::vector<std::uint8_t>, SignError> cmd_validate_otp(const CmdService& 
   auto answer = call_and_check_fault(service, envelope);
   OPENSSL_cleanse(envelope.data(), envelope.size());
   if (!answer) return fail(std::move(answer).error());
-  const auto text = extract_element_text(*answer, "Signature");
+  const auto text = answer->element_text("Signature");
   if (!text) return fail(cmd("Resposta ValidateOtp sem elemento <Signature>"));
   auto value = strict_base64(*text);
   if (!value) return fail(cmd("Assinatura CMD com base64 inválido: " + value.error()));

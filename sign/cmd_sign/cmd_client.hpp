@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/support/result.hpp"
+#include "sign/cmd_sign/soap_answer.hpp"
 #include "sign/sign_error.hpp"
 
 namespace tavro::sign {
@@ -28,8 +29,8 @@ struct CmdService {
 // whatever its status, or CmdNetwork.
 Result<std::string, SignError> cmd_soap_call(const CmdService& service, const std::string& envelope);
 
-// The trimmed text between the first "<name>" and the next "</name>", matched literally.
-std::optional<std::string> extract_element_text(std::string_view answer, std::string_view name);
+// An answer body read as XML; Cmd ("Resposta CMD não é XML válido: …") when it is not.
+Result<SoapAnswer, SignError> read_cmd_answer(std::string_view body);
 
 // The request envelopes, laid out line by line with their values escaped.
 std::string get_certificate_envelope(const std::string& service_namespace, const std::string& app_id,
@@ -39,9 +40,13 @@ std::string mobile_sign_envelope(const std::string& service_namespace, const std
 std::string validate_otp_envelope(const std::string& service_namespace, const std::string& app_id,
                                   const std::string& process_id, const std::string& otp);
 
-// The signer's certificate (DER), not parsed here.
-Result<std::vector<std::uint8_t>, SignError> cmd_get_certificate(const CmdService& service, const std::string& app_id,
-                                                                 const std::string& phone);
+// The signer's certificate as the service gives it: base64 DER, or PEM with the chain after it.
+struct CmdCertificate {
+  std::vector<std::uint8_t> der;
+  std::vector<std::vector<std::uint8_t>> intermediates;  // of its chain, from its issuer up, root left out
+};
+Result<CmdCertificate, SignError> cmd_get_certificate(const CmdService& service, const std::string& app_id,
+                                                      const std::string& phone);
 // Asks the service to sign the hash; it sends the one-time code to the phone. Answers the process id.
 Result<std::string, SignError> cmd_mobile_sign(const CmdService& service, const std::string& app_id,
                                                const std::string& phone, const std::string& pin,

@@ -64,7 +64,10 @@ SignError map_pkcs11_error(const Pkcs11Failure& failure) {
   if (failure.kind == Pkcs11Failure::Kind::LoadFailed) return SignError::of(Kind::MiddlewareNotFound);
   if (failure.kind == Pkcs11Failure::Kind::ReturnValue) {
     if (failure.rv == CKR_PIN_INCORRECT || failure.rv == CKR_PIN_INVALID) return SignError::of(Kind::WrongPin);
-    if (failure.rv == CKR_TOKEN_NOT_PRESENT || failure.rv == CKR_SLOT_ID_INVALID) return SignError::of(Kind::NoCard);
+    if (failure.rv == CKR_TOKEN_NOT_PRESENT || failure.rv == CKR_SLOT_ID_INVALID || failure.rv == CKR_DEVICE_REMOVED)
+      return SignError::of(Kind::NoCard);
+    if (failure.rv == CKR_PIN_LOCKED) return SignError::of(Kind::PinLocked);
+    if (failure.rv == CKR_TOKEN_NOT_RECOGNIZED) return SignError::of(Kind::UnknownCard);
   }
   return pkcs11_error(failure);
 }
@@ -121,6 +124,13 @@ Result<std::vector<std::uint8_t>, SignError> read_card_certificate(Pkcs11Module&
     if (value && *value && !(*value)->empty()) return std::move(**value);
   }
   return fail(SignError::of(SignError::Kind::NoSigningCertificate));
+}
+
+bool key_has_certificate_modulus(Pkcs11Module& module, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE key,
+                                 std::span<const std::uint8_t> certificate_der) {
+  const auto key_modulus = module.attribute(session, key, CKA_MODULUS);
+  if (!key_modulus || !*key_modulus) return false;
+  return certificate_modulus(certificate_der) == without_leading_zeros(**key_modulus);
 }
 
 Result<KeyCertificate, SignError> certificate_of_key(Pkcs11Module& module, CK_SESSION_HANDLE session,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ Result<std::vector<std::uint8_t>, SignError> read_card_certificate(Pkcs11Module&
                                                                    const std::vector<CK_OBJECT_HANDLE>& certificates);
 // The certificate of the key: the one with the key's CKA_ID, else the one whose RSA modulus is the key's,
 // else as read_card_certificate chooses. Answers the object's position in the list with its value.
+// Whether the key's CKA_MODULUS is the RSA modulus of the certificate.
+bool key_has_certificate_modulus(Pkcs11Module& module, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE key,
+                                 std::span<const std::uint8_t> certificate_der);
 struct KeyCertificate {
   std::size_t index = 0;
   std::vector<std::uint8_t> der;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace tavro::sign {
 
-// The slots that hold a card; no middleware or no reader count as none.
+// The slots that hold a card; no reader counts as none, a missing middleware is MiddlewareNotFound.
 Result<std::size_t, SignError> count_card_slots(const CardSettings& settings);
 
 // The certificates of the card in the first slot, read without logging in, in the card's order except
@@ -20,12 +21,16 @@ Result<std::vector<CertSummary>, SignError> list_card_certificates(const CardSet
 
 struct CardSignature {
   std::vector<std::uint8_t> value;
-  std::vector<std::uint8_t> certificate_der;  // the signing key's certificate, which verifies value
+  std::vector<std::uint8_t> certificate_der;  // the chosen certificate, which verifies value
+  std::vector<std::vector<std::uint8_t>> intermediates;  // its chain's intermediates found on the card
 };
 
-// Logs in with the PIN (its copy is zeroed right after) and signs the digest's DigestInfo with the
-// card's signing key. The signature is checked against the key's certificate before it is answered.
+// Signs the digest's DigestInfo with the key of the certificate whose decimal serial is given, which must
+// be in its validity period before the PIN is used (unset: the card's signing key and its certificate,
+// judged after the login and before signing). The PIN's copy is zeroed right after the login. The
+// signature is checked against the certificate before it is answered.
 Result<CardSignature, SignError> sign_digest_with_card(const CardSettings& settings, const std::string& pin,
-                                                       const Sha256Digest& digest);
+                                                       const Sha256Digest& digest,
+                                                       const std::optional<std::string>& certificate_serial = {});
 
 }  // namespace tavro::sign

@@ -7,7 +7,6 @@
 #include "core/support/base64.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
-#include "sign/distinguished_name.hpp"
 #include "sign/utc_timestamp.hpp"
 #include "sign/x509_support.hpp"
 
@@ -132,7 +131,8 @@ Result<CertSummary, SignError> summarize_certificate(std::span<const std::uint8_
   summary.not_after = validity_text(X509_get0_notAfter(certificate));
   summary.der_base64 = base64_encode(der);
   summary.non_repudiation = marked_non_repudiation(certificate);
-  summary.common_name = dn_value(summary.subject, "CN=", DnMatch::piece_start).value_or(default_name);
+  summary.common_name = name_entry(X509_get_subject_name(certificate), NID_commonName).value_or(default_name);
+  summary.organization = name_entry(X509_get_subject_name(certificate), NID_organizationName);
   return summary;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace tavro::sign {
 
 // What the signing commands show of a signer's certificate.
 struct CertSummary {
-  std::string common_name;  // the subject's first "CN=" piece, else the caller's default name
+  std::string common_name;  // the subject's first commonName, else the caller's default name
+  std::optional<std::string> organization;  // the subject's first organizationName
   std::string subject;
   std::string issuer;
   std::string serial;  // decimal

@@ -127,12 +127,24 @@ Pkcs11Result<std::vector<CK_SLOT_ID>> Pkcs11Module::slots_with_token() {
   return fail(returned("C_GetSlotList", CKR_BUFFER_TOO_SMALL));
 }
 
-Pkcs11Result<std::string> Pkcs11Module::token_label(CK_SLOT_ID slot) {
+Pkcs11Result<CK_TOKEN_INFO> Pkcs11Module::token_info(CK_SLOT_ID slot) {
   if (!functions_->C_GetTokenInfo) return fail(missing("C_GetTokenInfo"));
   CK_TOKEN_INFO info{};
   if (const CK_RV rv = functions_->C_GetTokenInfo(slot, &info); rv != CKR_OK)
     return fail(returned("C_GetTokenInfo", rv));
-  std::string label(reinterpret_cast<const char*>(info.label), sizeof info.label);
+  return info;
+}
+
+Pkcs11Result<CK_FLAGS> Pkcs11Module::token_flags(CK_SLOT_ID slot) {
+  auto info = token_info(slot);
+  if (!info) return fail(std::move(info).error());
+  return info->flags;
+}
+
+Pkcs11Result<std::string> Pkcs11Module::token_label(CK_SLOT_ID slot) {
+  auto info = token_info(slot);
+  if (!info) return fail(std::move(info).error());
+  std::string label(reinterpret_cast<const char*>(info->label), sizeof info->label);
   while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
   return label;
 }

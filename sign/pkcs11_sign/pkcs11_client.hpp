@@ -41,6 +41,8 @@ class Pkcs11Module {
   Pkcs11Result<std::vector<CK_SLOT_ID>> slots_with_token();
   // The token's label, blanks at its end removed.
   Pkcs11Result<std::string> token_label(CK_SLOT_ID slot);
+  // The token's flags (CKF_USER_PIN_LOCKED, CKF_USER_PIN_FINAL_TRY and the like).
+  Pkcs11Result<CK_FLAGS> token_flags(CK_SLOT_ID slot);
   Pkcs11Result<CK_SESSION_HANDLE> open_session(CK_SLOT_ID slot, CK_FLAGS flags);
   Pkcs11Result<Unit> login(CK_SESSION_HANDLE session, std::span<const std::uint8_t> pin);
   Pkcs11Result<std::vector<CK_OBJECT_HANDLE>> find_objects(CK_SESSION_HANDLE session,
@@ -56,6 +58,8 @@ class Pkcs11Module {
 
  private:
   Pkcs11Module(void* library, CK_FUNCTION_LIST* functions) : library_(library), functions_(functions) {}
+
+  Pkcs11Result<CK_TOKEN_INFO> token_info(CK_SLOT_ID slot);
 
   void* library_;
   CK_FUNCTION_LIST* functions_;

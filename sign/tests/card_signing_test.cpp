@@ -40,19 +40,31 @@ TEST(CardErrors, ModuleFailuresAreClassifiedByKind) {
       {{Pkcs11Failure::Kind::ReturnValue, CKR_PIN_INVALID, "x"}, Kind::WrongPin},
       {{Pkcs11Failure::Kind::ReturnValue, CKR_TOKEN_NOT_PRESENT, "x"}, Kind::NoCard},
       {{Pkcs11Failure::Kind::ReturnValue, CKR_SLOT_ID_INVALID, "x"}, Kind::NoCard},
+      {{Pkcs11Failure::Kind::ReturnValue, CKR_DEVICE_REMOVED, "x"}, Kind::NoCard},
+      {{Pkcs11Failure::Kind::ReturnValue, CKR_PIN_LOCKED, "x"}, Kind::PinLocked},
+      {{Pkcs11Failure::Kind::ReturnValue, CKR_TOKEN_NOT_RECOGNIZED, "x"}, Kind::UnknownCard},
       {{Pkcs11Failure::Kind::ReturnValue, CKR_DEVICE_ERROR, "C_Login: CKR_DEVICE_ERROR"}, Kind::Pkcs11},
       {{Pkcs11Failure::Kind::MissingFunction, CKR_FUNCTION_NOT_SUPPORTED, "x"}, Kind::Pkcs11},
   };
   for (const auto& c : cases) EXPECT_EQ(map_pkcs11_error(c.failure).kind(), c.kind) << c.failure.rv;
-  EXPECT_EQ(map_pkcs11_error(cases[5].failure).message(), "Erro PKCS#11: C_Login: CKR_DEVICE_ERROR");
+  EXPECT_EQ(map_pkcs11_error(cases[8].failure).message(), "Erro PKCS#11: C_Login: CKR_DEVICE_ERROR");
+  // The user reads what to do, never a PKCS#11 code.
+  for (const Kind kind : {Kind::PinLocked, Kind::UnknownCard}) {
+    const std::string message = SignError::of(kind).message();
+    EXPECT_EQ(message.find("CKR_"), std::string::npos) << message;
+  }
+  EXPECT_EQ(SignError::of(Kind::PinLocked).message(), "PIN bloqueado: desbloqueie-o com o PUK na app Autenticação.gov");
+  EXPECT_EQ(SignError::wrong_pin("resta uma tentativa antes de o PIN ser bloqueado").message(),
+            "PIN inválido ou incorreto (resta uma tentativa antes de o PIN ser bloqueado)");
 }
 
-TEST_F(CardSigning, SlotsAreCountedByTokenLabelAndAMissingModuleCountsNone) {
+TEST_F(CardSigning, SlotsAreCountedByTokenLabelAndAMissingModuleIsNotAMissingCard) {
   EXPECT_EQ(count_card_slots(settings_of(cards().card)).value(), 1u);
   CardSettings other = settings_of(cards().card);
   other.token_label = "Nenhum";
   EXPECT_EQ(count_card_slots(other).value(), 0u);
-  EXPECT_EQ(count_card_slots({{"/nenhum/libpteidpkcs11.so"}, std::nullopt}).value(), 0u);
+  EXPECT_EQ(count_card_slots({{"/nenhum/libpteidpkcs11.so"}, std::nullopt}).error().kind(),
+            SignError::Kind::MiddlewareNotFound);
 
   // A file that is there but is no library is a missing middleware too; the next location is not tried.
   fixtures::ScratchDir dir;
@@ -85,10 +97,45 @@ TEST_F(CardSigning, TheSignatureIsTheSigningKeysAndCarriesItsOwnCertificate) {
   }
 }
 
+TEST_F(CardSigning, TheChosenCertificateSignsNotTheFirstSlotsDefault) {
+  const auto chosen = sign_digest_with_card(settings_of(cards().card), "1234", digest, "8194");  // 0x2002
+  ASSERT_TRUE(chosen.ok()) << chosen.error().message();
+  EXPECT_EQ(chosen->certificate_der, cards().authentication.certificate_der());
+  EXPECT_TRUE(signature_matches_certificate(chosen->certificate_der, digest, chosen->value));
+  const auto missing = sign_digest_with_card(settings_of(cards().card), "1234", digest, "12345");
+  EXPECT_EQ(missing.error().kind(), SignError::Kind::NoSigningCertificate);
+}
+
+TEST_F(CardSigning, ACertificateOutOfItsValidityIsRefusedBeforeThePinIsTried) {
+  // A wrong PIN: were it tried, the answer would be the PIN's.
+  const struct {
+    const char* serial;
+    const char* words;
+  } cases[] = {{"48", "certificado expirado em 2021-01-01T00:00:00Z"},
+               {"49", "certificado ainda não válido (válido a partir de 2100-01-01T00:00:00Z)"}};
+  for (const auto& c : cases) {
+    const auto refused = sign_digest_with_card(settings_of(cards().out_of_date), "9999", digest, c.serial);
+    ASSERT_FALSE(refused.ok()) << c.serial;
+    EXPECT_EQ(refused.error().message(), std::string("Certificado inválido: ") + c.words);
+  }
+  EXPECT_TRUE(sign_digest_with_card(settings_of(cards().card), "9999", digest).error().kind() ==
+              SignError::Kind::WrongPin);
+}
+
+TEST_F(CardSigning, TheCardsIntermediatesComeWithTheSignatureAndItVerifiesUpToTheRootAlone) {
+  const auto signature = sign_digest_with_card(settings_of(cards().chained), "1234", digest);
+  ASSERT_TRUE(signature.ok()) << signature.error().message();
+  EXPECT_EQ(signature->certificate_der, cards().chained_signer.certificate_der());
+  EXPECT_EQ(signature->intermediates, (std::vector<std::vector<std::uint8_t>>{cards().intermediate.certificate_der()}));
+  EXPECT_TRUE(sign_digest_with_card(settings_of(cards().card), "1234", digest)->intermediates.empty());
+}
+
 TEST_F(CardSigning, AWrongPinIsReportedAndNothingIsSigned) {
   const auto signature = sign_digest_with_card(settings_of(cards().card), "9999", digest);
   ASSERT_FALSE(signature.ok());
-  EXPECT_EQ(signature.error().message(), "PIN inválido ou incorreto");
+  // SoftHSM2 says its tries are running low; that is told, the PKCS#11 code never is.
+  EXPECT_EQ(signature.error().kind(), SignError::Kind::WrongPin);
+  EXPECT_TRUE(signature.error().message().starts_with("PIN inválido ou incorreto")) << signature.error().message();
 }
 
 TEST_F(CardSigning, TwoCardCommandsAtOnceBothSucceed) {
@@ -100,27 +147,31 @@ TEST_F(CardSigning, TwoCardCommandsAtOnceBothSucceed) {
   EXPECT_TRUE(again.get().ok());
 }
 
-TEST_F(CardSigning, APackageSignedWithTheCardVerifiesHereAndInXmlsec1) {
-  fixtures::ScratchDir dir;
-  const auto package = dir.write("plans.dwfx", fixtures::signable_dwfx_package());
-  const auto output = dir.path() / "signed.dwfx";
-  const auto prepared = prepare_signature(package, "2025-06-01T10:20:30Z", "Aprovado");
-  ASSERT_TRUE(prepared.ok());
-  const auto signature = sign_digest_with_card(settings_of(cards().card), "1234", prepared->signed_info_digest);
-  ASSERT_TRUE(signature.ok()) << signature.error().message();
-  const PackageSigning signing{package, output, "2025-06-01T10:20:30Z", "Aprovado", signature->certificate_der};
-  ASSERT_TRUE(embed_prepared_signature(signing, prepared->parts, signature->value).ok());
+TEST_F(CardSigning, APackageSignedWithTheCardVerifiesHereAndInXmlsec1WithOnlyTheRootTrusted) {
+  // The chained card's signer was issued by an intermediate that only the signature carries.
+  for (const auto* token : {&cards().card, &cards().chained}) {
+    fixtures::ScratchDir dir;
+    const auto package = dir.write("plans.dwfx", fixtures::signable_dwfx_package());
+    const auto output = dir.path() / "signed.dwfx";
+    const auto prepared = prepare_signature(package, "2025-06-01T10:20:30Z", "Aprovado");
+    ASSERT_TRUE(prepared.ok());
+    const auto signature = sign_digest_with_card(settings_of(*token), "1234", prepared->signed_info_digest);
+    ASSERT_TRUE(signature.ok()) << signature.error().message();
+    const PackageSigning signing{package, output, "2025-06-01T10:20:30Z", "Aprovado", signature->certificate_der,
+                                 signature->intermediates};
+    ASSERT_TRUE(embed_prepared_signature(signing, prepared->parts, signature->value).ok());
 
-  std::filesystem::create_directories(dir.path() / "anchors");
-  dir.write("anchors/ca.pem", cards().pki.ca.certificate_pem());
-  const auto verified = verify_package_signatures(output, TrustAnchors::load(dir.path() / "anchors", false));
-  ASSERT_TRUE(verified.ok());
-  ASSERT_EQ(verified->size(), 1u);
-  EXPECT_EQ((*verified)[0].status, VerificationStatus::valid()) << (*verified)[0].status.reason;
+    std::filesystem::create_directories(dir.path() / "anchors");
+    dir.write("anchors/ca.pem", cards().pki.ca.certificate_pem());
+    const auto verified = verify_package_signatures(output, TrustAnchors::load(dir.path() / "anchors", false));
+    ASSERT_TRUE(verified.ok());
+    ASSERT_EQ(verified->size(), 1u);
+    EXPECT_EQ((*verified)[0].status, VerificationStatus::valid()) << token->label << ": " << (*verified)[0].status.reason;
 
-  if (!testing::have_program("xmlsec1")) return;
-  const std::string report = testing::xmlsec_report(dir, output, cards().pki.ca);
-  EXPECT_TRUE(report.starts_with("OK\n") || report.find("\nOK\n") != std::string::npos) << report;
+    if (!testing::have_program("xmlsec1")) continue;
+    const std::string report = testing::xmlsec_report(dir, output, cards().pki.ca);
+    EXPECT_TRUE(report.starts_with("OK\n") || report.find("\nOK\n") != std::string::npos) << token->label << ": " << report;
+  }
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST(CertificateSummary, NamesAndCommonName) {
   const Case cases[] = {
       {{{"C", "PT"}, {"O", "Example"}, {"GN", "Ana"}, {"CN", "Ana Silva"}},
        "C=PT, O=Example, givenName=Ana, CN=Ana Silva", "Ana Silva"},
-      {{{"CN", "Silva, Ana"}, {"C", "PT"}}, "CN=Silva, Ana, C=PT", "Silva"},
+      {{{"CN", "Silva, Ana"}, {"C", "PT"}}, "CN=Silva, Ana, C=PT", "Silva, Ana"},
       {{{"CN", "Ana"}, {"serialNumber", "123", false, true}, {"C", "PT"}},
-       "CN=Ana + serialNumber=123, C=PT", "Ana + serialNumber=123"},
+       "CN=Ana + serialNumber=123, C=PT", "Ana"},
       {{{"C", "PT"}, {"O", "Sem Nome"}}, "C=PT, O=Sem Nome", "CMD"},
       {{{"C", "PT"}, {"CN", ""}}, "C=PT, CN=", ""},
       {{{"1.2.3.4", "x"}, {"CN", "Oid"}}, "1.2.3.4=x, CN=Oid", "Oid"},
@@ -50,6 +50,11 @@ TEST(CertificateSummary, NamesAndCommonName) {
     EXPECT_EQ(summary.issuer, c.text);  // self-signed
     EXPECT_EQ(summary.common_name, c.common_name) << c.text;
   }
+}
+
+TEST(CertificateSummary, TheSignersOrganizationIsTheSubjectsWholeValue) {
+  EXPECT_EQ(summary_of(named({{"C", "PT"}, {"O", "Silva, Lda"}, {"CN", "Ana"}})).organization, "Silva, Lda");
+  EXPECT_EQ(summary_of(named({{"C", "PT"}, {"OU", "Obras"}, {"CN", "Ana"}})).organization, std::nullopt);
 }
 
 TEST(CertificateSummary, SerialsInDecimal) {

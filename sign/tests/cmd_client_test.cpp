@@ -30,19 +30,31 @@ TEST(CmdEnvelopes, AreLaidOutLineByLineWithEscapedValues) {
             std::string::npos);
 }
 
-TEST(CmdAnswers, ElementsAreFoundLiterallyAndTrimmed) {
+TEST(CmdAnswers, AreReadAsXmlWhateverTheirPrefixesWithEntitiesDecoded) {
   const struct {
     const char* answer;
     std::optional<std::string> text;
   } cases[] = {
       {"<a><return>  abc \n</return></a>", "abc"},
-      {"<ns2:return>abc</ns2:return>", std::nullopt},
-      {"<return id=\"1\">abc</return>", std::nullopt},
-      {"<return>abc", std::nullopt},
+      {"<ns2:r xmlns:ns2=\"urn:x\"><ns2:return>abc</ns2:return></ns2:r>", "abc"},
+      {"<return id=\"1\">abc</return>", "abc"},
       {"<return></return>", ""},
-      {"<return><b>x</b></return>", "<b>x</b>"},
+      {"<return><b>x</b>y</return>", "xy"},
+      {"<return>a&amp;b&#x3c;c</return>", "a&b<c"},
+      {"<a><!-- <return>falso</return> --><return>certo</return></a>", "certo"},
+      {"<a><![CDATA[<return>falso</return>]]><return>certo</return></a>", "certo"},
+      {"<a><other/></a>", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(extract_element_text(c.answer, "return"), c.text) << c.answer;
+  for (const auto& c : cases) {
+    const auto answer = read_cmd_answer(c.answer);
+    ASSERT_TRUE(answer.ok()) << c.answer << ": " << answer.error().message();
+    EXPECT_EQ(answer->element_text("return"), c.text) << c.answer;
+  }
+  for (const char* broken : {"<return>abc", "", "<!DOCTYPE a [<!ENTITY x \"y\">]><return>&x;</return>"}) {
+    const auto answer = read_cmd_answer(broken);
+    ASSERT_FALSE(answer.ok()) << broken;
+    EXPECT_TRUE(answer.error().message().starts_with("Erro CMD: Resposta CMD não é XML válido")) << answer.error().message();
+  }
 }
 
 class CmdClient : public ::testing::Test {
@@ -57,7 +69,8 @@ class CmdClient : public ::testing::Test {
 TEST_F(CmdClient, TheThreeOperationsGiveCertificateProcessAndSignature) {
   const auto certificate = cmd_get_certificate(service, "app", "+351 912345678");
   ASSERT_TRUE(certificate.ok()) << certificate.error().message();
-  EXPECT_EQ(*certificate, pki.signer.certificate_der());
+  EXPECT_EQ(certificate->der, pki.signer.certificate_der());
+  EXPECT_TRUE(certificate->intermediates.empty());
   const Sha256Digest digest = sha256(std::string_view("SignedInfo"));
   const auto process = cmd_mobile_sign(service, "app", "+351 912345678", "1234", base64_encode(digest));
   ASSERT_TRUE(process.ok()) << process.error().message();
@@ -66,7 +79,26 @@ TEST_F(CmdClient, TheThreeOperationsGiveCertificateProcessAndSignature) {
   EXPECT_EQ(refused.error().message(), "Erro CMD: Invalid OTP");
   const auto signature = cmd_validate_otp(service, "app", *process, fixtures::CmdStandIn::kOtp);
   ASSERT_TRUE(signature.ok()) << signature.error().message();
-  EXPECT_TRUE(signature_matches_certificate(*certificate, digest, *signature));
+  EXPECT_TRUE(signature_matches_certificate(certificate->der, digest, *signature));
+}
+
+TEST_F(CmdClient, ACertificateGivenAsPemComesWithItsChainInOrderAndTheRootLeftOut) {
+  fixtures::CertificateProfile authority;
+  authority.subject = {{"CN", "Sub CA"}};
+  authority.ca = true;
+  const auto intermediate = fixtures::issue_test_certificate(authority, &pki.ca);
+  fixtures::CertificateProfile person;
+  person.subject = {{"CN", "Rui"}};
+  const auto signer = fixtures::issue_test_certificate(person, &intermediate);
+  // The root first and the intermediate last: the order is the chain's, not the answer's.
+  stand_in.answer_certificate(signer.certificate_pem() + pki.ca.certificate_pem() + intermediate.certificate_pem());
+  const auto certificate = cmd_get_certificate(service, "app", "912");
+  ASSERT_TRUE(certificate.ok()) << certificate.error().message();
+  EXPECT_EQ(certificate->der, signer.certificate_der());
+  EXPECT_EQ(certificate->intermediates, (std::vector<std::vector<std::uint8_t>>{intermediate.certificate_der()}));
+
+  stand_in.answer_certificate(signer.certificate_pem() + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+  EXPECT_EQ(cmd_get_certificate(service, "app", "912").error().message(), "Erro CMD: Certificado CMD em PEM ilegível");
 }
 
 TEST_F(CmdClient, PlainHttpUntrustedServersAndStallsAreNetworkErrors) {

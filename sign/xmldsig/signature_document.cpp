@@ -133,7 +133,8 @@ std::vector<std::uint8_t> digest_info_sha256(std::span<const std::uint8_t, 32> d
 
 std::string build_signature_xml(std::span<const std::uint8_t> certificate_der, std::span<const std::uint8_t> signature,
                                 const std::string& signing_time, const std::optional<std::string>& reason,
-                                const std::vector<ManifestReference>& parts) {
+                                const std::vector<ManifestReference>& parts,
+                                const std::vector<std::vector<std::uint8_t>>& intermediates) {
   const std::string object = build_signature_object(signing_time, reason, parts);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><Signature Id=\"idSignature\" xmlns=\"";
   out += kDsigNamespace;
@@ -143,6 +144,10 @@ std::string build_signature_xml(std::span<const std::uint8_t> certificate_der, s
   base64_append(signature, out);
   out += "</SignatureValue><KeyInfo><X509Data><X509Certificate>";
   base64_append(certificate_der, out);
+  for (const auto& intermediate : intermediates) {
+    out += "</X509Certificate><X509Certificate>";
+    base64_append(intermediate, out);
+  }
   out += "</X509Certificate></X509Data></KeyInfo>";
   out += object;
   out += "</Signature>";

@@ -34,9 +34,11 @@ Sha256Digest signed_info_digest(const std::string& object_digest_base64);
 // The DER DigestInfo of a SHA-256 digest: 19 bytes of prefix and the digest.
 std::vector<std::uint8_t> digest_info_sha256(std::span<const std::uint8_t, 32> digest);
 
-// The whole signature document. The time, reason and parts must be those given to object_digest.
+// The whole signature document. The time, reason and parts must be those given to object_digest. The
+// signer's certificate is the first X509Certificate, the intermediates of its chain follow in order.
 std::string build_signature_xml(std::span<const std::uint8_t> certificate_der, std::span<const std::uint8_t> signature,
                                 const std::string& signing_time, const std::optional<std::string>& reason,
-                                const std::vector<ManifestReference>& parts);
+                                const std::vector<ManifestReference>& parts,
+                                const std::vector<std::vector<std::uint8_t>>& intermediates = {});
 
 }  // namespace tavro::sign

@@ -1,6 +1,7 @@
 #include "app/shell/core/ipc_router.hpp"
 
 #include "app/shell/core/invoke_key.hpp"
+#include "core/support/secret_wipe.hpp"
 #include "core/support/json.hpp"
 
 namespace tavro::shell {
@@ -30,6 +31,7 @@ std::optional<IpcRefusal> IpcRouter::route(const IpcCall& call, app::AnswerHandl
       return IpcRefusal{404, "unknown platform operation: " + call.name};
     return std::nullopt;
   }
+  wipe_texts(*parsed);  // only its shape was needed; the back-end reads the text itself
   if (!backend_(call.name, arguments, reply)) return IpcRefusal{404, "unknown command: " + call.name};
   return std::nullopt;
 }

@@ -1,6 +1,9 @@
 // The app:// scheme: the embedded assets, and the page's IPC calls under /__ipc/.
+#include <openssl/crypto.h>
+
 #include <libsoup/soup.h>
 
+#include "core/support/secret_wipe.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/url_parts.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
@@ -56,6 +59,7 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
+  OPENSSL_cleanse(buffer, sizeof buffer);  // the body may carry a PIN
   g_object_unref(body);
   return text;
 }
@@ -119,7 +123,9 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
       g_object_unref(request);
     });
   };
-  if (auto refused = router_.route(call, answered)) {
+  const auto refused = router_.route(call, answered);
+  wipe(call.arguments_json);  // the back-end holds its own copy
+  if (refused) {
     finish_text(request, refused->status, refused->text);
     g_object_unref(request);
   }

@@ -1,5 +1,6 @@
 #include "app/shell/loopback/loopback_host.hpp"
 
+#include "core/support/secret_wipe.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/core/page_scripts.hpp"
@@ -229,7 +230,9 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
         break;
     }
   };
-  if (auto refused = router_.route(call, answered)) respond(text_response(refused->status, std::move(refused->text)));
+  const auto refused = router_.route(call, answered);
+  wipe(call.arguments_json);  // the back-end holds its own copy
+  if (refused) respond(text_response(refused->status, std::move(refused->text)));
 }
 
 void LoopbackHost::handle_events(const std::string& window, std::function<void(ServerResponse)> respond) {

@@ -1,20 +1,21 @@
 // What the sign dialog reads from certificates and how it picks the one it shows.
 import type { CertificateInfo } from '../services/ipc/records';
 
-/** The text after the first "CN=" up to the next comma; the whole name when it has none. */
-export function signerNameOf(name: string): string {
-  const at = name.indexOf('CN=');
-  if (at < 0) return name;
-  const rest = name.slice(at + 3);
-  const comma = rest.indexOf(',');
-  return comma < 0 ? rest : rest.slice(0, comma);
+/** The signer's organization as the back-end read it from the certificate's name; "—" when it has none. */
+export function signerOrganizationOf(certificate: CertificateInfo): string {
+  return certificate.signer_organization?.trim() || '—';
 }
 
-/** The value of an "O=" attribute at the start or after a comma, trimmed; "—" when there is none. */
-export function organizationOf(name: string): string {
-  const match = /(?:^|,)\s*O=([^,]*)/.exec(name);
-  const value = match?.[1].trim();
-  return value ? value : '—';
+/**
+ * Why the certificate may not sign at the moment given, as a text key: expired, or not valid yet.
+ * Null when it may (or when its dates cannot be read, which the back-end then judges).
+ */
+export function certificateRefusalKey(certificate: CertificateInfo, now: Date): string | null {
+  const from = Date.parse(certificate.valid_from);
+  const until = Date.parse(certificate.valid_until);
+  if (!Number.isNaN(until) && now.getTime() > until) return 'sign.certificateExpired';
+  if (!Number.isNaN(from) && now.getTime() < from) return 'sign.certificateNotYetValid';
+  return null;
 }
 
 /** The first qualified certificate, else the first one; none for an empty list. */

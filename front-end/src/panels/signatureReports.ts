@@ -3,28 +3,65 @@ import { translate } from '../services/i18n';
 import type { SignatureInfo, VerificationReport } from '../services/ipc/records';
 import { groupedSerial, longDate, shortAlgorithm, shortDate } from './signatureFormat';
 
+/** One signature part as the panel shows it: what the reader listed of it, and its verification. */
+export interface SignaturePart {
+  signature: SignatureInfo | null;
+  report: VerificationReport | null;
+}
+
 /**
- * The report of each signature, in signature order: the one stored under "sig-" and the number of
- * the signature, else the report at the same position; a report serves one signature at most.
+ * Each listed signature with the report of the same signature part (by part name, never by the
+ * signature's Id or position), then the reports of parts the reader did not list.
  */
 export function matchReports(
   signatures: readonly SignatureInfo[],
   reports: ReadonlyMap<string, VerificationReport>,
-): (VerificationReport | null)[] {
-  const ordered = [...reports.values()];
-  const used = new Set<VerificationReport>();
-  const matched: (VerificationReport | null)[] = signatures.map((_, i) => {
-    const byKey = reports.get(`sig-${i + 1}`) ?? null;
-    if (byKey) used.add(byKey);
-    return byKey;
+): SignaturePart[] {
+  const listed = new Set<string>();
+  const parts: SignaturePart[] = signatures.map((signature) => {
+    const name = signature.part_name ?? '';
+    listed.add(name);
+    return { signature, report: (name && reports.get(name)) || null };
   });
-  return matched.map((report, i) => {
-    if (report) return report;
-    const byPosition = ordered[i];
-    if (!byPosition || used.has(byPosition)) return null;
-    used.add(byPosition);
-    return byPosition;
-  });
+  for (const [name, report] of reports) if (!listed.has(name)) parts.push({ signature: null, report });
+  return parts;
+}
+
+/** The verdict of a whole document: the worst of its signatures', or a check that did not run. */
+export type Verdict = 'none' | 'valid' | 'invalid' | 'indeterminate' | 'failed';
+
+/**
+ * Invalid when any signature is; then a failed check (an error verifying, or a signature left without
+ * a report); then Indeterminate; Valid only when every signature verified.
+ */
+export function worstVerdict(parts: readonly SignaturePart[], failure: string | null): Verdict {
+  if (parts.length === 0 && failure === null) return 'none';
+  if (parts.some((part) => part.report?.valid === false)) return 'invalid';
+  if (failure !== null || parts.some((part) => part.report === null)) return 'failed';
+  if (parts.some((part) => part.report?.valid !== true)) return 'indeterminate';
+  return 'valid';
+}
+
+export interface VerdictLook {
+  tone: 'valid' | 'invalid' | 'unverified';
+  icon: string;
+  textKey: string;
+}
+
+/** Colour, icon and words of a document's verdict; none for a document without signatures. */
+export function verdictLook(verdict: Verdict): VerdictLook | null {
+  switch (verdict) {
+    case 'valid':
+      return { tone: 'valid', icon: 'shield-check', textKey: 'sign.verdictValid' };
+    case 'invalid':
+      return { tone: 'invalid', icon: 'shield-x', textKey: 'sign.verdictInvalid' };
+    case 'indeterminate':
+      return { tone: 'unverified', icon: 'alert-triangle', textKey: 'sign.verdictIndeterminate' };
+    case 'failed':
+      return { tone: 'unverified', icon: 'alert-triangle', textKey: 'sign.verdictFailed' };
+    default:
+      return null;
+  }
 }
 
 export type BadgeTone = 'valid' | 'invalid' | 'unverified' | 'unchecked';
@@ -36,7 +73,8 @@ export interface Badge {
   tooltip: string | null;
 }
 
-export function badgeFor(report: VerificationReport | null): Badge {
+export function badgeFor(report: VerificationReport | null, failure: string | null = null): Badge {
+  if (report === null && failure !== null) return { tone: 'unverified', icon: 'alert-triangle', textKey: 'sign.checkFailed', tooltip: failure };
   if (report === null) return { tone: 'unchecked', icon: 'minus-circle', textKey: 'sign.notChecked', tooltip: null };
   if (report.valid === true) return { tone: 'valid', icon: 'shield-check', textKey: 'sign.valid', tooltip: report.reason };
   if (report.valid === false) return { tone: 'invalid', icon: 'shield-x', textKey: 'sign.invalid', tooltip: report.reason };
@@ -90,18 +128,24 @@ function certificateRows(report: VerificationReport): CertificateRow[] | null {
   return rows;
 }
 
-/** What one card shows: the signature's own fields first, the report's where the signature has none. */
-export function signatureCard(signature: SignatureInfo, report: VerificationReport | null): SignatureCard {
-  const organization = text(signature.organization) ?? text(report?.signer_organization);
-  const when = text(signature.timestamp) ?? text(report?.signing_time);
-  const validFrom = text(signature.cert_valid_from) ?? text(report?.cert_valid_from);
-  const validUntil = text(signature.cert_valid_until) ?? text(report?.cert_valid_until);
-  const algorithm = text(signature.algorithm) ?? text(report?.algorithm);
+/**
+ * What one card shows. A report is the one source of what it says about the signer, time and
+ * certificate: those come from what verified. Only a signature without a report shows what the reader
+ * listed, under its grey or amber badge.
+ */
+export function signatureCard(part: SignaturePart, failure: string | null = null): SignatureCard {
+  const { report } = part;
+  const listed = report ? null : part.signature;
+  const organization = report ? text(report.signer_organization) : text(listed?.organization);
+  const when = report ? text(report.signing_time) : text(listed?.timestamp);
+  const validFrom = report ? text(report.cert_valid_from) : text(listed?.cert_valid_from);
+  const validUntil = report ? text(report.cert_valid_until) : text(listed?.cert_valid_until);
+  const algorithm = report ? text(report.algorithm) : text(listed?.algorithm);
   const issuerName = text(report?.issuer_common_name);
   const issuerOrganization = text(report?.issuer_organization);
   return {
-    badge: badgeFor(report),
-    signer: text(signature.signer_name) ?? text(report?.signer_name) ?? '—',
+    badge: badgeFor(report, failure),
+    signer: (report ? text(report.signer_name) : text(listed?.signer_name)) ?? '—',
     organization,
     date: when === null ? null : shortDate(when),
     verification: report && {

@@ -15,12 +15,14 @@ import {
   layers,
   sheets,
   signatures,
+  verificationFailure,
   verificationReports,
   type SheetEntry,
 } from './viewerStores';
 import { loadAnnotations } from '../annotate/annotationStore';
 import { mayDiscardAnnotations } from '../annotate/annotationConfirmations';
 import { resetCalibration } from '../measure/calibrationStore';
+import { matchReports, worstVerdict, type Verdict } from '../panels/signatureReports';
 
 /** A PDF's limited-support warning stays longer than other notices so it can be read. */
 const warningNotificationMs = 12_000;
@@ -35,8 +37,21 @@ export function sheetEntries(pageCount: number, names: readonly string[] | null)
   });
 }
 
-export function reportsById(reports: readonly VerificationReport[]): Map<string, VerificationReport> {
-  return new Map(reports.map((report) => [report.signature_id, report]));
+/** Reports by signature part name. */
+export function reportsByPart(reports: readonly VerificationReport[]): Map<string, VerificationReport> {
+  return new Map(reports.map((report) => [report.part_name, report]));
+}
+
+/** The open notice: its kind and title follow the worst verdict of the document's signatures. */
+export function openNotice(
+  verdict: Verdict,
+  name: string,
+): { type: 'success' | 'warning' | 'error'; title: string; message: string } {
+  if (verdict === 'invalid') return { type: 'error', title: 'Ficheiro aberto', message: `${name}: assinatura inválida` };
+  if (verdict === 'failed') return { type: 'warning', title: 'Ficheiro aberto', message: `${name}: não foi possível verificar as assinaturas` };
+  if (verdict === 'indeterminate')
+    return { type: 'warning', title: 'Ficheiro aberto', message: `${name}: assinatura não verificada` };
+  return { type: 'success', title: 'Ficheiro aberto', message: name };
 }
 
 
@@ -82,12 +97,17 @@ export async function openDocument(path?: string): Promise<boolean> {
 
   const documentPath = path || info.source_path || '';
   let reports = new Map<string, VerificationReport>();
-  if (documentPath && found.length > 0) {
-    const verified = await verifySignatures(documentPath);
+  let failure: string | null = null;
+  if (found.length > 0) {
+    // The bytes that were opened are verified, not whatever the path holds by now.
+    const verified = await verifySignatures(info.id);
     if (superseded()) return true;
-    if (verified.success) reports = reportsById(verified.data ?? []);
+    if (verified.success) reports = reportsByPart(verified.data ?? []);
+    else failure = verified.error || 'Erro ao verificar as assinaturas';
   }
   verificationReports.set(reports);
+  verificationFailure.set(failure);
+  const verdict = worstVerdict(matchReports(found, reports), failure);
 
   documentLoaded.set(true);
   if (documentPath) addRecentFile(documentPath);
@@ -95,7 +115,8 @@ export async function openDocument(path?: string): Promise<boolean> {
   if (info.warning) {
     notify('warning', 'Formato com suporte limitado', info.warning, warningNotificationMs);
   } else {
-    notify('success', 'Ficheiro aberto', documentName(info.title, documentPath, 'Documento'));
+    const notice = openNotice(verdict, documentName(info.title, documentPath, 'Documento'));
+    notify(notice.type, notice.title, notice.message);
   }
   return true;
 }

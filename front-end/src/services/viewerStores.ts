@@ -22,7 +22,10 @@ export const layers = writable<LayerInfo[]>([]);
 export const layerVersion = writable(0);
 export const documentVersion = writable(0);
 export const signatures = writable<SignatureInfo[]>([]);
+/** Reports by signature part name. */
 export const verificationReports = writable<Map<string, VerificationReport>>(new Map());
+/** Why the open document's signatures could not be verified; null when they were, or it has none. */
+export const verificationFailure = writable<string | null>(null);
 export const sidebarTab = writable<SidebarTab>('sheets');
 export const searchQuery = writable('');
 export const activeTool = writable('select');

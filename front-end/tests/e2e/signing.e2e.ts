@@ -1,15 +1,13 @@
 // The sign dialog through both methods against the real back-end, a SoftHSM2 card and a stand-in of the
 // mobile-key service; the signed files then open with their verdicts in the signatures panel.
-import { execFileSync } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { noticesShown, openByDialog, sessionPerTest, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
-import { SignStandIns, signStandInsBuilt } from './support/signStandIns';
-import { storedZip } from './support/storedZip';
+import { SignStandIns, signStandInsBuilt, tampered } from './support/signStandIns';
 
 let standIns: SignStandIns;
 let session: Session;
@@ -40,17 +38,6 @@ async function verdicts(path: string): Promise<string[]> {
   const found = (await badges.allTextContents()).map((text) => text.trim());
   await page.getByRole('button', { name: 'Folhas', exact: true }).click();
   return found;
-}
-
-/** The package with a line feed added after its pages (still well formed), rewritten as a stored zip. */
-function tampered(path: string, out: string): string {
-  const names = execFileSync('unzip', ['-Z1', path], { encoding: 'utf8' }).split('\n').filter((n) => n && !n.endsWith('/'));
-  const entries = names.map((name) => {
-    const data = new Uint8Array(execFileSync('unzip', ['-p', path, name.replace(/\[/g, '[[]')], { maxBuffer: 1 << 28 }));
-    return { name, data: name.endsWith('.fpage') ? new Uint8Array([...data, 0x0a]) : data };
-  });
-  writeFileSync(out, storedZip(entries));
-  return out;
 }
 
 describe.skipIf(!loopbackHostBuilt() || !signStandInsBuilt())('sign dialog', () => {

@@ -1,27 +1,42 @@
 import { describe, expect, it } from 'vitest';
-import { organizationOf, preselectedCertificate, signerNameOf } from '../../src/panels/signDialog';
+import { certificateRefusalKey, preselectedCertificate, signerOrganizationOf } from '../../src/panels/signDialog';
 import type { CertificateInfo } from '../../src/services/ipc/records';
 
+const certificate = (fields: Partial<CertificateInfo> = {}): CertificateInfo => ({
+  label: 'Ana',
+  subject: 'C=PT, O=Silva, Lda, CN=Ana',
+  issuer: 'C=PT, O=Tavro CA, CN=Raiz',
+  serial: '1',
+  valid_from: '2024-01-01T00:00:00Z',
+  valid_until: '2030-01-01T00:00:00Z',
+  is_qualified: false,
+  signer_organization: 'Silva, Lda',
+  ...fields,
+});
+
 describe('sign dialog certificate texts', () => {
-  it.each([
-    ['C=PT, O=Cartão, CN=Ana Silva', 'Ana Silva'],
-    ['CN=Silva, Ana, C=PT', 'Silva'],
-    ['C=PT, O=Sem nome', 'C=PT, O=Sem nome'],
-  ])('signer of %s is %s', (name, signer) => expect(signerNameOf(name)).toBe(signer));
+  it("shows the signer's organization as the back-end read it, never the issuer's nor a piece of a split name", () => {
+    expect(signerOrganizationOf(certificate())).toBe('Silva, Lda');
+    expect(signerOrganizationOf(certificate({ signer_organization: null }))).toBe('—');
+    expect(signerOrganizationOf(certificate({ signer_organization: '  ' }))).toBe('—');
+  });
 
   it.each([
-    ['C=PT, O= Tavro CA , CN=Raiz', 'Tavro CA'],
-    ['O=Primeiro,CN=x', 'Primeiro'],
-    ['C=PT, OU=Unidade, CN=x', '—'],
-    ['CN=x, DO=y', '—'],
-  ])('organization of %s is %s', (name, organization) => expect(organizationOf(name)).toBe(organization));
+    ['2029-12-31T23:59:59Z', null],
+    ['2030-01-01T00:00:01Z', 'sign.certificateExpired'],
+    ['2023-12-31T23:59:59Z', 'sign.certificateNotYetValid'],
+  ])('at %s the certificate refusal is %s', (now, key) => {
+    expect(certificateRefusalKey(certificate(), new Date(now))).toBe(key);
+  });
+
+  it('leaves unreadable dates to the back-end', () => {
+    expect(certificateRefusalKey(certificate({ valid_from: '', valid_until: 'x' }), new Date())).toBeNull();
+  });
 
   it('shows the first qualified certificate, else the first', () => {
-    const certificate = (serial: string, is_qualified: boolean): CertificateInfo => ({
-      label: serial, subject: '', issuer: '', serial, valid_from: '', valid_until: '', is_qualified,
-    });
-    expect(preselectedCertificate([certificate('1', false), certificate('2', true)])?.serial).toBe('2');
-    expect(preselectedCertificate([certificate('1', false), certificate('2', false)])?.serial).toBe('1');
+    const of = (serial: string, is_qualified: boolean) => certificate({ serial, is_qualified });
+    expect(preselectedCertificate([of('1', false), of('2', true)])?.serial).toBe('2');
+    expect(preselectedCertificate([of('1', false), of('2', false)])?.serial).toBe('1');
     expect(preselectedCertificate([])).toBeNull();
   });
 });

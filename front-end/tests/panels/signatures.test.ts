@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { propertyRows } from '../../src/panels/documentProperties';
 import { groupedSerial, longDate, shortAlgorithm, shortDate } from '../../src/panels/signatureFormat';
-import { badgeFor, matchReports, signatureCard } from '../../src/panels/signatureReports';
+import { badgeFor, matchReports, signatureCard, verdictLook, worstVerdict } from '../../src/panels/signatureReports';
 import type { DocumentInfo, SignatureInfo, VerificationReport } from '../../src/services/ipc/records';
 
 describe('signature formatters', () => {
@@ -28,23 +28,45 @@ describe('signature formatters', () => {
   });
 });
 
-const report = (signature_id: string, valid: boolean | null, extra: Partial<VerificationReport> = {}) =>
-  ({ signature_id, valid, reason: valid ? 'Válida' : 'Assinatura SHA-1', ...extra }) as VerificationReport;
+const report = (part_name: string, valid: boolean | null, extra: Partial<VerificationReport> = {}) =>
+  ({ signature_id: 'idSignature', part_name, valid, reason: valid ? 'Válida' : 'Assinatura SHA-1', ...extra }) as VerificationReport;
 const signature = (extra: Partial<SignatureInfo> = {}) => ({ signer_name: 'Ana', valid: true, ...extra }) as SignatureInfo;
-const reports = (...list: VerificationReport[]) => new Map(list.map((r) => [r.signature_id, r]));
+const part = (name: string) => signature({ part_name: name });
+const reports = (...list: VerificationReport[]) => new Map(list.map((r) => [r.part_name, r]));
+const sig = (n: number) => `/dwfx/xml-signature/sig${n}.psdsxs`;
 
-describe('matching reports to signatures', () => {
+describe('matching reports to signature parts', () => {
   it.each([
-    ['one signature, its report under its own id', 1, reports(report('X', true)), ['X']],
-    ['keys first: sig-1 serves the first, the second is not matched again', 2, reports(report('X', false), report('sig-1', true)), ['sig-1', null]],
-    ['both by key, whatever their order', 2, reports(report('sig-2', false), report('sig-1', true)), ['sig-1', 'sig-2']],
-    ['by position', 2, reports(report('X', true), report('Y', false)), ['X', 'Y']],
-    ['a report claimed by key is not taken by position', 2, reports(report('sig-2', true)), [null, 'sig-2']],
-    ['more signatures than reports', 3, reports(report('X', true)), ['X', null, null]],
-    ['no reports', 1, reports(), [null]],
-  ])('%s', (_, count, map, expected) => {
-    const matched = matchReports(Array.from({ length: count }, () => signature()), map);
-    expect(matched.map((r) => r?.signature_id ?? null)).toEqual(expected);
+    ['by part name, whatever the order of the answer', [sig(1), sig(2)], reports(report(sig(2), false), report(sig(1), true)), [[sig(1), sig(1)], [sig(2), sig(2)]]],
+    ['never by position: a listed part without its report stays without one', [sig(1)], reports(report(sig(2), true)), [[sig(1), null], [null, sig(2)]]],
+    ['a part the verifier found and the reader did not list gets a card of its own', [], reports(report(sig(3), false)), [[null, sig(3)]]],
+    ['no reports', [sig(1)], reports(), [[sig(1), null]]],
+  ])('%s', (_, names, map, expected) => {
+    const matched = matchReports(names.map(part), map);
+    expect(matched.map((p) => [p.signature?.part_name ?? null, p.report?.part_name ?? null])).toEqual(expected);
+  });
+});
+
+describe('the verdict of a document', () => {
+  const parts = (...list: (VerificationReport | null)[]) => list.map((r, i) => ({ signature: part(sig(i + 1)), report: r }));
+  it.each([
+    ['no signatures', parts(), null, 'none'],
+    ['every signature valid', parts(report(sig(1), true), report(sig(2), true)), null, 'valid'],
+    ['one invalid among valid ones', parts(report(sig(1), true), report(sig(2), false)), null, 'invalid'],
+    ['invalid outranks a failed check', parts(report(sig(1), false), null), null, 'invalid'],
+    ['one indeterminate', parts(report(sig(1), true), report(sig(2), null)), null, 'indeterminate'],
+    ['a signature left without a report', parts(report(sig(1), true), null), null, 'failed'],
+    ['verification failed', parts(null), 'o ficheiro mudou desde que foi aberto', 'failed'],
+  ] as const)('%s', (_, list, failure, verdict) => {
+    expect(worstVerdict(list, failure)).toBe(verdict);
+  });
+
+  it('looks red for Invalid, amber for Indeterminate and a failed check, green only for Valid', () => {
+    expect(verdictLook('valid')?.tone).toBe('valid');
+    expect(verdictLook('invalid')).toEqual({ tone: 'invalid', icon: 'shield-x', textKey: 'sign.verdictInvalid' });
+    expect(verdictLook('indeterminate')?.tone).toBe('unverified');
+    expect(verdictLook('failed')).toEqual({ tone: 'unverified', icon: 'alert-triangle', textKey: 'sign.verdictFailed' });
+    expect(verdictLook('none')).toBeNull();
   });
 });
 
@@ -58,11 +80,20 @@ describe('signature cards', () => {
     expect(badgeFor(r)).toEqual({ tone, icon, textKey, tooltip });
   });
 
+  it('a failed check is shown as such, not as a neutral grey badge', () => {
+    expect(badgeFor(null, 'Erro de I/O: o ficheiro mudou')).toEqual({
+      tone: 'unverified',
+      icon: 'alert-triangle',
+      textKey: 'sign.checkFailed',
+      tooltip: 'Erro de I/O: o ficheiro mudou',
+    });
+  });
+
   it('a signature without a report shows only what its own record fills', () => {
-    const card = signatureCard(
-      signature({ signer_name: null, cert_valid_from: '2024-03-05T00:00:00', algorithm: 'http://x#rsa-sha256' }),
-      null,
-    );
+    const card = signatureCard({
+      signature: signature({ signer_name: null, cert_valid_from: '2024-03-05T00:00:00', algorithm: 'http://x#rsa-sha256' }),
+      report: null,
+    });
     expect(card).toMatchObject({
       signer: '—',
       organization: null,
@@ -75,8 +106,8 @@ describe('signature cards', () => {
     });
   });
 
-  it('a report fills what the signature lacks and lists its checks and certificate', () => {
-    const full = report('sig-1', null, {
+  it('a report is the one source of the signer, time and certificate, whatever the package listed', () => {
+    const full = report(sig(1), null, {
       signer_name: 'Rui',
       signer_organization: 'Câmara',
       signing_time: '2025-01-02T08:00:00',
@@ -94,7 +125,7 @@ describe('signature cards', () => {
       algorithm: 'http://www.w3.org/2000/09/xmldsig#rsa-sha1',
       legacy_algorithm: true,
     });
-    const card = signatureCard(signature({ signer_name: null }), full);
+    const card = signatureCard({ signature: signature({ signer_name: 'Forjado', organization: 'Outra' }), report: full });
     expect(card.signer).toBe('Rui');
     expect(card.organization).toBe('Câmara');
     expect(card.date).toBe('02/01/2025');
@@ -112,7 +143,7 @@ describe('signature cards', () => {
   });
 
   it('a valid report draws no red reason line', () => {
-    expect(signatureCard(signature(), report('sig-1', true)).verification?.failureReason).toBeNull();
+    expect(signatureCard({ signature: signature(), report: report(sig(1), true) }).verification?.failureReason).toBeNull();
   });
 });
 

@@ -33,8 +33,9 @@ function info(overrides: Partial<DocumentInfo> = {}): DocumentInfo {
   };
 }
 
-const report = (id: string, valid: boolean) => ({ signature_id: id, valid, reason: valid ? 'Válida' : 'x' });
-const signature = (name: string) => ({ signer_name: name, valid: true });
+const part = (n: number) => `/dwfx/xml-signature/sig${n}.psdsxs`;
+const report = (n: number, valid: boolean | null) => ({ signature_id: 'idSignature', part_name: part(n), valid, reason: valid ? 'Válida' : 'x' });
+const signature = (name: string, n = 1) => ({ signer_name: name, valid: true, part_name: part(n) });
 
 /** A back-end holding one document per path, answered in the ordinary way. */
 function backEnd(docs: Record<string, DocumentInfo>, extra: Partial<Record<string, (a: Record<string, unknown>) => unknown>> = {}) {
@@ -92,23 +93,37 @@ describe('openDocument', () => {
     });
   });
 
-  it('verifies a signed package once with its path and keys the reports by signature id', async () => {
+  it('verifies the opened document once, by its id, and keys the reports by signature part', async () => {
     const bridge = backEnd(
       { '/d/assinado.dwfx': info({ title: 'Projecto' }) },
       {
-        get_signatures: () => [signature('Ana'), signature('Rui')],
-        verify_signatures: () => [report('S1', true), report('S2', false), report('S1', false)],
+        get_signatures: () => [signature('Ana', 1), signature('Rui', 2)],
+        verify_signatures: () => [report(2, true), report(1, true)],
       },
     );
     const w = await freshWindow(bridge);
     await w.openDocument('/d/assinado.dwfx');
     expect(bridge.calls.filter((c) => c.command === 'verify_signatures')).toEqual([
-      { command: 'verify_signatures', args: { filePath: '/d/assinado.dwfx' } },
+      { command: 'verify_signatures', args: { docId: 'doc-1' } },
     ]);
     const reports = get(w.stores.verificationReports);
-    expect([...reports.keys()]).toEqual(['S1', 'S2']);
-    expect(reports.get('S1')!.valid).toBe(false);
-    expect(get(w.notes.notifications)[0].message).toBe('Projecto');
+    expect([...reports.keys()]).toEqual([part(2), part(1)]);
+    expect(get(w.stores.verificationFailure)).toBeNull();
+    expect(get(w.notes.notifications).map((n) => [n.type, n.message])).toEqual([['success', 'Projecto']]);
+  });
+
+  it.each([
+    ['an invalid signature among valid ones', [report(1, true), report(2, false)], ['error', 'Projecto: assinatura inválida']],
+    ['an indeterminate signature', [report(1, true), report(2, null)], ['warning', 'Projecto: assinatura não verificada']],
+    ['a signature the verifier did not report', [report(1, true)], ['warning', 'Projecto: não foi possível verificar as assinaturas']],
+  ])('the open notice follows the worst verdict: %s', async (_, answer, notice) => {
+    const bridge = backEnd(
+      { '/d/assinado.dwfx': info({ title: 'Projecto' }) },
+      { get_signatures: () => [signature('Ana', 1), signature('Rui', 2)], verify_signatures: () => answer },
+    );
+    const w = await freshWindow(bridge);
+    await w.openDocument('/d/assinado.dwfx');
+    expect(get(w.notes.notifications).map((n) => [n.type, n.message])).toEqual([notice]);
   });
 
   it('never verifies a document without signatures', async () => {
@@ -122,17 +137,17 @@ describe('openDocument', () => {
   it('opened from the dialog still verifies and records the file through its source path', async () => {
     const bridge = backEnd(
       { '/d/escolhido.dwfx': info({ source_path: '/d/escolhido.dwfx' }) },
-      { get_signatures: () => [signature('Ana')], verify_signatures: () => [report('S1', true)] },
+      { get_signatures: () => [signature('Ana')], verify_signatures: () => [report(1, true)] },
     );
     bridge.openChoice = '/d/escolhido.dwfx';
     const w = await freshWindow(bridge);
     expect(await w.openDocument()).toBe(true);
-    expect(bridge.calls.find((c) => c.command === 'verify_signatures')!.args).toEqual({ filePath: '/d/escolhido.dwfx' });
+    expect(bridge.calls.find((c) => c.command === 'verify_signatures')!.args).toEqual({ docId: 'doc-1' });
     expect(w.recent.listRecentFiles().map((e) => e.path)).toEqual(['/d/escolhido.dwfx']);
     expect(get(w.notes.notifications)[0].message).toBe('escolhido.dwfx');
   });
 
-  it('empties the reports when verification fails and still reports success', async () => {
+  it('keeps the error when verification fails and says so in the open notice', async () => {
     const bridge = backEnd(
       { '/d/a.dwfx': info() },
       {
@@ -145,7 +160,8 @@ describe('openDocument', () => {
     const w = await freshWindow(bridge);
     expect(await w.openDocument('/d/a.dwfx')).toBe(true);
     expect(get(w.stores.verificationReports).size).toBe(0);
-    expect(get(w.notes.notifications)[0].title).toBe('Ficheiro aberto');
+    expect(get(w.stores.verificationFailure)).toBe('Erro na thread: x');
+    expect(get(w.notes.notifications).map((n) => [n.type, n.title])).toEqual([['warning', 'Ficheiro aberto']]);
   });
 
   it('shows a limited-format warning for 12 seconds instead of the opened notice', async () => {

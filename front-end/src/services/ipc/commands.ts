@@ -141,8 +141,9 @@ export function getSignatures(docId: string) {
   return runCommand<SignatureInfo[]>('get_signatures', { docId });
 }
 
-export function verifySignatures(filePath: string) {
-  return runCommand<VerificationReport[]>('verify_signatures', { filePath });
+/** The signatures of the file the document was read from, when it still holds the bytes that were read. */
+export function verifySignatures(docId: string) {
+  return runCommand<VerificationReport[]>('verify_signatures', { docId });
 }
 
 export function listSmartCardReaders() {
@@ -153,8 +154,20 @@ export function listCertificates() {
   return runCommand<CertificateInfo[]>('list_certificates');
 }
 
-export function signDocument(docId: string, outputPath: string, pin: string, reason?: string | null) {
-  return runCommand<SignatureInfo>('sign_document', { docId, outputPath, pin, reason: reason ?? null });
+export function signDocument(
+  docId: string,
+  outputPath: string,
+  pin: string,
+  reason?: string | null,
+  certificateSerial?: string | null,
+) {
+  return runCommand<SignatureInfo>('sign_document', {
+    docId,
+    outputPath,
+    pin,
+    reason: reason ?? null,
+    certificateSerial: certificateSerial ?? null,
+  });
 }
 
 export function cmdSignInit(

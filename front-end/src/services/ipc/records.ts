@@ -66,11 +66,15 @@ export interface SignatureInfo {
   cert_valid_from: string | null;
   cert_valid_until: string | null;
   algorithm: string | null;
+  /** The signature part's name, in the records get_signatures lists. */
+  part_name?: string;
 }
 
 /** One signature's verification; the back-end sends null for every text it could not read. */
 export interface VerificationReport {
   signature_id: string;
+  /** The signature part's name: what pairs a report with a listed signature. */
+  part_name: string;
   valid: boolean | null;
   reason: string;
   signed_info_ok: boolean | null;
@@ -106,6 +110,8 @@ export interface CertificateInfo {
   valid_from: string;
   valid_until: string;
   is_qualified: boolean;
+  /** The subject's organization, read from the certificate's name fields. */
+  signer_organization: string | null;
 }
 
 export interface GeometryFontJson {

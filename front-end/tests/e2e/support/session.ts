@@ -142,7 +142,8 @@ export async function openApp(session: Session): Promise<void> {
 
 /**
  * Opens a drawing through the toolbar's open dialog (the welcome screen's button before any document is
- * open) and waits until a new "Ficheiro aberto" notice has been shown; answers the back-end's document id.
+ * open) and waits until a new "Ficheiro aberto" notice has been shown (of whatever kind: it follows the
+ * signatures' verdict); answers the back-end's document id.
  */
 export async function openByDialog(session: Session, path: string): Promise<string> {
   const { page } = session;
@@ -153,7 +154,7 @@ export async function openByDialog(session: Session, path: string): Promise<stri
   await ((await opener.count()) > 0 ? opener.click() : page.getByRole('button', { name: 'Abrir', exact: true }).first().click());
   const info = (await (await answered).json()) as { id: string };
   await expect
-    .poll(async () => (await noticesShown(page)).slice(before).some((n) => n.type === 'success' && n.title === 'Ficheiro aberto'))
+    .poll(async () => (await noticesShown(page)).slice(before).some((n) => n.title === 'Ficheiro aberto'))
     .toBe(true);
   return info.id;
 }

@@ -1,10 +1,11 @@
 // The signing peers of the sign dialog's tests: a SoftHSM2 card and the mobile-key service on 127.0.0.1.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { buildDir } from './loopbackHost';
+import { storedZip } from './storedZip';
 
 const binary = resolve(buildDir, 'bin/tavro-sign-stand-ins');
 
@@ -62,4 +63,15 @@ export class SignStandIns {
     }
     rmSync(this.folder, { recursive: true, force: true });
   }
+}
+
+/** The package with a line feed added after its pages (still well formed), rewritten as a stored zip. */
+export function tampered(path: string, out: string): string {
+  const names = execFileSync('unzip', ['-Z1', path], { encoding: 'utf8' }).split('\n').filter((n) => n && !n.endsWith('/'));
+  const entries = names.map((name) => {
+    const data = new Uint8Array(execFileSync('unzip', ['-p', path, name.replace(/\[/g, '[[]')], { maxBuffer: 1 << 28 }));
+    return { name, data: name.endsWith('.fpage') ? new Uint8Array([...data, 0x0a]) : data };
+  });
+  writeFileSync(out, storedZip(entries));
+  return out;
 }
