@@ -8,8 +8,8 @@
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
+#include "app/files/file_check.hpp"
 #include "converter/write_dwfx.hpp"
-#include "core/loader/open_drawing.hpp"
 
 namespace tavro::app {
 namespace {
@@ -18,7 +18,7 @@ constexpr PdfStepTexts kSavePdfTexts{"Erro ao exportar PDF: ", "Erro ao exportar
 
 CommandAnswer convert_to_dwfx(const CommandContext&, const CommandArgs& args) {
   const auto failed = [](const std::string& text) { return CommandAnswer::of_error("Erro ao converter: " + text); };
-  auto document = open_drawing(args.get<std::string>("inputPath"));
+  auto document = open_regular_drawing(args.get<std::string>("inputPath"));
   if (!document) return failed("Erro ao ler ficheiro: " + document.error().message());
   auto written = converter::write_dwfx(*document, args.get<std::string>("outputPath"));
   if (!written) return failed(written.error());

@@ -5,6 +5,7 @@
 #include "app/commands/verification_report.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
+#include "app/files/file_check.hpp"
 #include "app/signing/card_flow.hpp"
 #include "app/signing/cmd_flow.hpp"
 #include "app/signing/signing_records.hpp"
@@ -29,7 +30,10 @@ using VerifyOutcome = Result<std::vector<sign::SignatureVerification>, sign::Sig
 
 // The signatures of the file on disk, not of any open document.
 void verify_signatures(const CommandContext& context, const CommandArgs& args, Reply reply) {
-  const std::filesystem::path path = args.get<std::string>("filePath");
+  const std::string& file_path = args.get<std::string>("filePath");
+  // Opening a pipe or a device would hold a blocking-pool thread for ever.
+  if (is_other_than_regular_file(file_path)) return reply(CommandAnswer::of_error(sign::SignError::io(kNotRegularFileText).message()));
+  const std::filesystem::path path = file_path;
   const auto trust_folder = context.state->sign_settings().lock()->trust_anchor_folder;
   answer_after_blocking<VerifyOutcome>(
       context.runtime, reply, BlockingJob::Other,

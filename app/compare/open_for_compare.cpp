@@ -1,6 +1,7 @@
 #include "app/compare/open_for_compare.hpp"
 
 #include "app/files/file_check.hpp"
+#include "core/support/argument_excerpt.hpp"
 
 namespace tavro::app {
 
@@ -8,7 +9,7 @@ Result<Document, AppError> open_for_compare(const std::string& path) {
   if (auto missing = missing_file_text(path)) return fail(AppError::file_open(std::move(*missing)));
   auto document = open_regular_drawing(path);
   if (!document) {
-    return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message()));
+    return fail(AppError::file_open("Erro ao abrir '" + argument_excerpt(path) + "' para comparação: " + document.error().message()));
   }
   return std::move(document).value();
 }

@@ -17,10 +17,11 @@ std::optional<std::string> missing_file_text(const std::string& path);
 // reading a pipe or a device may block for ever or never end.
 inline constexpr const char* kNotRegularFileText = "não é um ficheiro regular";
 
-// True when path names a regular file, links followed.
-bool is_regular_file(const std::string& path);
+// True when something other than a regular file is at path, links followed: a folder, a pipe, a device.
+bool is_other_than_regular_file(const std::string& path);
 
-// Opens the DWF or DWFx file at path; anything but a regular file is an I/O error before a byte is read.
+// Opens the DWF or DWFx file at path, sheet names shortened to their limit; anything there but a regular
+// file is an I/O error before a byte is read, and a missing file gets the loader's own error.
 Result<Document, CoreError> open_regular_drawing(const std::string& path);
 
 }  // namespace tavro::app

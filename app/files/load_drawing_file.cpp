@@ -10,9 +10,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/edit/sheet_limits.hpp"
 #include "app/files/file_check.hpp"
 #include "app/files/file_name.hpp"
 #include "core/loader/open_drawing.hpp"
+#include "core/support/argument_excerpt.hpp"
 #include "pdf-reader/read_pdf.hpp"
 
 namespace tavro::app {
@@ -60,7 +62,7 @@ Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::strin
 }
 
 std::string pdf_failure(const std::string& path, const PdfReadError& error) {
-  return "Erro ao abrir PDF '" + path + "': " + error.message();
+  return "Erro ao abrir PDF '" + argument_excerpt(path) + "': " + error.message();
 }
 
 }  // namespace
@@ -73,11 +75,12 @@ Result<Document, std::string> load_drawing_file(const std::string& path) {
     if (!bytes) return fail(pdf_failure(path, bytes.error()));
     auto document = read_pdf(*bytes, pdf_title(path));
     if (!document) return fail(pdf_failure(path, document.error()));
+    shorten_long_sheet_names(*document);
     return std::move(document).value();
   }
 
   auto document = open_regular_drawing(path);
-  if (!document) return fail("Erro ao abrir ficheiro '" + path + "': " + document.error().message());
+  if (!document) return fail("Erro ao abrir ficheiro '" + argument_excerpt(path) + "': " + document.error().message());
   return std::move(document).value();
 }
 
