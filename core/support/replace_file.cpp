@@ -1,12 +1,17 @@
 #include "core/support/replace_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "core/support/write_all.hpp"
 
@@ -18,9 +23,39 @@ constexpr int kNameAttempts = 100;
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id of a temporary "<target name>.tmp-PID-N" of target; absent for any other name.
+std::optional<pid_t> temporary_owner(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view rest = name.substr(prefix.size());
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash > 9 || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
+    return std::nullopt;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// A process killed while writing leaves its temporary behind; the next write of the same target
+// removes those whose process no longer runs.
+void remove_dead_temporaries(const std::filesystem::path& target) {
+  const std::string prefix = target.filename().string() + ".tmp-";
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto owner = temporary_owner(entry.path().filename().string(), prefix);
+    if (!owner || *owner <= 0 || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(entry.path().c_str());
+  }
+}
+
 }  // namespace
 
 Result<Unit, std::string> replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  remove_dead_temporaries(target);
   static std::atomic<unsigned> counter{0};
   std::filesystem::path temporary;
   int fd = -1;

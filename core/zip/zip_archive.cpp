@@ -17,6 +17,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 // A refused archive is read whole and rewritten without its unopenable records only up to this size.
 constexpr std::uint64_t kMaxSalvageBytes = 256ull << 20;
 constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
+constexpr std::string_view kBadCrc = "CRC errado, arquivo danificado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
 // Deflate yields at most about 1,032 bytes per compressed byte: a deflated entry's declared size
@@ -283,6 +284,7 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
       const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
       if (got < 0) {
         count_spent();
+        if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) return failure(std::string(kBadCrc));
         return failure(zip_file_strerror(file.get()));
       }
       if (got == 0) break;
@@ -297,7 +299,7 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
 
   if (declared && out.size() != stat.size) return failure(std::string(kSizeMismatch));
   if (stat.valid & ZIP_STAT_CRC) {
-    if (zip_crc32(out) != stat.crc) return failure(error_text(ZIP_ER_CRC));
+    if (zip_crc32(out) != stat.crc) return failure(std::string(kBadCrc));
   }
   return out;
 }
