@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kFallbackFontFolder = "/fonts/";
 constexpr std::string_view kFallbackFontExtension = ".odttf";
 constexpr std::string_view kFamilyForLists = "Arial";
+// From this sweep on an arc is a full turn.
+constexpr double kFullTurn = 2 * std::numbers::pi - 1e-9;
 
 struct Xaml {
   std::string out;
@@ -34,6 +36,10 @@ struct Xaml {
   }
   Xaml& escaped(std::string_view piece) {
     append_xml_escaped(out, piece);
+    return *this;
+  }
+  Xaml& attribute(std::string_view piece) {
+    append_xml_attribute(out, piece);
     return *this;
   }
 };
@@ -88,7 +94,7 @@ std::string glyphs(const Text& text, const PageResourceMap& resources) {
   const bool family_list = text.font_family.find(',') != std::string::npos;
   xaml.text("\" FontFamily=\"").text(xaml_name(family_list ? kFamilyForLists : text.font_family));
   xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
-  xaml.text("\" UnicodeString=\"").escaped(text.text).text("\"");
+  xaml.text("\" UnicodeString=\"").attribute(text.text).text("\"");
   if (!text.advances.empty()) {
     xaml.text(" Indices=\"");
     for (std::size_t i = 0; i < text.advances.size(); ++i) {
@@ -135,12 +141,21 @@ std::string image(const Image& image, PageXamlContext& context) {
 }
 
 std::string arc(const Arc& arc) {
-  const double s = arc.start_angle, t = arc.start_angle + arc.sweep_angle;
+  const auto point_at = [&](Xaml& data, double angle) {
+    data.point(arc.cx + std::cos(angle) * arc.rx, arc.cy + std::sin(angle) * arc.ry);
+  };
+  // A full turn ends where it starts, which draws nothing: it is written as two halves.
+  const int parts = std::fabs(arc.sweep_angle) >= kFullTurn ? 2 : 1;
+  const double part_sweep = arc.sweep_angle / parts;
   Xaml data;
-  data.text("M ").point(arc.cx + std::cos(s) * arc.rx, arc.cy + std::sin(s) * arc.ry);
-  data.text(" A ").point(arc.rx, arc.ry).text(" 0 ").text(std::fabs(arc.sweep_angle) > std::numbers::pi ? "1" : "0");
-  // A negative sweep runs against increasing angles: the other sweep direction.
-  data.text(arc.sweep_angle < 0 ? " 0 " : " 1 ").point(arc.cx + std::cos(t) * arc.rx, arc.cy + std::sin(t) * arc.ry);
+  data.text("M ");
+  point_at(data, arc.start_angle);
+  for (int i = 1; i <= parts; ++i) {
+    data.text(" A ").point(arc.rx, arc.ry).text(" 0 ").text(std::fabs(part_sweep) > std::numbers::pi ? "1" : "0");
+    // A negative sweep runs against increasing angles: the other sweep direction.
+    data.text(part_sweep < 0 ? " 0 " : " 1 ");
+    point_at(data, arc.start_angle + part_sweep * i);
+  }
   return stroked_path(arc.stroke, "", data.out);
 }
 

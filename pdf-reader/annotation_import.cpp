@@ -45,12 +45,23 @@ bool is_name(const std::optional<PdfObject>& value, std::string_view name) {
   return value && value->name() == name;
 }
 
+// The line style a dash array draws: dash and dot by turns, dots (marks far shorter than their gaps,
+// drawn by round caps), or dashes.
+std::string dash_style(const std::vector<double>& dash) {
+  if (dash.size() == 4) return "dashdot";
+  if (dash.size() == 2 && dash[0] >= 0 && dash[0] * 10 <= dash[1]) return "dotted";
+  return "dashed";
+}
+
 void read_border(const PdfFile& file, const PdfObject& annot, AnnotationEntry& entry) {
   if (auto style = lookup_dict(file, annot, "/BS")) {
     if (auto width = style->get("/W")) {
       if (auto w = width->number(); w && std::isfinite(*w)) entry.stroke_width = *w * kPageUnitsPerPoint;
     }
-    if (is_name(style->get("/S"), "/D")) entry.stroke_style = "dashed";
+    if (is_name(style->get("/S"), "/D")) {
+      const auto dash = style->get("/D");
+      entry.stroke_style = dash_style(dash ? read_numbers(file, *dash) : std::vector<double>{});
+    }
     return;
   }
   auto border = annot.get("/Border");
@@ -79,12 +90,21 @@ std::vector<AnnotationPoint> mapped_pairs(const std::vector<double>& numbers, co
   return points;
 }
 
-// The annotation rectangle as it lies on the sheet: min x, min y, max x, max y in page units.
-std::optional<Rect> sheet_rect(const PdfFile& file, const PdfObject& annot, const PageFrame& frame) {
+// The annotation rectangle as it lies on the sheet: min x, min y, max x, max y in page units. With
+// inset, the rectangle's RD differences (left, bottom, right, top) are taken off first when they fit.
+std::optional<Rect> sheet_rect(const PdfFile& file, const PdfObject& annot, const PageFrame& frame,
+                               bool inset = false) {
   auto rect = annot.get("/Rect");
   if (!rect) return std::nullopt;
   auto r = read_normalized_rect(file, *rect);
   if (!r) return std::nullopt;
+  if (inset) {
+    const auto rd = annot.get("/RD");
+    const std::vector<double> d = rd ? read_numbers(file, *rd) : std::vector<double>{};
+    const bool fits = d.size() == 4 && std::all_of(d.begin(), d.end(), [](double v) { return v >= 0; }) &&
+                      d[0] + d[2] < (*r)[2] - (*r)[0] && d[1] + d[3] < (*r)[3] - (*r)[1];
+    if (fits) *r = Rect{(*r)[0] + d[0], (*r)[1] + d[1], (*r)[2] - d[2], (*r)[3] - d[3]};
+  }
   const Point a = frame.map((*r)[0], (*r)[1]), b = frame.map((*r)[2], (*r)[3]);
   return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
@@ -133,7 +153,7 @@ bool read_subtype(const PdfFile& file, const PdfObject& annot, std::string_view 
     }
     entry.note = contents;
   } else if (subtype == "/Circle" || subtype == "/Square" || subtype == "/FreeText") {
-    const auto r = sheet_rect(file, annot, frame);
+    const auto r = sheet_rect(file, annot, frame, subtype != "/FreeText");
     if (!r) return false;
     const auto [x0, y0, x1, y1] = *r;
     if (subtype == "/Circle") {

@@ -57,8 +57,8 @@ const Resource* find_image_resource(const std::vector<Resource>& resources, std:
 }
 
 Result<Unit, PdfExportError> embed_pdf_image(PageLayer& layer, const std::vector<Resource>& resources,
-                                             std::string_view name, double x, double y, double width,
-                                             double height, double page_height, PdfImageCache& images) {
+                                             std::string_view name, const Matrix& placement, double page_height,
+                                             PdfImageCache& images) {
   const Resource* resource = find_image_resource(resources, name);
   if (!resource) return Unit{};
   const std::string_view bytes(reinterpret_cast<const char*>(resource->data.data()), resource->data.size());
@@ -74,9 +74,12 @@ Result<Unit, PdfExportError> embed_pdf_image(PageLayer& layer, const std::vector
     const std::uint32_t id = layer.resources().add_image(image_object(std::move(decoded).value()));
     cached = images.by_bytes.emplace(bytes, id).first;
   }
-  // 32-bit millimetres, as the placement is handed over, then points.
+  // 32-bit millimetres, as the placement is handed over, then points. PDF image space runs upward from
+  // the image's bottom row, page space downward from the sheet's top.
   const auto points = [](double units) { return units_to_mm(units) * kPointsPerMillimetre; };
-  layer.draw_image(cached->second, points(width), points(height), points(x), points(page_height - y - height));
+  const Matrix& m = placement;
+  layer.draw_image(cached->second, {points(m.a), points(-m.b), points(-m.c), points(m.d), points(m.c + m.e),
+                                    points(page_height - m.d - m.f)});
   return Unit{};
 }
 

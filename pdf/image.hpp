@@ -22,10 +22,11 @@ struct PdfImageCache {
 // ending or by file name), or nothing.
 const Resource* find_image_resource(const std::vector<Resource>& resources, std::string_view name);
 
-// Draws the named image upright in the rectangle from (x, y) of that size, page units, y downward.
-// An image without a resource draws nothing; one that cannot be decoded fails with the Image error.
+// Draws the named image through placement, the matrix from the image's unit square (its top-left corner
+// at the origin, y downward) to the page, in page units. An image without a resource draws nothing;
+// one that cannot be decoded fails with the Image error.
 Result<Unit, PdfExportError> embed_pdf_image(PageLayer& layer, const std::vector<Resource>& resources,
-                                             std::string_view name, double x, double y, double width,
-                                             double height, double page_height, PdfImageCache& images);
+                                             std::string_view name, const Matrix& placement, double page_height,
+                                             PdfImageCache& images);
 
 }  // namespace tavro::pdf

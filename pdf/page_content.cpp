@@ -124,11 +124,9 @@ class PrimitiveWriter {
     return Unit{};
   }
   Drawn draw(const Image& image, const Matrix& m) {
-    const Matrix c = compose(m, image.matrix);
-    const Point corner = apply(c, image.x, image.y);
-    return embed_pdf_image(layer_, sheet_.resources, image.name, corner.x, corner.y,
-                           image.width * std::hypot(c.a, c.b), image.height * std::hypot(c.c, c.d), sheet_.height,
-                           images_);
+    const Matrix box{image.width, 0, 0, image.height, image.x, image.y};
+    return embed_pdf_image(layer_, sheet_.resources, image.name, compose(compose(m, image.matrix), box),
+                           sheet_.height, images_);
   }
   Drawn draw(const ClipGroup& group, const Matrix& m) {
     const Matrix c = compose(m, group.matrix);

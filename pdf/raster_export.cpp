@@ -122,7 +122,7 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
         k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
     PageLayer& layer = builder.layer(page);
     const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
-    layer.draw_image(id, sheet_image->width_pt, sheet_image->height_pt, 0, 0);
+    layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, 0});
     if (progress && !progress(k + 1, selection->size())) {
       failure = kExportCancelled;
       stopped = true;

@@ -58,6 +58,14 @@ std::string glyph_string(EmbeddedFont& font, std::string_view text) {
   return out;
 }
 
+// The family name with every "sans-serif" and "sans serif" taken out, so that what is left says serif
+// only of a serif family.
+std::string without_sans_serif(std::string name) {
+  for (const std::string_view sans : {"sans-serif", "sans serif", "sansserif"})
+    for (auto at = name.find(sans); at != std::string::npos; at = name.find(sans, at)) name.erase(at, sans.size());
+  return name;
+}
+
 double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
 }  // namespace
@@ -71,7 +79,7 @@ BuiltinFontChoice builtin_font_for_family(std::string_view family) {
   if (contains_any(name, {"courier", "mono"})) return BuiltinFontChoice::Courier;
   const int bold = contains_any(name, {"bold", "heavy", "black"}) ? 1 : 0;
   const int italic = contains_any(name, {"italic", "oblique"}) ? 2 : 0;
-  const int base = contains_any(name, {"times", "serif", "roman"}) ? 4 : 0;
+  const int base = contains_any(without_sans_serif(name), {"times", "serif", "roman"}) ? 4 : 0;
   return static_cast<BuiltinFontChoice>(base + bold + italic);
 }
 

@@ -105,7 +105,7 @@ TEST(TavroIpc, ScriptedRunOnALayeredDwfx) {
 
   EXPECT_EQ(dump_json(host.answer()), R"({"ok":["Planta"]})");
   EXPECT_EQ(dump_json(host.answer()),
-            R"({"ok":[{"name":"Cotas","visible":true,"color":null},{"name":"Paredes","visible":true,"color":null}]})");
+            R"({"ok":[{"name":"Paredes","visible":true,"color":null},{"name":"Cotas","visible":true,"color":null}]})");
   const auto first = bytes_of(host.answer());
   const auto cached = bytes_of(host.answer());
   ASSERT_GE(first.size(), 29u);

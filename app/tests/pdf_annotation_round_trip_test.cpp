@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/dispatch/annotation_info.hpp"
@@ -59,6 +60,83 @@ TEST(PdfAnnotationRoundTrip, ExportedAnnotationsComeBackThroughOpenFile) {
   EXPECT_EQ(arrow["arrowStart"], true);
   EXPECT_EQ(arrow["color"], "#16a34a");
   EXPECT_NEAR(arrow["points"][1]["y"].get<double>(), 200, 1e-3);
+}
+
+// An ellipse exported and opened again, three times over, keeps its box within 0.01 pt: the box is
+// read from the rectangle less its RD differences, not from the rectangle that holds the stroke.
+TEST(PdfAnnotationRoundTrip, AnEllipseKeepsItsBoxOverRepeatedRoundTrips) {
+  auto document = std::make_shared<Document>();
+  Page page;
+  page.width = 1000;
+  page.height = 700;
+  document->pages.push_back(page);
+  OrderedJson records = OrderedJson::parse(R"([{"id": "e", "mode": "ellipse", "pageIndex": 0,
+      "points": [[100, 120], [300, 220]], "measurement": 0, "label": "", "strokeWidth": 4}])");
+  const fixtures::ScratchDir dir;
+  Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    auto infos = annotation_infos_from_json(parse_json_strict(records.dump()).value());
+    ASSERT_TRUE(infos) << infos.error();
+    auto pdf = pdf::write_pdf(document, std::nullopt);
+    ASSERT_TRUE(pdf);
+    const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+    ASSERT_TRUE(annotated) << annotated.error().message();
+    const auto path = dir.write("ciclo-" + std::to_string(cycle) + ".pdf", *annotated);
+    const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
+    ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
+    const OrderedJson info = OrderedJson::parse(answer->json);
+    ASSERT_EQ(info["annotations"].size(), 1u);
+    const OrderedJson& ellipse = info["annotations"][0];
+    EXPECT_EQ(ellipse["mode"], "ellipse");
+    const auto& points = ellipse["points"];
+    ASSERT_EQ(points.size(), 2u);
+    const double xs[] = {points[0]["x"].get<double>(), points[1]["x"].get<double>()};
+    const double ys[] = {points[0]["y"].get<double>(), points[1]["y"].get<double>()};
+    // 0.01 pt is 0.0133 page units.
+    EXPECT_NEAR(std::min(xs[0], xs[1]), 100, 0.0133);
+    EXPECT_NEAR(std::max(xs[0], xs[1]), 300, 0.0133);
+    EXPECT_NEAR(std::min(ys[0], ys[1]), 120, 0.0133);
+    EXPECT_NEAR(std::max(ys[0], ys[1]), 220, 0.0133);
+    records = OrderedJson::array();
+    OrderedJson next = ellipse;
+    next["points"] = OrderedJson::array({OrderedJson::array({xs[0], ys[0]}), OrderedJson::array({xs[1], ys[1]})});
+    records.push_back(next);
+  }
+}
+
+// Each line style comes back as the style it was exported with.
+TEST(PdfAnnotationRoundTrip, LineStylesComeBackAsWritten) {
+  auto document = std::make_shared<Document>();
+  Page page;
+  page.width = 1000;
+  page.height = 700;
+  document->pages.push_back(page);
+  const std::vector<std::string> styles = {"dashed", "dotted", "dashdot"};
+  for (const double width : {1.0, 3.0}) {
+    SCOPED_TRACE(width);
+    OrderedJson records = OrderedJson::array();
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+      const double y = 100 + 50.0 * static_cast<double>(i);
+      records.push_back({{"id", styles[i]}, {"mode", "line"}, {"pageIndex", 0},
+                         {"points", {{100, y}, {400, y}}}, {"measurement", 0}, {"label", ""},
+                         {"strokeStyle", styles[i]}, {"strokeWidth", width}});
+    }
+    auto infos = annotation_infos_from_json(parse_json_strict(records.dump()).value());
+    ASSERT_TRUE(infos) << infos.error();
+    auto pdf = pdf::write_pdf(document, std::nullopt);
+    ASSERT_TRUE(pdf);
+    const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+    ASSERT_TRUE(annotated) << annotated.error().message();
+    const fixtures::ScratchDir dir;
+    const auto path = dir.write("estilos.pdf", *annotated);
+    Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+    const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
+    ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
+    const OrderedJson info = OrderedJson::parse(answer->json);
+    ASSERT_EQ(info["annotations"].size(), styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) EXPECT_EQ(info["annotations"][i]["strokeStyle"], styles[i]);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ TEST(FixedPage, ArcFlagsFollowTheSweep) {
   EXPECT_EQ(data(std::numbers::pi), "M 10,0 A 10,10 0 0 1 -10,0");
   EXPECT_EQ(data(std::numbers::pi / 2), "M 10,0 A 10,10 0 0 1 0,10");
   EXPECT_EQ(data(-std::numbers::pi / 2), "M 10,0 A 10,10 0 0 0 0,-10");
+  // A full turn, either way, is two halves.
+  EXPECT_EQ(data(2 * std::numbers::pi), "M 10,0 A 10,10 0 0 1 -10,0 A 10,10 0 0 1 10,-0");
+  EXPECT_EQ(data(-2 * std::numbers::pi), "M 10,0 A 10,10 0 0 0 -10,-0 A 10,10 0 0 0 10,0");
 }
 
 TEST(FixedPage, TextsNameTheirFontPartOrAFallback) {

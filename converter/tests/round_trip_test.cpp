@@ -166,6 +166,36 @@ TEST(RoundTrip, DrawingAndAnnotationsComeBackFromTheWrittenPackage) {
   EXPECT_EQ(restored.label, nan_measure.label);
 }
 
+// Layers paint in the order written, so they come back in that order; a text's line breaks stay.
+TEST(RoundTrip, LayersKeepTheirOrderAndTextsTheirLineBreaks) {
+  fixtures::ScratchDir dir;
+  Document document;
+  Page plan;
+  plan.name = "Planta";
+  Text note;
+  note.text = "linha 1\nlinha 2\tfim";
+  note.font_family = "Arial";
+  note.x = 10;
+  note.y = 20;
+  note.font_size = 12;
+  const StrokeStyle stroke{{}, {0, 0, 0, 1}, 1};
+  plan.layers.push_back({"Z fundo", {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}}, std::nullopt, true});
+  plan.layers.push_back({"A frente", {Polygon{{{0, 0}, {40, 0}, {40, 40}}, stroke, SolidPaint{{1, 1, 1, 1}}}, note},
+                         std::nullopt, true});
+  plan.layers.push_back({"M meio", {}, std::nullopt, false});
+  document.pages = {plan};
+  const auto path = dir.path() / "ordem.dwfx";
+  ASSERT_TRUE(write_dwfx(document, path));
+  auto read_back = open_drawing(path);
+  ASSERT_TRUE(read_back) << read_back.error().message();
+  std::vector<std::string> names;
+  for (const Layer& layer : read_back->pages.at(0).layers) names.push_back(layer.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Z fundo", "A frente", "M meio"}));
+  const auto texts = texts_of(read_back->pages.at(0));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, note.text);
+}
+
 TEST(RoundTrip, ConvertedDwfKeepsItsSheetsLayersAndTexts) {
   fixtures::ScratchDir dir;
   fixtures::DwfPackageSpec spec;

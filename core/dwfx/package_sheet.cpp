@@ -182,8 +182,6 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
     for (const auto& [ref_name, layer] : page.layer_refs) names.insert(layer);
     for (const std::string& name : names) page.layers.push_back(Layer{name, {}, std::nullopt, true});
   }
-  std::stable_sort(page.layers.begin(), page.layers.end(),
-                   [](const Layer& a, const Layer& b) { return a.name < b.name; });
 
   page.resources = load_images(parts_, names_in(page, collect_image_names), folder, budget_);
   auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources, budget_);

@@ -23,6 +23,17 @@ void append_xml_escaped(std::string& out, std::string_view text) {
   for (char c : text) append_escaped(out, c);
 }
 
+void append_xml_attribute(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: append_escaped(out, c);
+    }
+  }
+}
+
 void append_xml_text(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);

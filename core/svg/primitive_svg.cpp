@@ -26,6 +26,15 @@ std::size_t character_length(std::string_view text, std::size_t i) {
   return end - i;
 }
 
+// Whether SVG's default white-space rule would change the text: a span holding only a space is dropped,
+// and runs of white space, white space at either end, tabs and line breaks are folded.
+bool whitespace_collapses(std::string_view text, bool spans) {
+  constexpr std::string_view kWhite = " \t\n\r";
+  if (spans) return text.find_first_of(kWhite) != std::string_view::npos;
+  return text.find_first_of("\t\n\r") != std::string_view::npos || text.find("  ") != std::string_view::npos ||
+         text.starts_with(' ') || text.ends_with(' ');
+}
+
 // The factor by which a group's matrix scales stroke widths.
 double group_stroke_factor(const Matrix& m) {
   return std::sqrt(std::hypot(m.a, m.b) * std::hypot(m.c, m.d));
@@ -166,6 +175,7 @@ class PrimitiveWriter {
       family = text.font_family;
     }
     out_ += "<text";
+    if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
     if (!spans) number_attribute(out_, "x", text.x);
     number_attribute(out_, "y", text.y);
     number_attribute(out_, "font-size", text.font_size);

@@ -103,7 +103,7 @@ TEST(DwfxPackage, SheetsFollowTheFixedDocumentWithTheirNamesSizesLayersAndResour
     EXPECT_EQ(pages[i].plot_scale, 2.5);
     EXPECT_EQ(pages[i].layer_refs, (std::map<std::string, std::string>{{"r1", "Paredes"}}));
   }
-  EXPECT_EQ(layer_names(pages[0]), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(layer_names(pages[0]), (std::vector<std::string>{"B", "A"}));  // as written: their painting order
   EXPECT_EQ(layer_names(pages[2]), (std::vector<std::string>{"Paredes"}));
 
   // Relative font references resolve against the page's folder.

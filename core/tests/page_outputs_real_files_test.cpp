@@ -99,13 +99,14 @@ struct ExpectedOverlap {
 TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
   if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
-  // Measured: 1.000; 0.926, 0.926, 0.923, 0.931; 1.000, 1.000, 0.906, 1.000, then 0.906 and 0.908 by turns,
-  // 1.000; 0.868.
+  // Word spaces are drawn, so lines of text in the wider system font run on past mutool's:
+  // measured 1.000; 0.868, 0.869, 0.867, 0.871; 1.000, 1.000, 0.829, 1.000, then 0.829 and 0.830 by turns,
+  // 1.000; 0.976.
   const std::vector<ExpectedOverlap> expected = {
       {"dwfx-tyrannosaurus.dwfx", 1, {0.95}},
-      {"oxps-4-pages.oxps", 4, {0.87, 0.87, 0.87, 0.87}},
-      {"xps-4-docs-13-pages.xps", 13, {0.95, 0.95, 0.85, 0.95, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.85, 0.95}},
-      {"xps-zip-data-descriptor.xps", 1, {0.82}},
+      {"oxps-4-pages.oxps", 4, {0.84, 0.84, 0.84, 0.84}},
+      {"xps-4-docs-13-pages.xps", 13, {0.95, 0.95, 0.8, 0.95, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8, 0.95}},
+      {"xps-zip-data-descriptor.xps", 1, {0.95}},
   };
   const fixtures::ScratchDir scratch;
   for (const ExpectedOverlap& file : expected) {

@@ -7,6 +7,7 @@
 
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/page_svg.hpp"
+#include "raster_compare.hpp"
 #include "svg_render_check.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
 
@@ -303,6 +304,34 @@ TEST(PageSvg, TextRuns) {
   EXPECT_EQ(body_svg({empty}), "");
   empty.advances.clear();
   EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
+}
+
+// The rightmost inked column of the sheet drawn at 4 px per unit, or -1 without ink.
+int rightmost_ink(const Page& page) {
+  const auto image = testing::render_svg_gray(page_to_svg(page, false), 400, 200);
+  int right = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = right + 1; x < image.width; ++x)
+      if (image.pixels[static_cast<std::size_t>(y * image.width + x)] < 128) right = x;
+  return right;
+}
+
+TEST(PageSvg, SpacesBetweenPlacedCharactersKeepTheirWidth) {
+  Text text;
+  text.font_family = "sans-serif";
+  text.x = 5;
+  text.y = 30;
+  text.font_size = 20;
+  // Placed spans after a known first advance, and one plain run.
+  for (const auto& advances : {std::vector<std::optional<double>>{20}, std::vector<std::optional<double>>{}}) {
+    text.advances = advances;
+    text.text = "I    I";
+    const int spaced = rightmost_ink(sheet_of({text}));
+    text.text = "II";
+    const int together = rightmost_ink(sheet_of({text}));
+    ASSERT_GT(together, 0);
+    EXPECT_GT(spaced, together + 40) << advances.size();  // four spaces of a 20-unit font at 4 px per unit
+  }
 }
 
 // Characters no XML document may hold would make librsvg refuse the whole sheet.

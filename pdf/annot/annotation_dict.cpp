@@ -211,6 +211,14 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
 
   Appearance appearance = shape_appearance({w, dash, color, a.filled}, shape);
   dict.set("Rect", box_array(appearance.bbox));
+  // The oval's own box lies inside the Rect by the stroke and margin: readers take it back from RD.
+  if (const auto* oval = std::get_if<Oval>(&shape)) {
+    const PdfBox& b = appearance.bbox;
+    dict.set("RD", real32_array({std::max(0.0, oval->center.x - oval->rx - b[0]),
+                                 std::max(0.0, oval->center.y - oval->ry - b[1]),
+                                 std::max(0.0, b[2] - oval->center.x - oval->rx),
+                                 std::max(0.0, b[3] - oval->center.y - oval->ry)}));
+  }
   built.appearance = std::move(appearance.content);
   built.bbox = appearance.bbox;
   built.uses_fill_alpha = a.filled;

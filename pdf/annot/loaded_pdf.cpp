@@ -258,8 +258,11 @@ Result<std::vector<std::uint8_t>, std::string> LoadedPdf::write() {
   try {
     out.reserve(state_->bytes.size() + state_->bytes.size() / 4);
     append_bytes(out, "%PDF-" + state_->qpdf.getPDFVersion() + "\n%\xE2\xE3\xCF\xD3\n");
+    // qpdf hands strings and streams over decrypted: the file is written without its encryption.
+    QPDFObjectHandle encryption = state_->qpdf.getTrailer().getKey("/Encrypt");
+    const QPDFObjGen encryption_object = encryption.isIndirect() ? encryption.getObjGen() : QPDFObjGen();
     for (QPDFObjectHandle& object : state_->qpdf.getAllObjects()) {
-      if (is_left_out(object)) continue;
+      if (is_left_out(object) || (encryption_object.isIndirect() && object.getObjGen() == encryption_object)) continue;
       const QPDFObjGen og = object.getObjGen();
       const auto number = static_cast<std::uint32_t>(og.getObj());
       const auto generation = static_cast<std::uint16_t>(og.getGen());
@@ -299,7 +302,9 @@ Result<std::vector<std::uint8_t>, std::string> LoadedPdf::write() {
   try {
     QPDFObjectHandle trailer = state_->qpdf.getTrailer();
     std::string entries;
-    append_entries(entries, trailer, kCrossReferenceKeys);
+    std::set<std::string> skipped = kCrossReferenceKeys;
+    skipped.insert("/Encrypt");
+    append_entries(entries, trailer, skipped);
     if (ends_with_xref_stream(state_->bytes)) return write_xref_stream(std::move(out), written, last_number + 1, entries);
     return write_xref_table(std::move(out), written, last_number + 1, entries);
   } catch (const std::exception& error) {

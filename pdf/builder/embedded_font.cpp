@@ -50,6 +50,12 @@ std::string_view view_of(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// With a length pointer and no buffer FreeType only reports the table's size.
+bool has_table(FT_Face face, FT_ULong tag) {
+  FT_ULong length = 0;
+  return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+}
+
 }  // namespace
 
 EmbeddedFont::~EmbeddedFont() = default;
@@ -65,8 +71,7 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
   const FT_Face face = font->face_->face;
   if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->num_glyphs <= 0 || face->num_glyphs > 0xFFFF)
     return fail(std::string("não é uma fonte TrueType ou OpenType"));
-  font->open_type_ = FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'F', 'F', ' '), 0, nullptr, nullptr) == 0 ||
-                     FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'F', 'F', '2'), 0, nullptr, nullptr) == 0;
+  font->open_type_ = has_table(face, FT_MAKE_TAG('C', 'F', 'F', ' ')) || has_table(face, FT_MAKE_TAG('C', 'F', 'F', '2'));
   font->base_name_ = font_name(FT_Get_Postscript_Name(face));
   font->units_per_em_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
   return font;

@@ -51,10 +51,11 @@ void PageLayer::show_text(std::string_view bytes) {
   content_ += " Tj\n";
 }
 
-void PageLayer::draw_image(std::uint32_t image, double width, double height, double x, double y) {
+void PageLayer::draw_image(std::uint32_t image, const std::array<double, 6>& placement) {
   remember(images_used_, image);
   op("q");
-  op({width, 0, 0, height, x, y}, "cm");
+  const auto& [a, b, c, d, e, f] = placement;
+  op({a, b, c, d, e, f}, "cm");
   content_ += '/';
   content_ += image_resource_name(image);
   content_ += " Do\n";

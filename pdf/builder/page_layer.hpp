@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -26,8 +27,8 @@ class PageLayer {
   void set_alphas(float fill_alpha, float stroke_alpha);
   // "<hex> Tj".
   void show_text(std::string_view bytes);
-  // The image in the rectangle of that size whose lower-left corner is (x, y), in points.
-  void draw_image(std::uint32_t image, double width, double height, double x, double y);
+  // The image drawn through that matrix from its unit square to the page, in points ("a b c d e f cm").
+  void draw_image(std::uint32_t image, const std::array<double, 6>& placement);
 
   const std::string& content() const { return content_; }
   std::string take_content() { return std::move(content_); }

@@ -215,5 +215,46 @@ TEST(AnnotationPeers, CrossReferenceStreamsAreWrittenUncompressed) {
   EXPECT_EQ(reread->annotations.size(), 1u);
 }
 
+// An encrypted file opened with its empty user password is written back decrypted: peers read its text
+// and its annotations, and no encryption dictionary is left to garble them.
+TEST(AnnotationPeers, EncryptedFilesAreWrittenDecrypted) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  Page sheet;
+  sheet.width = 800;
+  sheet.height = 600;
+  Text text;
+  text.text = "Planta baixa";
+  text.font_family = "Arial";
+  text.x = 100;
+  text.y = 100;
+  text.font_size = 24;
+  sheet.primitives.push_back(text);
+  auto document = std::make_shared<Document>();
+  document->pages = {sheet};
+  testing::write_file(dir.path() / "plain.pdf", *write_pdf(document, std::nullopt));
+  // AES-256, and AES-128 (whose key length option comes before the end of the options).
+  for (const std::vector<std::string> key : {std::vector<std::string>{"256"}, {"128", "--use-aes=y"}}) {
+    const std::string bits = key[0];
+    SCOPED_TRACE(bits);
+    const fs::path encrypted = dir.path() / ("encrypted-" + bits + ".pdf");
+    std::vector<std::string> command = {"qpdf", "--encrypt", "", "dono"};
+    command.insert(command.end(), key.begin(), key.end());
+    command.insert(command.end(), {"--", (dir.path() / "plain.pdf").string(), encrypted.string()});
+    ASSERT_EQ(fixtures::run_tool(command).status, 0);
+    const auto annotated = inject_annotations(read_bytes(encrypted), {600}, {{mark("line", {{0, 0}, {96, 0}})}});
+    ASSERT_TRUE(annotated) << annotated.error().message();
+    const fs::path out = dir.path() / ("annotated-" + bits + ".pdf");
+    testing::write_file(out, *annotated);
+    const auto check = testing::qpdf_check(out);
+    EXPECT_TRUE(check.clean) << check.report;
+    EXPECT_EQ(fixtures::run_tool({"qpdf", "--is-encrypted", out.string()}).status, 2);  // not encrypted
+    EXPECT_NE(testing::pdftotext(out).find("Planta baixa"), std::string::npos);
+    const auto reread = read_pdf(*annotated, "encrypted");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->annotations.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace tavro::pdf

@@ -50,12 +50,12 @@ TEST(PdfImagePlacement, ImageCoversItsRectangleUpright) {
   PageLayer layer(shared);
   PdfImageCache images;
   const std::vector<Resource> resources = {image_resource("logo.png", small_png())};
-  ASSERT_TRUE(embed_pdf_image(layer, resources, "logo.png", 96, 192, 480, 288, 1122.52, images));
+  ASSERT_TRUE(embed_pdf_image(layer, resources, "logo.png", Matrix{480, 0, 0, 288, 96, 192}, 1122.52, images));
   EXPECT_EQ(layer.content(), "q\n360 0 0 216 72 481.89 cm\n/Im1 Do\nQ\n");
   // Drawn again, the image is stored once.
-  ASSERT_TRUE(embed_pdf_image(layer, resources, "LOGO.png", 0, 0, 0, 10, 1122.52, images));
+  ASSERT_TRUE(embed_pdf_image(layer, resources, "LOGO.png", Matrix{0, 0, 0, 10, 0, 0}, 1122.52, images));
   EXPECT_EQ(shared.images().size(), 1u);
-  EXPECT_TRUE(embed_pdf_image(layer, resources, "none.png", 0, 0, 10, 10, 100, images));
+  EXPECT_TRUE(embed_pdf_image(layer, resources, "none.png", Matrix{10, 0, 0, 10, 0, 0}, 100, images));
 }
 
 TEST(PdfImageErrors, UndecodableImagesFailTheExport) {
@@ -75,7 +75,7 @@ TEST(PdfImageErrors, UndecodableImagesFailTheExport) {
     DocumentResources shared;
     PageLayer layer(shared);
     PdfImageCache images;
-    const auto embedded = embed_pdf_image(layer, {c.resource}, c.resource.name, 0, 0, 10, 10, 100, images);
+    const auto embedded = embed_pdf_image(layer, {c.resource}, c.resource.name, Matrix{10, 0, 0, 10, 0, 0}, 100, images);
     ASSERT_FALSE(embedded);
     EXPECT_EQ(embedded.error().kind(), PdfExportError::Kind::Image);
     EXPECT_EQ(embedded.error().message().rfind(c.message_start, 0), 0u) << embedded.error().message();
@@ -163,6 +163,53 @@ TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
       EXPECT_EQ(rows[i].object, rows[i % c.expected.size()].object);
       if (type == "image") EXPECT_EQ(rows[i].bits, c.bits);
     }
+  }
+}
+
+// A 16 × 16 grey image with its top-left quarter black, in a 48-unit square at the corner of a one-inch sheet,
+// drawn under mirrored and rotated matrices: the black quarter lands where the matrix takes it.
+TEST(PdfImageFile, ImagesFollowTheirWholeMatrix) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  const struct {
+    const char* what;
+    Matrix matrix;
+    int left, top;  // the black quarter's corner, in pixels at 96 dpi
+  } cases[] = {
+      {"upright", {1, 0, 0, 1, 0, 0}, 0, 0},
+      {"mirrored top to bottom", {1, 0, 0, -1, 0, 96}, 0, 72},
+      {"mirrored left to right", {-1, 0, 0, 1, 96, 0}, 72, 0},
+      {"turned a quarter", {0, 1, -1, 0, 96, 0}, 72, 0},
+      {"turned half and scaled", {-2, 0, 0, -2, 96, 96}, 48, 48},
+  };
+  std::vector<std::uint8_t> quarter(16 * 16, 255);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) quarter[static_cast<std::size_t>(y * 16 + x)] = 0;
+  fixtures::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Page page;
+    page.width = page.height = 96;
+    page.resources = {image_resource("q.png", fixtures::png_file({16, 16, 0, 8, quarter}))};
+    page.primitives.push_back(Image{"q.png", 0, 0, 48, 48, c.matrix});
+    Document document;
+    document.pages = {page};
+    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+    ASSERT_TRUE(written) << written.error().message();
+    const auto path = dir.path() / "image.pdf";
+    testing::write_file(path, *written);
+    const auto render = testing::render_pdf_page(path, 1, 96);
+    ASSERT_EQ(render.width, 96);
+    const int side = c.what == std::string("turned half and scaled") ? 48 : 24;
+    std::size_t inside = 0, outside = 0;
+    for (int y = 0; y < render.height; ++y)
+      for (int x = 0; x < render.width; ++x) {
+        const bool dark = render.pixels[static_cast<std::size_t>(y * render.width + x)] < 128;
+        const bool expected = x >= c.left && x < c.left + side && y >= c.top && y < c.top + side;
+        (expected ? inside : outside) += dark;
+      }
+    // Smoothing of the enlarged pixels blurs the quarter's edges by a pixel or two.
+    EXPECT_GE(inside, static_cast<std::size_t>(side * side * 8 / 10));
+    EXPECT_LE(outside, static_cast<std::size_t>(side * 4));
   }
 }
 

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -103,6 +105,32 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
     EXPECT_EQ(images, kListedImages.at(file_name)) << file_name;
   }
   EXPECT_GT(sheets, 1u);
+}
+
+// Every real PDF exports sheet by sheet into a file qpdf finds clean; fonts of every kind the readers
+// rebuild (OpenType CFF among them) are embedded without harm.
+TEST(PdfRealFiles, EveryPdfSheetExportsCleanly) {
+  REAL_FILES_OR_SKIP(real_files);
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  std::size_t sheets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(real_files / "pdf")) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file), {}};
+    auto read = read_pdf(data, entry.path().stem().string());
+    ASSERT_TRUE(read) << entry.path();
+    const auto document = std::make_shared<const Document>(std::move(read).value());
+    for (std::size_t i = 0; i < document->pages.size(); ++i) {
+      SCOPED_TRACE(entry.path().filename().string() + ", sheet " + std::to_string(i + 1));
+      const auto written = write_pdf(document, std::vector<std::size_t>{i});
+      ASSERT_TRUE(written) << written.error().message();
+      const auto pdf = dir.path() / ("sheet-" + std::to_string(sheets++) + ".pdf");
+      testing::write_file(pdf, *written);
+      const auto check = testing::qpdf_check(pdf);
+      EXPECT_TRUE(check.clean) << check.report;
+    }
+  }
+  EXPECT_GE(sheets, 4u);
 }
 
 }  // namespace

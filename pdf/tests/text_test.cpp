@@ -36,8 +36,14 @@ TEST(PdfText, FamilyNamesPickTheStandardFont) {
       {"Courier New Bold", "Courier"},
       {"DejaVu Sans Mono", "Courier"},
       {"Consolas", "Helvetica"},
-      {"sans-serif", "Times-Roman"},
-      {"Microsoft Sans Serif", "Times-Roman"},
+      {"sans-serif", "Helvetica"},
+      {"Microsoft Sans Serif", "Helvetica"},
+      {"Arial Narrow, sans-serif", "Helvetica"},
+      {"MS Reference Sans Serif Bold", "Helvetica-Bold"},
+      {"serif", "Times-Roman"},
+      {"Liberation Serif Italic", "Times-Italic"},
+      {"Garamond, serif", "Times-Roman"},
+      {"monospace", "Courier"},
       {"", "Helvetica"},
   };
   for (const auto& [family, font] : cases) {

@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/dispatch_call.hpp"
+#include "core/support/json.hpp"
+#include "core/svg/page_svg.hpp"
+#include "core/tests/raster_compare.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/real_files.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+
+// Pictures are compared at this many pixels on the longer side.
+constexpr double kComparePixels = 1000;
+// The least share of the words of the sheets' texts that each PDF output must still hold.
+constexpr double kLeastWordsKept = 0.9;
+
+// The words (runs of letters and digits) of a text.
+std::multiset<std::string> words_of(const std::string& text) {
+  std::multiset<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) {
+      word += c;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The share of wanted words that the found text holds (1 when none are wanted).
+double words_kept(const std::multiset<std::string>& wanted, const std::string& found) {
+  if (wanted.empty()) return 1;
+  const std::multiset<std::string> have = words_of(found);
+  std::size_t kept = 0;
+  for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
+    kept += std::min(wanted.count(*it), have.count(*it));
+  return static_cast<double>(kept) / static_cast<double>(wanted.size());
+}
+
+// Page `page` (from 1) of a PDF as poppler draws it in grey at that resolution.
+std::optional<tavro::testing::GrayImage> poppler_page(const fs::path& pdf, std::size_t page, double dpi,
+                                                      const fs::path& scratch) {
+  const fs::path stem = scratch / "poppler";
+  const auto run = fixtures::run_tool({"pdftoppm", "-gray", "-singlefile", "-r", std::to_string(dpi), "-f",
+                                       std::to_string(page), "-l", std::to_string(page), pdf.string(), stem.string()});
+  if (run.status != 0) return std::nullopt;
+  return tavro::testing::read_pgm(stem.string() + ".pgm");
+}
+
+// Page `page` of an XPS package as mutool draws it in grey at that resolution.
+std::optional<tavro::testing::GrayImage> mutool_page(const fs::path& xps, std::size_t page, double dpi,
+                                                     const fs::path& scratch) {
+  const fs::path out = scratch / "mutool.pgm";
+  const auto run = fixtures::run_tool({"mutool", "draw", "-q", "-c", "gray", "-r", std::to_string(dpi), "-o",
+                                       out.string(), xps.string(), std::to_string(page)});
+  if (run.status != 0) return std::nullopt;
+  return tavro::testing::read_pgm(out);
+}
+
+class RealFileOutputs : public ::testing::Test {
+ protected:
+  fixtures::ScratchDir dir;
+  std::shared_ptr<AppState> state = std::make_shared<AppState>();
+  std::mutex mutex;
+  std::vector<std::string> printed;
+  Dispatcher dispatcher{state, ShellHooks{.open_new_window = {},
+                                          .open_print_file =
+                                              [this](const std::string& path) -> Result<Unit, std::string> {
+                                                std::lock_guard lock(mutex);
+                                                printed.push_back(path);
+                                                return Unit{};
+                                              },
+                                          .emit_event = {}}};
+
+  CommandAnswer run(std::string_view name, const Json& args) { return *call(dispatcher, name, dump_json(args)); }
+  Json ok(std::string_view name, const Json& args) {
+    const CommandAnswer answer = run(name, args);
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Json) << name << ": " << answer.error;
+    return answer.kind == CommandAnswer::Kind::Json ? parse_json_strict(answer.json).value() : Json();
+  }
+};
+
+// Every real file that opens goes through every output: the page SVG, vector and raster export, save
+// as PDF, the print file, and save as DWFx with a re-open. Peers check each output: qpdf finds the PDFs
+// clean and pdftotext finds the sheets' words in them. How far poppler's drawing of the vector PDF and
+// mutool's of the saved DWFx agree with the page SVG drawn by librsvg is printed per sheet.
+TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
+  REAL_FILES_OR_SKIP(real_files);
+  for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool"})
+    if (!fixtures::tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(real_files)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || ext == ".md") continue;
+    const CommandAnswer opened = run("open_file", {{"path", entry.path().string()}});
+    if (opened.kind != CommandAnswer::Kind::Json) continue;  // refused with its message, as the readers say
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const Json info = parse_json_strict(opened.json).value();
+    const std::string id = info["id"].get<std::string>();
+    const auto pages = info["page_count"].get<std::size_t>();
+    const auto document = *state->get_document(id);
+    const fs::path vector = dir.path() / "vector.pdf", raster = dir.path() / "raster.pdf",
+                   saved = dir.path() / "saved.pdf", dwfx = dir.path() / "saved.dwfx";
+    ok("export_pdf", {{"docId", id}, {"outputPath", vector.string()}});
+    ok("export_pdf", {{"docId", id}, {"outputPath", raster.string()}, {"vectorial", false}, {"dpi", 72}});
+    ok("save_as_pdf", {{"docId", id}, {"outputPath", saved.string()}});
+    printed.clear();
+    ok("print_document", {{"docId", id}});
+    ASSERT_EQ(printed.size(), 1u);
+    ok("save_as_dwfx", {{"docId", id}, {"outputPath", dwfx.string()}});
+    const Json reopened = ok("open_file", {{"path", dwfx.string()}});
+    ASSERT_TRUE(reopened.is_object());
+    EXPECT_EQ(reopened["page_count"].get<std::size_t>(), pages);
+    const fs::path xps = dir.path() / "saved.xps";  // mutool reads XPS by its name
+    fs::copy_file(dwfx, xps, fs::copy_options::overwrite_existing);
+
+    std::string texts;
+    for (const Json& text : ok("get_page_texts", {{"docId", id}})) texts += text.get<std::string>() + " ";
+    const auto words = words_of(texts);
+    for (const fs::path& pdf : {vector, raster, saved, fs::path(printed.front())}) {
+      SCOPED_TRACE(pdf.filename().string());
+      const auto check = fixtures::run_tool({"qpdf", "--check", pdf.string()});
+      EXPECT_EQ(check.status, 0) << check.output;
+    }
+    for (const fs::path& pdf : {vector, saved})
+      EXPECT_GE(words_kept(words, fixtures::run_tool({"pdftotext", pdf.string(), "-"}).output), kLeastWordsKept)
+          << pdf.filename();
+
+    for (std::size_t i = 0; i < pages; ++i) {
+      SCOPED_TRACE("sheet " + std::to_string(i + 1));
+      const Page& page = document->pages[i];
+      const double dpi = kComparePixels * 96 / std::max(page.width, page.height);
+      const auto from_vector = poppler_page(vector, i + 1, dpi, dir.path());
+      const auto from_dwfx = mutool_page(xps, i + 1, dpi, dir.path());
+      ASSERT_TRUE(from_vector);
+      ASSERT_TRUE(from_dwfx);
+      EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
+      // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size.
+      const std::string svg = page_to_svg(page, true);
+      const auto drawn = tavro::testing::render_svg_gray(svg, from_vector->width, from_vector->height);
+      const auto drawn_for_dwfx = tavro::testing::render_svg_gray(svg, from_dwfx->width, from_dwfx->height);
+      std::cout << name << " sheet " << i + 1 << ": vector IoU " << tavro::testing::ink_iou(drawn, *from_vector)
+                << ", overlap " << tavro::testing::ink_overlap(drawn, *from_vector, 2) << "; DWFx IoU "
+                << tavro::testing::ink_iou(drawn_for_dwfx, *from_dwfx) << ", overlap "
+                << tavro::testing::ink_overlap(drawn_for_dwfx, *from_dwfx, 2) << "\n";
+    }
+    ++files;
+  }
+  EXPECT_GE(files, 8u);
+}
+
+}  // namespace
+}  // namespace tavro::app
