@@ -12,6 +12,7 @@
 
 #include "core/loader/open_drawing.hpp"
 #include "core/support/file_name.hpp"
+#include "core/model/sheet_name_limit.hpp"
 #include "pdf-reader/read_pdf.hpp"
 
 namespace tavro {
@@ -77,11 +78,13 @@ Result<Document, DrawingOpenError> open_any_drawing(const std::string& path) {
     if (!bytes) return fail(pdf_error(bytes.error()));
     auto document = read_pdf(*bytes, pdf_title(path));
     if (!document) return fail(pdf_error(document.error()));
+    shorten_long_sheet_names(*document);
     return std::move(document).value();
   }
   if (!is_regular_file(path)) return fail(package_error(CoreError::io(kNotRegularFileText)));
   auto document = open_drawing(path);
   if (!document) return fail(package_error(document.error()));
+  shorten_long_sheet_names(*document);
   return std::move(document).value();
 }
 

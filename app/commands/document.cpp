@@ -4,16 +4,22 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
-#include "app/files/file_check.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
+#include "app/edit/sheet_limits.hpp"
+#include "app/files/file_check.hpp"
 #include "app/scan/folder_scan.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
+#include "core/support/argument_excerpt.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro::app {
 namespace {
+
+std::string too_many_sheets_text() {
+  return "Demasiadas páginas: máximo de " + std::to_string(kMaxSheets) + " por documento";
+}
 
 // Applies a sheet edit whose indices must name existing sheets; out of range, nothing changes.
 CommandAnswer edit_sheets(const CommandContext& context, const std::string& id,
@@ -52,6 +58,10 @@ CommandAnswer remove_page(const CommandContext& context, const CommandArgs& args
 CommandAnswer rename_page(const CommandContext& context, const CommandArgs& args) {
   const std::string name(trim_white_space(args.get<std::string>("newName")));
   if (name.empty()) return CommandAnswer::of_error("Nome da página não pode ser vazio");
+  if (is_sheet_name_too_long(name)) {
+    return CommandAnswer::of_error("Nome da página demasiado longo: máximo de " +
+                                   std::to_string(kMaxSheetNameCharacters) + " caracteres");
+  }
   const auto index = args.get<std::uint64_t>("pageIndex");
   return edit_sheets(context, args.get<std::string>("docId"), {index},
                      [&](Document& document) { document.pages[index].name = name; });
@@ -62,22 +72,33 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
   auto loaded = open_any_drawing(path);
-  if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + path + "': " + loaded.error().message);
+  if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + argument_excerpt(path) + "': " + loaded.error().message);
   const std::string prefix = appended_sheet_prefix(path);
-  const bool found = context.state->update_document(id, [&](Document& document) {
+  const auto room = [&](const Document& document) {
+    return document.pages.size() + loaded->pages.size() <= kMaxSheets;
+  };
+  switch (context.state->update_document_if(id, room, [&](Document& document) {
     append_sheets(document, std::move(loaded->pages), prefix);
-  });
-  if (!found) return document_not_found();
+  })) {
+    case AppState::UpdateOutcome::NotFound: return document_not_found();
+    case AppState::UpdateOutcome::Refused: return CommandAnswer::of_error(too_many_sheets_text());
+    case AppState::UpdateOutcome::Updated: break;
+  }
   const auto document = context.state->get_document(id);
   if (!document) return document_not_found();
   return json_answer(document_info_to_json(describe_document(id, **document)));
 }
 
 CommandAnswer merge_documents(const CommandContext& context, const CommandArgs& args) {
+  const auto& ids = args.get<std::vector<std::string>>("docIds");
+  if (ids.size() > kMaxMergedDocuments) {
+    return CommandAnswer::of_error(merge_failure_text("Demasiados documentos para merge: máximo de " +
+                                                      std::to_string(kMaxMergedDocuments)));
+  }
   std::vector<DocumentSnapshot> sources;
-  for (const std::string& id : args.get<std::vector<std::string>>("docIds")) {
+  for (const std::string& id : ids) {
     auto document = context.state->get_document(id);
-    if (!document) return CommandAnswer::of_error("Documento " + id + " não encontrado");
+    if (!document) return CommandAnswer::of_error("Documento " + argument_excerpt(id) + " não encontrado");
     sources.push_back(std::move(*document));
   }
   auto merged = merge_sources(sources);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace tavro::app {
 namespace {
 
-// Runs measure on the sheet named by docId and pageIndex, answering its JSON record.
+// Runs measure on the sheet named by docId and pageIndex; measure gives the command's answer.
 template <typename Measure>
 CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, Measure measure) {
   const auto document = context.state->get_document(args.get<std::string>("docId"));
@@ -19,14 +20,20 @@ CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, M
   if (index >= (*document)->pages.size()) {
     return page_not_found(index);
   }
-  return json_answer(to_json(measure((*document)->pages[index], (*document)->source_format)));
+  return measure((*document)->pages[index], (*document)->source_format);
+}
+
+// Coordinates near the largest floats overflow; such a measure has no value to show.
+CommandAnswer finite_measure(double millimetres, MeasureResult (*shown)(double)) {
+  if (!std::isfinite(millimetres)) return CommandAnswer::of_error("Medida impossível: o resultado não é um número finito");
+  return json_answer(to_json(shown(millimetres)));
 }
 
 CommandAnswer measure_distance(const CommandContext& context, const CommandArgs& args) {
   return on_sheet(context, args, [&](const Page& page, SourceFormat format) {
     const Point a{args.get<double>("x1"), args.get<double>("y1")};
     const Point b{args.get<double>("x2"), args.get<double>("y2")};
-    return distance_result(sheet_distance(a, b) * millimetres_per_page_unit(page, format));
+    return finite_measure(sheet_distance(a, b) * millimetres_per_page_unit(page, format), distance_result);
   });
 }
 
@@ -35,13 +42,14 @@ CommandAnswer measure_area(const CommandContext& context, const CommandArgs& arg
     std::vector<Point> points;
     for (const auto& [x, y] : args.get<PointPairs>("points")) points.push_back({x, y});
     const double k = millimetres_per_page_unit(page, format);
-    return area_result(polygon_area(points) * k * k);
+    return finite_measure(polygon_area(points) * k * k, area_result);
   });
 }
 
 CommandAnswer get_page_scale_factor(const CommandContext& context, const CommandArgs& args) {
-  return on_sheet(context, args,
-                  [](const Page& page, SourceFormat format) { return scale_factor_info(page, format); });
+  return on_sheet(context, args, [](const Page& page, SourceFormat format) {
+    return json_answer(to_json(scale_factor_info(page, format)));
+  });
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "app/commands/verification_report.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
-#include "core/support/secret_wipe.hpp"
+#include "app/files/file_check.hpp"
 #include "app/files/file_identity.hpp"
+#include "core/support/secret_wipe.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
 #include "app/signing/card_flow.hpp"
 #include "app/signing/cmd_flow.hpp"
 #include "app/signing/signing_records.hpp"
@@ -42,6 +44,8 @@ Result<std::string, std::string> file_to_verify(const CommandContext& context, c
 void verify_signatures(const CommandContext& context, const CommandArgs& args, Reply reply) {
   auto path = file_to_verify(context, args);
   if (!path) return reply(CommandAnswer::of_error(std::move(path).error()));
+  // Opening a pipe or a device would hold a blocking-pool thread for ever.
+  if (is_other_than_regular_file(*path)) return reply(CommandAnswer::of_error(sign::SignError::io(kNotRegularFileText).message()));
   std::optional<FileIdentity> expected;
   if (const auto doc_id = args.optional<std::string>("docId"); doc_id && !args.optional<std::string>("filePath"))
     expected = context.state->document_source(*doc_id)->identity;

@@ -15,6 +15,7 @@
 #include "core/geometry/geometry_json.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/model/color_css.hpp"
+#include "core/support/argument_excerpt.hpp"
 #include "core/svg/page_svg.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 
@@ -30,7 +31,7 @@ CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) 
   auto loaded = open_any_drawing(path);
   if (!loaded) {
     const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
-    return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + path + "': " +
+    return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + argument_excerpt(path) + "': " +
                                    loaded.error().message);
   }
   DocumentInfo info = describe_document("", *loaded);

@@ -2,6 +2,7 @@
 
 #include "app/files/file_check.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
+#include "core/support/argument_excerpt.hpp"
 
 namespace tavro::app {
 
@@ -9,7 +10,7 @@ Result<Document, AppError> open_for_compare(const std::string& path) {
   if (auto missing = missing_file_text(path)) return fail(AppError::file_open(std::move(*missing)));
   auto document = open_any_drawing(path);
   if (!document) {
-    return fail(AppError::file_open("Erro ao abrir '" + path + "' para comparação: " + document.error().message));
+    return fail(AppError::file_open("Erro ao abrir '" + argument_excerpt(path) + "' para comparação: " + document.error().message));
   }
   return std::move(document).value();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/edit/sheet_limits.hpp"
 #include "core/support/file_name.hpp"
 #include "core/model/core_error.hpp"
 
@@ -20,14 +21,19 @@ void append_sheets(Document& target, std::vector<Page> pages, std::string_view p
   }
 }
 
+std::string merge_failure_text(const std::string& detail) {
+  return "Erro ao fazer merge: " + CoreError::invalid_format(detail).message();
+}
+
 Result<Document, std::string> merge_sources(const std::vector<std::shared_ptr<const Document>>& sources) {
-  if (sources.empty()) {
-    return fail("Erro ao fazer merge: " + CoreError::invalid_format("Nenhum documento para merge").message());
+  if (sources.empty()) return fail(merge_failure_text("Nenhum documento para merge"));
+  std::size_t page_count = 0;
+  for (const auto& source : sources) page_count += source->pages.size();
+  if (page_count > kMaxSheets) {
+    return fail(merge_failure_text("O merge teria mais de " + std::to_string(kMaxSheets) + " páginas"));
   }
   Document merged;
   const bool prefix_names = sources.size() > 1;
-  std::size_t page_count = 0;
-  for (const auto& source : sources) page_count += source->pages.size();
   std::size_t page_offset = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     const Document& source = *sources[k];

@@ -18,6 +18,12 @@ constexpr int kNameAttempts = 100;
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
+bool is_private_folder(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
 void remove_old_print_files(const std::filesystem::path& folder, std::chrono::system_clock::time_point now) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -36,9 +42,20 @@ Result<std::filesystem::path, std::string> print_folder(const std::filesystem::p
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text(errno));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return fail(system_error_text(errno));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
-    return fail(folder.string() + ": " + system_error_text(EACCES));
+  if (!is_private_folder(folder)) return fail(folder.string() + ": " + system_error_text(EACCES));
   return folder;
+}
+
+void remove_old_print_files_at_start(const std::filesystem::path& temporary_folder,
+                                     std::chrono::system_clock::time_point now) {
+  const std::filesystem::path folder = print_folder_path(temporary_folder);
+  if (is_private_folder(folder)) remove_old_print_files(folder, now);
+}
+
+void remove_old_print_files_at_start() {
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  if (!error) remove_old_print_files_at_start(temporary, std::chrono::system_clock::now());
 }
 
 Result<std::filesystem::path, std::string> write_print_file(const std::filesystem::path& folder,

@@ -17,6 +17,14 @@ inline constexpr std::chrono::hours kPrintFileAge{24};
 // made with mode 0700 when missing; refused when it is a link, not a folder, or not this user's alone.
 Result<std::filesystem::path, std::string> print_folder(const std::filesystem::path& temporary_folder);
 
+// Removes this user's print files older than kPrintFileAge, so that they do not wait for the next
+// print; a print folder that is missing or not this user's alone is left untouched.
+void remove_old_print_files_at_start(const std::filesystem::path& temporary_folder,
+                                     std::chrono::system_clock::time_point now);
+
+// The same in the system's temporary folder, now.
+void remove_old_print_files_at_start();
+
 // Writes the bytes to a new file "tavro_print_<ms>.pdf" of the folder ("tavro_print_<ms>_<n>.pdf"
 // when that name is taken), created exclusively with mode 0600, after removing the print files of
 // the folder older than kPrintFileAge. Answers the file's path or the system's error text.

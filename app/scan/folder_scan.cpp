@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/support/file_name.hpp"
+#include "app/scan/virtual_file_systems.hpp"
+#include "core/support/argument_excerpt.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
@@ -15,8 +19,7 @@ namespace {
 
 using FolderIdentity = std::pair<dev_t, ino_t>;
 
-// Links can fan out without forming a cycle (each folder linking several times to the next); the walk
-// stops after this many entries or folders, however the tree is linked.
+// The walk stops after this many entries or folders, however large the tree.
 constexpr std::size_t kMaxScanEntries = 1'000'000;
 constexpr std::size_t kMaxScanFolders = 100'000;
 
@@ -27,19 +30,24 @@ bool has_document_extension(const std::string& name) {
          equals_ignoring_ascii_case(*extension, "pdf");
 }
 
+struct FolderIdentityHash {
+  std::size_t operator()(const FolderIdentity& identity) const {
+    return std::hash<dev_t>()(identity.first) * 31 + std::hash<ino_t>()(identity.second);
+  }
+};
+
 class FolderWalk {
  public:
   std::vector<std::string> found;
 
-  // Lists the folder's entries. A folder that is one of its own ancestors (reached again through a
-  // link) is not entered, so link cycles end; other folders are entered under every path that reaches them.
+  // Lists the folder's entries. Each folder is entered once, under the first path that reaches it, so
+  // link cycles and links fanning out end; folders of virtual file systems are not entered at all.
   void enter(const std::string& folder, int depth, const struct stat& info) {
-    const FolderIdentity identity{info.st_dev, info.st_ino};
-    if (std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) return;
-    if (++folders_ > kMaxScanFolders) return;
+    if (virtual_devices_.contains(info.st_dev)) return;
+    if (!visited_.insert({info.st_dev, info.st_ino}).second) return;
+    if (visited_.size() > kMaxScanFolders) return;
     DIR* directory = opendir(folder.c_str());
     if (!directory) return;
-    ancestors_.push_back(identity);
     while (const dirent* entry = readdir(directory)) {
       if (++entries_ > kMaxScanEntries) break;
       const std::string name = entry->d_name;
@@ -54,13 +62,12 @@ class FolderWalk {
         found.push_back(path);
       }
     }
-    ancestors_.pop_back();
     closedir(directory);
   }
 
  private:
-  std::vector<FolderIdentity> ancestors_;
-  std::size_t folders_ = 0;
+  const std::unordered_set<dev_t> virtual_devices_ = virtual_file_system_devices();
+  std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;
   std::size_t entries_ = 0;
 };
 
@@ -70,9 +77,9 @@ Result<std::vector<std::string>, std::string> scan_folder_for_documents(const st
   struct stat info;
   // No folder has a NUL byte in its name; the system would read the path only up to it.
   if (folder.find('\0') != std::string::npos || stat(folder.c_str(), &info) != 0) {
-    return fail("Pasta não encontrada: " + folder);
+    return fail("Pasta não encontrada: " + argument_excerpt(folder));
   }
-  if (!S_ISDIR(info.st_mode)) return fail("Não é uma pasta: " + folder);
+  if (!S_ISDIR(info.st_mode)) return fail("Não é uma pasta: " + argument_excerpt(folder));
   FolderWalk walk;
   walk.enter(folder, 0, info);
   std::vector<std::pair<std::string, std::string>> keyed;

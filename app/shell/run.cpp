@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/dispatch/dispatcher.hpp"
+#include "app/files/print_file.hpp"
 #include "app/shell/assets/build_context.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
@@ -54,6 +55,7 @@ int run() {
     return kFailedStart;
   }
 
+  app::remove_old_print_files_at_start();
   auto state = std::make_shared<app::AppState>();
   std::atomic<DesktopShell*> shell_slot{nullptr};
   app::ShellHooks hooks;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/edit/sheet_limits.hpp"
 #include "app/tests/dispatch_call.hpp"
 #include "core/support/json.hpp"
 #include "tools/fixtures/layered_dwfx.hpp"
@@ -10,9 +11,9 @@ namespace {
 
 using testing::call;
 
-Document sheets(std::initializer_list<const char*> names) {
+Document sheets(const std::vector<std::string>& names) {
   Document document;
-  for (const char* name : names) document.pages.emplace_back().name = name;
+  for (const std::string& name : names) document.pages.emplace_back().name = name;
   return document;
 }
 
@@ -110,6 +111,39 @@ TEST_F(DocumentCommands, MergesIntoANewDocument) {
             "Erro ao fazer merge: Formato inválido: Nenhum documento para merge");
 }
 
+// One call cannot cost far more than its own size, and errors repeat only a prefix of an argument.
+TEST_F(DocumentCommands, NamesMergesAndErrorsHaveLimits) {
+  const std::string longest(kMaxSheetNameCharacters, 'x');
+  json("rename_page", {{"docId", id}, {"pageIndex", 0}, {"newName", longest}});
+  EXPECT_EQ(error("rename_page", {{"docId", id}, {"pageIndex", 0}, {"newName", longest + "\u00E9"}}),
+            "Nome da página demasiado longo: máximo de 1024 caracteres");
+  EXPECT_EQ(state->document_version(id), 1u);
+
+  const std::vector<std::string> too_many(kMaxMergedDocuments + 1, id);
+  EXPECT_EQ(error("merge_documents", {{"docIds", too_many}}),
+            "Erro ao fazer merge: Formato inválido: Demasiados documentos para merge: máximo de 100");
+  const std::string big = state->add_document(sheets(std::vector<std::string>(kMaxSheets / 4, "F")));
+  EXPECT_TRUE(json("merge_documents", {{"docIds", std::vector<std::string>(4, big)}}).contains("id"));
+  EXPECT_EQ(error("merge_documents", {{"docIds", {big, big, big, big, id}}}),
+            "Erro ao fazer merge: Formato inválido: O merge teria mais de 10000 páginas");
+
+  const std::string huge_id(1 << 20, 'z');
+  const std::string missing = error("merge_documents", {{"docIds", {huge_id}}});
+  EXPECT_EQ(missing, "Documento " + huge_id.substr(0, 256) + "\u2026 não encontrado");
+  const std::string huge_path = "/" + std::string(1 << 20, 'p');
+  EXPECT_LT(error("open_file", {{"path", huge_path}}).size(), 300u);
+  EXPECT_LT(error("scan_folder_for_documents", {{"folderPath", huge_path}}).size(), 300u);
+}
+
+TEST_F(DocumentCommands, AppendStopsAtTheSheetLimit) {
+  fixtures::ScratchDir scratch;
+  const auto path = scratch.write("extra.dwfx", fixtures::layered_dwfx_package()).string();
+  const std::string full = state->add_document(sheets(std::vector<std::string>(kMaxSheets, "F")));
+  EXPECT_EQ(error("append_pages_from_file", {{"docId", full}, {"path", path}}),
+            "Demasiadas páginas: máximo de 10000 por documento");
+  EXPECT_EQ(state->document_version(full), 0u);
+}
+
 TEST_F(DocumentCommands, MeasuresAtTheSheetScale) {
   EXPECT_EQ(run("measure_distance", {{"docId", id}, {"pageIndex", 0}, {"x1", 0}, {"y1", 0}, {"x2", 3}, {"y2", 4}}).json,
             R"({"value":1.3229166666666667,"unit":"mm","label":"1.32 mm"})");
@@ -122,6 +156,11 @@ TEST_F(DocumentCommands, MeasuresAtTheSheetScale) {
   EXPECT_NE(error("measure_area", {{"docId", id}, {"pageIndex", 0}, {"points", Json::parse("[[0,0,1]]")}})
                 .find("an array of length 2"),
             std::string::npos);
+  const std::string not_finite = "Medida impossível: o resultado não é um número finito";
+  EXPECT_EQ(error("measure_distance", {{"docId", id}, {"pageIndex", 0}, {"x1", -1e308}, {"y1", 0}, {"x2", 1e308}, {"y2", 0}}),
+            not_finite);
+  EXPECT_EQ(error("measure_area", {{"docId", id}, {"pageIndex", 0}, {"points", Json::parse("[[0,0],[1e308,0],[1e308,1e308]]")}}),
+            not_finite);
 }
 
 TEST_F(DocumentCommands, ScansFolders) {

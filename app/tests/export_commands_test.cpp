@@ -260,9 +260,18 @@ TEST(PrintFiles, OldPrintFilesGoAndNamesNeverClash) {
   EXPECT_EQ(*first, *old);  // the old file of that name was removed first, so its name was free
   EXPECT_TRUE(std::filesystem::exists(keep));
 
-  // A folder that others may enter is refused.
+  // At start the day-old ones go without waiting for a print.
+  std::filesystem::last_write_time(*first, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+  remove_old_print_files_at_start(dir.path(), now);
+  EXPECT_FALSE(std::filesystem::exists(*first));
+  EXPECT_TRUE(std::filesystem::exists(*second));
+
+  // A folder that others may enter is refused, and left alone at start.
   ASSERT_EQ(::chmod(folder->c_str(), 0755), 0);
   EXPECT_FALSE(print_folder(dir.path()));
+  std::filesystem::last_write_time(*second, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+  remove_old_print_files_at_start(dir.path(), now);
+  EXPECT_TRUE(std::filesystem::exists(*second));
 }
 
 }  // namespace

@@ -61,11 +61,24 @@ TEST_F(FolderScan, FollowsLinksAndEndsLinkLoops) {
   EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const std::string& p) { return p.find("broken") != std::string::npos; }), 0);
 }
 
-TEST_F(FolderScan, ListsEveryPathThroughLinksToSiblings) {
+// A folder counts once, by device and inode, whichever of its paths the walk meets first.
+TEST_F(FolderScan, ListsAFolderReachedThroughSeveralLinksOnce) {
   touch("real/plan.dwf");
   fs::create_directory_symlink(root_ / "real", root_ / "alias");
   fs::create_directory_symlink(root_ / "real", root_ / "zlink");
-  EXPECT_EQ(scan(), (std::vector<std::string>{"alias/plan.dwf", "real/plan.dwf", "zlink/plan.dwf"}));
+  const auto found = scan();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0] == "alias/plan.dwf" || found[0] == "real/plan.dwf" || found[0] == "zlink/plan.dwf") << found[0];
+}
+
+// proc, sys and dev hold views of the system, whose magic links reach the whole tree again and again.
+TEST_F(FolderScan, DoesNotEnterVirtualFileSystems) {
+  touch("plan.dwf");
+  for (const char* system : {"/proc", "/sys", "/dev"}) {
+    if (fs::is_directory(system)) fs::create_directory_symlink(system, root_ / fs::path(system).filename());
+  }
+  EXPECT_EQ(scan(), (std::vector<std::string>{"plan.dwf"}));
+  if (fs::is_directory("/proc/self")) EXPECT_TRUE(scan_folder_for_documents("/proc").value().empty());
 }
 
 // Each folder links twice to the next: no cycle, but 2^24 paths. The walk ends within its budget.

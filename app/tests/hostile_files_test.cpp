@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "core/support/json.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/test_support/limited_child.hpp"
 
 namespace tavro {
@@ -73,7 +74,7 @@ void expect_well_formed(const std::string& svg, std::size_t page) {
 class HostileFileTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
-  if (!fs::is_directory(kHostileDir)) GTEST_SKIP() << "../shared/hostile is absent";
+  if (!fs::is_directory(kHostileDir)) SKIP_OR_FAIL_UNDER_CI("../shared/hostile is absent");
   const std::string file = GetParam();
   if (!kRunsMemoryBombs && file.find("-mem-") != std::string::npos)
     GTEST_SKIP() << "memory bombs run in optimised builds";

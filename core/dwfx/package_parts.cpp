@@ -4,6 +4,7 @@
 
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_xml.hpp"
+#include "core/dwfx/xaml_document.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 
@@ -60,12 +61,19 @@ std::optional<std::string> PackageParts::read_text_once(std::size_t index) {
   return std::string(as_text(*bytes));
 }
 
-std::unique_ptr<pugi::xml_document> PackageParts::parse_once(std::size_t index) {
-  const auto bytes = archive_.read(index, kMaxXmlPartBytes);
-  if (!bytes) return nullptr;
-  if (const auto text = utf16_text(*bytes)) return parse_part_xml(*text);
-  if (!is_valid_utf8(as_text(*bytes))) return nullptr;
-  return parse_part_xml(as_text(*bytes));
+Result<std::unique_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {
+  auto bytes = archive_.read(index, kMaxXmlPartBytes);
+  if (!bytes) return fail(std::move(bytes).error());
+  const std::string& part = name(index);
+  std::optional<std::string> converted = utf16_text(*bytes);
+  const std::string_view text = converted ? std::string_view(*converted) : as_text(*bytes);
+  if (!converted && !is_valid_utf8(text)) return fail(CoreError::xml(part + ": não é texto UTF-8"));
+  auto parsed = parse_xml_document(text);
+  if (parsed) return std::move(parsed).value();
+  if (parsed.error() == XmlTreeError::TooDeep) {
+    return fail(CoreError::xml(part + ": elementos encaixados a mais de " + std::to_string(kMaxXmlDepth) + " níveis"));
+  }
+  return fail(CoreError::xml(part + ": XML mal formado"));
 }
 
 std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {

@@ -11,7 +11,9 @@
 
 #include <pugixml.hpp>
 
+#include "core/model/core_error.hpp"
 #include "core/model/shared_bytes.hpp"
+#include "core/support/result.hpp"
 #include "core/zip/zip_archive.hpp"
 
 namespace tavro::dwfx {
@@ -36,9 +38,9 @@ class PackageParts {
   const std::optional<std::string>& text(std::size_t index);
   // The same, read afresh and not kept.
   std::optional<std::string> read_text_once(std::size_t index);
-  // A part read once, such as a fixed page, parsed as XML straight from its bytes; null when it is
-  // unreadable, not text or not well-formed.
-  std::unique_ptr<pugi::xml_document> parse_once(std::size_t index);
+  // A part read once, such as a fixed page, parsed as XML straight from its bytes; the error says why
+  // it is unreadable (a damaged entry, a budget reached), not text, too deep or not well-formed.
+  Result<std::unique_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
   std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);

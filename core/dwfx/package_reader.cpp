@@ -42,8 +42,13 @@ Result<Document, CoreError> read_dwfx(std::istream& input, const ReadLimits& lim
   for (std::size_t n = 0; n < order.size() && !budget.exhausted(); ++n) {
     if (auto page = builder.build(order[n], n + 1)) document.pages.push_back(std::move(*page));
   }
-  if (document.pages.empty())
+  if (document.pages.empty()) {
+    if (budget.exhausted()) {
+      return fail(CoreError::invalid_format("limite de conteúdo atingido antes de uma página completa"));
+    }
+    if (builder.first_failure()) return fail(*builder.first_failure());
     return fail(CoreError::invalid_format("Nenhuma página encontrada no ficheiro DWFx"));
+  }
   document.content_truncated = budget.truncated();
   document.signatures = read_package_signatures(parts);
   document.annotations = read_package_annotations(parts);

@@ -150,9 +150,12 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   else
     page.name = "Página " + std::to_string(position);
 
-  const auto document = parts_.parse_once(index);
-  if (!document) return std::nullopt;
-  const pugi::xml_node root = document->document_element();
+  const auto parsed = parts_.parse_once(index);
+  if (!parsed) {
+    if (!first_failure_) first_failure_ = parsed.error();
+    return std::nullopt;
+  }
+  const pugi::xml_node root = (*parsed)->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
     return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;

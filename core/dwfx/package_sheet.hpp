@@ -35,6 +35,8 @@ class SheetBuilder {
   // absent when the page cannot be read or is not XML. Once the budget refuses an element the sheet
   // keeps what it has.
   std::optional<Page> build(std::size_t index, std::size_t position);
+  // Why the first sheet that could not be read failed.
+  const std::optional<CoreError>& first_failure() const { return first_failure_; }
 
  private:
   // Per folder, because every page of a folder shares its sidecar and its dictionary parts.
@@ -47,6 +49,7 @@ class SheetBuilder {
   ContentBudget& budget_;
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
+  std::optional<CoreError> first_failure_;
 };
 
 }  // namespace tavro::dwfx

@@ -1,13 +1,17 @@
 #include "core/support/replace_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "core/support/write_all.hpp"
 
@@ -35,6 +39,35 @@ Result<std::filesystem::path, int> followed(std::filesystem::path target) {
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
   return fail(ELOOP);
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in a temporary's name ".tmp-PID-N"; absent for any other name.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  constexpr std::string_view kPrefix = ".tmp-";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = name.substr(kPrefix.size());
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
+    return std::nullopt;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// A process killed while writing leaves its temporary behind: this user's temporaries in the folder
+// whose process no longer runs are removed.
+void remove_dead_temporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const auto owner = temporary_owner(entry.path().filename().string());
+    if (!owner || *owner <= 0 || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+      ::unlink(entry.path().c_str());
+  }
 }
 
 // A new file with a short name beside the target, open for writing.
@@ -65,6 +98,7 @@ Replaced replace_file(const std::filesystem::path& requested, std::span<const st
       ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target->c_str(), W_OK) != 0))
     return system_failure(EACCES);
 
+  remove_dead_temporaries(target->parent_path());
   auto created = create_temporary(*target);
   if (!created) return system_failure(created.error());
   const auto [temporary, fd] = *created;

@@ -1,4 +1,5 @@
 target_sources(tavro_core PRIVATE
+  support/argument_excerpt.cpp
   support/base64.cpp
   support/decimal_number.cpp
   support/file_name.cpp

@@ -74,6 +74,12 @@ void for_each_utf16_unit(std::string_view text, WriteUnit write) {
 
 }  // namespace
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_code_points) {
+  std::size_t end = 0;
+  for (std::size_t count = 0; count < max_code_points && end < text.size(); ++count) next_code_point(text, end);
+  return text.substr(0, end);
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {

@@ -259,13 +259,19 @@ TEST(DwfxPackage, WholeFileFailuresCarryTheirMessages) {
     std::string message;
   };
   const std::string pdf = "%PDF-1.7\n1 0 obj\n";
+  std::string deep = "<FixedPage>";
+  for (int level = 0; level < 300; ++level) deep += "<Canvas>";
+  for (int level = 0; level < 300; ++level) deep += "</Canvas>";
+  deep += "</FixedPage>";
   const Case cases[] = {
       {"pdf", {pdf.begin(), pdf.end()}, CoreError::Kind::InvalidFormat, not_package},
       {"three bytes", {'P', 'K', 3}, CoreError::Kind::InvalidFormat, not_package},
       {"no page", DwfxBuilder().opc_skeleton().build(), CoreError::Kind::InvalidFormat, no_sheet},
       {"pages that do not parse",
        DwfxBuilder().part("a.fpage", "<FixedPage>").part("b.fpage", "not xml").build(),
-       CoreError::Kind::InvalidFormat, no_sheet},
+       CoreError::Kind::Xml, "Erro de parsing XML: a.fpage: XML mal formado"},
+      {"a page nested too deep", DwfxBuilder().part("a.fpage", deep).build(), CoreError::Kind::Xml,
+       "Erro de parsing XML: a.fpage: elementos encaixados a mais de 256 níveis"},
       {"truncated", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, CoreError::Kind::Zip, ""},
   };
   for (const Case& c : cases) {

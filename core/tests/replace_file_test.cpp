@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/support/byte_view.hpp"
@@ -27,6 +30,27 @@ TEST(ReplaceFile, NewContentReplacesTheOldAndLeavesNothingBeside) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   ASSERT_TRUE(replace_file(dir.path() / "fresh.pdf", bytes_of("x")));
   EXPECT_EQ(read_text(dir.path() / "fresh.pdf"), "x");
+}
+
+// What a process killed mid-write left goes at the next write of the target; a running process's
+// temporary and other files stay.
+TEST(ReplaceFile, RemovesTemporariesOfProcessesThatDied) {
+  fixtures::ScratchDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = ".tmp-" + std::to_string(child) + "-0";
+  const std::string running = ".tmp-" + std::to_string(::getpid()) + "-999999";
+  for (const std::string& name : {dead, running, std::string(".tmp-notes"), std::string("a.tmp-" + std::to_string(child) + "-0")}) {
+    dir.write(name, std::string_view("left"));
+  }
+  ASSERT_TRUE(replace_file(dir.path() / "out.pdf", bytes_of("x")));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / dead));
+  for (const std::string& kept : {std::string("out.pdf"), std::string(".tmp-notes"), "a.tmp-" + std::to_string(child) + "-0"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / running));
 }
 
 TEST(ReplaceFile, FailedWriteKeepsThePreviousFile) {

@@ -84,6 +84,13 @@ TEST(Utf, ConvertsUtf16AndReplacesInvalidInput) {
   EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
 }
 
+TEST(Utf, PrefixKeepsWholeCharacters) {
+  EXPECT_EQ(utf8_prefix("a\xC3\xA3\xF0\x9F\x98\x80z", 3), "a\xC3\xA3\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf8_prefix("ab", 5), "ab");
+  EXPECT_EQ(utf8_prefix("\xFF\xFFx", 2), "\xFF\xFF");
+  EXPECT_EQ(utf8_prefix("abc", 0), "");
+}
+
 TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {
   EXPECT_EQ(xml_escape(R"(a&b<c>"d"'e')"), "a&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;");
   EXPECT_EQ(xml_escape("&lt;\n\x01"), "&amp;lt;\n\x01");

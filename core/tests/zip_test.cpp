@@ -252,7 +252,9 @@ TEST(ZipArchive, BadCrcOrDamagedDataIsUnreadable) {
     ASSERT_TRUE(writer.add_compressed("garbled.xml", garbled));
     auto archive = ZipArchive::open_bytes(finished(writer));
     ASSERT_TRUE(archive);
-    EXPECT_FALSE(archive->read("crc.xml"));
+    const auto crc = archive->read("crc.xml");
+    ASSERT_FALSE(crc);
+    EXPECT_EQ(crc.error().message(), "Erro no arquivo ZIP: crc.xml: CRC errado, arquivo danificado");
     EXPECT_FALSE(archive->read("garbled.xml"));
   }
 }

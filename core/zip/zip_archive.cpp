@@ -18,6 +18,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 // A refused archive is read whole and rewritten without its unopenable records only up to this size.
 constexpr std::uint64_t kMaxSalvageBytes = 256ull << 20;
 constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do declarado";
+constexpr std::string_view kBadCrc = "CRC errado, arquivo danificado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
 // Deflate yields at most about 1,032 bytes per compressed byte: a deflated entry's declared size
@@ -317,7 +318,10 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {
       const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (got < 0) return failure(zip_file_strerror(file.get()));
+      if (got < 0) {
+        if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) return failure(std::string(kBadCrc));
+        return failure(zip_file_strerror(file.get()));
+      }
       if (got == 0) break;
       if (produced + static_cast<std::uint64_t>(got) > limit) return over_limit();
       deliver({chunk.data(), static_cast<std::size_t>(got)});
@@ -325,7 +329,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
   }
 
   if (declared && produced != stat.size) return failure(std::string(kSizeMismatch));
-  if (raw && (stat.valid & ZIP_STAT_CRC) && crc != stat.crc) return failure(error_text(ZIP_ER_CRC));
+  if (raw && (stat.valid & ZIP_STAT_CRC) && crc != stat.crc) return failure(std::string(kBadCrc));
   return Unit{};
 }
 

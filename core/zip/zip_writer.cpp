@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "core/support/argument_excerpt.hpp"
 #include "core/zip/zip_crc.hpp"
 
 namespace tavro {
@@ -163,7 +164,7 @@ Result<Unit, CoreError> ZipWriter::finish_to_file(const std::filesystem::path& p
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   file.close();
-  if (!file) return fail(CoreError::io("não foi possível escrever " + path.string()));
+  if (!file) return fail(CoreError::io("não foi possível escrever " + argument_excerpt(path.string())));
   return Unit{};
 }
 

@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 
+#include "core/support/argument_excerpt.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/secret_wipe.hpp"
 #include "core/support/json.hpp"
@@ -30,7 +31,7 @@ std::string run_call(app::Dispatcher& dispatcher, const std::string& line) {
   const bool accepted = dispatcher.dispatch(
       command, arguments, [answer](app::CommandAnswer result) { answer->set_value(std::move(result)); });
   wipe(arguments);
-  if (!accepted) return error_line("Comando desconhecido: " + command);
+  if (!accepted) return error_line("Comando desconhecido: " + argument_excerpt(command));
   return answer_line(answered.get());
 }
 

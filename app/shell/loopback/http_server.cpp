@@ -11,6 +11,7 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -114,7 +115,10 @@ struct LoopbackServer::Answers {
 };
 
 LoopbackServer::LoopbackServer(RequestHandler handler, std::chrono::milliseconds request_deadline)
-    : handler_(std::move(handler)), request_deadline_(request_deadline), answers_(std::make_shared<Answers>()) {}
+    : handler_(std::move(handler)),
+      request_deadline_(request_deadline),
+      silent_deadline_(request_deadline / 8),
+      answers_(std::make_shared<Answers>()) {}
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
@@ -150,7 +154,7 @@ void LoopbackServer::run_loop() {
   while (!stopping_) {
     watched.clear();
     ids.clear();
-    bool accepting = connections_.size() < kMaxConnections && std::chrono::steady_clock::now() >= accept_paused_until_;
+    bool accepting = std::chrono::steady_clock::now() >= accept_paused_until_;
     watched.push_back({answers_->wake, POLLIN, 0});
     watched.push_back({accepting ? listener_ : -1, POLLIN, 0});
     for (const auto& [id, connection] : connections_) {
@@ -184,8 +188,17 @@ void LoopbackServer::run_loop() {
   while (!connections_.empty()) close_connection(connections_.begin());
 }
 
+bool LoopbackServer::free_a_slot() {
+  const auto reading = std::find_if(connections_.begin(), connections_.end(), [](const auto& entry) {
+    return entry.second.stage == Connection::Stage::Reading;
+  });
+  if (reading == connections_.end()) return false;
+  close_connection(reading);
+  return true;
+}
+
 void LoopbackServer::accept_ready() {
-  while (connections_.size() < kMaxConnections) {
+  while (connections_.size() < kMaxConnections || free_a_slot()) {
     int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (socket < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -196,7 +209,7 @@ void LoopbackServer::accept_ready() {
     }
     Connection connection;
     connection.socket = socket;
-    connection.deadline = std::chrono::steady_clock::now() + request_deadline_;
+    connection.accepted = std::chrono::steady_clock::now();
     connections_.emplace(next_id_++, std::move(connection));
   }
 }
@@ -273,7 +286,9 @@ void LoopbackServer::take_answers() {
 void LoopbackServer::close_expired() {
   auto now = std::chrono::steady_clock::now();
   for (auto connection = connections_.begin(); connection != connections_.end();) {
-    bool late = connection->second.stage == Connection::Stage::Reading && now > connection->second.deadline;
+    const Connection& open = connection->second;
+    const auto deadline = open.accepted + (open.in.empty() ? silent_deadline_ : request_deadline_);
+    bool late = open.stage == Connection::Stage::Reading && now > deadline;
     if (late) {
       auto next = std::next(connection);
       close_connection(connection);

@@ -44,9 +44,11 @@ class LoopbackServer {
   static constexpr std::size_t kMaxHeadBytes = 64u << 10;
   // Bodies are command arguments; the same cap as the desktop shell's.
   static constexpr std::size_t kMaxBodyBytes = 64u << 20;
-  // Open connections at most; further clients wait in the listen backlog.
+  // Open connections at most. When all are taken, a new client takes the slot of the oldest one
+  // still sending its request, so idle clients cannot lock others out.
   static constexpr std::size_t kMaxConnections = 1024;
-  // A client must have sent its whole request this long after connecting.
+  // A client must have sent its whole request this long after connecting, and its first byte within
+  // an eighth of it.
   static constexpr std::chrono::seconds kRequestDeadline{15};
   // Threads that run the handler.
   static constexpr std::size_t kHandlerThreads = 2;
@@ -63,7 +65,7 @@ class LoopbackServer {
   struct Connection {
     enum class Stage { Reading, Answering, Writing };
     int socket = -1;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point accepted;
     Stage stage = Stage::Reading;
     std::string in;
     std::string out;
@@ -77,10 +79,13 @@ class LoopbackServer {
   void write_ready(Connection& connection);
   void take_answers();
   void close_expired();
+  // Closes the oldest connection still reading its request; false when there is none.
+  bool free_a_slot();
   void close_connection(Connections::iterator connection);
 
   RequestHandler handler_;
   std::chrono::milliseconds request_deadline_;
+  std::chrono::milliseconds silent_deadline_;
   int listener_ = -1;
   std::shared_ptr<Answers> answers_;
   std::thread loop_thread_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dispatch/dispatcher.hpp"
+#include "app/files/print_file.hpp"
 #include "app/shell/assets/build_context.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/loopback/loopback_host.hpp"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   if (!options->update_public_key.empty()) config->updater.public_key = options->update_public_key;
   std::shared_ptr<shell::HttpTransport> network;
   if (!options->connect_to.empty()) network = shell::make_curl_transport(options->ca_file, options->connect_to);
+  app::remove_old_print_files_at_start();
   auto state = std::make_shared<app::AppState>();
   shell::LoopbackHost* host_slot = nullptr;
   app::ShellHooks hooks;

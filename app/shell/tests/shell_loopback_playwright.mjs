@@ -2,7 +2,8 @@
 // headless Chromium: the page loads, calls go through the page's IPC bridge with the invoke key, a
 // scripted open dialog answers the fixture, and open_file opens it.
 // Usage: node shell_loopback_playwright.mjs <loopback host> <fixture.dwfx> <front-end dir>
-// Exits 77 (skipped) when playwright-core or Chromium is not installed.
+// Exits 77 (skipped) when playwright-core or Chromium is not installed; under .ci/run (TAVRO_CI set)
+// that is a failure instead.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -12,18 +13,20 @@ import assert from 'node:assert/strict';
 
 const [hostPath, fixture, frontEndDir] = process.argv.slice(2);
 const chromiumPath = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const underCi = Boolean(process.env.TAVRO_CI) && process.env.TAVRO_CI !== '0';
+
+function skip(reason) {
+  console.log(underCi ? `failed: ${reason} (required under .ci/run)` : `skipped: ${reason}`);
+  process.exit(underCi ? 1 : 77);
+}
 
 let chromium;
 try {
   ({ chromium } = createRequire(resolve(frontEndDir, 'package.json'))('playwright-core'));
 } catch {
-  console.log('skipped: playwright-core is not installed in the front-end');
-  process.exit(77);
+  skip('playwright-core is not installed in the front-end');
 }
-if (!existsSync(chromiumPath)) {
-  console.log(`skipped: no Chromium at ${chromiumPath}`);
-  process.exit(77);
-}
+if (!existsSync(chromiumPath)) skip(`no Chromium at ${chromiumPath}`);
 
 const host = spawn(hostPath, [], { stdio: ['pipe', 'pipe', 'inherit'] });
 const first = await new Promise((resolve, reject) => {

@@ -30,6 +30,20 @@ int thread_count() {
   return 0;
 }
 
+// A client that connects and sends nothing.
+int silent_client(std::uint16_t port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(socket);
+    return -1;
+  }
+  return socket;
+}
+
 // A client that connects and sends half a request head, then nothing.
 int slow_client(std::uint16_t port) {
   int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -105,6 +119,20 @@ TEST(LoopbackServerTest, DropsAClientThatDoesNotFinishItsRequest) {
   char byte;
   EXPECT_EQ(recv(socket, &byte, 1, 0), 0);  // closed by the server, nothing answered
   close(socket);
+}
+
+// More idle clients than there are slots: a new call still gets one at once, long before any deadline.
+TEST(LoopbackServerTest, IdleClientsCannotLockOutANewCall) {
+  const std::size_t wanted = LoopbackServer::kMaxConnections + 20;
+  if (slow_clients_the_limit_allows(wanted) < wanted) GTEST_SKIP() << "too few file descriptors";
+  LoopbackServer server(answer_ok, std::chrono::minutes(30));
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < wanted; ++i) idle.push_back(silent_client(*port));
+  EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+  EXPECT_EQ(plain_http("GET", "http://127.0.0.1:" + std::to_string(*port) + "/call", {}, "", 60).body, "ok /call");
+  for (int socket : idle) close(socket);
 }
 
 // Stop returns while a request still waits for its answer; the late answer goes nowhere.

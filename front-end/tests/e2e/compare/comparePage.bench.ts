@@ -4,7 +4,7 @@
 
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { afterEach, beforeEach, describe, it } from 'vitest';
 import { writeDenseDwfx } from '../viewer/denseSheet';
 import { loopbackHostBuilt, startViewer, type Viewer } from '../viewer/viewerHost';
 import { CONTAINER, openFromWelcome, paints, setUpCompare, startCompare, waitForPaintAfter } from './comparePage';
@@ -49,11 +49,12 @@ async function frameTimes(page: Page, gesture: () => Promise<void>): Promise<num
 describe.skipIf(!loopbackHostBuilt())('compare view benchmark', () => {
   let viewer: Viewer;
 
-  beforeAll(async () => {
+  // Each measure opens its documents from the welcome screen, so each gets a page of its own.
+  beforeEach(async () => {
     viewer = await startViewer({ app: true });
   });
 
-  afterAll(async () => {
+  afterEach(async () => {
     await viewer?.close();
   });
 

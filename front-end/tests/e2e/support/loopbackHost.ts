@@ -8,8 +8,8 @@ const repo = resolve(import.meta.dirname, '../../../..');
 
 /** The build tree the tests run against: TAVRO_BUILD_DIR, else build/. */
 export const buildDir = resolve(repo, process.env.TAVRO_BUILD_DIR ?? 'build');
-const hostBinary = resolve(buildDir, 'app/tavro-loopback-host');
-const chromiumBinary = process.env.TAVRO_CHROMIUM ?? '/usr/bin/chromium';
+export const hostBinary = resolve(buildDir, 'app/tavro-loopback-host');
+export const chromiumBinary = process.env.TAVRO_CHROMIUM ?? '/usr/bin/chromium';
 
 /** True when Chromium is there and the build tree holds the host. */
 export function loopbackHostBuilt(): boolean {

@@ -6,6 +6,7 @@ export default defineConfig({
   test: {
     root: fileURLToPath(new URL('../../..', import.meta.url)),
     include: ['tests/e2e/**/*.bench.ts'],
+    globalSetup: ['tests/e2e/support/ciRequirements.ts'],
     environment: 'node',
     fileParallelism: false,
     testTimeout: 600_000,
