@@ -37,29 +37,36 @@ struct TaskRuntime::Pools {
   asio::thread_pool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
 };
 
-TaskRuntime::TaskRuntime() : pools_(std::make_unique<Pools>()) {}
+TaskRuntime::TaskRuntime() = default;
 
 TaskRuntime::~TaskRuntime() {
+  if (!pools_) return;
   // Blocking work keeps the workers busy until its continuation is queued, so the workers go first.
   pools_->workers.join();
   pools_->blocking.join();
 }
 
-void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+TaskRuntime::Pools& TaskRuntime::pools() {
+  std::call_once(pools_started_, [this] { pools_ = std::make_unique<Pools>(); });
+  return *pools_;
+}
+
+void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools().workers, std::move(task)); }
 
 void TaskRuntime::run_blocking(std::function<void()> work,
                                std::function<void(std::optional<std::string>)> then) {
   const std::uint64_t task_id = next_task_id_.fetch_add(1);
-  auto workers_busy = asio::make_work_guard(pools_->workers);
-  asio::post(pools_->blocking, [this, task_id, work = std::move(work), then = std::move(then),
-                                workers_busy = std::move(workers_busy)]() mutable {
+  Pools& pools = this->pools();
+  auto workers_busy = asio::make_work_guard(pools.workers);
+  asio::post(pools.blocking, [&pools, task_id, work = std::move(work), then = std::move(then),
+                              workers_busy = std::move(workers_busy)]() mutable {
     std::optional<std::string> failure;
     try {
       work();
     } catch (...) {
       failure = failure_description(task_id, std::current_exception());
     }
-    asio::post(pools_->workers, [then = std::move(then), failure = std::move(failure)]() mutable {
+    asio::post(pools.workers, [then = std::move(then), failure = std::move(failure)]() mutable {
       then(std::move(failure));
     });
     workers_busy.reset();
