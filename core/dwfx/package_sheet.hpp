@@ -12,6 +12,7 @@
 #include "core/dwfx/package_page_matching.hpp"
 #include "core/dwfx/package_pages.hpp"
 #include "core/dwfx/package_parts.hpp"
+#include "core/dwfx/package_resources.hpp"
 #include "core/dwfx/package_sidecar.hpp"
 #include "core/dwfx/xaml_parser.hpp"
 #include "core/model/document.hpp"
@@ -47,6 +48,7 @@ class SheetBuilder {
   ContentBudget& budget_;
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
+  FontPrograms fonts_;
 };
 
 }  // namespace tavro::dwfx

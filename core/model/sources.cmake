@@ -6,4 +6,5 @@ target_sources(tavro_core PRIVATE
   model/document.cpp
   model/paper_unit_text.cpp
   model/primitive_list.cpp
-  model/primitive_walk.cpp)
+  model/primitive_walk.cpp
+  model/shared_bytes.cpp)
