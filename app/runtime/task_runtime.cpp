@@ -43,9 +43,10 @@ struct TaskRuntime::Pools {
   std::vector<std::weak_ptr<asio::steady_timer>> timers;  // cancelled on destruction, so joining ends
 };
 
-TaskRuntime::TaskRuntime() : pools_(std::make_unique<Pools>()) {}
+TaskRuntime::TaskRuntime() = default;
 
 TaskRuntime::~TaskRuntime() {
+  if (!pools_) return;
   {
     std::lock_guard lock(pools_->timers_mutex);
     for (const auto& weak : pools_->timers)
@@ -56,14 +57,20 @@ TaskRuntime::~TaskRuntime() {
   pools_->blocking.join();
 }
 
-void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
+TaskRuntime::Pools& TaskRuntime::pools() {
+  std::call_once(pools_started_, [this] { pools_ = std::make_unique<Pools>(); });
+  return *pools_;
+}
+
+void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools().workers, std::move(task)); }
 
 void TaskRuntime::after(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto timer = std::make_shared<asio::steady_timer>(pools_->workers, delay);
+  Pools& started = pools();
+  auto timer = std::make_shared<asio::steady_timer>(started.workers, delay);
   {
-    std::lock_guard lock(pools_->timers_mutex);
-    std::erase_if(pools_->timers, [](const auto& weak) { return weak.expired(); });
-    pools_->timers.push_back(timer);
+    std::lock_guard lock(started.timers_mutex);
+    std::erase_if(started.timers, [](const auto& weak) { return weak.expired(); });
+    started.timers.push_back(timer);
   }
   timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
     if (!error) task();
@@ -73,16 +80,17 @@ void TaskRuntime::after(std::chrono::milliseconds delay, std::function<void()> t
 void TaskRuntime::run_blocking(std::function<void()> work,
                                std::function<void(std::optional<std::string>)> then) {
   const std::uint64_t task_id = next_task_id_.fetch_add(1);
-  auto workers_busy = asio::make_work_guard(pools_->workers);
-  asio::post(pools_->blocking, [this, task_id, work = std::move(work), then = std::move(then),
-                                workers_busy = std::move(workers_busy)]() mutable {
+  Pools& pools = this->pools();
+  auto workers_busy = asio::make_work_guard(pools.workers);
+  asio::post(pools.blocking, [&pools, task_id, work = std::move(work), then = std::move(then),
+                              workers_busy = std::move(workers_busy)]() mutable {
     std::optional<std::string> failure;
     try {
       work();
     } catch (...) {
       failure = failure_description(task_id, std::current_exception());
     }
-    asio::post(pools_->workers, [then = std::move(then), failure = std::move(failure)]() mutable {
+    asio::post(pools.workers, [then = std::move(then), failure = std::move(failure)]() mutable {
       then(std::move(failure));
     });
     workers_busy.reset();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@
 namespace tavro::app {
 
 // Two thread pools: the workers run command tasks, the blocking pool runs their heavy parts so that a
-// long computation never holds a worker. The destructor waits for every task and its continuations.
+// long computation never holds a worker. The pools start with the first task, so a host that is only
+// asked quick questions starts no thread. The destructor waits for every task and its continuations.
 class TaskRuntime {
  public:
   TaskRuntime();
@@ -45,6 +47,9 @@ class TaskRuntime {
 
  private:
   struct Pools;
+  Pools& pools();
+
+  std::once_flag pools_started_;
   std::unique_ptr<Pools> pools_;
   std::atomic<std::uint64_t> next_task_id_{1};
 };

@@ -28,16 +28,33 @@ std::optional<SharedBytes> non_empty_bytes(PackageParts& parts, std::size_t inde
 
 // The candidates of resource_candidates, then the reference resolved as a relative URI: a page in
 // Documents/1/Pages names its fonts as ../Resources/Fonts/x.odttf, which no plain candidate reaches.
-std::optional<SharedBytes> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder,
-                                           std::uint64_t max_bytes) {
+struct FoundPart {
+  std::size_t index;
+  SharedBytes bytes;
+};
+
+std::optional<FoundPart> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder,
+                                         std::uint64_t max_bytes) {
   std::vector<std::string> candidates = resource_candidates(reference, folder);
   candidates.push_back(resolve_part_reference(reference, folder));
   for (const std::string& candidate : candidates) {
     const auto index = parts.find(candidate);
     if (!index) continue;
-    if (auto bytes = non_empty_bytes(parts, *index, max_bytes)) return bytes;
+    if (auto bytes = non_empty_bytes(parts, *index, max_bytes)) return FoundPart{*index, std::move(*bytes)};
   }
   return std::nullopt;
+}
+
+// The font program of a part, freed of the obfuscation once per part and key for all sheets.
+SharedBytes font_program(FontPrograms& programs, const FoundPart& part, std::string_view uri) {
+  if (!unicode_lower(uri).ends_with(".odttf")) return part.bytes;
+  const std::string_view key = file_name_of(uri);
+  auto [entry, added] = programs.try_emplace({part.index, std::string(key)}, part.bytes);
+  if (added) {
+    std::vector<std::uint8_t> font = part.bytes.vector();
+    if (deobfuscate_odttf(font, key)) entry->second = SharedBytes(std::move(font));
+  }
+  return entry->second;
 }
 
 // The case-blind search for an image: a lower-cased name that ends with the reference on a folder
@@ -104,7 +121,8 @@ std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> 
   sort_unique(names);
   std::vector<Resource> resources;
   for (std::string& name : names) {
-    auto bytes = from_candidates(parts, name, folder, kMaxImageBytes);
+    std::optional<SharedBytes> bytes;
+    if (auto found = from_candidates(parts, name, folder, kMaxImageBytes)) bytes = std::move(found->bytes);
     if (!bytes) {
       if (const auto index = find_image_ignoring_case(parts, name))
         bytes = non_empty_bytes(parts, *index, kMaxImageBytes);
@@ -117,21 +135,18 @@ std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> 
   return resources;
 }
 
-std::vector<Resource> load_fonts(PackageParts& parts, std::vector<std::string> uris, std::string_view folder,
-                                 const std::vector<Resource>& skip, ContentBudget& budget) {
+std::vector<Resource> load_fonts(PackageParts& parts, FontPrograms& programs, std::vector<std::string> uris,
+                                 std::string_view folder, const std::vector<Resource>& skip, ContentBudget& budget) {
   sort_unique(uris);
   std::vector<Resource> resources;
   for (std::string& uri : uris) {
     const bool taken = std::any_of(skip.begin(), skip.end(), [&](const Resource& r) { return r.name == uri; });
     if (taken) continue;
-    auto bytes = from_candidates(parts, uri, folder, std::numeric_limits<std::uint64_t>::max());
-    if (!bytes || !budget.charge(bytes->size())) continue;
-    if (unicode_lower(uri).ends_with(".odttf")) {
-      std::vector<std::uint8_t> font = bytes->vector();
-      if (deobfuscate_odttf(font, file_name_of(uri))) bytes = SharedBytes(std::move(font));
-    }
+    const auto found = from_candidates(parts, uri, folder, std::numeric_limits<std::uint64_t>::max());
+    if (!found || !budget.charge(found->bytes.size())) continue;
+    SharedBytes bytes = font_program(programs, *found, uri);
     std::string mime = font_mime_for_name(uri);
-    resources.push_back({std::move(uri), std::move(*bytes), std::move(mime), ResourceKind::Font});
+    resources.push_back({std::move(uri), std::move(bytes), std::move(mime), ResourceKind::Font});
   }
   return resources;
 }

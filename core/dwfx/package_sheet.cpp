@@ -184,7 +184,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   }
 
   page.resources = load_images(parts_, names_in(page, collect_image_names), folder, budget_);
-  auto fonts = load_fonts(parts_, names_in(page, collect_font_uris), folder, page.resources, budget_);
+  auto fonts = load_fonts(parts_, fonts_, names_in(page, collect_font_uris), folder, page.resources, budget_);
   page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
                         std::make_move_iterator(fonts.end()));
   return page;

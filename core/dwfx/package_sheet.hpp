@@ -12,6 +12,7 @@
 #include "core/dwfx/package_page_matching.hpp"
 #include "core/dwfx/package_pages.hpp"
 #include "core/dwfx/package_parts.hpp"
+#include "core/dwfx/package_resources.hpp"
 #include "core/dwfx/package_sidecar.hpp"
 #include "core/dwfx/xaml_parser.hpp"
 #include "core/model/document.hpp"
@@ -50,6 +51,7 @@ class SheetBuilder {
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
   std::optional<CoreError> first_failure_;
+  FontPrograms fonts_;
 };
 
 }  // namespace tavro::dwfx

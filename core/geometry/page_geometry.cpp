@@ -75,7 +75,7 @@ class PageFlattener {
       if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
       std::string family = font_family_of(resource.name);
       const std::string_view mime = resource.mime.empty() ? "font/ttf" : std::string_view(resource.mime);
-      out_.fonts.push_back({family, data_url(mime, resource.data.span())});
+      out_.fonts.push_back({family, data_url(mime, resource.data)});
       font_families_[resource.name] = std::move(family);
     }
   }

@@ -7,4 +7,5 @@ target_sources(tavro_core PRIVATE
   model/paper_unit_text.cpp
   model/primitive_list.cpp
   model/primitive_walk.cpp
+  model/shared_bytes.cpp
   model/sheet_name_limit.cpp)

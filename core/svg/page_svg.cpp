@@ -44,8 +44,7 @@ std::string font_styles(const Page& page) {
     rules += "@font-face { font-family: '";
     append_xml_text(rules, svg::embedded_font_family(resource.name));
     rules += "'; src: url(";
-    append_data_url(rules, xml_escape(resource.mime.empty() ? "font/otf" : resource.mime),
-                    resource.data.span());
+    append_data_url(rules, xml_escape(resource.mime.empty() ? "font/otf" : resource.mime), resource.data);
     rules += "); }";
   }
   if (rules.empty()) return rules;

@@ -121,6 +121,28 @@ TEST(DwfxPackage, SheetsFollowTheFixedDocumentWithTheirNamesSizesLayersAndResour
   EXPECT_TRUE(pages[0].resources[0].data.shares_with(pages[0].resources[2].data));
 }
 
+// Sheets naming one obfuscated font hold one program freed once, so its bytes and every output's
+// encoding of it exist once per document.
+TEST(DwfxPackage, SheetsNamingOneFontShareOneDeobfuscatedProgram) {
+  const std::string glyphs = std::string("<Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"A\" ") +
+                             "FontUri=\"../Resources/Fonts/" + kFontGuid + ".odttf\"/>";
+  auto document = read(DwfxBuilder()
+                           .opc_skeleton()
+                           .fixed_page("Documents/1/Pages/1.fpage", 100, 10, glyphs)
+                           .fixed_page("Documents/1/Pages/2.fpage", 100, 10, glyphs + kPath)
+                           .obfuscated_font(std::string("Documents/1/Resources/Fonts/") + kFontGuid + ".odttf",
+                                            font_bytes())
+                           .build());
+  ASSERT_TRUE(document) << document.error().message();
+  ASSERT_EQ(document->pages.size(), 2u);
+  ASSERT_EQ(document->pages[0].resources.size(), 1u);
+  ASSERT_EQ(document->pages[1].resources.size(), 1u);
+  const SharedBytes& first = document->pages[0].resources[0].data;
+  EXPECT_EQ(first.vector(), font_bytes());
+  EXPECT_TRUE(first.shares_with(document->pages[1].resources[0].data));
+  EXPECT_EQ(&first.base64(), &document->pages[1].resources[0].data.base64());
+}
+
 // Bare file names as references: "2.fpage" is a plain suffix of "P/12.fpage", which comes first.
 TEST(DwfxPackage, ReferenceToTwoNeverTakesTwelve) {
   auto document = read(DwfxBuilder()

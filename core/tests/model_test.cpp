@@ -1,5 +1,8 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,20 @@ TEST(Document, CloneIsIndependentButSharesResourceBytes) {
   EXPECT_EQ(source.pages[0].name, "A");
   EXPECT_EQ(std::get<Group>(source.pages[0].primitives[0]).children.size(), 1u);
   EXPECT_TRUE(clone.pages[0].resources[0].data.shares_with(source.pages[0].resources[0].data));
+}
+
+TEST(SharedBytes, Base64IsMadeOnceForAllCopiesAndThreads) {
+  const SharedBytes bytes(std::vector<std::uint8_t>{'f', 'o', 'o', 'b'});
+  const SharedBytes copy = bytes;
+  std::vector<const std::string*> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = &(i % 2 ? copy : bytes).base64(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string* text : seen) EXPECT_EQ(text, seen[0]);
+  EXPECT_EQ(*seen[0], "Zm9vYg==");
+  EXPECT_EQ(SharedBytes().base64(), "");
 }
 
 TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
