@@ -120,6 +120,7 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   if (!pages_root) return fail(std::move(pages_root).error());
   auto sources = read_page_tree(*file, *pages_root);
   if (!sources) return fail(std::move(sources).error());
+  if (sources->empty()) return fail(PdfReadError::malformed("documento sem páginas"));
 
   Document document;
   document.source_format = SourceFormat::Pdf;

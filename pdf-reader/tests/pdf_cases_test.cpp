@@ -1,0 +1,33 @@
+// The small PDFs of the shared cases folder, one fault each, read as mupdf reads them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pdf_test_support.hpp"
+#include "tools/fixtures/real_files.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cases folder lies beside the real drawings.
+#define PDF_CASES_OR_SKIP(name)                                                        \
+  const fs::path name = ::tavro::fixtures::real_files_dir().parent_path() / "pdf-cases"; \
+  if (!fs::is_directory(name)) GTEST_SKIP() << "PDF cases expected in " << name.string()
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PdfCases, APageTreeHundredsOfLevelsDeepGivesItsPage) {
+  PDF_CASES_OR_SKIP(dir);
+  const Document document = testing::read_document(bytes_of(dir / "page-tree-300-deep.pdf"));
+  EXPECT_EQ(document.pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavro::pdf_reader
