@@ -29,5 +29,22 @@ TEST(PdfCases, APageTreeHundredsOfLevelsDeepGivesItsPage) {
   EXPECT_EQ(document.pages.size(), 1u);
 }
 
+std::size_t paths_on(const Page& page) {
+  std::size_t count = 0;
+  for (const Primitive& primitive : page.primitives) count += std::holds_alternative<Path>(primitive) ? 1 : 0;
+  return count;
+}
+
+TEST(PdfCases, DamagedFilesAreRebuiltFromTheirObjects) {
+  PDF_CASES_OR_SKIP(dir);
+  // mupdf draws three dashed lines from each.
+  for (const char* name : {"truncated-no-trailer.pdf", "xref-stream-damaged.pdf"}) {
+    SCOPED_TRACE(name);
+    const Document document = testing::read_document(bytes_of(dir / name));
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(paths_on(document.pages[0]), 3u);
+  }
+}
+
 }  // namespace
 }  // namespace tavro::pdf_reader
