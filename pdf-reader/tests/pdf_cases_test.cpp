@@ -46,5 +46,18 @@ TEST(PdfCases, DamagedFilesAreRebuiltFromTheirObjects) {
   }
 }
 
+TEST(PdfCases, AnnotationsOfEveryKindTheViewerShows) {
+  PDF_CASES_OR_SKIP(dir);
+  const Document document = testing::read_document(bytes_of(dir / "annotations-lost.pdf"));
+  std::vector<std::string> shown;
+  for (const AnnotationEntry& entry : document.annotations) shown.push_back(entry.mode + ":" + entry.text.value_or(""));
+  const std::vector<std::string> expected{
+      "text:black text on a white box", "polyline:", "polyline:", "polyline:", "text:Approved",
+      "text:a sticky note the user must see", "text:attached.txt"};
+  EXPECT_EQ(shown, expected);
+  ASSERT_FALSE(document.annotations.empty());
+  EXPECT_EQ(document.annotations[0].color, "#000000") << "black text, from the appearance, on its white box";
+}
+
 }  // namespace
 }  // namespace tavro::pdf_reader
