@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/geometry/page_geometry.hpp"
+#include "core/svg/page_svg.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/real_files.hpp"
 
@@ -57,6 +59,26 @@ TEST(PdfCases, AnnotationsOfEveryKindTheViewerShows) {
   EXPECT_EQ(shown, expected);
   ASSERT_FALSE(document.annotations.empty());
   EXPECT_EQ(document.annotations[0].color, "#000000") << "black text, from the appearance, on its white box";
+}
+
+TEST(PdfCases, AHiddenParentLayerHidesEverythingUnderIt) {
+  PDF_CASES_OR_SKIP(dir);
+  // A blue square in the child layer, itself inside the parent, which the default configuration hides.
+  Page page = testing::read_document(bytes_of(dir / "nested-optional-content.pdf")).pages.at(0);
+  ASSERT_EQ(page.layers.size(), 2u);
+  auto shows_square = [](const Page& sheet) {
+    const bool in_svg = page_to_svg(sheet, false).find("<path") != std::string::npos;
+    const bool in_geometry = !page_geometry(sheet, 0.5).prims.empty();
+    EXPECT_EQ(in_svg, in_geometry);
+    return in_svg;
+  };
+  EXPECT_FALSE(page.layers[0].visible);
+  EXPECT_TRUE(page.layers[1].visible);
+  EXPECT_FALSE(shows_square(page)) << "mupdf draws nothing";
+  page.layers[0].visible = true;
+  EXPECT_TRUE(shows_square(page));
+  page.layers[1].visible = false;
+  EXPECT_FALSE(shows_square(page));
 }
 
 }  // namespace
