@@ -81,5 +81,20 @@ TEST(PdfCases, AHiddenParentLayerHidesEverythingUnderIt) {
   EXPECT_FALSE(shows_square(page));
 }
 
+TEST(PdfCases, DashLengthsAreInTheDrawingsUnitsAlsoOnHairlines) {
+  PDF_CASES_OR_SKIP(dir);
+  const Page page = testing::read_document(bytes_of(dir / "dash-scale.pdf")).pages.at(0);
+  constexpr double s = 96.0 / 72;
+  const std::vector<std::vector<double>> expected{{20 * s, 20 * s}, {40 * s, 10 * s, 5 * s, 10 * s}, {20 * s, 20 * s}};
+  ASSERT_EQ(page.primitives.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& dash = std::get<Path>(page.primitives[i]).stroke.dash;
+    ASSERT_EQ(dash.size(), expected[i].size());
+    for (std::size_t k = 0; k < dash.size(); ++k) EXPECT_NEAR(dash[k], expected[i][k], 1e-9);
+  }
+  // The hairline's dashes scale with the drawing in page SVG, as mupdf draws them.
+  EXPECT_EQ(page_to_svg(page, false).find("non-scaling-stroke"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavro::pdf_reader
