@@ -9,6 +9,7 @@
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
+#include "pdf-reader/annotation_marks.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
@@ -19,26 +20,6 @@ std::uint32_t keys_hash(const std::vector<std::string>& keys) {
   std::uint32_t hash = kFnv1aOffsetBasis;
   for (const std::string& key : keys) hash = fnv1a_32(bytes_of(key), hash);
   return hash;
-}
-
-std::optional<std::string> color_text(const std::vector<double>& c) {
-  double r, g, b;
-  if (c.size() == 1) {
-    r = g = b = c[0];
-  } else if (c.size() == 3) {
-    r = c[0], g = c[1], b = c[2];
-  } else if (c.size() == 4) {
-    r = (1 - c[0]) * (1 - c[3]), g = (1 - c[1]) * (1 - c[3]), b = (1 - c[2]) * (1 - c[3]);
-  } else {
-    return std::nullopt;
-  }
-  std::string text = "#";
-  for (const double v : {r, g, b}) {
-    const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
-    const unsigned level = static_cast<unsigned>(std::round(clamped * 255));
-    append_hex_byte(text, static_cast<std::uint8_t>(level), HexCase::Lower);
-  }
-  return text;
 }
 
 bool is_name(const std::optional<PdfObject>& value, std::string_view name) {
@@ -129,19 +110,10 @@ bool read_subtype(const PdfFile& file, const PdfObject& annot, std::string_view 
     return std::nullopt;
   };
 
-  if (subtype == "/Ink") {
-    auto paths = lookup_array(file, annot, "/InkList");
-    if (!paths || paths->empty()) return false;
-    const std::vector<double> numbers = read_numbers(file, paths->front());
-    if (numbers.size() < 4) return false;
-    entry.mode = "polyline";
-    entry.points = mapped_pairs(numbers, frame);
-    entry.markup = true;
-    entry.note = contents;
-  } else if (subtype == "/Line") {
+  if (subtype == "/Line") {
     const std::vector<double> l = numbers_at(file, annot, "/L");
     if (l.size() < 4) return false;
-    entry.points = mapped_pairs({l[0], l[1], l[2], l[3]}, frame);
+    entry.points = sheet_points({l[0], l[1], l[2], l[3]}, frame);
     const auto ends = line_ends(annot);
     if (ends && (ends->first || ends->second)) {
       entry.mode = "arrow";
@@ -173,11 +145,15 @@ bool read_subtype(const PdfFile& file, const PdfObject& annot, std::string_view 
       entry.mode = "text";
       entry.points = {{x0, y0}};
       entry.text = contents;
+      if (auto color = free_text_color(annot)) entry.color = std::move(color);
     }
+  } else if (is_note_mark(subtype)) {
+    const auto r = sheet_rect(file, annot, frame);
+    if (!r || !read_note_mark(file, annot, subtype, *r, contents, entry)) return false;
   } else if (subtype == "/Polygon" || subtype == "/PolyLine") {
     const std::vector<double> vertices = numbers_at(file, annot, "/Vertices");
     if (vertices.size() < 4) return false;
-    entry.points = mapped_pairs(vertices, frame);
+    entry.points = sheet_points(vertices, frame);
     entry.markup = true;
     entry.note = contents;
     if (subtype == "/Polygon") {
@@ -209,7 +185,7 @@ std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const Pdf
 
     AnnotationEntry entry;
     entry.id = "ann_pdf_" + std::to_string(i) + "_" + hex_number(keys_hash(annot->keys()));
-    if (auto c = annot->get("/C")) entry.color = color_text(read_numbers(file, *c));
+    if (auto c = annot->get("/C")) entry.color = annotation_color_text(read_numbers(file, *c));
     const bool fill_flag = lookup_array(file, *annot, "/IC").has_value();
     read_border(file, *annot, entry);
     std::optional<std::string> contents;
@@ -219,7 +195,11 @@ std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const Pdf
         if (!text.empty()) contents = std::move(text);
       }
     }
-    if (read_subtype(file, *annot, *subtype_name, frame, contents, fill_flag, entry)) {
+    if (*subtype_name == "/Ink") {
+      for (AnnotationEntry& stroke : ink_strokes(file, *annot, frame, contents, entry)) {
+        entries.push_back(std::move(stroke));
+      }
+    } else if (read_subtype(file, *annot, *subtype_name, frame, contents, fill_flag, entry)) {
       entries.push_back(std::move(entry));
     }
   }

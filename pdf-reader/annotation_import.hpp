@@ -9,8 +9,8 @@
 
 namespace tavro::pdf_reader {
 
-// The page's markup annotations (lines, arrows, ellipses, rectangles, polygons, polylines, ink, free
-// text) as editable records, in Annots order, mapped onto the sheet through frame. Never fails: what
+// The page's markup annotations (lines, arrows, ellipses, rectangles, polygons, polylines, ink strokes,
+// free texts, stamps, sticky notes and file attachments) as editable records, in Annots order, mapped onto the sheet through frame. Never fails: what
 // cannot be read is left out. Page indices stay 0.
 std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page,
                                                   const PageFrame& frame);

@@ -14,7 +14,35 @@ std::string group_name(const PdfObject& group, std::size_t position) {
   return "Layer " + std::to_string(position);
 }
 
+// Order trees nest no deeper than this; deeper arrays are not read.
+constexpr int kMaxOrderDepth = 32;
+
+// The Order tree: a group followed by an array has the array's groups under it; an array that starts
+// with a text is a labelled set whose groups sit under the enclosing parent.
+void read_order(const PdfFile& file, const PdfObject& array, std::optional<std::size_t> parent, int depth,
+                OptionalContent& content) {
+  if (depth >= kMaxOrderDepth) return;
+  std::optional<std::size_t> previous;
+  for (const PdfObject& element : array.elements()) {
+    if (auto ref = element.reference()) {
+      if (auto found = content.map.find(*ref); found != content.map.end()) {
+        if (found->second != parent && !content.parents[found->second]) content.parents[found->second] = parent;
+        previous = found->second;
+        continue;
+      }
+      auto target = file.resolve(element);
+      if (target && target->kind() == ObjectKind::Array) read_order(file, *target, previous ? previous : parent, depth + 1, content);
+      previous.reset();
+    } else if (element.kind() == ObjectKind::Array) {
+      read_order(file, element, previous ? previous : parent, depth + 1, content);
+      previous.reset();
+    }
+  }
+}
+
 }  // namespace
+
+std::string layer_key(std::size_t index) { return "oc" + std::to_string(index); }
 
 Result<HiddenGroups, PdfReadError> read_oc_default_config(const PdfFile& file, const PdfObject& properties) {
   HiddenGroups hidden;
@@ -55,6 +83,16 @@ Result<OptionalContent, PdfReadError> read_optional_content(const PdfFile& file,
     }
     content.map[*ref] = content.groups.size();
     content.groups.push_back({group_name(*group, i + 1), *ref, !hidden->contains(*ref)});
+  }
+  content.parents.assign(content.groups.size(), std::nullopt);
+  if (auto d = properties->get("/D")) {
+    if (auto config = lookup_dict(file, *d)) {
+      if (auto order = config->get("/Order")) {
+        if (auto array = file.resolve(*order); array && array->kind() == ObjectKind::Array) {
+          read_order(file, *array, std::nullopt, 0, content);
+        }
+      }
+    }
   }
   return content;
 }

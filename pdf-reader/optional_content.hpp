@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,12 @@ using OptionalContentMap = std::unordered_map<ObjectRef, std::size_t, ObjectRefH
 struct OptionalContent {
   std::vector<OptionalContentGroup> groups;
   OptionalContentMap map;
+  // For each group, the index of the group it sits under in the default configuration's Order tree.
+  std::vector<std::optional<std::size_t>> parents;
 };
+
+// The layer key that tags what is drawn in the group at index (Page::layer_refs maps it to the name).
+std::string layer_key(std::size_t index);
 
 using HiddenGroups = std::unordered_set<ObjectRef, ObjectRefHash>;
 

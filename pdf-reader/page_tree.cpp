@@ -9,18 +9,48 @@
 namespace tavro::pdf_reader {
 namespace {
 
-// Real page trees are a few levels deep; a deeper chain is damage or an attack on the stack.
-constexpr std::size_t kMaxTreeDepth = 256;
 // Far beyond any drawing set; stops a tree whose kids fan out into an endless page count.
 constexpr std::size_t kMaxPages = 100'000;
 // Kids may share a subtree, so a small file can describe an exponential walk; this bounds its work.
 constexpr std::size_t kMaxNodeVisits = 1'000'000;
 
+// Walks with a stack of its own, so that a tree of any depth costs heap, not the thread's stack.
 class PageTreeWalk {
  public:
   explicit PageTreeWalk(const PdfFile& file) : file_(file) {}
 
-  Result<Unit, PdfReadError> walk(ObjectRef ref, const InheritedPageAttributes& inherited, std::size_t depth) {
+  Result<Unit, PdfReadError> walk(ObjectRef root) {
+    auto entered = enter(root, {});
+    if (!entered) return fail(std::move(entered).error());
+    while (!path_.empty() && pages_.size() < kMaxPages && visits_ < kMaxNodeVisits) {
+      Node& node = path_.back();
+      if (node.next_kid == node.kids.size()) {
+        on_path_.erase(node.ref);
+        path_.pop_back();
+        continue;
+      }
+      auto kid = node.kids[node.next_kid++].reference();
+      // A kid that leads back up the path is dropped like any broken subtree, and so is a broken kid.
+      if (!kid || on_path_.contains(*kid)) continue;
+      const InheritedPageAttributes attributes = node.attributes;
+      (void)enter(*kid, attributes);
+    }
+    return Unit{};
+  }
+
+  std::vector<PdfPageSource> take_pages() { return std::move(pages_); }
+
+ private:
+  // An intermediate node whose kids are being walked.
+  struct Node {
+    ObjectRef ref;
+    InheritedPageAttributes attributes;
+    std::vector<PdfObject> kids;
+    std::size_t next_kid = 0;
+  };
+
+  // Reads one node: a leaf becomes a page, an intermediate node goes on the path.
+  Result<Unit, PdfReadError> enter(ObjectRef ref, const InheritedPageAttributes& inherited) {
     ++visits_;
     auto node = file_.lookup(ref);
     if (!node) return fail(PdfReadError::parse(node.error()));
@@ -28,34 +58,19 @@ class PageTreeWalk {
       return fail(PdfReadError::malformed("page node " + ref.text() + ": " +
                                           wrong_kind_text("dictionary", *node)));
     }
-    const InheritedPageAttributes attributes = merged(*node, inherited);
+    InheritedPageAttributes attributes = merged(*node, inherited);
     auto type = node->get("/Type");
-    const bool intermediate = type && type->name() == "/Pages";
-    if (!intermediate) {
-      if (pages_.size() < kMaxPages) {
-        if (auto page = read_page_leaf(file_, *node, attributes)) pages_.push_back(std::move(*page));
-      }
+    if (!type || type->name() != "/Pages") {
+      if (auto page = read_page_leaf(file_, *node, attributes)) pages_.push_back(std::move(*page));
       return Unit{};
     }
-
     auto kids = kids_of(ref, *node);
     if (!kids) return fail(std::move(kids).error());
     on_path_.insert(ref);
-    for (const PdfObject& kid : *kids) {
-      auto kid_ref = kid.reference();
-      if (!kid_ref) continue;
-      // A kid that leads back up the path, or too far down, is dropped like any broken subtree.
-      if (on_path_.contains(*kid_ref) || depth + 1 >= kMaxTreeDepth) continue;
-      if (pages_.size() >= kMaxPages || visits_ >= kMaxNodeVisits) break;
-      (void)walk(*kid_ref, attributes, depth + 1);
-    }
-    on_path_.erase(ref);
+    path_.push_back({ref, std::move(attributes), std::move(kids).value()});
     return Unit{};
   }
 
-  std::vector<PdfPageSource> take_pages() { return std::move(pages_); }
-
- private:
   InheritedPageAttributes merged(const PdfObject& node, const InheritedPageAttributes& inherited) const {
     InheritedPageAttributes attributes = inherited;
     if (auto box = node.get("/MediaBox")) {
@@ -85,6 +100,7 @@ class PageTreeWalk {
 
   const PdfFile& file_;
   std::vector<PdfPageSource> pages_;
+  std::vector<Node> path_;  // from the root down to the node being walked
   std::unordered_set<ObjectRef, ObjectRefHash> on_path_;
   std::size_t visits_ = 0;
 };
@@ -93,7 +109,7 @@ class PageTreeWalk {
 
 Result<std::vector<PdfPageSource>, PdfReadError> read_page_tree(const PdfFile& file, ObjectRef root) {
   PageTreeWalk walk(file);
-  auto done = walk.walk(root, {}, 0);
+  auto done = walk.walk(root);
   if (!done) return fail(std::move(done).error());
   return walk.take_pages();
 }

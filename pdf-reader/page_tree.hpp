@@ -30,7 +30,7 @@ struct PdfPageSource {
 };
 
 // Walks the tree from the catalog's Pages reference, depth first, kids in order. Only the root can
-// fail; a broken, looping or too deep subtree below it loses its own pages.
+// fail; a broken or looping subtree below it loses its own pages.
 Result<std::vector<PdfPageSource>, PdfReadError> read_page_tree(const PdfFile& file, ObjectRef root);
 
 // The page for one leaf dictionary and its merged attributes, or nothing when it has no usable box.

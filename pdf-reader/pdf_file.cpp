@@ -1,6 +1,7 @@
 #include "pdf-reader/pdf_file.hpp"
 
 #include <exception>
+#include <optional>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -8,6 +9,7 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include "core/support/utf.hpp"
+#include "pdf-reader/object_scan.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -74,19 +76,25 @@ Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& st
 
 }  // namespace
 
-PdfFile::PdfFile(std::unique_ptr<QPDF> qpdf) : qpdf_(std::move(qpdf)) {}
+PdfFile::PdfFile(std::unique_ptr<QPDF> qpdf, std::unique_ptr<const std::string> rebuilt_bytes)
+    : rebuilt_bytes_(std::move(rebuilt_bytes)), qpdf_(std::move(qpdf)) {}
 PdfFile::PdfFile(PdfFile&&) noexcept = default;
 PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
 PdfFile::~PdfFile() = default;
 
-Result<PdfFile, LoadFailure> PdfFile::load(std::span<const std::uint8_t> data) {
+namespace {
+
+// An object stream's objects beyond this are not read back when rebuilding a damaged file.
+constexpr std::size_t kMaxRebuiltObjectStreamBytes = std::size_t{64} << 20;
+
+Result<std::unique_ptr<QPDF>, LoadFailure> load_with_qpdf(std::string_view data) {
   try {
     auto qpdf = std::make_unique<QPDF>();
     qpdf->setLogger(QPDFLogger::create());
     qpdf->getLogger()->discard();
     qpdf->setSuppressWarnings(true);
-    qpdf->processMemoryFile("", reinterpret_cast<const char*>(data.data()), data.size(), "");
-    return PdfFile(std::move(qpdf));
+    qpdf->processMemoryFile("", data.data(), data.size(), "");
+    return qpdf;
   } catch (const QPDFExc& error) {
     if (error.getErrorCode() == qpdf_e_password) {
       return fail(LoadFailure{LoadFailure::Kind::NeedsPassword, exception_text(error)});
@@ -95,6 +103,111 @@ Result<PdfFile, LoadFailure> PdfFile::load(std::span<const std::uint8_t> data) {
   } catch (const std::exception& error) {
     return fail(LoadFailure{LoadFailure::Kind::Unreadable, exception_text(error)});
   }
+}
+
+std::string unparsed(QPDFObjectHandle object) {
+  try {
+    return object.unparse();
+  } catch (const std::exception&) {
+    return "null";
+  }
+}
+
+// The type name of a scanned object as a reading of the rebuilt file sees it, empty when it has none.
+std::string type_of(QPDFObjectHandle object) {
+  if (!object.isDictionary() && !object.isStream()) return "";
+  QPDFObjectHandle type = (object.isStream() ? object.getDict() : object).getKey("/Type");
+  return type.isName() ? type.getName() : "";
+}
+
+QPDFObjectHandle object_of(QPDF& qpdf, const RebuiltObject& object) {
+  return qpdf.getObject(static_cast<int>(object.number), object.generation);
+}
+
+// The scanned objects with the objects of each object stream written out after it.
+std::vector<RebuiltObject> with_packed_objects(QPDF& qpdf, std::vector<RebuiltObject> objects) {
+  std::vector<RebuiltObject> out;
+  for (RebuiltObject& scanned : objects) {
+    std::vector<RebuiltObject> packed;
+    try {
+      QPDFObjectHandle object = object_of(qpdf, scanned);
+      if (object.isStream() && type_of(object) == "/ObjStm") {
+        QPDFObjectHandle dict = object.getDict();
+        QPDFObjectHandle first = dict.getKey("/First"), count = dict.getKey("/N");
+        auto decoded = pipe_stream(PdfObject::wrap_resolved(object), kMaxRebuiltObjectStreamBytes, qpdf_dl_specialized);
+        if (decoded && first.isInteger() && count.isInteger() && first.getIntValue() >= 0 && count.getIntValue() >= 0) {
+          const std::string_view bytes(reinterpret_cast<const char*>(decoded->data()), decoded->size());
+          packed = objects_of_object_stream(bytes, static_cast<std::size_t>(first.getIntValue()),
+                                            static_cast<std::size_t>(count.getIntValue()));
+        }
+      }
+    } catch (const std::exception&) {
+      // An object the reading cannot make sense of is kept as it is.
+    }
+    out.push_back(std::move(scanned));
+    for (RebuiltObject& object : packed) out.push_back(std::move(object));
+  }
+  return out;
+}
+
+// The trailer entries the lost structure had: Root and Info of the last cross-reference stream, or
+// else the last catalog found as Root.
+std::string trailer_entries(QPDF& qpdf, const std::vector<RebuiltObject>& objects) {
+  std::string from_xref, catalog;
+  for (const RebuiltObject& scanned : objects) {
+    try {
+      QPDFObjectHandle object = object_of(qpdf, scanned);
+      const std::string type = type_of(object);
+      if (type == "/Catalog" && object.isDictionary()) {
+        catalog = "/Root " + std::to_string(scanned.number) + ' ' + std::to_string(scanned.generation) + " R";
+      } else if (type == "/XRef" && object.isStream()) {
+        QPDFObjectHandle dict = object.getDict();
+        if (!dict.getKey("/Root").isDictionary()) continue;
+        from_xref.clear();
+        for (const char* key : {"/Root", "/Info"}) {
+          if (dict.hasKey(key)) from_xref += std::string(key) + ' ' + unparsed(dict.getKey(key)) + ' ';
+        }
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return from_xref.empty() ? catalog : from_xref;
+}
+
+// A file whose cross-reference data and trailer are lost, rebuilt from the objects its bytes still
+// hold: a fresh table over every object found, the objects of its object streams written out, and a
+// trailer naming the catalog. Nothing when no object is found.
+std::optional<std::string> rebuild_from_objects(std::span<const std::uint8_t> data) {
+  std::vector<RebuiltObject> objects;
+  for (const ScannedObject& scanned : scan_objects(data)) {
+    objects.push_back({scanned.number, scanned.generation, std::string(scanned.body)});
+  }
+  if (objects.empty()) return std::nullopt;
+  // Two readings: the first finds the objects packed in object streams, the second, with those
+  // in place, what the trailer named.
+  const std::string first_text = write_rebuilt_pdf(objects, "");
+  auto first_reading = load_with_qpdf(first_text);
+  if (!first_reading) return std::nullopt;
+  objects = with_packed_objects(**first_reading, std::move(objects));
+  const std::string second_text = write_rebuilt_pdf(objects, "");
+  auto second_reading = load_with_qpdf(second_text);
+  if (!second_reading) return std::nullopt;
+  return write_rebuilt_pdf(objects, trailer_entries(**second_reading, objects));
+}
+
+}  // namespace
+
+Result<PdfFile, LoadFailure> PdfFile::load(std::span<const std::uint8_t> data) {
+  auto loaded = load_with_qpdf({reinterpret_cast<const char*>(data.data()), data.size()});
+  if (loaded) return PdfFile(std::move(loaded).value(), nullptr);
+  if (loaded.error().kind == LoadFailure::Kind::NeedsPassword) return fail(std::move(loaded).error());
+  // Where the reader's own recovery gives up, the objects are found by scanning the bytes.
+  auto rebuilt_text = rebuild_from_objects(data);
+  if (!rebuilt_text) return fail(std::move(loaded).error());
+  auto rebuilt = std::make_unique<const std::string>(std::move(*rebuilt_text));
+  auto reloaded = load_with_qpdf(*rebuilt);
+  if (!reloaded) return fail(std::move(loaded).error());
+  return PdfFile(std::move(reloaded).value(), std::move(rebuilt));
 }
 
 PdfObject PdfFile::trailer() const {

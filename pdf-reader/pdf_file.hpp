@@ -33,7 +33,8 @@ struct StreamFailure {
 class PdfFile {
  public:
   // Loads every cross-reference section of data; a file encrypted with an empty user password is
-  // deciphered on the way.
+  // deciphered on the way. A file whose cross-reference data is beyond repair is rebuilt from the
+  // objects found in its bytes.
   static Result<PdfFile, LoadFailure> load(std::span<const std::uint8_t> data);
 
   PdfFile(PdfFile&&) noexcept;
@@ -67,7 +68,8 @@ class PdfFile {
   void forget_warnings() const;
 
  private:
-  explicit PdfFile(std::unique_ptr<QPDF> qpdf);
+  PdfFile(std::unique_ptr<QPDF> qpdf, std::unique_ptr<const std::string> rebuilt_bytes);
+  std::unique_ptr<const std::string> rebuilt_bytes_;  // what qpdf_ reads when the file was rebuilt
   std::unique_ptr<QPDF> qpdf_;
 };
 

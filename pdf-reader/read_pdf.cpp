@@ -64,6 +64,7 @@ Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t ind
   ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame), budget);
   interpreter.share_image_conversions(images);
   interpreter.share_font_loads(fonts);
+  interpreter.share_layer_parents(content.parents);
   interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
 
   Page page;
@@ -74,8 +75,9 @@ Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t ind
     layer.visible = group.visible;
     page.layers.push_back(std::move(layer));
   }
-  for (auto& [layer, primitives] : interpreter.layer_primitives()) {
-    if (layer < page.layers.size()) page.layers[layer].primitives = std::move(primitives);
+  // Layer content stays in painting order among the page's primitives, tagged by layer key.
+  for (const std::size_t layer : interpreter.used_layers()) {
+    if (layer < page.layers.size()) page.layer_refs[layer_key(layer)] = content.groups[layer].name;
   }
   std::vector<Primitive>& drawn = interpreter.primitives();
   // The list was sized from an upper bound; a page that drew far fewer gives the spare room back.
@@ -122,6 +124,7 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
   if (!pages_root) return fail(std::move(pages_root).error());
   auto sources = read_page_tree(*file, *pages_root);
   if (!sources) return fail(std::move(sources).error());
+  if (sources->empty()) return fail(PdfReadError::malformed("documento sem páginas"));
 
   Document document;
   document.source_format = SourceFormat::Pdf;

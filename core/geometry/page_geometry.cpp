@@ -163,6 +163,7 @@ class PageFlattener {
   }
 
   void flatten_kind(const Image& image, const Matrix& m) {
+    if (is_hidden_layer(image.layer, page_.layer_refs, hidden_)) return;
     auto url = images_.url(image.name);
     if (!url) return;
     const Matrix& im = image.matrix;

@@ -43,7 +43,9 @@ std::size_t owned_bytes(const Text& text) {
   if (text.layer) bytes += text.layer->capacity();
   return bytes;
 }
-std::size_t owned_bytes(const Image& image) { return image.name.capacity(); }
+std::size_t owned_bytes(const Image& image) {
+  return image.name.capacity() + (image.layer ? image.layer->capacity() : 0);
+}
 std::size_t owned_bytes(const ClipGroup& group) {
   std::size_t bytes = primitives_bytes(group.children);
   if (group.clip) bytes += commands_bytes(*group.clip);

@@ -62,7 +62,7 @@ struct Text {
   // Advance to the next character in hundredths of the font size; absent keeps the font's own.
   std::vector<std::optional<double>> advances;
   std::string font_uri;  // name of a font resource of the page, empty for none
-  std::optional<std::string> layer;
+  std::optional<std::string> layer;  // key into the page's layer_refs
   double x = 0, y = 0, font_size = 0;
   Color fill;
   double rotation = 0;  // radians about the origin, on top of matrix
@@ -74,6 +74,7 @@ struct Image {
   std::string name;
   double x = 0, y = 0, width = 0, height = 0;
   Matrix matrix;
+  std::optional<std::string> layer = std::nullopt;  // key into the page's layer_refs
   bool operator==(const Image&) const = default;
 };
 

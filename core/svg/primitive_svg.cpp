@@ -214,6 +214,7 @@ class PrimitiveWriter {
   }
 
   void write_kind(const Image& image, bool) {
+    if (is_hidden_layer(image.layer, context_.layer_refs, context_.hidden_names)) return;
     if (!context_.images.contains(image.name)) {
       out_ += "<rect";
       image_box(image);

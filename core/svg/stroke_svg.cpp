@@ -23,7 +23,11 @@ double stroke_width(const StrokeStyle& stroke, double stroke_scale, bool raster)
 }
 
 void stroke_attrs(std::string& out, const StrokeStyle& stroke, double stroke_scale, bool raster) {
-  if (!raster && is_hairline(stroke.width, stroke_scale)) out += " vector-effect=\"non-scaling-stroke\"";
+  // A non-scaling stroke takes its dashes in screen units too; a dashed hairline keeps its dashes in
+  // the drawing's units, so that centre lines look the same at every size.
+  if (!raster && is_hairline(stroke.width, stroke_scale) && stroke.dash.empty()) {
+    out += " vector-effect=\"non-scaling-stroke\"";
+  }
   if (!stroke.dash.empty()) {
     out += " stroke-dasharray=\"";
     for (std::size_t i = 0; i < stroke.dash.size(); ++i) {

@@ -137,6 +137,12 @@ TEST(PageSvg, ColoursAndHairlines) {
     EXPECT_THAT(body_svg({group}, c.raster), HasSubstr(c.attributes)) << c.width << " raster " << c.raster;
   }
 
+  // A dashed hairline scales with the drawing, so its dashes stay in page units.
+  StrokeStyle dashed_hairline = stroke_of(0.1);
+  dashed_hairline.dash = {26.5, 26.5};
+  EXPECT_THAT(body_svg({Line{dashed_hairline, 0, 0, 1, 1}}),
+              HasSubstr(R"s(stroke-width="0.5" stroke-dasharray="26.5,26.5" />)s"));
+
   StrokeStyle styled = stroke_of(2);
   styled.dash = {4, 1.5};
   styled.line_cap = LineCap::Round;

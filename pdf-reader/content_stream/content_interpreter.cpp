@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +18,23 @@ namespace {
 constexpr std::size_t kMaxStateDepth = 4096;
 // Chains of optional-content dictionaries pointing at each other end here.
 constexpr int kMaxOcHops = 8;
+// A primitive is tagged with at most this many layers (its own, the ones around it and above them);
+// bounds the key of content nested in thousands of layers.
+constexpr std::size_t kMaxKeyLayers = 32;
+
+// Tags primitive, and every primitive inside a group, with the layer key.
+void tag_with_layer(Primitive& primitive, const std::string& key) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, Path> || std::is_same_v<T, Text> || std::is_same_v<T, Image>) {
+          p.layer = key;
+        } else if constexpr (std::is_same_v<T, ClipGroup> || std::is_same_v<T, Group>) {
+          for (Primitive& child : p.children) tag_with_layer(child, key);
+        }
+      },
+      primitive.base());
+}
 
 enum class Op {
   q, Q, cm, gs, w, J, j, d, g, G, rg, RG, k, K, cs, CS, sc, SC,
@@ -185,9 +203,16 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
     case Op::BDC:
       marked_content_.push_back(o.size() >= 2 && o[0].is_name("/OC") ? resolve_bdc_properties(o[1], resources)
                                                                       : std::nullopt);
+      if (marked_content_.back()) update_layer_key();
       break;
     case Op::EMC:
-      if (!marked_content_.empty()) marked_content_.pop_back();
+      if (marked_content_.empty()) break;
+      if (marked_content_.back()) {
+        marked_content_.pop_back();
+        update_layer_key();
+      } else {
+        marked_content_.pop_back();
+      }
       break;
     case Op::Do: do_xobject(o[0], resources); break;
   }
@@ -296,13 +321,36 @@ void ContentInterpreter::emit_primitive(Primitive primitive) {
     primitive = Primitive(std::move(group));
   }
   ++emitted_;
-  for (auto entry = marked_content_.rbegin(); entry != marked_content_.rend(); ++entry) {
-    if (*entry) {
-      layer_primitives_[**entry].push_back(std::move(primitive));
-      return;
+  if (layer_key_) tag_with_layer(primitive, *layer_key_);
+  primitives_.push_back(std::move(primitive));
+}
+
+void ContentInterpreter::update_layer_key() {
+  // Innermost first: each open layer, then the layers above it in the layer tree.
+  std::vector<std::size_t> layers;
+  auto add = [&](std::size_t index) {
+    if (layers.size() >= kMaxKeyLayers || std::find(layers.begin(), layers.end(), index) != layers.end()) return false;
+    layers.push_back(index);
+    return true;
+  };
+  for (auto entry = marked_content_.rbegin(); entry != marked_content_.rend() && layers.size() < kMaxKeyLayers; ++entry) {
+    if (!*entry) continue;
+    std::optional<std::size_t> index = **entry;
+    while (index && add(*index)) {
+      index = layer_parents_ && *index < layer_parents_->size() ? (*layer_parents_)[*index] : std::nullopt;
     }
   }
-  primitives_.push_back(std::move(primitive));
+  if (layers.empty()) {
+    layer_key_.reset();
+    return;
+  }
+  std::string key;
+  for (const std::size_t index : layers) {
+    if (!key.empty()) key += ' ';
+    key += layer_key(index);
+    used_layers_.insert(index);
+  }
+  layer_key_ = std::move(key);
 }
 
 }  // namespace tavro::pdf_reader

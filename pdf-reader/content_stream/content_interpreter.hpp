@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -33,10 +33,13 @@ class ContentInterpreter {
   void share_image_conversions(ImageConversions& conversions) { image_conversions_ = &conversions; }
   // Fonts already loaded for other pages of the document are taken from loads.
   void share_font_loads(FontLoads& loads) { font_loads_ = &loads; }
+  // Content of a layer is hidden with the layers it sits under: for each layer, the one above it.
+  void share_layer_parents(const std::vector<std::optional<std::size_t>>& parents) { layer_parents_ = &parents; }
 
   // Results.
   std::vector<Primitive>& primitives() { return primitives_; }
-  std::map<std::size_t, std::vector<Primitive>>& layer_primitives() { return layer_primitives_; }
+  // The optional-content layers the page's primitives are tagged with (layer_key of each index).
+  const std::set<std::size_t>& used_layers() const { return used_layers_; }
   std::vector<Resource>& page_resources() { return page_resources_; }
 
   const GraphicsState& state() const { return graphics_stack_.back(); }
@@ -94,6 +97,8 @@ class ContentInterpreter {
   std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
 
   void emit_primitive(Primitive primitive);
+  // Recomputes the layer key from the open marked-content sequences; called whenever they change.
+  void update_layer_key();
 
   const PdfFile& file_;
   const OptionalContentMap& layers_;
@@ -106,6 +111,8 @@ class ContentInterpreter {
   std::vector<GraphicsState> graphics_stack_;
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
+  std::optional<std::string> layer_key_;  // what primitives drawn now are tagged with
+  const std::vector<std::optional<std::size_t>>* layer_parents_ = nullptr;
   TextState text_;
   const FontTable* fonts_ = nullptr;  // the fonts of the stream being run
   FontLoads own_font_loads_;
@@ -116,7 +123,7 @@ class ContentInterpreter {
   Point pending_end_;  // page point where the pending text's last string stopped
 
   std::vector<Primitive> primitives_;
-  std::map<std::size_t, std::vector<Primitive>> layer_primitives_;
+  std::set<std::size_t> used_layers_;
   std::vector<Resource> page_resources_;
 
   // Forms and images.

@@ -49,13 +49,19 @@ void ContentInterpreter::do_xobject(const ContentOperand& name, const std::optio
   }
   // Marked content a form leaves open ends with the form.
   const std::size_t open_sequences = marked_content_.size();
-  if (layer) marked_content_.push_back(layer);
+  if (layer) {
+    marked_content_.push_back(layer);
+    update_layer_key();
+  }
   if (kind == "/Form" && depth_ < kMaxFormDepth) {
     run_form_xobject(*stream, identity, resources);
   } else if (kind == "/Image") {
     place_image_xobject(*stream, identity);
   }
-  if (marked_content_.size() > open_sequences) marked_content_.resize(open_sequences);
+  if (marked_content_.size() > open_sequences) {
+    marked_content_.resize(open_sequences);
+    update_layer_key();
+  }
 }
 
 void ContentInterpreter::run_form_xobject(const PdfObject& stream, std::optional<ObjectRef> identity,

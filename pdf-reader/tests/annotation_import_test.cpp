@@ -61,10 +61,16 @@ TEST(AnnotationImport, EveryKindTheImportMaps) {
   EXPECT_EQ(polyline.points, (Points{{0, 1056}, {96, 1056}})) << "odd last number dropped";
   EXPECT_FALSE(polyline.filled);
 
-  const AnnotationEntry ink = only("<< /Subtype /Ink /InkList [[10 10 20 20] [30 30 40 40]] >>");
-  EXPECT_EQ(ink.mode, "polyline");
-  EXPECT_EQ(ink.points.size(), 2u) << "only the first path";
-  EXPECT_EQ(ink.markup, true);
+  const auto ink = annotations("[<< /Subtype /Ink /InkList [[0 0 72 0] [1] [0 72 72 72 72 0]] /C [0 0 1] >>]");
+  ASSERT_EQ(ink.size(), 2u) << "every stroke but the one without a point";
+  EXPECT_EQ(ink[0].points, (Points{{0, 1056}, {96, 1056}}));
+  EXPECT_EQ(ink[1].points, (Points{{0, 960}, {96, 960}, {96, 1056}}));
+  for (const AnnotationEntry& stroke : ink) {
+    EXPECT_EQ(stroke.mode, "polyline");
+    EXPECT_EQ(stroke.markup, true);
+    EXPECT_EQ(stroke.color, "#0000ff");
+  }
+  EXPECT_EQ(ink[1].id, ink[0].id + "_s1");
 
   const AnnotationEntry text = only("<< /Subtype /FreeText /Rect [72 72 144 144] /Contents <FEFF00E9> >>");
   EXPECT_EQ(text.mode, "text");
@@ -72,7 +78,38 @@ TEST(AnnotationImport, EveryKindTheImportMaps) {
   EXPECT_EQ(text.text, "\xC3\xA9");
   EXPECT_FALSE(text.note);
 
+  // The free text's colour is its appearance's text colour; C fills its box.
+  EXPECT_EQ(only("<< /Subtype /FreeText /Rect [0 0 9 9] /Contents (a) /DA (1 0 0 rg /Helv 12 Tf) /C [1 1 1] >>").color,
+            "#ff0000");
+  EXPECT_EQ(only("<< /Subtype /FreeText /Rect [0 0 9 9] /Contents (a) /DA (/Helv 12 Tf 0.5 g) >>").color, "#808080");
+  EXPECT_EQ(only("<< /Subtype /FreeText /Rect [0 0 9 9] /Contents (a) /DA (/Helv 12 Tf) /C [0 0 1] >>").color,
+            "#0000ff") << "without a colour in DA, C stays";
+
+  // Stamps, sticky notes and attachments are texts at their rectangle's top-left corner.
+  struct Mark {
+    std::string annot;
+    std::optional<std::string> text, color;
+  };
+  const Mark marks[] = {
+      {"<< /Subtype /Stamp /Rect [72 72 144 144] /Name /Approved /C [1 0 0] >>", "Approved", "#ff0000"},
+      {"<< /Subtype /Stamp /Rect [72 72 144 144] >>", "Draft", {}},
+      {"<< /Subtype /Stamp /Rect [72 72 144 144] /Name /Approved /Contents (Visto) >>", "Visto", {}},
+      {"<< /Subtype /Text /Rect [72 72 144 144] /Contents (rever cota) /C [1 1 0] >>", "rever cota", {}},
+      {"<< /Subtype /FileAttachment /Rect [72 72 144 144] /FS << /F (calc.xlsx) >> >>", "calc.xlsx", {}},
+      {"<< /Subtype /FileAttachment /Rect [72 72 144 144] /FS (notas.txt) >>", "notas.txt", {}},
+  };
+  for (const Mark& mark : marks) {
+    SCOPED_TRACE(mark.annot);
+    const AnnotationEntry entry = only(mark.annot);
+    EXPECT_EQ(entry.mode, "text");
+    EXPECT_EQ(entry.points, (Points{{96, 864}}));
+    EXPECT_EQ(entry.text, mark.text);
+    EXPECT_EQ(entry.color, mark.color);
+  }
+
   const std::string skipped[] = {
+      "<< /Subtype /Text /Rect [0 0 1 1] >>", "<< /Subtype /FileAttachment /Rect [0 0 1 1] >>",
+      "<< /Subtype /Stamp /Name /Approved >>",
       "<< /Subtype /FreeText /Rect [0 0 1 1] /Contents () >>", "<< /Subtype /Link /Rect [0 0 1 1] >>",
       "<< /Subtype /Line /L [1 2 3] >>", "<< /Subtype (Line) /L [1 2 3 4] >>", "<< /Subtype /Ink /InkList [] >>",
       "<< /Subtype /Square >>", "[/Line]"};

@@ -260,10 +260,39 @@ TEST(ContentInterpreter, MarkedContentRoutesToLayers) {
                              "EMC /Span <</MCID 1>> BDC" + box + "EMC EMC /OC /M BDC" + box + "EMC /OC /R BDC" +
                              box + "EMC /OC /X BDC" + box + "EMC EMC EMC" + box,
                          resources);
-  EXPECT_EQ(page.layers.at(0).primitives.size(), 3u);
-  EXPECT_EQ(page.layers.at(1).primitives.size(), 1u);
-  EXPECT_EQ(page.layers.at(2).primitives.size(), 2u);
-  EXPECT_EQ(page.primitives.size(), 2u);
+  // In painting order, each tagged with the layers it is drawn in, innermost first.
+  EXPECT_EQ(testing::layer_keys(page.primitives),
+            (std::vector<std::string>{"oc0", "oc2 oc0", "oc0", "oc0", "oc1", "oc2", "", ""}));
+  EXPECT_EQ(page.layer_refs, (std::map<std::string, std::string>{{"oc0", "L0"}, {"oc1", "L1"}, {"oc2", "L2"}}));
+  for (const Layer& layer : page.layers) EXPECT_TRUE(layer.primitives.empty());
+}
+
+TEST(ContentInterpreter, ContentIsTaggedWithTheLayersAboveItsOwnInTheLayerTree) {
+  // Order [L0 [L1 [L2]]]: L2's content hides with L1 and L0 as well.
+  PdfFileBuilder builder;
+  builder.add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7 0 R] "
+              "/D << /Order [5 0 R [6 0 R [7 0 R]] [(label) 5 0 R]] /OFF [5 0 R] >> >> >>");
+  builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
+  builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Properties << /C 7 0 R >> >> >>");
+  builder.add_stream("", "/OC /C BDC 0 0 9 9 re f EMC");
+  builder.add("<< /Type /OCG /Name (L0) >>");
+  builder.add("<< /Type /OCG /Name (L1) >>");
+  builder.add("<< /Type /OCG /Name (L2) >>");
+  builder.set_trailer("/Root 1 0 R");
+  const Page page = testing::read_document(builder.build()).pages.at(0);
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"oc2 oc1 oc0"}));
+  EXPECT_EQ(page.layer_refs.size(), 3u);
+}
+
+TEST(ContentInterpreter, LayerContentKeepsItsPlaceInThePaintingOrder) {
+  // A white mask drawn after a layer's content, outside any layer, stays above it.
+  const Page page = draw("0 0 1 rg 0 0 9 9 re f /OC /P0 BDC 1 0 0 rg 0 0 9 9 re f EMC 1 g 2 2 5 5 re f",
+                         "/Properties << /P0 10 0 R >>");
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"", "oc0", ""}));
+  const auto drawn = paths(page.primitives);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(std::get<SolidPaint>(drawn[2].fill).color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(page.layer_refs.size(), 1u) << "only the layers the page draws in";
 }
 
 TEST(ColorSpaces, OperandColoursByKind) {

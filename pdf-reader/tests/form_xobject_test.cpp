@@ -155,9 +155,8 @@ TEST(FormXObject, OptionalContentOfTheXObjectRoutesItsDrawing) {
   // Groups are objects 6 and 7 here (one XObject).
   const Page page =
       draw("/OC /L0 BDC /F0 Do " + kSquare + " EMC " + kSquare, {{form("/OC 7 0 R"), kSquare + " /OC /L0 BDC"}});
-  EXPECT_EQ(page.layers.at(1).primitives.size(), 1u);
-  EXPECT_EQ(page.layers.at(0).primitives.size(), 1u) << "marked content the form left open ends with it";
-  EXPECT_EQ(page.primitives.size(), 1u);
+  // The form's square is in its own layer inside the page's; the sequence the form left open ends with it.
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"oc1 oc0", "oc0", ""}));
 }
 
 TEST(FormXObject, NestingEnds) {

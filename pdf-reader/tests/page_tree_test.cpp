@@ -105,7 +105,7 @@ TEST(PageTree, ACatalogPointingAtAPageGivesThatPage) {
 }
 
 TEST(PageTree, DeepChainsAndFanOutsEndQuickly) {
-  // A chain far deeper than the depth cap: the pages below the cap are dropped.
+  // A chain thousands of levels deep still reaches its page.
   PdfFileBuilder chain;
   chain.add("<< /Type /Catalog /Pages 2 0 R >>");
   constexpr int kChain = 2000;
@@ -115,7 +115,7 @@ TEST(PageTree, DeepChainsAndFanOutsEndQuickly) {
   chain.add("<< /Type /Page >>");
   chain.set_trailer("/Root 1 0 R");
   const auto deep = load_pdf(chain.build());
-  EXPECT_TRUE(pages_of(deep).empty());
+  EXPECT_EQ(pages_of(deep).size(), 1u);
 
   // Each of 40 levels lists the next one twice: 2^40 paths, bounded by the caps.
   PdfFileBuilder fan;

@@ -46,6 +46,23 @@ Document read_document(const std::vector<std::uint8_t>& bytes, const std::string
   return std::move(document).value();
 }
 
+std::vector<std::string> layer_keys(const std::vector<Primitive>& primitives) {
+  std::vector<std::string> keys;
+  for (const Primitive& primitive : primitives) {
+    const Primitive* leaf = &primitive;
+    while (const auto* clip = std::get_if<ClipGroup>(leaf)) {
+      if (clip->children.empty()) break;
+      leaf = &clip->children.front();
+    }
+    std::optional<std::string> key;
+    if (const auto* path = std::get_if<Path>(leaf)) key = path->layer;
+    if (const auto* text = std::get_if<Text>(leaf)) key = text->layer;
+    if (const auto* image = std::get_if<Image>(leaf)) key = image->layer;
+    keys.push_back(key.value_or(""));
+  }
+  return keys;
+}
+
 std::vector<std::uint8_t> rewrite_with_qpdf(const std::vector<std::uint8_t>& bytes, const QpdfRewrite& how) {
   QPDF qpdf;
   qpdf.setSuppressWarnings(true);

@@ -29,6 +29,9 @@ LoadedPdf load_objects(const std::vector<std::string>& bodies);
 std::string read_error_text(const std::vector<std::uint8_t>& bytes);
 Document read_document(const std::vector<std::uint8_t>& bytes, const std::string& title = "Planta");
 
+// The layer key of each primitive (of a clip group's first child), "" for none, in order.
+std::vector<std::string> layer_keys(const std::vector<Primitive>& primitives);
+
 // Rewrites a file through qpdf's writer: with object and cross-reference streams, and encrypted
 // (AES-256) with the given user password when encrypt is set.
 struct QpdfRewrite {

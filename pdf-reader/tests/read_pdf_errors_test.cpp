@@ -70,6 +70,10 @@ TEST(PdfReadErrors, EveryConstructionSiteGivesItsText) {
        "PDF malformado: /Pages (2, 0) sem /Kids válido: object (9, 0) not found"},
       {"root Kids a name", file_with(catalog_with(""), "/Root 1 0 R", "<< /Type /Pages /Kids /K >>"),
        "PDF malformado: /Pages (2, 0) sem /Kids válido: wrong type: expected array, found name /K"},
+      {"no page", file_with(catalog_with(""), "/Root 1 0 R", "<< /Type /Pages /Kids [] /Count 0 >>"),
+       "PDF malformado: documento sem páginas"},
+      {"only broken kids", file_with(catalog_with(""), "/Root 1 0 R", "<< /Type /Pages /Kids [2 0 R 9 0 R] >>"),
+       "PDF malformado: documento sem páginas"},
       {"group and page tree both broken",
        file_with(catalog_with(oc + "<< /OCGs [9 0 R] >>"), "/Root 1 0 R", "<< /Type /Pages >>"),
        "Estrutura OCG malformada: OCG (9, 0): object (9, 0) not found"},
@@ -87,11 +91,31 @@ TEST(PdfReadErrors, FilesThatDoNotLoadAreParseErrors) {
   EXPECT_EQ(read_error_text({}).rfind(prefix, 0), 0u);
 
   const auto whole = file_with(catalog_with(""));
-  for (const std::size_t keep : {whole.size() / 2, whole.size() - 40, std::size_t{20}}) {
+  const std::vector<std::uint8_t> header_only(whole.begin(), whole.begin() + 20);
+  EXPECT_EQ(read_error_text(header_only).rfind(prefix, 0), 0u) << read_error_text(header_only);
+}
+
+TEST(PdfReadErrors, FilesCutShortAreRebuiltFromTheirObjects) {
+  const auto whole = file_with(catalog_with(""));
+  // Cut inside the cross-reference table and inside the trailer: every object is still there.
+  const std::size_t xref = std::string(whole.begin(), whole.end()).find("xref");
+  for (const std::size_t keep : {xref + 30, whole.size() - 40}) {
     SCOPED_TRACE(keep);
     const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + static_cast<long>(keep));
-    EXPECT_EQ(read_error_text(truncated).rfind(prefix, 0), 0u) << read_error_text(truncated);
+    EXPECT_EQ(read_error_text(truncated), "ok");
   }
+  // Objects packed into an object stream, its cross-reference stream cut off before its end.
+  testing::QpdfRewrite with_object_streams;
+  with_object_streams.object_streams = true;
+  const auto packed = testing::rewrite_with_qpdf(whole, with_object_streams);
+  const std::size_t xref_stream = std::string(packed.begin(), packed.end()).rfind("/XRef");
+  ASSERT_NE(xref_stream, std::string::npos);
+  const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + static_cast<long>(xref_stream + 60));
+  EXPECT_EQ(read_error_text(cut), "ok");
+  // Cut before the page object: nothing to show.
+  const std::size_t page = std::string(whole.begin(), whole.end()).find("3 0 obj");
+  const std::vector<std::uint8_t> no_page(whole.begin(), whole.begin() + static_cast<long>(page));
+  EXPECT_EQ(read_error_text(no_page), "PDF malformado: documento sem páginas");
 }
 
 }  // namespace
