@@ -62,15 +62,6 @@ std::optional<std::pair<bool, bool>> line_ends(const PdfObject& annot) {
   return std::pair{has_arrow(ends->element(0)), has_arrow(ends->element(1))};
 }
 
-std::vector<AnnotationPoint> mapped_pairs(const std::vector<double>& numbers, const PageFrame& frame) {
-  std::vector<AnnotationPoint> points;
-  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-    const Point p = frame.map(numbers[i], numbers[i + 1]);
-    points.push_back({p.x, p.y});
-  }
-  return points;
-}
-
 // The annotation rectangle as it lies on the sheet: min x, min y, max x, max y in page units. With
 // inset, the rectangle's RD differences (left, bottom, right, top) are taken off first when they fit.
 std::optional<Rect> sheet_rect(const PdfFile& file, const PdfObject& annot, const PageFrame& frame,

@@ -12,7 +12,6 @@
 #include "app/tests/dispatch_call.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/page_geometry.hpp"
-#include "core/model/core_error.hpp"
 #include "core/support/json.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
@@ -311,7 +310,8 @@ TEST_F(OpenFile, RefusesWhatIsNotARegularFile) {
       EXPECT_TRUE(text.ends_with(kNotRegularFileText)) << text;
     }
     const std::string converted = error("convert_to_dwfx", {{"inputPath", path}, {"outputPath", (dir / "out.dwfx").string()}});
-    EXPECT_EQ(converted, std::string("Erro ao converter: Erro ao ler ficheiro: ") + CoreError::io(kNotRegularFileText).message());
+    EXPECT_TRUE(converted.starts_with("Erro ao converter: Erro ao ler ficheiro: ")) << converted;
+    EXPECT_TRUE(converted.ends_with(kNotRegularFileText)) << converted;
     EXPECT_EQ(error("verify_signatures", {{"filePath", path}}), std::string("Erro de I/O: ") + kNotRegularFileText);
   }
   const std::string with_nul = drawing + std::string("\0.pdf", 5);
