@@ -31,9 +31,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) 
 afterEach(() => setLocale('pt'));
 
 describe('text tables', () => {
-  it('hold the same 494 keys in the same order, in 27 sections, at most three levels below a section', () => {
+  it('hold the same 502 keys in the same order, in 27 sections, at most three levels below a section', () => {
     const pt = leafKeys(textTables.pt);
-    expect(pt).toHaveLength(494);
+    expect(pt).toHaveLength(502);
     expect(leafKeys(textTables.en)).toEqual(pt);
     expect(Object.keys(textTables.pt)).toHaveLength(27);
     expect(Math.max(...pt.map((key) => key.split('.').length))).toBeLessThanOrEqual(4);
