@@ -45,7 +45,7 @@ void append_image_brushes(std::string& out, const Page& page, const PageResource
 
 void append_layer(std::string& out, const Layer& layer, PageXamlContext& context) {
   out += "    <Canvas x:Name=\"layer_" + xaml_name(layer.name) + "\" Tag=\"";
-  append_xml_escaped(out, layer.name);
+  append_xml_attribute(out, layer.name);
   out += "\" Visibility=\"";
   out += layer.visible ? "Visible" : "Hidden";
   if (layer.primitives.empty()) {

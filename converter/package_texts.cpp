@@ -158,7 +158,7 @@ std::string manifest_xml(const std::vector<Page>& pages) {
   out += "<Manifest xmlns=\"http://schemas.microsoft.com/xps/2005/06\">\n";
   for (std::size_t n = 1; n <= pages.size(); ++n) {
     out += "  <Section name=\"page-" + std::to_string(n) + "\" title=\"";
-    append_xml_escaped(out, pages[n - 1].name);
+    append_xml_attribute(out, pages[n - 1].name);
     out += "\"/>\n";
   }
   out += "</Manifest>\n";

@@ -196,6 +196,22 @@ TEST(RoundTrip, LayersKeepTheirOrderAndTextsTheirLineBreaks) {
   EXPECT_EQ(texts[0].text, note.text);
 }
 
+TEST(RoundTrip, NamesWithCharactersXmlForbidsStillReadBack) {
+  fixtures::ScratchDir dir;
+  Document document;
+  Page plan;
+  plan.name = std::string("Plan\0ta\x01", 8);
+  const StrokeStyle stroke{{}, {0, 0, 0, 1}, 1};
+  plan.layers.push_back({std::string("ca\0ma\x1f", 7), {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}},
+                         std::nullopt, true});
+  document.pages = {plan};
+  const auto path = dir.path() / "nomes.dwfx";
+  ASSERT_TRUE(write_dwfx(document, path));
+  auto read_back = open_drawing(path);
+  ASSERT_TRUE(read_back) << read_back.error().message();
+  EXPECT_EQ(read_back->pages.at(0).layers.at(0).name, "cama");
+}
+
 TEST(RoundTrip, ConvertedDwfKeepsItsSheetsLayersAndTexts) {
   fixtures::ScratchDir dir;
   fixtures::DwfPackageSpec spec;

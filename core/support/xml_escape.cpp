@@ -23,18 +23,11 @@ void append_xml_escaped(std::string& out, std::string_view text) {
   for (char c : text) append_escaped(out, c);
 }
 
-void append_xml_attribute(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: append_escaped(out, c);
-    }
-  }
-}
+namespace {
 
-void append_xml_text(std::string& out, std::string_view text) {
+// Copies text leaving out what XML 1.0 allows nowhere; in an attribute, tab, line feed and carriage
+// return become character references.
+void append_xml_characters(std::string& out, std::string_view text, bool attribute) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
@@ -47,9 +40,19 @@ void append_xml_text(std::string& out, std::string_view text) {
     }
     ++i;
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') continue;
+    if (attribute && byte < 0x20) {
+      out += "&#" + std::to_string(byte) + ";";
+      continue;
+    }
     append_escaped(out, static_cast<char>(byte));
   }
 }
+
+}  // namespace
+
+void append_xml_attribute(std::string& out, std::string_view text) { append_xml_characters(out, text, true); }
+
+void append_xml_text(std::string& out, std::string_view text) { append_xml_characters(out, text, false); }
 
 std::string xml_escape(std::string_view text) {
   std::string out;
