@@ -200,10 +200,13 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     await open(path);
     await tab('Assinaturas').click();
     expect(await page.locator('.card .heading').allTextContents()).toEqual(['Assinatura 1', 'Assinatura 2']);
-    expect(await page.locator('.card dd').allTextContents()).toEqual(['—', '05/03/2024', '—', '20/11/2025']);
     const verified = await backEnd('verify_signatures', { filePath: path }).then(
       () => true,
       () => false,
+    );
+    // A report shows only what was verified: these signing times are in no signed object.
+    expect(await page.locator('.card dd').allTextContents()).toEqual(
+      verified ? ['—', '—'] : ['—', '05/03/2024', '—', '20/11/2025'],
     );
     const badges = page.locator('.card .badge');
     if (verified) {
