@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
+#include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
 
 namespace tavro::converter {
@@ -197,6 +198,10 @@ std::string canvas(const std::vector<Primitive>& children, const Matrix& matrix,
 
 }  // namespace
 
+bool PageXamlContext::hides(const std::optional<std::string>& layer_key) const {
+  return layer_refs && is_hidden_layer(layer_key, *layer_refs, hidden_layers);
+}
+
 std::string image_brush_key(const ImagePart& part, std::size_t placement) {
   return placement == 0 ? part.key : part.key + "_" + std::to_string(placement);
 }
@@ -220,15 +225,19 @@ std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& conte
         } else if constexpr (std::is_same_v<T, Ellipse>) {
           return ellipse(p);
         } else if constexpr (std::is_same_v<T, Path>) {
+          if (context.hides(p.layer)) return {};
           const std::string data = path_data_to_xaml(p.commands);
           if (data.empty()) return {};
           return stroked_path(p.stroke, paint_to_xaml(p.fill), with_fill_rule(p.fill_rule, data));
         } else if constexpr (std::is_same_v<T, Text>) {
           // XPS refuses a Glyphs element without characters; it would show nothing.
-          if (p.text.empty()) return {};
+          if (p.text.empty() || context.hides(p.layer)) return {};
           return glyphs(p, context.resources);
         } else if constexpr (std::is_same_v<T, Image>) {
-          return image(p, context);
+          if (!context.hides(p.layer)) return image(p, context);
+          // Its brush is written all the same: the placements after it keep their brushes.
+          if (context.resources.images.contains(p.name)) ++context.image_uses[p.name];
+          return {};
         } else if constexpr (std::is_same_v<T, ClipGroup>) {
           return canvas(p.children, p.matrix, p.clip ? &*p.clip : nullptr, p.clip_rule, context);
         } else {

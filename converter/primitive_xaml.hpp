@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "converter/page_resource_map.hpp"
@@ -14,6 +16,11 @@ namespace tavro::converter {
 struct PageXamlContext {
   const PageResourceMap& resources;
   std::map<std::string, std::size_t> image_uses = {};
+  // Paths, texts and images whose layer key names one of hidden_layers (through layer_refs) are left out.
+  const std::map<std::string, std::string>* layer_refs = nullptr;
+  std::set<std::string> hidden_layers = {};
+
+  bool hides(const std::optional<std::string>& layer_key) const;
 };
 
 // The brush key of an image's placement: the image's key for the first, "{key}_{n}" for the n-th after.

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
+#include <string>
 
+#include "core/geometry/layer_visibility.hpp"
 #include "pdf/builder/document_builder.hpp"
 #include "pdf/page_content.hpp"
 #include "pdf/page_selection.hpp"
@@ -23,9 +26,10 @@ bool usable_size(const Page& sheet) {
 Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, PdfFontCache& fonts,
                                         PdfImageCache& images) {
   const Matrix identity;
+  const std::set<std::string> hidden_layers = hidden_layer_names(sheet);
   const auto draw_all = [&](const std::vector<Primitive>& primitives) -> Result<Unit, PdfExportError> {
     for (const Primitive& primitive : primitives) {
-      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts, images);
+      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts, images, hidden_layers);
       if (!drawn) return drawn;
     }
     return Unit{};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
 #include "pdf/path.hpp"
 #include "pdf/pdf_units.hpp"
@@ -67,8 +68,9 @@ std::optional<std::span<const std::uint8_t>> font_data(const Page& sheet, const 
 
 class PrimitiveWriter {
  public:
-  PrimitiveWriter(PageLayer& layer, const Page& sheet, PdfFontCache& fonts, PdfImageCache& images)
-      : layer_(layer), sheet_(sheet), fonts_(fonts), images_(images) {}
+  PrimitiveWriter(PageLayer& layer, const Page& sheet, PdfFontCache& fonts, PdfImageCache& images,
+                  const std::set<std::string>& hidden_layers)
+      : layer_(layer), sheet_(sheet), fonts_(fonts), images_(images), hidden_layers_(hidden_layers) {}
 
   Result<Unit, PdfExportError> draw(const Primitive& primitive, const Matrix& m) {
     return std::visit([&](const auto& p) { return draw(p, m); }, primitive.base());
@@ -76,6 +78,10 @@ class PrimitiveWriter {
 
  private:
   using Drawn = Result<Unit, PdfExportError>;
+
+  bool hidden(const std::optional<std::string>& layer_key) const {
+    return is_hidden_layer(layer_key, sheet_.layer_refs, hidden_layers_);
+  }
 
   void path(const std::vector<PathCommand>& commands, const StrokeStyle& stroke, const Paint& fill,
             const Matrix& m, FillRule rule = FillRule::NonZero) {
@@ -104,11 +110,13 @@ class PrimitiveWriter {
     return Unit{};
   }
   Drawn draw(const Path& p, const Matrix& m) {
+    if (hidden(p.layer)) return Unit{};
     path(transform_commands(expand_arcs(p.commands), m), p.stroke, p.fill_gradient ? *p.fill_gradient : p.fill, m,
          p.fill_rule);
     return Unit{};
   }
   Drawn draw(const Text& text, const Matrix& m) {
+    if (hidden(text.layer)) return Unit{};
     const Matrix c = compose(m, text.matrix);
     const Point at = apply(c, text.x, text.y);
     const PdfTextRun run{.text = text.text,
@@ -124,6 +132,7 @@ class PrimitiveWriter {
     return Unit{};
   }
   Drawn draw(const Image& image, const Matrix& m) {
+    if (hidden(image.layer)) return Unit{};
     const Matrix box{image.width, 0, 0, image.height, image.x, image.y};
     return embed_pdf_image(layer_, sheet_.resources, image.name, compose(compose(m, image.matrix), box),
                            sheet_.height, images_);
@@ -155,13 +164,15 @@ class PrimitiveWriter {
   const Page& sheet_;
   PdfFontCache& fonts_;
   PdfImageCache& images_;
+  const std::set<std::string>& hidden_layers_;
 };
 
 }  // namespace
 
 Result<Unit, PdfExportError> primitive_to_pdf(const Primitive& primitive, const Matrix& m, PageLayer& layer,
-                                              const Page& sheet, PdfFontCache& fonts, PdfImageCache& images) {
-  return PrimitiveWriter(layer, sheet, fonts, images).draw(primitive, m);
+                                              const Page& sheet, PdfFontCache& fonts, PdfImageCache& images,
+                                              const std::set<std::string>& hidden_layers) {
+  return PrimitiveWriter(layer, sheet, fonts, images, hidden_layers).draw(primitive, m);
 }
 
 }  // namespace tavro::pdf

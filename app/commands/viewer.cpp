@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/state/signature_info.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/geometry_json.hpp"
+#include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/model/color_css.hpp"
 #include "core/support/argument_excerpt.hpp"
@@ -151,9 +153,10 @@ CommandAnswer get_page_texts(const CommandContext& context, const CommandArgs& a
   Json texts = Json::array();
   for (const Page& page : (*document)->pages) {
     std::string text;
-    collect_text(page.primitives, text);
+    const std::set<std::string> hidden = hidden_layer_names(page);
+    collect_text(page.primitives, text, page.layer_refs, hidden);
     for (const Layer& layer : page.layers) {
-      if (layer.visible) collect_text(layer.primitives, text);
+      if (layer.visible) collect_text(layer.primitives, text, page.layer_refs, hidden);
     }
     texts.push_back(std::move(text));
   }

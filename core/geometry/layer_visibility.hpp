@@ -18,4 +18,9 @@ bool is_hidden_layer(const std::optional<std::string>& layer_key,
                      const std::map<std::string, std::string>& layer_refs,
                      const std::set<std::string>& hidden_names);
 
+// The name of the first hidden layer the key lists, innermost first; none when the key is not hidden.
+std::optional<std::string> hiding_layer_name(const std::optional<std::string>& layer_key,
+                                             const std::map<std::string, std::string>& layer_refs,
+                                             const std::set<std::string>& hidden_names);
+
 }  // namespace tavro

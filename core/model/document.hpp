@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -121,7 +122,10 @@ struct Document {
   bool operator==(const Document&) const = default;
 };
 
-// Appends the text of every Text in primitives (groups depth first), one space between pieces.
-void collect_text(const std::vector<Primitive>& primitives, std::string& out);
+// Appends the text of every Text in primitives (groups depth first), one space between pieces; texts
+// whose layer key names one of hidden_names (through layer_refs) are left out.
+void collect_text(const std::vector<Primitive>& primitives, std::string& out,
+                  const std::map<std::string, std::string>& layer_refs = {},
+                  const std::set<std::string>& hidden_names = {});
 
 }  // namespace tavro

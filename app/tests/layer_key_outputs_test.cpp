@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/dispatch_call.hpp"
+#include "converter/write_dwfx.hpp"
+#include "core/geometry/layer_visibility.hpp"
+#include "core/support/json.hpp"
+#include "pdf-reader/open_any_drawing.hpp"
+#include "pdf/document.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
+
+namespace tavro::app {
+namespace {
+
+Primitive text(std::string s, double x, std::optional<std::string> layer = std::nullopt) {
+  Text t;
+  t.text = std::move(s);
+  t.font_family = "sans-serif";
+  t.font_size = 12;
+  t.x = x;
+  t.y = 100;
+  t.layer = std::move(layer);
+  return t;
+}
+
+Layer empty_layer(std::string name, bool visible) {
+  Layer l;
+  l.name = std::move(name);
+  l.visible = visible;
+  return l;
+}
+
+// Content tagged by layer keys in painting order, as PDF import leaves it: a hidden layer interleaved
+// with unmarked content, a shown one, content nested in both, and hidden content inside a group.
+Document keyed_sheet() {
+  Page page;
+  page.name = "Planta";
+  page.width = 800;
+  page.height = 400;
+  page.layer_refs = {{"oc1", "Oculta"}, {"oc2", "Vista"}};
+  page.layers = {empty_layer("Oculta", false), empty_layer("Vista", true)};
+  Group group;
+  group.children = {text("Escondido", 500, "oc1"), text("Junto", 580)};
+  page.primitives = {text("Antes", 20),        text("Segredo", 100, "oc1"), text("Meio", 200, "oc2"),
+                     text("Dentro", 300, "oc1 oc2"), text("Fora", 400, "oc2 oc1"), group,
+                     text("Depois", 680)};
+  Document document;
+  document.pages = {page};
+  return document;
+}
+
+const std::string kVisible = "Antes Meio Junto Depois";
+
+std::string visible_text(const Page& page) {
+  std::string out;
+  const auto hidden = hidden_layer_names(page);
+  collect_text(page.primitives, out, page.layer_refs, hidden);
+  for (const Layer& layer : page.layers)
+    if (layer.visible) collect_text(layer.primitives, out, page.layer_refs, hidden);
+  return out;
+}
+
+std::string all_text(const Page& page) {
+  std::string out;
+  collect_text(page.primitives, out);
+  for (const Layer& layer : page.layers) collect_text(layer.primitives, out);
+  return out;
+}
+
+TEST(LayerKeyOutputs, PageTextsLeaveHiddenKeysOut) {
+  auto state = std::make_shared<AppState>();
+  Dispatcher dispatcher{state, {}};
+  const std::string id = state->add_document(keyed_sheet());
+  const CommandAnswer answer = *testing::call(dispatcher, "get_page_texts", dump_json(Json{{"docId", id}}));
+  ASSERT_EQ(answer.kind, CommandAnswer::Kind::Json) << answer.error;
+  EXPECT_EQ(OrderedJson::parse(answer.json), OrderedJson::array({kVisible}));
+}
+
+TEST(LayerKeyOutputs, VectorPdfDrawsOnlyVisibleContentInOrder) {
+  const auto pdf = pdf::write_pdf(std::make_shared<const Document>(keyed_sheet()), std::nullopt);
+  ASSERT_TRUE(pdf);
+  const fixtures::ScratchDir dir;
+  const auto reopened = open_any_drawing(dir.write("planta.pdf", *pdf).string());
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(reopened->pages.size(), 1u);
+  EXPECT_EQ(all_text(reopened->pages[0]), kVisible);
+}
+
+TEST(LayerKeyOutputs, SavedDwfxKeepsHiddenContentHiddenAndInPlace) {
+  const fixtures::ScratchDir dir;
+  const auto path = dir.path() / "planta.dwfx";
+  ASSERT_TRUE(converter::write_dwfx(keyed_sheet(), path));
+  const auto reopened = open_any_drawing(path.string());
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(reopened->pages.size(), 1u);
+  const Page& page = reopened->pages[0];
+  EXPECT_EQ(visible_text(page), kVisible);
+  // The hidden content is kept where it was painted, each run in a hidden canvas of its layer.
+  EXPECT_EQ(all_text(page), "Antes Meio Junto Depois Segredo Dentro Fora");
+  std::vector<std::pair<std::string, bool>> layers;
+  for (const Layer& layer : page.layers) layers.emplace_back(layer.name, layer.visible);
+  EXPECT_EQ(layers, (std::vector<std::pair<std::string, bool>>{{"Oculta", false}, {"Oculta", false}, {"Vista", true}}));
+}
+
+}  // namespace
+}  // namespace tavro::app
