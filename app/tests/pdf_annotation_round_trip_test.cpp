@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/dispatch/annotation_info.hpp"
 #include "app/dispatch/pdf_annotation.hpp"
@@ -14,6 +17,35 @@
 namespace tavro::app {
 namespace {
 
+// Writes the document as a PDF with the front-end's records as annotations, saves it under name and
+// gives back what open_file answers for it; absent (with the failure reported) when a step fails.
+std::optional<OrderedJson> exported_and_opened(const std::shared_ptr<Document>& document, std::string_view records,
+                                               const fixtures::ScratchDir& dir, const std::string& name,
+                                               Dispatcher& dispatcher) {
+  auto infos = annotation_infos_from_json(parse_json_strict(records).value());
+  if (!infos) {
+    ADD_FAILURE() << infos.error();
+    return std::nullopt;
+  }
+  auto pdf = pdf::write_pdf(document, std::nullopt);
+  if (!pdf) {
+    ADD_FAILURE() << "the PDF was not written";
+    return std::nullopt;
+  }
+  const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+  if (!annotated) {
+    ADD_FAILURE() << annotated.error().message();
+    return std::nullopt;
+  }
+  const auto path = dir.write(name, *annotated);
+  const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
+  if (answer->kind != CommandAnswer::Kind::Json) {
+    ADD_FAILURE() << answer->error;
+    return std::nullopt;
+  }
+  return OrderedJson::parse(answer->json);
+}
+
 // The front-end's records go out through the PDF writer and come back when the file is opened.
 TEST(PdfAnnotationRoundTrip, ExportedAnnotationsComeBackThroughOpenFile) {
   auto document = std::make_shared<Document>();
@@ -23,7 +55,9 @@ TEST(PdfAnnotationRoundTrip, ExportedAnnotationsComeBackThroughOpenFile) {
     page.height = 700;
     document->pages.push_back(page);
   }
-  auto infos = annotation_infos_from_json(parse_json_strict(R"([
+  const fixtures::ScratchDir dir;
+  Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+  const auto opened = exported_and_opened(document, R"([
       {"id": "a", "mode": "arrow", "pageIndex": 1, "points": [[100, 100], [300, 200]], "measurement": 0,
        "label": "", "doubleArrow": true, "color": "#16a34a", "note": "ver"},
       {"id": "b", "mode": "text", "pageIndex": 0, "points": [[50, 60]], "measurement": 0, "label": "",
@@ -31,19 +65,9 @@ TEST(PdfAnnotationRoundTrip, ExportedAnnotationsComeBackThroughOpenFile) {
       {"id": "c", "mode": "polygon", "pageIndex": 0, "points": [[10, 10], [90, 10], [90, 90]],
        "measurement": 12.5, "label": "12,5 m²", "filled": true},
       {"id": "d", "mode": "line", "pageIndex": 7, "points": [[0, 0], [1, 1]], "measurement": 0, "label": ""}
-    ])").value());
-  ASSERT_TRUE(infos) << infos.error();
-  auto pdf = pdf::write_pdf(document, std::nullopt);
-  ASSERT_TRUE(pdf);
-  const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
-  ASSERT_TRUE(annotated) << annotated.error().message();
-  const fixtures::ScratchDir dir;
-  const auto path = dir.write("anotado.pdf", *annotated);
-
-  Dispatcher dispatcher{std::make_shared<AppState>(), {}};
-  const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
-  ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
-  const OrderedJson info = OrderedJson::parse(answer->json);
+    ])", dir, "anotado.pdf", dispatcher);
+  ASSERT_TRUE(opened);
+  const OrderedJson& info = *opened;
   ASSERT_EQ(info["annotations"].size(), 3u);  // the one of a sheet that is not there is dropped
   const OrderedJson& text = info["annotations"][0];
   EXPECT_EQ(text["mode"], "text");
@@ -76,16 +100,10 @@ TEST(PdfAnnotationRoundTrip, AnEllipseKeepsItsBoxOverRepeatedRoundTrips) {
   Dispatcher dispatcher{std::make_shared<AppState>(), {}};
   for (int cycle = 1; cycle <= 3; ++cycle) {
     SCOPED_TRACE(cycle);
-    auto infos = annotation_infos_from_json(parse_json_strict(records.dump()).value());
-    ASSERT_TRUE(infos) << infos.error();
-    auto pdf = pdf::write_pdf(document, std::nullopt);
-    ASSERT_TRUE(pdf);
-    const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
-    ASSERT_TRUE(annotated) << annotated.error().message();
-    const auto path = dir.write("ciclo-" + std::to_string(cycle) + ".pdf", *annotated);
-    const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
-    ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
-    const OrderedJson info = OrderedJson::parse(answer->json);
+    const auto opened =
+        exported_and_opened(document, records.dump(), dir, "ciclo-" + std::to_string(cycle) + ".pdf", dispatcher);
+    ASSERT_TRUE(opened);
+    const OrderedJson& info = *opened;
     ASSERT_EQ(info["annotations"].size(), 1u);
     const OrderedJson& ellipse = info["annotations"][0];
     EXPECT_EQ(ellipse["mode"], "ellipse");
@@ -122,18 +140,11 @@ TEST(PdfAnnotationRoundTrip, LineStylesComeBackAsWritten) {
                          {"points", {{100, y}, {400, y}}}, {"measurement", 0}, {"label", ""},
                          {"strokeStyle", styles[i]}, {"strokeWidth", width}});
     }
-    auto infos = annotation_infos_from_json(parse_json_strict(records.dump()).value());
-    ASSERT_TRUE(infos) << infos.error();
-    auto pdf = pdf::write_pdf(document, std::nullopt);
-    ASSERT_TRUE(pdf);
-    const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
-    ASSERT_TRUE(annotated) << annotated.error().message();
     const fixtures::ScratchDir dir;
-    const auto path = dir.write("estilos.pdf", *annotated);
     Dispatcher dispatcher{std::make_shared<AppState>(), {}};
-    const auto answer = testing::call(dispatcher, "open_file", dump_json(Json{{"path", path.string()}}));
-    ASSERT_EQ(answer->kind, CommandAnswer::Kind::Json) << answer->error;
-    const OrderedJson info = OrderedJson::parse(answer->json);
+    const auto opened = exported_and_opened(document, records.dump(), dir, "estilos.pdf", dispatcher);
+    ASSERT_TRUE(opened);
+    const OrderedJson& info = *opened;
     ASSERT_EQ(info["annotations"].size(), styles.size());
     for (std::size_t i = 0; i < styles.size(); ++i) EXPECT_EQ(info["annotations"][i]["strokeStyle"], styles[i]);
   }

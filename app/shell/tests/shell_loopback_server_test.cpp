@@ -46,15 +46,8 @@ int silent_client(std::uint16_t port) {
 
 // A client that connects and sends half a request head, then nothing.
 int slow_client(std::uint16_t port) {
-  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(socket);
-    return -1;
-  }
+  const int socket = silent_client(port);
+  if (socket < 0) return -1;
   const char half[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   send(socket, half, sizeof half - 1, MSG_NOSIGNAL);
   return socket;
