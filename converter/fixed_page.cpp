@@ -8,6 +8,7 @@
 #include "converter/primitive_xaml.hpp"
 #include "converter/xaml_text.hpp"
 #include "core/geometry/layer_visibility.hpp"
+#include "core/model/page_walk.hpp"
 
 namespace tavro::converter {
 namespace {
@@ -33,9 +34,7 @@ void append_brush(std::string& out, const std::string& key, const std::string& p
 }
 
 void append_image_brushes(std::string& out, const Page& page, const PageResourceMap& resources) {
-  std::vector<ImagePlacement> placements;
-  collect_image_placements(page.primitives, placements);
-  for (const Layer& layer : page.layers) collect_image_placements(layer.primitives, placements);
+  const std::vector<ImagePlacement> placements = image_placements(page);
   out += "    <Canvas.Resources>\n      <ResourceDictionary>\n";
   for (const auto& [name, part] : resources.images) {
     const Resource* resource = find_resource(page, ResourceKind::Image, name);
@@ -112,16 +111,16 @@ void append_page_primitives(std::string& out, const Page& page, PageXamlContext&
 
 }  // namespace
 
-void collect_image_placements(const std::vector<Primitive>& primitives, std::vector<ImagePlacement>& placements) {
-  for (const Primitive& primitive : primitives) {
-    if (const auto* image = std::get_if<Image>(&primitive); image && !image->name.empty()) {
-      placements.push_back({image->name, image->x, image->y, image->width, image->height, image->matrix});
-    } else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) {
-      collect_image_placements(clip->children, placements);
-    } else if (const auto* group = std::get_if<Group>(&primitive)) {
-      collect_image_placements(group->children, placements);
+std::vector<ImagePlacement> image_placements(const Page& page) {
+  class Collector : public Device {
+   public:
+    void image(const Image& image, const Matrix&) override {
+      if (!image.name.empty()) placements.push_back({image.name, image.x, image.y, image.width, image.height, image.matrix});
     }
-  }
+    std::vector<ImagePlacement> placements;
+  } collector;
+  walk_visible(page, WalkOptions{.hidden_too = true}, collector);
+  return std::move(collector.placements);
 }
 
 std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) {

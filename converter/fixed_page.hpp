@@ -17,8 +17,8 @@ struct ImagePlacement {
   Matrix matrix;
 };
 
-// One placement per Image with a name, in drawing order, group children depth first.
-void collect_image_placements(const std::vector<Primitive>& primitives, std::vector<ImagePlacement>& placements);
+// One placement per Image with a name, hidden layers included, in drawing order.
+std::vector<ImagePlacement> image_placements(const Page& page);
 
 // The FixedPage markup of one sheet: its image brushes, its own primitives, then its layers.
 std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources);

@@ -16,12 +16,8 @@ constexpr std::size_t kMaxStemCharacters = 60;
 constexpr std::string_view kImageFolder = "Documents/1/Resources/Images/";
 constexpr std::string_view kFontFolder = "Documents/1/Resources/Fonts/";
 
-// The page's names, the page's own primitives first, then each layer's; sorted, without repeats.
-template <typename Collect>
-std::vector<std::string> sorted_names(const Page& page, Collect collect) {
-  std::vector<std::string> names;
-  collect(page.primitives, names);
-  for (const Layer& layer : page.layers) collect(layer.primitives, names);
+// The names sorted, without repeats.
+std::vector<std::string> sorted_names(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
@@ -72,7 +68,7 @@ std::string FontPartNames::claim(std::string_view file_name, const SharedBytes& 
 
 PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names) {
   PageResourceMap map;
-  const std::vector<std::string> images = sorted_names(page, collect_image_names);
+  const std::vector<std::string> images = sorted_names(image_names(page));
   for (std::size_t i = 0; i < images.size(); ++i) {
     const Resource* resource = find_resource(page, ResourceKind::Image, images[i]);
     if (!resource || resource->data.empty()) continue;
@@ -82,7 +78,7 @@ PageResourceMap build_page_resource_map(const Page& page, std::size_t page_numbe
     map.image_parts.push_back(part);
     map.images.emplace(images[i], ImagePart{"R" + std::to_string(i), std::move(part)});
   }
-  for (const std::string& uri : sorted_names(page, collect_font_uris)) {
+  for (const std::string& uri : sorted_names(font_uris(page))) {
     const Resource* resource = find_resource(page, ResourceKind::Font, uri);
     if (!resource || resource->data.empty()) continue;
     std::string part = font_names.claim(dwfx::file_name_of(uri), resource->data);

@@ -10,6 +10,7 @@
 #include "converter/unicode_names.hpp"
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_resources.hpp"
+#include "core/model/page_walk.hpp"
 #include "core/support/replace_file.hpp"
 
 namespace tavro::converter {
@@ -23,14 +24,19 @@ namespace tavro::converter {
 
 namespace {
 
-void collect_font_uris_as_written(const std::vector<Primitive>& primitives, const PageResourceMap& resources,
-                                  std::vector<std::string>& uris) {
-  for (const Primitive& primitive : primitives) {
-    if (const auto* text = std::get_if<Text>(&primitive)) uris.push_back(glyphs_font_uri(*text, resources));
-    else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) collect_font_uris_as_written(clip->children, resources, uris);
-    else if (const auto* group = std::get_if<Group>(&primitive)) collect_font_uris_as_written(group->children, resources, uris);
+// The font URIs the page's Glyphs name, hidden layers included.
+class WrittenFontUris : public Device {
+ public:
+  WrittenFontUris(const PageResourceMap& resources, std::vector<std::string>& uris)
+      : resources_(resources), uris_(uris) {}
+  void text(const Text& text, const Matrix&, const Matrix&) override {
+    uris_.push_back(glyphs_font_uri(text, resources_));
   }
-}
+
+ private:
+  const PageResourceMap& resources_;
+  std::vector<std::string>& uris_;
+};
 
 // A plain part name: segments that are neither empty nor dot names.
 bool is_plain_part_name(std::string_view name) {
@@ -48,8 +54,8 @@ bool is_plain_part_name(std::string_view name) {
 std::vector<std::string> missing_font_parts(const Document& document, const std::vector<PageResourceMap>& maps) {
   std::vector<std::string> uris;
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
-    collect_font_uris_as_written(document.pages[i].primitives, maps[i], uris);
-    for (const Layer& layer : document.pages[i].layers) collect_font_uris_as_written(layer.primitives, maps[i], uris);
+    WrittenFontUris collector(maps[i], uris);
+    walk_visible(document.pages[i], WalkOptions{.hidden_too = true}, collector);
   }
   std::vector<std::string> carried;
   for (const PageResourceMap& map : maps) carried.insert(carried.end(), map.font_parts.begin(), map.font_parts.end());

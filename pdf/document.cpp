@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <set>
 #include <string>
 
-#include "core/geometry/layer_visibility.hpp"
 #include "pdf/builder/document_builder.hpp"
 #include "pdf/page_content.hpp"
 #include "pdf/page_selection.hpp"
@@ -21,25 +19,6 @@ bool usable_size(const Page& sheet) {
   return std::isfinite(sheet.width) && std::isfinite(sheet.height) && sheet.width > 0 && sheet.height > 0 &&
          std::isfinite(units_to_mm(sheet.width) * kPointsPerMillimetre) &&
          std::isfinite(units_to_mm(sheet.height) * kPointsPerMillimetre);
-}
-
-Result<Unit, PdfExportError> draw_sheet(const Page& sheet, PageLayer& layer, PdfFontCache& fonts,
-                                        PdfImageCache& images) {
-  const Matrix identity;
-  const std::set<std::string> hidden_layers = hidden_layer_names(sheet);
-  const auto draw_all = [&](const std::vector<Primitive>& primitives) -> Result<Unit, PdfExportError> {
-    for (const Primitive& primitive : primitives) {
-      auto drawn = primitive_to_pdf(primitive, identity, layer, sheet, fonts, images, hidden_layers);
-      if (!drawn) return drawn;
-    }
-    return Unit{};
-  };
-  if (auto drawn = draw_all(sheet.primitives); !drawn) return drawn;
-  for (const Layer& sheet_layer : sheet.layers) {
-    if (!sheet_layer.visible) continue;
-    if (auto drawn = draw_all(sheet_layer.primitives); !drawn) return drawn;
-  }
-  return Unit{};
 }
 
 }  // namespace
@@ -66,7 +45,7 @@ Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
   PdfFontCache fonts;
   PdfImageCache images;
   for (std::size_t k = 0; k < selection->size(); ++k) {
-    auto drawn = draw_sheet(document->pages[(*selection)[k]], builder.layer(k), fonts, images);
+    auto drawn = page_content_to_pdf(document->pages[(*selection)[k]], builder.layer(k), fonts, images);
     if (!drawn) return fail(std::move(drawn).error());
     if (progress && !progress(k + 1, selection->size())) return fail(PdfExportError::cancelled());
   }

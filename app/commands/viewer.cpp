@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@
 #include "app/state/signature_info.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/geometry_json.hpp"
-#include "core/geometry/layer_visibility.hpp"
+#include "core/model/primitive_walk.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/model/color_css.hpp"
 #include "core/support/argument_excerpt.hpp"
@@ -152,13 +151,7 @@ CommandAnswer get_page_texts(const CommandContext& context, const CommandArgs& a
   if (!document) return document_not_found();
   Json texts = Json::array();
   for (const Page& page : (*document)->pages) {
-    std::string text;
-    const std::set<std::string> hidden = hidden_layer_names(page);
-    collect_text(page.primitives, text, page.layer_refs, hidden);
-    for (const Layer& layer : page.layers) {
-      if (layer.visible) collect_text(layer.primitives, text, page.layer_refs, hidden);
-    }
-    texts.push_back(std::move(text));
+    texts.push_back(page_text(page));
   }
   return json_answer(texts);
 }

@@ -6,7 +6,7 @@
 
 #include "app/tests/dispatch_call.hpp"
 #include "converter/write_dwfx.hpp"
-#include "core/geometry/layer_visibility.hpp"
+#include "core/model/primitive_walk.hpp"
 #include "core/support/json.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf/document.hpp"
@@ -54,21 +54,8 @@ Document keyed_sheet() {
 
 const std::string kVisible = "Antes Meio Junto Depois";
 
-std::string visible_text(const Page& page) {
-  std::string out;
-  const auto hidden = hidden_layer_names(page);
-  collect_text(page.primitives, out, page.layer_refs, hidden);
-  for (const Layer& layer : page.layers)
-    if (layer.visible) collect_text(layer.primitives, out, page.layer_refs, hidden);
-  return out;
-}
-
-std::string all_text(const Page& page) {
-  std::string out;
-  collect_text(page.primitives, out);
-  for (const Layer& layer : page.layers) collect_text(layer.primitives, out);
-  return out;
-}
+std::string visible_text(const Page& page) { return page_text(page); }
+std::string all_text(const Page& page) { return page_text(page, WalkOptions{.hidden_too = true}); }
 
 TEST(LayerKeyOutputs, PageTextsLeaveHiddenKeysOut) {
   auto state = std::make_shared<AppState>();

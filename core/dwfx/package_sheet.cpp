@@ -92,14 +92,6 @@ void add_page_content(pugi::xml_node root, const ExternalDictionaries& external,
   }
 }
 
-std::vector<std::string> names_in(const Page& page,
-                                  void (*collect)(const std::vector<Primitive>&, std::vector<std::string>&)) {
-  std::vector<std::string> names;
-  collect(page.primitives, names);
-  for (const Layer& layer : page.layers) collect(layer.primitives, names);
-  return names;
-}
-
 }  // namespace
 
 const SidecarData* SheetBuilder::sidecar_for(const std::string& folder) {
@@ -183,8 +175,8 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
     for (const std::string& name : names) page.layers.push_back(Layer{name, {}, std::nullopt, true});
   }
 
-  page.resources = load_images(parts_, names_in(page, collect_image_names), folder, budget_);
-  auto fonts = load_fonts(parts_, fonts_, names_in(page, collect_font_uris), folder, page.resources, budget_);
+  page.resources = load_images(parts_, image_names(page), folder, budget_);
+  auto fonts = load_fonts(parts_, fonts_, font_uris(page), folder, page.resources, budget_);
   page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
                         std::make_move_iterator(fonts.end()));
   return page;

@@ -2,17 +2,16 @@
 
 #include <cmath>
 #include <numbers>
-#include <set>
 #include <unordered_map>
 
 #include "core/geometry/data_url.hpp"
 #include "core/geometry/geom_box.hpp"
-#include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
 #include "core/geometry/path_flattening.hpp"
 #include "core/geometry/segment_count.hpp"
 #include "core/geometry/shape_simplify.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/page_walk.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
@@ -67,10 +66,9 @@ std::optional<std::string> fill_css(const Paint& paint) {
   return std::nullopt;
 }
 
-class PageFlattener {
+class GeometryDevice : public Device {
  public:
-  PageFlattener(const Page& page, PageGeometry& out)
-      : page_(page), images_(page), hidden_(hidden_layer_names(page)), out_(out) {
+  GeometryDevice(const Page& page, PageGeometry& out) : images_(page), out_(out) {
     for (const Resource& resource : page.resources) {
       if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
       std::string family = font_family_of(resource.name);
@@ -78,77 +76,21 @@ class PageFlattener {
       out_.fonts.push_back({family, data_url(mime, resource.data)});
       font_families_[resource.name] = std::move(family);
     }
-  }
-
-  void flatten_page() {
-    // At most one record per drawable primitive: reserving once avoids moving megabytes of records.
-    std::size_t records = leaf_count(page_.primitives);
-    for (const Layer& layer : page_.layers) {
-      if (layer.visible) records += leaf_count(layer.primitives);
+    // Most records come from the top-level lists: reserving for them avoids moving megabytes of records.
+    std::size_t records = page.primitives.size();
+    for (const Layer& layer : page.layers) {
+      if (layer.visible) records += layer.primitives.size();
     }
     out_.prims.reserve(records);
-    const Matrix identity;
-    for (const Primitive& primitive : page_.primitives) flatten(primitive, identity);
-    for (const Layer& layer : page_.layers) {
-      if (!layer.visible) continue;
-      for (const Primitive& primitive : layer.primitives) flatten(primitive, identity);
-    }
   }
 
- private:
-  void flatten(const Primitive& primitive, const Matrix& m) {
-    std::visit([&](const auto& p) { flatten_kind(p, m); }, primitive.base());
+  void shape(const Shape& shape, const Matrix& m) override {
+    std::visit([&](const auto& p) { flatten_kind(p, shape, m); }, shape.source.base());
   }
 
-  void flatten_kind(const Line& line, const Matrix& m) {
-    push_shape({{apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)}}, line.stroke, NoPaint{}, m);
-  }
-
-  void flatten_kind(const Polyline& polyline, const Matrix& m) {
-    std::vector<Point> points = transformed(polyline.points, m);
-    if (polyline.closed && !points.empty()) points.push_back(points.front());
-    push_shape({std::move(points)}, polyline.stroke, NoPaint{}, m);
-  }
-
-  void flatten_kind(const Polygon& polygon, const Matrix& m) {
-    push_shape({transformed(polygon.points, m)}, polygon.stroke, polygon.fill, m);
-  }
-
-  void flatten_kind(const Arc& arc, const Matrix& m) {
-    const double radius = std::fmax(std::abs(arc.rx), std::abs(arc.ry));
-    const int n = segment_count(CurveKind::Arc, radius * std::abs(arc.sweep_angle) * matrix_scale(m));
-    std::vector<Point> points;
-    points.reserve(n + 1);
-    for (int i = 0; i <= n; ++i) {
-      const double theta = arc.start_angle + double(i) / n * arc.sweep_angle;
-      points.push_back(apply(m, arc.cx + arc.rx * std::cos(theta), arc.cy + arc.ry * std::sin(theta)));
-    }
-    push_shape({std::move(points)}, arc.stroke, NoPaint{}, m);
-  }
-
-  void flatten_kind(const Ellipse& ellipse, const Matrix& m) {
-    constexpr double kTurn = 2 * std::numbers::pi;
-    const double radius = std::fmax(std::abs(ellipse.rx), std::abs(ellipse.ry));
-    const int n = segment_count(CurveKind::Ellipse, radius * kTurn * matrix_scale(m));
-    std::vector<Point> points;
-    points.reserve(n + 1);
-    for (int i = 0; i <= n; ++i) {
-      const double theta = kTurn * i / n;
-      points.push_back(
-          apply(m, ellipse.cx + ellipse.rx * std::cos(theta), ellipse.cy + ellipse.ry * std::sin(theta)));
-    }
-    push_shape({std::move(points)}, ellipse.stroke, ellipse.fill, m);
-  }
-
-  void flatten_kind(const Path& path, const Matrix& m) {
-    if (is_hidden_layer(path.layer, page_.layer_refs, hidden_)) return;
-    push_shape(flatten_path(path.commands, m, matrix_scale(m)), path.stroke,
-               path.fill_gradient ? *path.fill_gradient : path.fill, m, path.fill_rule);
-  }
-
-  void flatten_kind(const Text& text, const Matrix& m) {
-    if (text.text.empty() || is_hidden_layer(text.layer, page_.layer_refs, hidden_)) return;
-    const Matrix k = compose(m, text.matrix);
+  void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
+    if (text.text.empty()) return;
+    const Matrix k = compose(m, text_matrix);
     const Point anchor = apply(k, text.x, text.y);
     GeomText record;
     record.x = anchor.x;
@@ -162,8 +104,7 @@ class PageFlattener {
     out_.prims.push_back(std::move(record));
   }
 
-  void flatten_kind(const Image& image, const Matrix& m) {
-    if (is_hidden_layer(image.layer, page_.layer_refs, hidden_)) return;
+  void image(const Image& image, const Matrix& m) override {
     auto url = images_.url(image.name);
     if (!url) return;
     const Matrix& im = image.matrix;
@@ -182,23 +123,53 @@ class PageFlattener {
     out_.prims.push_back(std::move(record));
   }
 
-  void flatten_kind(const ClipGroup& group, const Matrix& m) { flatten_children(group.children, m, group.matrix); }
-  void flatten_kind(const Group& group, const Matrix& m) { flatten_children(group.children, m, group.matrix); }
-
-  void flatten_children(const std::vector<Primitive>& children, const Matrix& m, const Matrix& own) {
-    const Matrix inner = compose(m, own);
-    for (const Primitive& child : children) flatten(child, inner);
+ private:
+  void flatten_kind(const Line& line, const Shape& shape, const Matrix& m) {
+    push_shape({{apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)}}, shape, m);
   }
 
-  static std::size_t leaf_count(const std::vector<Primitive>& primitives) {
-    std::size_t count = 0;
-    for (const Primitive& primitive : primitives) {
-      if (const auto* clip = std::get_if<ClipGroup>(&primitive)) count += leaf_count(clip->children);
-      else if (const auto* group = std::get_if<Group>(&primitive)) count += leaf_count(group->children);
-      else ++count;
+  void flatten_kind(const Polyline& polyline, const Shape& shape, const Matrix& m) {
+    std::vector<Point> points = transformed(polyline.points, m);
+    if (polyline.closed && !points.empty()) points.push_back(points.front());
+    push_shape({std::move(points)}, shape, m);
+  }
+
+  void flatten_kind(const Polygon& polygon, const Shape& shape, const Matrix& m) {
+    push_shape({transformed(polygon.points, m)}, shape, m);
+  }
+
+  void flatten_kind(const Arc& arc, const Shape& shape, const Matrix& m) {
+    const double radius = std::fmax(std::abs(arc.rx), std::abs(arc.ry));
+    const int n = segment_count(CurveKind::Arc, radius * std::abs(arc.sweep_angle) * matrix_scale(m));
+    std::vector<Point> points;
+    points.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double theta = arc.start_angle + double(i) / n * arc.sweep_angle;
+      points.push_back(apply(m, arc.cx + arc.rx * std::cos(theta), arc.cy + arc.ry * std::sin(theta)));
     }
-    return count;
+    push_shape({std::move(points)}, shape, m);
   }
+
+  void flatten_kind(const Ellipse& ellipse, const Shape& shape, const Matrix& m) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const double radius = std::fmax(std::abs(ellipse.rx), std::abs(ellipse.ry));
+    const int n = segment_count(CurveKind::Ellipse, radius * kTurn * matrix_scale(m));
+    std::vector<Point> points;
+    points.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double theta = kTurn * i / n;
+      points.push_back(
+          apply(m, ellipse.cx + ellipse.rx * std::cos(theta), ellipse.cy + ellipse.ry * std::sin(theta)));
+    }
+    push_shape({std::move(points)}, shape, m);
+  }
+
+  void flatten_kind(const Path& path, const Shape& shape, const Matrix& m) {
+    push_shape(flatten_path(path.commands, m, matrix_scale(m)), shape, m);
+  }
+
+  template <typename Other>
+  void flatten_kind(const Other&, const Shape&, const Matrix&) {}
 
   static std::vector<Point> transformed(const std::vector<Point>& points, const Matrix& m) {
     std::vector<Point> out;
@@ -207,12 +178,12 @@ class PageFlattener {
     return out;
   }
 
-  void push_shape(std::vector<std::vector<Point>> polylines, const StrokeStyle& stroke, const Paint& fill,
-                  const Matrix& m, FillRule rule = FillRule::NonZero) {
+  void push_shape(std::vector<std::vector<Point>> polylines, const Shape& source, const Matrix& m) {
     bool any_point = false;
     for (const auto& polyline : polylines) any_point = any_point || !polyline.empty();
     if (!any_point) return;
     GeomShape shape;
+    const StrokeStyle& stroke = source.stroke;
     if (stroke.width > 0 && stroke.color.a > 0) {
       const double s = matrix_scale(m);
       shape.stroke = color_to_css(stroke.color);
@@ -220,17 +191,15 @@ class PageFlattener {
       shape.dash.reserve(stroke.dash.size());
       for (double length : stroke.dash) shape.dash.push_back(length * s);
     }
-    shape.fill = fill_css(fill);
+    shape.fill = fill_css(source.fill);
     if (!shape.stroke && !shape.fill) return;
-    shape.even_odd = shape.fill && rule == FillRule::EvenOdd;
+    shape.even_odd = shape.fill && source.fill_rule == FillRule::EvenOdd;
     shape.bbox = polylines_box(polylines);
     shape.sp = std::move(polylines);
     out_.prims.push_back(std::move(shape));
   }
 
-  const Page& page_;
   ImageTable images_;
-  std::set<std::string> hidden_;
   std::unordered_map<std::string, std::string> font_families_;
   PageGeometry& out_;
 };
@@ -239,7 +208,8 @@ class PageFlattener {
 
 PageGeometry page_geometry(const Page& page, double tolerance) {
   PageGeometry geometry;
-  PageFlattener(page, geometry).flatten_page();
+  GeometryDevice device(page, geometry);
+  walk_visible(page, WalkOptions{}, device);
   const double tolerance_squared = tolerance * tolerance;
   if (tolerance_squared > 0) simplify_shapes(geometry.prims, tolerance_squared);
   geometry.width = page.width;

@@ -122,10 +122,4 @@ struct Document {
   bool operator==(const Document&) const = default;
 };
 
-// Appends the text of every Text in primitives (groups depth first), one space between pieces; texts
-// whose layer key names one of hidden_names (through layer_refs) are left out.
-void collect_text(const std::vector<Primitive>& primitives, std::string& out,
-                  const std::map<std::string, std::string>& layer_refs = {},
-                  const std::set<std::string>& hidden_names = {});
-
 }  // namespace tavro

@@ -3,31 +3,42 @@
 namespace tavro {
 namespace {
 
-template <typename Visit>
-void walk(const std::vector<Primitive>& primitives, const Visit& visit) {
-  for (const Primitive& primitive : primitives) {
-    if (const auto* clip = std::get_if<ClipGroup>(&primitive)) walk(clip->children, visit);
-    else if (const auto* group = std::get_if<Group>(&primitive)) walk(group->children, visit);
-    else visit(primitive);
+class NameCollector : public Device {
+ public:
+  void text(const Text& text, const Matrix&, const Matrix&) override {
+    if (!text.font_uri.empty()) fonts.push_back(text.font_uri);
   }
+  void image(const Image& image, const Matrix&) override {
+    if (!image.name.empty()) images.push_back(image.name);
+  }
+  std::vector<std::string> images, fonts;
+};
+
+class TextCollector : public Device {
+ public:
+  void text(const Text& text, const Matrix&, const Matrix&) override {
+    if (text.text.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += text.text;
+  }
+  std::string out;
+};
+
+NameCollector names_of(const Page& page) {
+  NameCollector collector;
+  walk_visible(page, WalkOptions{.hidden_too = true}, collector);
+  return collector;
 }
 
 }  // namespace
 
-void collect_image_names(const std::vector<Primitive>& primitives, std::vector<std::string>& names) {
-  walk(primitives, [&](const Primitive& primitive) {
-    if (const auto* image = std::get_if<Image>(&primitive); image && !image->name.empty()) {
-      names.push_back(image->name);
-    }
-  });
-}
+std::vector<std::string> image_names(const Page& page) { return names_of(page).images; }
+std::vector<std::string> font_uris(const Page& page) { return names_of(page).fonts; }
 
-void collect_font_uris(const std::vector<Primitive>& primitives, std::vector<std::string>& uris) {
-  walk(primitives, [&](const Primitive& primitive) {
-    if (const auto* text = std::get_if<Text>(&primitive); text && !text->font_uri.empty()) {
-      uris.push_back(text->font_uri);
-    }
-  });
+std::string page_text(const Page& page, const WalkOptions& options) {
+  TextCollector collector;
+  walk_visible(page, options, collector);
+  return std::move(collector.out);
 }
 
 }  // namespace tavro

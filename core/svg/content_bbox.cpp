@@ -3,16 +3,22 @@
 #include <cmath>
 
 #include "core/geometry/matrix_math.hpp"
+#include "core/model/page_walk.hpp"
 
 namespace tavro::svg {
 namespace {
 
-class ExtentWalker {
+class ExtentDevice : public Device {
  public:
-  void walk(const std::vector<Primitive>& primitives, const Matrix& m) {
-    for (const Primitive& primitive : primitives) {
-      std::visit([&](const auto& p) { visit(p, m); }, primitive.base());
-    }
+  void shape(const Shape& shape, const Matrix& m) override {
+    std::visit([&](const auto& p) { visit(p, m); }, shape.source.base());
+  }
+  void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
+    add(compose(m, text_matrix), text.x, text.y);
+  }
+  void image(const Image& image, const Matrix& m) override {
+    add(m, image.x, image.y);
+    add(m, image.x + image.width, image.y + image.height);
   }
 
   std::optional<ContentBox> result() const {
@@ -63,13 +69,8 @@ class ExtentWalker {
           command);
     }
   }
-  void visit(const Text& text, const Matrix& m) { add(compose(m, text.matrix), text.x, text.y); }
-  void visit(const Image& image, const Matrix& m) {
-    add(m, image.x, image.y);
-    add(m, image.x + image.width, image.y + image.height);
-  }
-  void visit(const ClipGroup& group, const Matrix& m) { walk(group.children, compose(m, group.matrix)); }
-  void visit(const Group& group, const Matrix& m) { walk(group.children, compose(m, group.matrix)); }
+  template <typename Other>
+  void visit(const Other&, const Matrix&) {}
 
   void corners(const Matrix& m, double cx, double cy, double rx, double ry) {
     add(m, cx - rx, cy - ry);
@@ -81,10 +82,10 @@ class ExtentWalker {
 
 }  // namespace
 
-std::optional<ContentBox> content_bbox(const std::vector<Primitive>& primitives, const Matrix& m) {
-  ExtentWalker walker;
-  walker.walk(primitives, m);
-  return walker.result();
+std::optional<ContentBox> content_bbox(const Page& page) {
+  ExtentDevice device;
+  walk_visible(page, WalkOptions{}, device);
+  return device.result();
 }
 
 }  // namespace tavro::svg

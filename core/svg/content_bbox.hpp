@@ -1,9 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
-#include "core/model/primitive.hpp"
+#include "core/model/document.hpp"
 
 namespace tavro::svg {
 
@@ -11,7 +10,7 @@ struct ContentBox {
   double min_x, min_y, max_x, max_y;
 };
 
-// The extent of the primitives' defining points under m; absent when no point was met.
-std::optional<ContentBox> content_bbox(const std::vector<Primitive>& primitives, const Matrix& m);
+// The extent of the defining points of what the page shows; absent when no point was met.
+std::optional<ContentBox> content_bbox(const Page& page);
 
 }  // namespace tavro::svg

@@ -5,7 +5,6 @@
 #include "core/geometry/data_url.hpp"
 #include "core/support/plain_number.hpp"
 #include "core/support/xml_escape.hpp"
-#include "core/svg/clip_groups.hpp"
 #include "core/svg/content_bbox.hpp"
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/markup_svg.hpp"
@@ -30,7 +29,7 @@ double round4(double value) { return std::round(value * 10000) / 10000; }
 
 PageBox page_box(const Page& page) {
   if (page.width > 0 && page.height > 0 && std::isfinite(page.width) && std::isfinite(page.height)) return {0, 0, round4(page.width), round4(page.height)};
-  if (const auto box = svg::content_bbox(page.primitives, Matrix{})) {
+  if (const auto box = svg::content_bbox(page)) {
     return {round4(box->min_x), round4(box->min_y), round4(box->max_x - box->min_x),
             round4(box->max_y - box->min_y)};
   }
@@ -68,14 +67,7 @@ std::string definitions(const svg::SvgContext& context) {
 std::string body_of(const Page& page, svg::SvgContext& context) {
   std::string body;
   body.reserve(kBodyBytesPerPrimitive * page.primitives.size());
-  for (const Primitive& primitive : page.primitives) svg::primitive_to_svg(body, primitive, context, true);
-  for (const Layer& layer : page.layers) {
-    if (!layer.visible) continue;
-    body += "<!-- Layer: ";
-    svg::append_comment_text(body, layer.name);
-    body += " -->\n";
-    for (const Primitive& primitive : layer.primitives) svg::primitive_to_svg(body, primitive, context, false);
-  }
+  svg::page_content_to_svg(body, page, context);
   for (const PageMarkup& markup : page.markups) svg::markup_to_svg(body, markup);
   return body;
 }
@@ -84,11 +76,6 @@ std::string body_of(const Page& page, svg::SvgContext& context) {
 
 std::string page_to_svg(const Page& page, bool raster) {
   svg::SvgContext context(page, raster);
-  svg::collect_clip_paths(page.primitives, context, true);
-  for (const Layer& layer : page.layers) {
-    if (layer.visible) svg::collect_clip_paths(layer.primitives, context, false);
-  }
-  context.clip_counter = 0;
   std::string body = body_of(page, context);
   const std::string defs = definitions(context);
   const std::string style = font_styles(page);

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/page_walk.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/xml_escape.hpp"
-#include "core/svg/clip_groups.hpp"
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/gradient_svg.hpp"
+#include "core/svg/markup_svg.hpp"
 #include "core/svg/page_svg.hpp"
 #include "core/svg/path_data_svg.hpp"
 #include "core/svg/stroke_svg.hpp"
@@ -40,15 +40,59 @@ double group_stroke_factor(const Matrix& m) {
   return std::sqrt(std::hypot(m.a, m.b) * std::hypot(m.c, m.d));
 }
 
-class PrimitiveWriter {
+class SvgDevice : public Device {
  public:
-  PrimitiveWriter(std::string& out, SvgContext& context) : out_(out), context_(context) {}
+  SvgDevice(std::string& out, SvgContext& context) : out_(out), context_(context) {}
 
-  void write(const Primitive& primitive, bool merge) {
-    std::visit([&](const auto& p) { write_kind(p, merge); }, primitive.base());
+  void shape(const Shape& shape, const Matrix&) override {
+    std::visit([&](const auto& p) { write_kind(p); }, shape.source.base());
+    end_item();
+  }
+
+  void text(const Text& text, const Matrix& text_matrix, const Matrix&) override {
+    write_text(text, text_matrix);
+    end_item();
+  }
+
+  void image(const Image& image, const Matrix&) override {
+    write_image(image);
+    end_item();
+  }
+
+  void begin_group(const GroupEntry& group, const Matrix&) override {
+    out_ += "<g";
+    if (!group.clip_group || !is_identity(group.matrix)) transform_attribute(out_, group.matrix);
+    if (group.clip) {
+      const std::string id = "clip" + std::to_string(context_.clips.size());
+      std::string data;
+      path_data_to_svg(data, *group.clip);
+      context_.clips.push_back({id, std::move(data), group.clip_rule == FillRule::EvenOdd});
+      out_ += " clip-path=\"url(#" + id + ")\"";
+    }
+    out_ += ">\n";
+    stroke_scales_.push_back(context_.stroke_scale);
+    context_.stroke_scale *= group_stroke_factor(group.matrix);
+  }
+
+  void end_group(const GroupEntry&) override {
+    context_.stroke_scale = stroke_scales_.back();
+    stroke_scales_.pop_back();
+    out_ += "</g>\n";
+    end_item();
+  }
+
+  void begin_layer(const Layer& layer) override {
+    out_ += "<!-- Layer: ";
+    append_comment_text(out_, layer.name);
+    out_ += " -->\n";
   }
 
  private:
+  // Inside a group each item ends its own line.
+  void end_item() {
+    if (!stroke_scales_.empty()) out_ += '\n';
+  }
+
   void stroke(const StrokeStyle& style) {
     text_attribute(out_, "stroke", color_to_css(style.color));
     number_attribute(out_, "stroke-width", stroke_width(style, context_.stroke_scale, context_.raster));
@@ -68,7 +112,7 @@ class PrimitiveWriter {
     out_ += '"';
   }
 
-  void write_kind(const Line& line, bool) {
+  void write_kind(const Line& line) {
     out_ += "<line";
     number_attribute(out_, "x1", line.x1);
     number_attribute(out_, "y1", line.y1);
@@ -78,7 +122,7 @@ class PrimitiveWriter {
     stroke_tail(line.stroke);
   }
 
-  void write_kind(const Polyline& polyline, bool) {
+  void write_kind(const Polyline& polyline) {
     out_ += polyline.closed ? "<polygon" : "<polyline";
     points(polyline.points);
     stroke(polyline.stroke);
@@ -86,7 +130,7 @@ class PrimitiveWriter {
     stroke_tail(polyline.stroke);
   }
 
-  void write_kind(const Polygon& polygon, bool) {
+  void write_kind(const Polygon& polygon) {
     out_ += "<polygon";
     points(polygon.points);
     stroke(polygon.stroke);
@@ -100,7 +144,7 @@ class PrimitiveWriter {
 
   // The sweep flag follows the direction of the sweep; a full turn or more is written as two half
   // turns, since an SVG arc whose ends meet draws nothing.
-  void write_kind(const Arc& arc, bool) {
+  void write_kind(const Arc& arc) {
     constexpr double kPi = std::numbers::pi;
     const double start = arc.start_angle, sweep = arc.sweep_angle;
     const char* sweep_flag = sweep < 0 ? " 0 " : " 1 ";
@@ -129,7 +173,7 @@ class PrimitiveWriter {
     stroke_tail(arc.stroke);
   }
 
-  void write_kind(const Ellipse& ellipse, bool) {
+  void write_kind(const Ellipse& ellipse) {
     out_ += "<ellipse";
     number_attribute(out_, "cx", ellipse.cx);
     number_attribute(out_, "cy", ellipse.cy);
@@ -140,8 +184,7 @@ class PrimitiveWriter {
     stroke_tail(ellipse.stroke);
   }
 
-  void write_kind(const Path& path, bool) {
-    if (is_hidden_layer(path.layer, context_.layer_refs, context_.hidden_names)) return;
+  void write_kind(const Path& path) {
     out_ += "<path d=\"";
     path_data_to_svg(out_, path.commands);
     out_ += '"';
@@ -160,14 +203,16 @@ class PrimitiveWriter {
     return "url(#" + id + ")";
   }
 
-  void write_kind(const Text& text, bool) {
-    if (is_hidden_layer(text.layer, context_.layer_refs, context_.hidden_names)) return;
+  template <typename Other>
+  void write_kind(const Other&) {}
+
+  void write_text(const Text& text, const Matrix& text_matrix) {
     bool any_advance = false;
     for (const auto& advance : text.advances) any_advance = any_advance || advance.has_value();
     if (any_advance && text.text.empty()) return;
     const bool spans = any_advance;
-    const bool wrapped = !is_identity(text.matrix);
-    if (wrapped) open_transform_group(text.matrix);
+    const bool wrapped = !is_identity(text_matrix);
+    if (wrapped) open_transform_group(text_matrix);
     std::string family;
     if (!text.font_uri.empty()) {
       family = "'" + embedded_font_family(text.font_uri) + "', " + text.font_family;
@@ -213,8 +258,7 @@ class PrimitiveWriter {
     }
   }
 
-  void write_kind(const Image& image, bool) {
-    if (is_hidden_layer(image.layer, context_.layer_refs, context_.hidden_names)) return;
+  void write_image(const Image& image) {
     if (!context_.images.contains(image.name)) {
       out_ += "<rect";
       image_box(image);
@@ -244,45 +288,16 @@ class PrimitiveWriter {
     out_ += '>';
   }
 
-  void write_kind(const ClipGroup& group, bool merge) {
-    const ClipGroupView view = merge ? merge_clip_groups(group) : as_written(group);
-    out_ += "<g";
-    if (!is_identity(view.matrix)) transform_attribute(out_, view.matrix);
-    if (*view.clip) {
-      out_ += " clip-path=\"url(#clip";
-      out_ += std::to_string(context_.clip_counter++);
-      out_ += ")\"";
-    }
-    out_ += ">\n";
-    write_children(*view.children, view.matrix, merge);
-  }
-
-  void write_kind(const Group& group, bool) {
-    out_ += "<g";
-    transform_attribute(out_, group.matrix);
-    out_ += ">\n";
-    write_children(group.children, group.matrix, false);
-  }
-
-  void write_children(const std::vector<Primitive>& children, const Matrix& m, bool merge) {
-    const double saved = context_.stroke_scale;
-    context_.stroke_scale = saved * group_stroke_factor(m);
-    for (const Primitive& child : children) {
-      write(child, merge);
-      out_ += '\n';
-    }
-    context_.stroke_scale = saved;
-    out_ += "</g>\n";
-  }
-
   std::string& out_;
   SvgContext& context_;
+  std::vector<double> stroke_scales_;  // of the open groups' parents
 };
 
 }  // namespace
 
-void primitive_to_svg(std::string& out, const Primitive& primitive, SvgContext& context, bool merge) {
-  PrimitiveWriter(out, context).write(primitive, merge);
+void page_content_to_svg(std::string& out, const Page& page, SvgContext& context) {
+  SvgDevice device(out, context);
+  walk_visible(page, WalkOptions{.fold_clip_chains = true}, device);
 }
 
 }  // namespace tavro::svg

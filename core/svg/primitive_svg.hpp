@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/model/primitive.hpp"
+#include "core/model/document.hpp"
 #include "core/svg/svg_context.hpp"
 
 namespace tavro::svg {
 
-// Appends the SVG element of one primitive (nothing for a hidden one).
-// merge: the primitive stands in the page's top list, whose clip groups are merged.
-void primitive_to_svg(std::string& out, const Primitive& primitive, SvgContext& context, bool merge);
+// Appends the elements of what the page shows, its own list first, then each visible layer after a
+// comment naming it; records the clip outlines and gradients the elements use in context.
+void page_content_to_svg(std::string& out, const Page& page, SvgContext& context);
 
 }  // namespace tavro::svg

@@ -1,5 +1,4 @@
 target_sources(tavro_core PRIVATE
-  svg/clip_groups.cpp
   svg/content_bbox.cpp
   svg/embedded_font_family.cpp
   svg/gradient_svg.cpp

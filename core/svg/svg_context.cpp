@@ -1,7 +1,6 @@
 #include "core/svg/svg_context.hpp"
 
 #include "core/geometry/data_url.hpp"
-#include "core/geometry/layer_visibility.hpp"
 #include "core/support/xml_escape.hpp"
 
 namespace tavro::svg {
@@ -28,6 +27,6 @@ void ImageHrefs::append(std::string& out, const std::string& name) {
 }
 
 SvgContext::SvgContext(const Page& page, bool raster)
-    : images(page), layer_refs(page.layer_refs), hidden_names(hidden_layer_names(page)), raster(raster) {}
+    : images(page), raster(raster) {}
 
 }  // namespace tavro::svg

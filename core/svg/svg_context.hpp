@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -41,11 +39,8 @@ struct SvgContext {
   SvgContext(const Page& page, bool raster);
 
   ImageHrefs images;
-  const std::map<std::string, std::string>& layer_refs;
-  std::set<std::string> hidden_names;
   std::vector<ClipDefinition> clips;
   std::vector<std::string> gradients;  // definition elements
-  std::size_t clip_counter = 0;
   std::size_t gradient_counter = 0;
   double stroke_scale = 1;
   bool raster = false;

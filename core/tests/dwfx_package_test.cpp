@@ -185,9 +185,7 @@ TEST(DwfxPackage, Utf16PartsAreReadLikeUtf8Ones) {
   ASSERT_EQ(document->pages.size(), 2u);
   EXPECT_EQ(document->pages[0].name, "Planta Ç");
   EXPECT_EQ(document->pages[0].width, 10);
-  std::string texts;
-  collect_text(document->pages[0].primitives, texts);
-  EXPECT_EQ(texts, "Ação €");
+  EXPECT_EQ(page_text(document->pages[0]), "Ação €");
   EXPECT_EQ(document->pages[1].width, 20);
 }
 

@@ -152,17 +152,12 @@ TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
   EXPECT_FALSE(PrimitiveList().shares_with(PrimitiveList()));
 }
 
-TEST(CollectText, WalksGroupsDepthFirstWithSingleSpaces) {
-  std::vector<Primitive> primitives = {
-      text(""), text("A"), ClipGroup{{text(""), Group{{text("B C")}, {}}}, std::nullopt, {}},
-      Line{}, text(" "), text("D")};
-  std::string out;
-  collect_text(primitives, out);
-  EXPECT_EQ(out, "A B C   D");
-
-  std::string untouched = "keep";
-  collect_text({Line{}}, untouched);
-  EXPECT_EQ(untouched, "keep");
+TEST(PageText, WalksGroupsDepthFirstWithSingleSpaces) {
+  Page page;
+  page.primitives = {text(""), text("A"), ClipGroup{{text(""), Group{{text("B C")}, {}}}, std::nullopt, {}},
+                     Line{}, text(" "), text("D")};
+  EXPECT_EQ(page_text(page), "A B C   D");
+  EXPECT_EQ(page_text(Page{}), "");
 }
 
 TEST(PrimitiveWalk, CollectsNamesAndUrisInPlaceKeepingDuplicates) {
@@ -171,14 +166,11 @@ TEST(PrimitiveWalk, CollectsNamesAndUrisInPlaceKeepingDuplicates) {
   Image unnamed;
   Text font_text = text("t");
   font_text.font_uri = "f.ttf";
-  std::vector<Primitive> primitives = {a, Group{{unnamed, a, font_text}, {}},
-                                       ClipGroup{{font_text}, std::nullopt, {}}};
-  std::vector<std::string> names = {"first"};
-  collect_image_names(primitives, names);
-  EXPECT_EQ(names, (std::vector<std::string>{"first", "a.png", "a.png"}));
-  std::vector<std::string> uris;
-  collect_font_uris(primitives, uris);
-  EXPECT_EQ(uris, (std::vector<std::string>{"f.ttf", "f.ttf"}));
+  Page page;
+  page.primitives = {a, Group{{unnamed, a, font_text}, {}}, ClipGroup{{font_text}, std::nullopt, {}}};
+  page.layers.push_back(Layer{.name = "hidden", .primitives = {a}, .color = std::nullopt, .visible = false});
+  EXPECT_EQ(image_names(page), (std::vector<std::string>{"a.png", "a.png", "a.png"}));
+  EXPECT_EQ(font_uris(page), (std::vector<std::string>{"f.ttf", "f.ttf"}));
 }
 
 }  // namespace

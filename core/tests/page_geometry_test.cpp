@@ -274,11 +274,11 @@ TEST(PageGeometry, FontsAndTexts) {
   EXPECT_DOUBLE_EQ(turned.x, 5);
   EXPECT_DOUBLE_EQ(turned.y, 7);
   EXPECT_DOUBLE_EQ(turned.fs, 20);
-  EXPECT_DOUBLE_EQ(turned.rot, kPi / 2);
+  EXPECT_DOUBLE_EQ(turned.rot, kPi / 2 + 1) << "the model's rotation turns the text on top of its matrix";
   EXPECT_EQ(turned.fill, "#000000");
   const auto& plain = std::get<GeomText>(geometry.prims[1]);
   EXPECT_EQ(plain.fam, "Arial") << "a font resource without data names no family";
-  EXPECT_DOUBLE_EQ(plain.rot, 0) << "the model's rotation is not applied";
+  EXPECT_DOUBLE_EQ(plain.rot, 1);
 }
 
 TEST(PageGeometry, EmptyPageKeepsItsSize) {

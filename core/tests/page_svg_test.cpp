@@ -82,7 +82,8 @@ TEST(PageSvg, ViewBoxFromPageSizeContentOrFallback) {
   };
   const Case cases[] = {
       {"rounded page size", 210.123456, 297, {}, {}, "0 0 210.1235 297"},
-      {"no size, content only in layers", 0, 100, {}, {kLine}, "0 0 800 600"},
+      {"no size, content only in layers", 0, 100, {}, {kLine}, "0 0 10 10"},
+      {"no size, no content", 0, 100, {}, {}, "0 0 800 600"},
       {"no size, top-level content", 0, 0, {Line{{}, -5, 2, 10, 20.00004}}, {}, "-5 2 15 18"},
       {"negative height", 100, -1, {Ellipse{{}, {}, 10, 10, 5, 2}}, {}, "5 8 10 4"},
   };

@@ -10,6 +10,7 @@
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/geometry_json.hpp"
 #include "core/geometry/page_geometry.hpp"
+#include "core/model/primitive_walk.hpp"
 #include "core/svg/page_svg.hpp"
 
 namespace tavro::fuzz {
@@ -46,9 +47,7 @@ void check_document_outputs(const Document& document) {
     const auto buffer = encode_geom_bin(page_geometry(page, kCanvasTolerance));
     if (buffer.size() < sizeof kGeomBinMagic) finding("geomBin shorter than its header", "");
     check_svg(page_to_svg(page, false));
-    std::string text;
-    collect_text(page.primitives, text);
-    for (const Layer& layer : page.layers) collect_text(layer.primitives, text);
+    page_text(page, WalkOptions{.hidden_too = true});
   }
 }
 

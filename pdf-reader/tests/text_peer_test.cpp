@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/primitive_walk.hpp"
 #include "core/support/utf.hpp"
 #include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
@@ -72,10 +73,7 @@ double jaccard(const std::set<std::string>& a, const std::set<std::string>& b) {
 std::vector<std::string> page_texts(const Document& document) {
   std::vector<std::string> texts;
   for (const Page& page : document.pages) {
-    std::string text;
-    collect_text(page.primitives, text);
-    for (const Layer& layer : page.layers) collect_text(layer.primitives, text);
-    texts.push_back(std::move(text));
+    texts.push_back(page_text(page, WalkOptions{.hidden_too = true}));
   }
   return texts;
 }

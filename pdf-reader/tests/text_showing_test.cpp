@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/model/primitive_walk.hpp"
 #include "core/support/white_space.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/pdf_text_pages.hpp"
@@ -147,8 +148,7 @@ TEST(TextShowing, WrongOperandsDoNothing) {
 
 TEST(TextShowing, KernedWordsOfATypesetPageComeOutWhole) {
   const Document document = testing::read_document(fixtures::pdf_text_pages(2));
-  std::string text;
-  collect_text(document.pages.at(1).primitives, text);
+  const std::string text = page_text(document.pages.at(1), WalkOptions{.hidden_too = true});
   const auto words = split_at_white_space(text);
   ASSERT_EQ(words.size(), 46u * 11);
   // Page 1 starts at word 7 of the list; its lines go through the fonts with Differences (lines 0

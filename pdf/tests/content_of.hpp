@@ -20,9 +20,10 @@ inline DrawnPrimitive draw_one(const Primitive& primitive, double page_height = 
   PageLayer layer(drawn.resources);
   Page sheet;
   sheet.height = page_height;
+  sheet.primitives = {Group{{primitive}, m}};
   PdfFontCache fonts;
   PdfImageCache images;
-  if (!primitive_to_pdf(primitive, m, layer, sheet, fonts, images)) return drawn;
+  if (!page_content_to_pdf(sheet, layer, fonts, images)) return drawn;
   drawn.content = layer.content();
   return drawn;
 }

@@ -147,8 +147,9 @@ std::unique_ptr<FontsDrawn> draw_texts(const std::vector<Primitive>& texts, std:
   Page sheet;
   sheet.height = 1000;
   sheet.resources = std::move(resources);
+  sheet.primitives = texts;
   PdfImageCache images;
-  for (const Primitive& text : texts) EXPECT_TRUE(primitive_to_pdf(text, Matrix{}, layer, sheet, drawn->fonts, images));
+  EXPECT_TRUE(page_content_to_pdf(sheet, layer, drawn->fonts, images));
   drawn->content = layer.content();
   return drawn;
 }

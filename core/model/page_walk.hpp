@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/document.hpp"
+
+namespace tavro {
+
+// A line, polyline, polygon, arc, ellipse or path as one outline with its paint.
+class Shape {
+ public:
+  Shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule fill_rule)
+      : source(source), stroke(stroke), fill(fill), fill_rule(fill_rule) {}
+
+  const Primitive& source;  // for outputs with an element of their own per kind
+  const StrokeStyle& stroke;
+  const Paint& fill;  // a path's gradient where it has one
+  FillRule fill_rule;
+
+  // The outline in the primitive's own space, built on first use: a polygon and a closed polyline
+  // end with a close; an arc of a full turn or more is two half turns, since an arc whose ends meet
+  // draws nothing; an ellipse is four cubic quarters.
+  const std::vector<PathCommand>& path() const;
+
+ private:
+  mutable std::optional<std::vector<PathCommand>> path_;
+};
+
+// A Group, or a ClipGroup with or without an outline.
+struct GroupEntry {
+  Matrix matrix;                           // the group's own
+  const std::vector<PathCommand>* clip;    // in the group's inner space; null for none
+  FillRule clip_rule = FillRule::NonZero;
+  bool clip_group = false;
+};
+
+// What a page's content is drawn on. Every matrix given maps the item's own space onto the page.
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual void shape(const Shape&, const Matrix&) {}
+  // text_matrix is the text's own matrix with its rotation folded in; m maps that matrix's result.
+  virtual void text(const Text&, const Matrix& /*text_matrix*/, const Matrix& /*m*/) {}
+  virtual void image(const Image&, const Matrix&) {}
+  // A group opens; the clip, if any, applies until the matching end. m includes the group's matrix.
+  virtual void begin_group(const GroupEntry&, const Matrix& /*m*/) {}
+  virtual void end_group(const GroupEntry&) {}
+  // Around the content a page's Layer holds.
+  virtual void begin_layer(const Layer&) {}
+  virtual void end_layer(const Layer&) {}
+};
+
+struct WalkOptions {
+  // Hidden content too: for collecting what a page holds rather than what it shows.
+  bool hidden_too = false;
+  // Chains of clip groups of the page's own list that each hold only one clip group go as one group,
+  // where that draws the same: the outer group has no clip, or the inner has none and no matrix.
+  bool fold_clip_chains = false;
+};
+
+// The page's content in painting order: its own list, then each layer's. Matrices are composed,
+// content of hidden layers (both a hidden Layer and a layer key naming a hidden layer) is left out.
+void walk_visible(const Page& page, const WalkOptions& options, Device& device);
+
+// The text's matrix with Text::rotation applied first, about the text's anchor.
+Matrix text_matrix(const Text& text);
+
+}  // namespace tavro
