@@ -1,5 +1,6 @@
 #include "pdf/page_content.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/geometry/matrix_math.hpp"
@@ -34,7 +35,9 @@ class PdfDevice : public Device {
 
   void shape(const Shape& shape, const Matrix& m) override {
     if (!drawn_) return;
-    write_pdf_path(layer_, transform_commands(expand_arcs(shape.path()), m), shape.stroke, shape.fill,
+    const std::vector<PathCommand>& path = shape.path();
+    const bool arcs = std::any_of(path.begin(), path.end(), [](const PathCommand& c) { return std::holds_alternative<ArcTo>(c); });
+    write_pdf_path(layer_, transform_commands(arcs ? expand_arcs(path) : path, m), shape.stroke, shape.fill,
                    sheet_.height, stroke_scale(m), shape.fill_rule);
   }
 
