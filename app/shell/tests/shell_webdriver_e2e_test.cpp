@@ -26,6 +26,7 @@
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 extern char** environ;
@@ -244,6 +245,75 @@ TEST_F(Tavro2dWebDriver, SavesAScreenshotUnderTheBuildTree) {
   std::ofstream(TAVRO_E2E_SCREENSHOT, std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   EXPECT_GT(std::filesystem::file_size(TAVRO_E2E_SCREENSHOT), 1000u);
+}
+
+// The application with its file dialogs answered by the test (the automation build's scripted
+// dialogs) and drawings to open. This WebKit's automation answers "unsupported operation" to element
+// clicks and input actions, so the page's own controls are clicked from a script.
+class Tavro2dDocuments : public Tavro2dWebDriver {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_.emplace();
+    answers_ = scratch_->path() / "dialog-answers";
+    std::ofstream(answers_).flush();
+    scratch_->write("a.pdf", tavro::fixtures::pdf_sheet_set(1));
+    scratch_->write("b.pdf", tavro::fixtures::pdf_sheet_set(1));
+    app_environment_ = {"TAVRO_AUTOMATION_DIALOGS=" + answers_.string()};
+    Tavro2dWebDriver::SetUpTestSuite();
+  }
+
+  static void TearDownTestSuite() {
+    Tavro2dWebDriver::TearDownTestSuite();
+    app_environment_.clear();
+    scratch_.reset();
+  }
+
+  void SetUp() override {
+    Tavro2dWebDriver::SetUp();
+    if (!IsSkipped()) command("POST", "/timeouts", {{"script", 90'000}});
+  }
+
+  // The next file dialog chooses this file of the scratch folder.
+  static void answer_dialog_with(const std::string& name) { std::ofstream(answers_) << (scratch_->path() / name).string() << "\n"; }
+
+  // Waits in the page until the expression holds (a failure bound, not a wait); answers whether it did.
+  static bool wait_until(const std::string& expression) {
+    Json held = run_async("const deadline = performance.now() + 60000;\nconst check = () => { if (" + expression +
+                          ") done(true); else if (performance.now() > deadline) done(false); else requestAnimationFrame(check); };\ncheck();");
+    return held == Json(true);
+  }
+
+  // Clicks the control the CSS selector names; false when there is none.
+  static bool click(const std::string& selector) {
+    return run_async("const control = document.querySelector(" + Json(selector).dump() +
+                     ");\nif (control) control.click();\ndone(control !== null);") == Json(true);
+  }
+
+  static inline std::optional<tavro::fixtures::ScratchDir> scratch_;
+  static inline std::filesystem::path answers_;
+};
+
+TEST_F(Tavro2dDocuments, ComparesTwoPdfsOverlaidAndSideBySide) {
+  open_start_page();
+  ASSERT_TRUE(wait_until("document.getElementById('zelbo-splash') === null && document.querySelector('.open-button')"));
+  answer_dialog_with("a.pdf");
+  ASSERT_TRUE(click(".open-button"));
+  ASSERT_TRUE(wait_until("document.querySelector('button[title=\"Comparar\"]:not([disabled])') !== null"));
+
+  ASSERT_TRUE(click("button[title=\"Comparar\"]"));
+  ASSERT_TRUE(wait_until("document.querySelector('[data-slot=\"b\"] select.source') !== null"));
+  answer_dialog_with("b.pdf");
+  // Choosing "pick" opens the file dialog (and the selector shows the previous source again).
+  run_async(R"(const source = document.querySelector('[data-slot="b"] select.source');
+    source.value = 'pick';
+    source.dispatchEvent(new Event('change', { bubbles: true }));
+    done(null);)");
+  ASSERT_TRUE(wait_until("document.querySelector('[data-slot=\"b\"]').textContent.includes('Pronto (1)')"));
+  ASSERT_TRUE(click("button.primary.start"));
+  EXPECT_TRUE(wait_until("Number(document.querySelector('.compare-container')?.dataset.paints ?? 0) > 0"));
+  ASSERT_TRUE(click("button[aria-label=\"Lado-a-lado\"]"));
+  EXPECT_TRUE(wait_until("document.querySelector('.compare-container .divider') !== null"));
+  EXPECT_EQ(run_async("done(document.querySelectorAll('.notification.error').length);"), Json(0));
 }
 
 // Waits for a file of that name (any name when empty) to be written or moved into folder; false when
