@@ -339,6 +339,7 @@ TEST_F(Tavro2dDocuments, ComparesTwoPdfsOverlaidAndSideBySide) {
     source.dispatchEvent(new Event('change', { bubbles: true }));
     done(null);)");
   ASSERT_TRUE(wait_until("document.querySelector('[data-slot=\"b\"]').textContent.includes('Pronto (1)')"));
+  ASSERT_TRUE(wait_until("document.querySelector('button.primary.start:not([disabled])') !== null"));
   ASSERT_TRUE(click("button.primary.start"));
   EXPECT_TRUE(wait_until("Number(document.querySelector('.compare-container')?.dataset.paints ?? 0) > 0"));
   ASSERT_TRUE(click("button[aria-label=\"Lado-a-lado\"]"));
