@@ -2,7 +2,11 @@
 // the installer and file drops.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "app/shell/core/openable_path.hpp"
 #include "app/shell/core/updater.hpp"
@@ -32,6 +36,27 @@ void add_filters(GtkFileChooser* chooser, const Json& options) {
     g_object_unref(filter);
   }
 }
+
+#if TAVRO_ALLOW_AUTOMATION
+// Under automation a test answers the file dialogs: this setting names a file of answers, one path a
+// line, each dialog taking (and removing) the first; an empty line, or none left, cancels. Without the
+// setting the real dialog opens.
+constexpr const char* kScriptedDialogsVariable = "TAVRO_AUTOMATION_DIALOGS";
+
+std::optional<Json> scripted_dialog_answer(bool multiple) {
+  const char* file = std::getenv(kScriptedDialogsVariable);
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  std::stringstream rest;
+  rest << in.rdbuf();
+  in.close();
+  std::ofstream(file, std::ios::trunc) << rest.str();
+  if (first.empty()) return Json(nullptr);
+  return multiple ? Json::array({first}) : Json(first);
+}
+#endif
 
 Json chosen_files(GtkFileChooser* chooser, bool multiple) {
   GListModel* files = gtk_file_chooser_get_files(chooser);
@@ -116,6 +141,11 @@ Result<Unit, std::string> launch_uri(const std::string& uri) {
 void DesktopShell::file_dialog(bool save, const std::string& window, const Json& options,
                                std::function<void(Json)> done) {
   expect_main_thread();
+#if TAVRO_ALLOW_AUTOMATION
+  if (automation_) {
+    if (auto answer = scripted_dialog_answer(!save && options.value("multiple", false))) return done(std::move(*answer));
+  }
+#endif
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       options.value("title", std::string(save ? "Guardar" : "Abrir")).c_str(), window_of(window),
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Guardar" : "_Abrir", "_Cancelar");

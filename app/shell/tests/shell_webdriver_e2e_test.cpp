@@ -1,6 +1,6 @@
 // Starts the real application under Xvfb (when there is no display), drives it with WebKitWebDriver
-// and checks the embedded page, the IPC with and without the invoke key, the page's policy and a
-// restart while commands run.
+// and checks the embedded page, the IPC with and without the invoke key, the page's policy, a compare of
+// two PDFs, the text-note editor under real key presses and a restart while commands run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 extern char** environ;
@@ -101,6 +102,7 @@ class Tavro2dWebDriver : public ::testing::Test {
       }
       display = ":" + number;
     }
+    display_ = display;
     int port = free_port();
     driver_url_ = "http://127.0.0.1:" + std::to_string(port);
     std::vector<std::string> environment = {"DISPLAY=" + display, "TAVRO_AUTOMATION=1", "GDK_BACKEND=x11"};
@@ -149,7 +151,7 @@ class Tavro2dWebDriver : public ::testing::Test {
     command("POST", "/url", {{"url", "app://localhost/"}});
   }
 
-  static inline std::string skip_reason_, session_error_, driver_url_, session_;
+  static inline std::string skip_reason_, session_error_, driver_url_, session_, display_;
   static inline pid_t xvfb_ = -1, driver_ = -1;
   // What WebKitWebDriver starts, and what it and the application get in their environment besides.
   static inline std::string binary_ = TAVRO2D_EXECUTABLE;
@@ -244,6 +246,123 @@ TEST_F(Tavro2dWebDriver, SavesAScreenshotUnderTheBuildTree) {
   std::ofstream(TAVRO_E2E_SCREENSHOT, std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   EXPECT_GT(std::filesystem::file_size(TAVRO_E2E_SCREENSHOT), 1000u);
+}
+
+// The application with its file dialogs answered by the test (the automation build's scripted
+// dialogs) and drawings to open. This WebKit's automation answers "unsupported operation" to element
+// clicks and input actions: the page's controls are clicked from a script, and where real input
+// matters xdotool sends it through the X server.
+class Tavro2dDocuments : public Tavro2dWebDriver {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_.emplace();
+    answers_ = scratch_->path() / "dialog-answers";
+    std::ofstream(answers_).flush();
+    scratch_->write("a.pdf", tavro::fixtures::pdf_sheet_set(1));
+    scratch_->write("b.pdf", tavro::fixtures::pdf_sheet_set(1));
+    const std::string frame = "<Path Data=\"M 20,20 L 780,20 L 780,580 L 20,580 Z\" Stroke=\"#FF000000\" StrokeThickness=\"2\"/>";
+    scratch_->write("planta.dwfx", tavro::fixtures::DwfxBuilder()
+                                       .opc_skeleton()
+                                       .fixed_page("Documents/1/Pages/1.fpage", 800, 600, frame)
+                                       .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "800", "600"}})
+                                       .build());
+    app_environment_ = {"TAVRO_AUTOMATION_DIALOGS=" + answers_.string()};
+    Tavro2dWebDriver::SetUpTestSuite();
+  }
+
+  static void TearDownTestSuite() {
+    Tavro2dWebDriver::TearDownTestSuite();
+    app_environment_.clear();
+    scratch_.reset();
+  }
+
+  void SetUp() override {
+    Tavro2dWebDriver::SetUp();
+    if (!IsSkipped()) command("POST", "/timeouts", {{"script", 90'000}});
+  }
+
+  // The next file dialog chooses this file of the scratch folder.
+  static void answer_dialog_with(const std::string& name) { std::ofstream(answers_) << (scratch_->path() / name).string() << "\n"; }
+
+  // Waits in the page until the expression holds (a failure bound, not a wait); answers whether it did.
+  static bool wait_until(const std::string& expression) {
+    Json held = run_async("const deadline = performance.now() + 60000;\nconst check = () => { if (" + expression +
+                          ") done(true); else if (performance.now() > deadline) done(false); else requestAnimationFrame(check); };\ncheck();");
+    return held == Json(true);
+  }
+
+  // Clicks the control the CSS selector names; false when there is none.
+  static bool click(const std::string& selector) {
+    return run_async("const control = document.querySelector(" + Json(selector).dump() +
+                     ");\nif (control) control.click();\ndone(control !== null);") == Json(true);
+  }
+
+  // Opens a drawing of the scratch folder through the welcome screen's button and the file dialog.
+  static bool open_drawing(const std::string& name) {
+    open_start_page();
+    if (!wait_until("document.getElementById('zelbo-splash') === null && document.querySelector('.open-button')")) return false;
+    answer_dialog_with(name);
+    return click(".open-button") && wait_until("document.querySelector('button[title=\"Comparar\"]:not([disabled])') !== null");
+  }
+
+  // Runs xdotool on the application's display: real pointer and key events, through the X server.
+  static bool xdotool(const std::string& arguments) {
+    return std::system(("DISPLAY=" + display_ + " '" TAVRO_XDOTOOL "' " + arguments).c_str()) == 0;
+  }
+
+  // Moves the X pointer onto the page point: the page tells where a first move landed, which gives
+  // the page's place on the screen.
+  static bool pointer_to(double x, double y) {
+    run_async(R"(window.__pointerAt = null;
+      addEventListener('pointermove', (e) => { window.__pointerAt = { x: e.clientX, y: e.clientY }; });
+      done(null);)");
+    if (!xdotool("mousemove --sync 400 300") || !xdotool("mousemove_relative --sync 1 1")) return false;
+    if (!wait_until("window.__pointerAt !== null")) return false;
+    Json at = run_async("done(window.__pointerAt);");
+    const double left = 401 - at["x"].get<double>(), top = 301 - at["y"].get<double>();
+    return xdotool("mousemove --sync " + std::to_string(static_cast<int>(left + x)) + " " + std::to_string(static_cast<int>(top + y)));
+  }
+
+  static inline std::optional<tavro::fixtures::ScratchDir> scratch_;
+  static inline std::filesystem::path answers_;
+};
+
+TEST_F(Tavro2dDocuments, ComparesTwoPdfsOverlaidAndSideBySide) {
+  ASSERT_TRUE(open_drawing("a.pdf"));
+
+  ASSERT_TRUE(click("button[title=\"Comparar\"]"));
+  ASSERT_TRUE(wait_until("document.querySelector('[data-slot=\"b\"] select.source') !== null"));
+  answer_dialog_with("b.pdf");
+  // Choosing "pick" opens the file dialog (and the selector shows the previous source again).
+  run_async(R"(const source = document.querySelector('[data-slot="b"] select.source');
+    source.value = 'pick';
+    source.dispatchEvent(new Event('change', { bubbles: true }));
+    done(null);)");
+  ASSERT_TRUE(wait_until("document.querySelector('[data-slot=\"b\"]').textContent.includes('Pronto (1)')"));
+  ASSERT_TRUE(wait_until("document.querySelector('button.primary.start:not([disabled])') !== null"));
+  ASSERT_TRUE(click("button.primary.start"));
+  EXPECT_TRUE(wait_until("Number(document.querySelector('.compare-container')?.dataset.paints ?? 0) > 0"));
+  ASSERT_TRUE(click("button[aria-label=\"Lado-a-lado\"]"));
+  EXPECT_TRUE(wait_until("document.querySelector('.compare-container .divider') !== null"));
+  EXPECT_EQ(run_async("done(document.querySelectorAll('.notification.error').length);"), Json(0));
+}
+
+// The press that opens the editor and the keys typed into it are real X events.
+TEST_F(Tavro2dDocuments, TypesATextNoteWithRealKeyPresses) {
+  if (std::string(TAVRO_XDOTOOL).empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+  ASSERT_TRUE(open_drawing("planta.dwfx"));
+  ASSERT_TRUE(click("button[aria-label=\"Medir\"]"));
+  ASSERT_TRUE(click("button[aria-label=\"Notas\"]"));
+  ASSERT_TRUE(run_async(R"(const item = [...document.querySelectorAll('[role="menuitemradio"]')].find((e) => e.textContent.trim() === 'Texto');
+    item?.click();
+    done(item !== undefined);)") == Json(true));
+  Json centre = run_async("const r = document.querySelector('.measure-overlay').getBoundingClientRect(); done({ x: r.left + r.width / 2, y: r.top + r.height / 2 });");
+  ASSERT_TRUE(pointer_to(centre["x"].get<double>(), centre["y"].get<double>()));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(wait_until("document.activeElement?.matches('textarea.text-note-editor')"));
+  ASSERT_TRUE(xdotool("type --delay 20 'Rever cota'"));
+  ASSERT_TRUE(xdotool("key Return"));
+  EXPECT_TRUE(wait_until("[...document.querySelectorAll('.annotation-layer text')].some((t) => t.textContent.includes('Rever cota'))"));
 }
 
 // Waits for a file of that name (any name when empty) to be written or moved into folder; false when

@@ -12,19 +12,14 @@ export interface PreparedGeometry {
   width: number;
   height: number;
   list: DisplayList;
-  pictureUrls: string[];
 }
 
 /** Batches a sheet's shapes once; a sheet that is missing or unreadable prepares as an empty one. */
 export function prepareCompareGeometry(geom: PageGeometry | null | undefined, makePath?: PathFactory): PreparedGeometry {
   const batcher = new DrawBatcher(makePath);
-  const pictureUrls = new Set<string>();
   const prims = geom && Array.isArray(geom.prims) ? geom.prims : [];
-  for (const p of prims) {
-    batcher.push(p);
-    if (p.t === 'image') pictureUrls.add(p.url);
-  }
-  return { width: geom?.width ?? 0, height: geom?.height ?? 0, list: batcher.finish(), pictureUrls: [...pictureUrls] };
+  for (const p of prims) batcher.push(p);
+  return { width: geom?.width ?? 0, height: geom?.height ?? 0, list: batcher.finish() };
 }
 
 export interface LayerOptions {

@@ -1,4 +1,5 @@
-// Sheet thumbnails for the grid: fetched a few at a time, visible tiles first, shown as images.
+// Sheet thumbnails for the grid: fetched a few at a time for the tiles on (or near) the screen only,
+// shown as images.
 import type { CommandResult } from '../services/ipc/commandResult';
 
 /** Enough to keep the back-end busy without queueing every sheet of a large set at once. */
@@ -26,10 +27,14 @@ export class ThumbnailQueue {
 
   constructor(private readonly deps: ThumbnailDeps) {}
 
-  /** A new document or document version: everything known so far belongs to the old one. */
+  /**
+   * A new document or document version: everything known so far belongs to the old one. Its requests
+   * still running no longer count against the new one's, and their answers are dropped.
+   */
   reset(docId: string, sheetCount: number): void {
     this.releaseUrls();
     this.generation++;
+    this.inFlight = 0;
     this.docId = docId;
     this.sheetCount = sheetCount;
     this.states = new Map();
@@ -51,7 +56,7 @@ export class ThumbnailQueue {
     this.pump();
   }
 
-  /** The tiles now on screen are fetched before the others. */
+  /** The tiles now on (or near) the screen: the only ones fetched. */
   setVisible(positions: Iterable<number>): void {
     this.visible = new Set(positions);
     this.pump();
@@ -64,6 +69,7 @@ export class ThumbnailQueue {
   dispose(): void {
     this.releaseUrls();
     this.generation++;
+    this.inFlight = 0;
     this.states = new Map();
     this.active = false;
   }
@@ -71,7 +77,6 @@ export class ThumbnailQueue {
   private next(): number | null {
     const wanted = (p: number) => p >= 0 && p < this.sheetCount && !this.states.has(p);
     for (const p of [...this.visible].sort((a, b) => a - b)) if (wanted(p)) return p;
-    for (let p = 0; p < this.sheetCount; p++) if (wanted(p)) return p;
     return null;
   }
 
@@ -89,12 +94,9 @@ export class ThumbnailQueue {
     this.inFlight++;
     this.setState(position, { kind: 'loading' });
     const result = await this.deps.fetchSvg(this.docId, position);
-    this.inFlight--;
     // An answer for another document or version is dropped: the tile may now show another sheet.
-    if (generation !== this.generation) {
-      this.pump();
-      return;
-    }
+    if (generation !== this.generation) return;
+    this.inFlight--;
     const svg = result.success ? result.data : undefined;
     this.setState(position, typeof svg === 'string' ? { kind: 'ready', url: this.deps.makeUrl(svg) } : { kind: 'failed' });
     this.pump();

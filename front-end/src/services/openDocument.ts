@@ -12,6 +12,7 @@ import {
   currentPage,
   documentInfo,
   documentLoaded,
+  documentOpening,
   layers,
   sheets,
   signatures,
@@ -29,6 +30,8 @@ const warningNotificationMs = 12_000;
 
 /** The newest open owns the stores; an older one that is still running stops writing. */
 let latestOpen = 0;
+/** Opens with a chosen file still loading: the Open buttons are busy while there are any. */
+let opensLoading = 0;
 
 export function sheetEntries(pageCount: number, names: readonly string[] | null): SheetEntry[] {
   return Array.from({ length: pageCount }, (_, index) => {
@@ -63,6 +66,8 @@ function resetTools(info: DocumentInfo): void {
   // The first sheet comes with the document, so the sheet rules ask once, and never for a page of the
   // previous document; they fetch its layers.
   layers.set([]);
+  // The sheets panel never lists the previous document's sheets under this one; names follow.
+  sheets.set(sheetEntries(info.page_count, null));
   currentDocId.set(info.id);
   currentPage.set(0);
   documentInfo.set(info);
@@ -71,10 +76,22 @@ function resetTools(info: DocumentInfo): void {
 /** Opens `path`, or the file chosen in the open dialog; answers whether a document was opened. */
 export async function openDocument(path?: string): Promise<boolean> {
   if (!(await mayDiscardAnnotations('open'))) return false;
+  let loading = false;
+  try {
+    return await openChosen(path, () => {
+      loading = true;
+      documentOpening.set(++opensLoading > 0);
+    });
+  } finally {
+    if (loading) documentOpening.set(--opensLoading > 0);
+  }
+}
+
+async function openChosen(path: string | undefined, onChosen: () => void): Promise<boolean> {
   const ticket = ++latestOpen;
   const superseded = () => ticket !== latestOpen;
 
-  const opened = await openFile(path);
+  const opened = await openFile(path, onChosen);
   if (!opened.success || !opened.data) {
     if (opened.error !== cancelledText) {
       notify('error', 'Erro', opened.error || 'Não foi possível abrir o ficheiro');

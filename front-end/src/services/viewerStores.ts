@@ -33,5 +33,7 @@ export const annotateModeActive = writable(false);
 export const annotationsVisible = writable(true);
 export const selectionCursor = writable<SelectionCursor>(null);
 export const zoomLevel = writable(100);
+/** True from the choice of a file to open until its document is shown (or the open failed). */
+export const documentOpening = writable(false);
 export const showSignDialog = writable(false);
 export const showCalibrationDialog = writable(false);

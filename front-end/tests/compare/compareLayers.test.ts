@@ -71,7 +71,6 @@ const sheet: PageGeometry = {
 function render(tint: string | null): string[] {
   const ctx = new FakeContext();
   const prepared = prepareCompareGeometry(sheet, () => new NamedPath());
-  expect(prepared.pictureUrls).toEqual(['data:image/png;base64,AA']);
   renderCompareLayer(ctx as unknown as CanvasRenderingContext2D, prepared, {
     view: { s: 2, tx: 0, ty: 0 },
     W: 400,

@@ -202,5 +202,107 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     }, at);
     expect(Math.min(...colour)).toBeGreaterThan(240);
   });
-});
 
+  it('lets a measuring click on the help card reach the sheet beneath it', async () => {
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'ajuda.dwfx')));
+    await page.getByRole('button', { name: 'Medir' }).click();
+    await page.locator('.measure-help .toggle').click();
+    const card = page.locator('.measure-help .card');
+    await card.waitFor();
+    const box = (await card.boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const end = await onCanvas(0.6, 0.3);
+    await page.mouse.click(end.x, end.y);
+    await expect.poll(() => rows().count()).toBe(1);
+    expect(await card.count()).toBe(1);
+  });
+
+  it('keeps the status bar on one line with every field whole in measure mode at 1100 by 720', async () => {
+    await page.setViewportSize({ width: 1100, height: 720 });
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'estreito.dwfx')));
+    const bar = page.locator('.status-bar');
+    const heightBefore = (await bar.boundingBox())!.height;
+    await page.getByRole('button', { name: 'Medir' }).click();
+    await bar.locator('[data-status="scale"]').waitFor();
+    const layout = await bar.evaluate((b) => {
+      const outer = b.getBoundingClientRect();
+      const cut = (e: Element) => e.getBoundingClientRect().right > outer.right + 0.5 || e.scrollWidth > e.clientWidth + 1;
+      return {
+        overflow: b.scrollWidth - b.clientWidth,
+        height: outer.height,
+        cutFields: [...b.querySelectorAll('.item:not(.shrinks)')].filter(cut).map((e) => e.textContent?.trim()),
+        creditsInside: [...b.querySelectorAll('.credits, .item.shrinks')].every((e) => e.getBoundingClientRect().right <= outer.right + 0.5),
+      };
+    });
+    expect(layout).toEqual({ overflow: 0, height: heightBefore, cutFields: [], creditsInside: true });
+  });
+
+  it.skipIf(!haveRealFiles)('draws a compared PDF with its own fonts and shows the compare view in the status bar', async () => {
+    const a = session.drawing('cortante.pdf', 'pdf/die-cut-drawing.pdf');
+    const b = session.drawing('moldura.pdf', 'pdf/drawing-frame-22x17in-layers.pdf');
+    await session.host.scriptDialogs(a);
+    await page.locator('.open-button').click();
+    const size = page.locator('.status-bar [data-status="size"]');
+    await size.waitFor();
+    const sizeOfA = (await size.textContent())!.replace(/\s+/g, '');
+
+    await page.locator('button[title="Comparar"]:not([disabled])').click();
+    const dialog = page.getByRole('dialog', { name: 'Comparar documentos' });
+    await session.host.scriptDialogs(b);
+    await dialog.locator('[data-slot="b"] select.source').selectOption('pick');
+    await dialog.locator('[data-slot="b"]').getByText('Pronto (1)').waitFor();
+    await dialog.getByRole('button', { name: 'Comparar', exact: true }).click();
+    const view = page.locator('.compare-container');
+    await expect.poll(() => view.getAttribute('data-paints').then(Number)).toBeGreaterThan(0);
+    await page.waitForFunction(() => [...document.fonts].some((f) => f.family.startsWith('vfont-') && f.status === 'loaded'));
+
+    expect((await size.textContent())!.replace(/\s+/g, '')).toMatch(new RegExp(`^${sizeOfA}/\\d+×\\d+mm$`));
+    const zoomShown = async () => Number((await page.locator('.status-bar [data-status="zoom"]').textContent())!.match(/\d+/)![0]);
+    const before = await zoomShown();
+    const box = (await view.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, -100);
+    await expect.poll(async () => Math.abs((await zoomShown()) - before * 1.1)).toBeLessThanOrEqual(1);
+  });
+
+  it('shows the Open button busy while a chosen document loads', async () => {
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'primeiro.dwfx')));
+    // Every state the button takes from here on, as the page saw it.
+    await page.evaluate(() => {
+      const button = document.querySelector('button[aria-label="Abrir"]')!;
+      const seen: (string | null)[] = [];
+      (window as unknown as { __openBusy: (string | null)[] }).__openBusy = seen;
+      new MutationObserver(() => seen.push(button.getAttribute('aria-busy'))).observe(button, { attributes: true, attributeFilter: ['aria-busy'] });
+    });
+    await openByDialog(session, writeSheetSetDwfx(join(session.files, 'segundo.dwfx'), [{ name: 'Planta' }]));
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __openBusy: (string | null)[] }).__openBusy)).toEqual(['true', null]);
+  });
+
+  it('fetches thumbnails for the tiles in view only and none for a document no longer shown', async () => {
+    const many = Array.from({ length: 300 }, (_, i) => ({ name: `Folha ${i + 1}` }));
+    const asked: string[] = [];
+    page.on('request', (r) => {
+      if (r.url().endsWith('/__ipc/get_page_svg')) asked.push((JSON.parse(r.postData() ?? '{}') as { docId: string }).docId);
+    });
+    const first = await openByDialog(session, writeSheetSetDwfx(join(session.files, 'muitas.dwfx'), many));
+    await page.getByRole('button', { name: 'Vista de grelha' }).click();
+    await page.locator('.tile img').first().waitFor();
+    // The tiles the scrolling panel shows, as the page's intersection observer sees them.
+    const nearView = await page.evaluate(() => {
+      const panel = document.querySelector('.panel')!.getBoundingClientRect();
+      return [...document.querySelectorAll('.tile')].filter((t) => {
+        const r = t.getBoundingClientRect();
+        return r.bottom >= panel.top && r.top <= panel.bottom;
+      }).length;
+    });
+    const shown = page.locator('.tile img');
+    await expect.poll(() => shown.count()).toBe(nearView);
+    expect(asked.length).toBe(nearView);
+    expect(nearView).toBeLessThan(many.length);
+
+    const second = await openByDialog(session, writeSheetSetDwfx(join(session.files, 'outra.dwfx'), [{ name: 'Planta' }]));
+    await expect.poll(() => shown.count()).toBe(1);
+    expect(asked.filter((id) => id === first)).toHaveLength(nearView);
+    expect(asked.filter((id) => id === second)).toHaveLength(1);
+  });
+});

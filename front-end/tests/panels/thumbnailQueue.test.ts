@@ -24,17 +24,21 @@ function pendingBackEnd() {
 const asked = (waiting: { position: number }[]) => waiting.map((w) => w.position);
 
 describe('thumbnail queue', () => {
-  it('keeps at most four requests in flight, visible tiles first', async () => {
+  it('keeps at most four requests in flight and fetches the tiles on screen only', async () => {
     const { queue, waiting, answer } = pendingBackEnd();
-    queue.setVisible([7, 6, 9]);
+    queue.setVisible([7, 6, 9, 2, 3, 12]);
     queue.reset('doc-1', 10);
     queue.setActive(true);
     expect(maxThumbnailRequests).toBe(4);
-    expect(asked(waiting)).toEqual([6, 7, 9, 0]);
+    expect(asked(waiting)).toEqual([2, 3, 6, 7]);
     await answer(0);
-    expect(asked(waiting)).toEqual([7, 9, 0, 1]);
-    expect(queue.state(6)).toEqual({ kind: 'ready', url: 'blob:doc-1/6' });
-    expect(queue.state(1)).toEqual({ kind: 'loading' });
+    expect(asked(waiting)).toEqual([3, 6, 7, 9]);
+    expect(queue.state(2)).toEqual({ kind: 'ready', url: 'blob:doc-1/2' });
+    for (let i = 0; i < 4; i++) await answer(0);
+    expect(waiting).toEqual([]);
+    expect(queue.state(0)).toBeUndefined();
+    queue.setVisible([0]);
+    expect(asked(waiting)).toEqual([0]);
   });
 
   it('fetches nothing while the list view is shown', () => {
@@ -43,23 +47,28 @@ describe('thumbnail queue', () => {
     expect(waiting).toEqual([]);
   });
 
-  it('drops answers for an earlier document and releases the old images', async () => {
+  it('drops answers for an earlier document, releases the old images and does not wait for its requests', async () => {
     const { queue, waiting, revoked, answer } = pendingBackEnd();
-    queue.reset('doc-1', 2);
+    queue.setVisible([0, 1, 2, 3, 4]);
+    queue.reset('doc-1', 5);
     queue.setActive(true);
     await answer(0);
-    queue.reset('doc-2', 2);
-    // The old request still in flight holds its place until it ends.
-    expect(asked(waiting)).toEqual([1, 0, 1]);
+    queue.reset('doc-2', 5);
+    // The four old requests still running leave the new document its four.
+    expect(waiting.map((w) => `${w.docId}/${w.position}`)).toEqual(['doc-1/1', 'doc-1/2', 'doc-1/3', 'doc-1/4', 'doc-2/0', 'doc-2/1', 'doc-2/2', 'doc-2/3']);
     expect(revoked).toEqual(['blob:doc-1/0']);
     await answer(0);
     expect(queue.state(1)).toEqual({ kind: 'loading' });
+    expect(waiting).toHaveLength(7);
+    for (let i = 0; i < 3; i++) await answer(0);
     await answer(0);
     expect(queue.state(0)).toEqual({ kind: 'ready', url: 'blob:doc-2/0' });
+    expect(asked(waiting)).toEqual([1, 2, 3, 4]);
   });
 
   it('does not retry a failed tile until the grid is shown again', async () => {
     const { queue, waiting, answer } = pendingBackEnd();
+    queue.setVisible([0]);
     queue.reset('doc-1', 1);
     queue.setActive(true);
     await answer(0, false);

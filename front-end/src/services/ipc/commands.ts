@@ -41,10 +41,12 @@ async function chosenPath(path: string | undefined, dialog: OpenDialogOptions): 
   return typeof choice === 'string' ? choice : null;
 }
 
-export function openFile(path?: string): Promise<CommandResult<DocumentInfo>> {
+/** `onChosen` is told once there is a file to open, before it is read. */
+export function openFile(path?: string, onChosen?: () => void): Promise<CommandResult<DocumentInfo>> {
   return guarded(async () => {
     const chosen = await chosenPath(path, openDocumentDialog);
     if (chosen === null) return cancelled();
+    onChosen?.();
     return runCommand<DocumentInfo>('open_file', { path: chosen });
   });
 }
