@@ -144,13 +144,17 @@ std::optional<std::string> shape_contents(const PdfAnnotation& a) {
 bool has_private_kind(std::string_view mode) {
   return mode == "radius" || mode == "angle" || mode == "arc" || mode == "circle" || mode == "cloud";
 }
-bool has_private_points(std::string_view mode) { return mode == "arc" || mode == "circle"; }
 
-// The record's own kind (and points where needed) in second-class keys that peers pass over.
+// The record's own kind in a second-class key that peers pass over, with the points an arc (its
+// first three) and a circle (centre and last point) are drawn from.
 void write_kind(const PdfAnnotation& a, const std::vector<Point>& points, PdfDict& dict) {
   if (!has_private_kind(a.mode)) return;
   dict.set(kPdfAnnotationKindKey, name(a.mode));
-  if (has_private_points(a.mode)) dict.set(kPdfAnnotationPointsKey, vertices(points));
+  if (a.mode == "arc" && points.size() >= 3) {
+    dict.set(kPdfAnnotationPointsKey, vertices({points[0], points[1], points[2]}));
+  } else if (a.mode == "circle") {
+    dict.set(kPdfAnnotationPointsKey, vertices({points.front(), points.back()}));
+  }
 }
 
 std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_height, PdfRef page) {
