@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,6 +194,50 @@ void BM_InjectTenThousandAnnotations(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
+// Annotations put into a one-sheet PDF of the writer's own: 20,000 measured lines, or one polyline
+// of 100,000 points.
+void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+  auto document = std::make_shared<tavro::Document>();
+  tavro::Page sheet;
+  sheet.width = 1600;
+  sheet.height = 1200;
+  document->pages = {sheet};
+  const auto bytes = tavro::pdf::write_pdf(document, std::nullopt);
+  if (!bytes) return state.SkipWithError("the sheet was not written");
+  const std::vector<std::vector<tavro::pdf::PdfAnnotation>> groups = {annotations};
+  tavro::bench::reset_peak_memory();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto annotated = tavro::pdf::inject_annotations(*bytes, {sheet.height}, groups);
+    if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
+    size = annotated->size();
+  }
+  state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+void BM_InjectTwentyThousandLines(benchmark::State& state) {
+  std::vector<tavro::pdf::PdfAnnotation> lines(20'000);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const double y = 10 + static_cast<double>(i % 1000);
+    lines[i].mode = "line";
+    lines[i].points = {{10, y}, {1500, y + 5}};
+    lines[i].label = "1490.0 mm";
+  }
+  inject_into_blank_sheet(state, lines);
+}
+
+void BM_InjectLongPolyline(benchmark::State& state) {
+  tavro::pdf::PdfAnnotation polyline;
+  polyline.mode = "polyline";
+  polyline.label = "12345.6 mm";
+  for (std::size_t i = 0; i < 100'000; ++i) {
+    const double t = static_cast<double>(i) / 100'000;
+    polyline.points.push_back({100 + 1400 * t, 600 + 500 * std::sin(t * 200)});
+  }
+  inject_into_blank_sheet(state, {polyline});
+}
+
 fs::path twenty_sheets() {
   static const fs::path path = [] {
     std::vector<SheetSpec> sheets;
@@ -269,6 +314,8 @@ void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twen
 
 BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectTwentyThousandLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectLongPolyline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);

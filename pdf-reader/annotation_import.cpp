@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/pdf_annotation_keys.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
@@ -160,6 +161,41 @@ bool read_subtype(const PdfFile& file, const PdfObject& annot, std::string_view 
   return !entry.points.empty() && all_finite(entry.points);
 }
 
+// The subtype this application writes for each kind that has none of its own, and the number of its
+// own points it keeps beside the geometry (none: the geometry holds them).
+struct PrivateKind {
+  std::string_view mode;
+  std::string_view subtype;
+  std::size_t own_points;
+};
+constexpr PrivateKind kPrivateKinds[] = {
+    {"radius", "/Line", 0}, {"angle", "/PolyLine", 0}, {"arc", "/PolyLine", 3},
+    {"circle", "/Circle", 2}, {"cloud", "/Polygon", 0},
+};
+
+// A record of a kind without a PDF subtype, written by this application, takes that kind back.
+void read_private_kind(const PdfFile& file, const PdfObject& annot, std::string_view subtype, const PageFrame& frame,
+                       AnnotationEntry& entry) {
+  const auto kind = annot.get("/" + std::string(kPdfAnnotationKindKey));
+  const auto kind_name = kind ? kind->name() : std::nullopt;
+  if (!kind_name) return;
+  for (const PrivateKind& known : kPrivateKinds) {
+    if (*kind_name != "/" + std::string(known.mode) || subtype != known.subtype) continue;
+    if (known.own_points > 0) {
+      const std::vector<double> numbers = numbers_at(file, annot, "/" + std::string(kPdfAnnotationPointsKey));
+      if (numbers.size() != 2 * known.own_points) return;
+      std::vector<AnnotationPoint> points = sheet_points(numbers, frame);
+      if (!all_finite(points)) return;
+      entry.points = std::move(points);
+    }
+    entry.mode = known.mode;
+    // Its measurement comes back in the note, as a line's does.
+    entry.markup = true;
+    entry.cloud = std::nullopt;
+    return;
+  }
+}
+
 }  // namespace
 
 std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page,
@@ -191,6 +227,7 @@ std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const Pdf
         entries.push_back(std::move(stroke));
       }
     } else if (read_subtype(file, *annot, *subtype_name, frame, contents, fill_flag, entry)) {
+      read_private_kind(file, *annot, *subtype_name, frame, entry);
       entries.push_back(std::move(entry));
     }
   }

@@ -46,14 +46,18 @@ std::optional<FontId> embedded_font(PageLayer& layer, PdfFontCache& fonts, const
   return usable;
 }
 
-// Two bytes a glyph, most significant first; characters without a glyph are left out.
-std::string glyph_string(EmbeddedFont& font, std::string_view text) {
+// Two bytes a glyph, most significant first: the source's glyph of a character where it names one
+// the font has, else the font's own; characters without a glyph are left out.
+std::string glyph_string(EmbeddedFont& font, std::string_view text, std::span<const std::optional<std::uint16_t>> glyphs) {
   std::string out;
-  for (char32_t c : utf8_to_code_points(text)) {
-    if (const auto glyph = font.glyph(c)) {
-      out += static_cast<char>(*glyph >> 8);
-      out += static_cast<char>(*glyph & 0xFF);
-    }
+  std::size_t k = 0;
+  for (const char32_t c : utf8_to_code_points(text)) {
+    const std::optional<std::uint16_t> named = k < glyphs.size() ? glyphs[k] : std::nullopt;
+    ++k;
+    const auto glyph = named && font.use_glyph(*named, c) ? named : font.glyph(c);
+    if (!glyph) continue;
+    out += static_cast<char>(*glyph >> 8);
+    out += static_cast<char>(*glyph & 0xFF);
   }
   return out;
 }
@@ -88,7 +92,7 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
   const FontId font = embedded ? *embedded : builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
   const std::string encoded =
-      embedded ? glyph_string(*layer.resources().embedded(*embedded), run.text) : win_ansi_encode(run.text);
+      embedded ? glyph_string(*layer.resources().embedded(*embedded), run.text, run.glyphs) : win_ansi_encode(run.text);
 
   const double x = x_to_points(run.x);
   const double y = y_to_points(run.y, page_height);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,7 @@ struct PdfTextRun {
   Color fill;
   double rotation = 0;
   std::string_view font_uri;
+  std::span<const std::optional<std::uint16_t>> glyphs;  // the source's glyph of each character, where named
   std::optional<std::span<const std::uint8_t>> font_data;  // the sheet's font resource of that name
 };
 

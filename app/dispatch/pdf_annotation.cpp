@@ -14,6 +14,8 @@ std::vector<PdfAnnotation> to_pdf_annotations(std::optional<std::vector<Annotati
         .mode = std::move(info.mode),
         .points = std::move(info.points),
         .label = std::move(info.label),
+        .segment_labels = std::move(info.segment_labels),
+        .perimeter_label = std::move(info.perimeter_label),
         .color = std::move(info.color),
         .name = std::move(info.name),
         .note = std::move(info.note),
@@ -27,6 +29,8 @@ std::vector<PdfAnnotation> to_pdf_annotations(std::optional<std::vector<Annotati
         .markup = info.markup.value_or(false),
         .closed = info.closed.value_or(false),
         .cloud = info.cloud.value_or(false),
+        .hide_segments = info.hide_segments.value_or(false),
+        .diameter = info.diameter.value_or(false),
     });
   }
   return result;

@@ -123,6 +123,62 @@ TEST(PdfAnnotationRoundTrip, AnEllipseKeepsItsBoxOverRepeatedRoundTrips) {
   }
 }
 
+// The kinds without a PDF subtype of their own come back as themselves, with their own points (0.01 pt
+// is 0.0133 page units), their style and colour, over repeated round trips.
+TEST(PdfAnnotationRoundTrip, KindsWithoutAPdfSubtypeComeBackAsThemselves) {
+  auto document = std::make_shared<Document>();
+  Page page;
+  page.width = 1000;
+  page.height = 700;
+  document->pages.push_back(page);
+  OrderedJson records = OrderedJson::parse(R"([
+      {"id": "r", "mode": "radius", "pageIndex": 0, "points": [[100, 100], [160, 140]], "measurement": 72.1,
+       "label": "R 72.1", "color": "#16a34a"},
+      {"id": "g", "mode": "angle", "pageIndex": 0, "points": [[300, 100], [250, 200], [400, 210]],
+       "measurement": 60, "label": "60.0°", "strokeStyle": "dotted"},
+      {"id": "a", "mode": "arc", "pageIndex": 0, "points": [[500, 300], [560, 250], [640, 310]],
+       "measurement": 150, "label": "150 mm"},
+      {"id": "c", "mode": "circle", "pageIndex": 0, "points": [[700, 500], [730, 540]], "measurement": 7854,
+       "label": "7854 mm²", "filled": true, "strokeStyle": "dashdot"},
+      {"id": "k", "mode": "cloud", "pageIndex": 0, "points": [[100, 400], [300, 400], [300, 600]],
+       "measurement": 0, "label": "", "color": "#2563eb"}
+    ])");
+  const OrderedJson written = records;
+  const fixtures::ScratchDir dir;
+  Dispatcher dispatcher{std::make_shared<AppState>(), {}};
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    const auto opened =
+        exported_and_opened(document, records.dump(), dir, "tipos-" + std::to_string(cycle) + ".pdf", dispatcher);
+    ASSERT_TRUE(opened);
+    const OrderedJson& back = (*opened)["annotations"];
+    ASSERT_EQ(back.size(), written.size());
+    records = OrderedJson::array();
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      const OrderedJson& sent = written[i];
+      const OrderedJson& got = back[i];
+      SCOPED_TRACE(sent["mode"].get<std::string>());
+      EXPECT_EQ(got["mode"], sent["mode"]);
+      EXPECT_EQ(got["color"], sent.value("color", "#dc2626"));
+      EXPECT_EQ(got["strokeStyle"].is_null() ? OrderedJson() : got["strokeStyle"],
+                sent.contains("strokeStyle") ? sent["strokeStyle"] : OrderedJson());
+      EXPECT_EQ(got["filled"] == true, sent.value("filled", false));
+      EXPECT_NE(got["cloud"], true);
+      ASSERT_EQ(got["points"].size(), sent["points"].size());
+      OrderedJson points = OrderedJson::array();
+      for (std::size_t k = 0; k < sent["points"].size(); ++k) {
+        const double x = got["points"][k]["x"].get<double>(), y = got["points"][k]["y"].get<double>();
+        EXPECT_NEAR(x, sent["points"][k][0].get<double>(), 0.0133);
+        EXPECT_NEAR(y, sent["points"][k][1].get<double>(), 0.0133);
+        points.push_back(OrderedJson::array({x, y}));
+      }
+      OrderedJson next = sent;
+      next["points"] = points;
+      records.push_back(next);
+    }
+  }
+}
+
 // Each line style comes back as the style it was exported with.
 TEST(PdfAnnotationRoundTrip, LineStylesComeBackAsWritten) {
   auto document = std::make_shared<Document>();

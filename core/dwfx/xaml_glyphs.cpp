@@ -41,7 +41,10 @@ std::optional<Primitive> parse_glyphs(pugi::xml_node element) {
   text.fill = fill.value_or(Color{0, 0, 0, 1});
   text.font_family = font_family(element);
   text.font_uri = std::string(attribute(element, "FontUri").value_or(""));
-  if (const auto indices = attribute(element, "Indices")) text.advances = parse_glyph_advances(*indices);
+  if (const auto indices = attribute(element, "Indices")) {
+    text.advances = parse_glyph_advances(*indices);
+    text.glyphs = parse_glyph_indices(*indices);
+  }
   text.matrix = matrix_value(element, "RenderTransform");
   if (const auto name = attribute(element, "Name")) text.layer = std::string(*name);
   text.rotation = 0;

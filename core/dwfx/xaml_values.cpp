@@ -1,5 +1,7 @@
 #include "core/dwfx/xaml_values.hpp"
 
+#include <charconv>
+
 #include "core/support/decimal_number.hpp"
 #include "core/support/white_space.hpp"
 
@@ -146,6 +148,20 @@ std::vector<std::optional<double>> parse_glyph_advances(std::string_view text) {
     advances.push_back(advance.empty() ? std::nullopt : parse_decimal_number(advance));
   });
   return advances;
+}
+
+std::vector<std::optional<std::uint16_t>> parse_glyph_indices(std::string_view text) {
+  if (text.find('(') != std::string_view::npos) return {};
+  std::vector<std::optional<std::uint16_t>> glyphs;
+  for_each_piece(text, ';', [&](std::string_view item) {
+    const std::string_view trimmed = trim_white_space(item);
+    const std::string_view index = trim_white_space(trimmed.substr(0, trimmed.find(',')));
+    std::uint16_t glyph = 0;
+    const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), glyph);
+    const bool whole = error == std::errc() && end == index.data() + index.size() && !index.empty();
+    glyphs.push_back(whole ? std::optional(glyph) : std::nullopt);
+  });
+  return glyphs;
 }
 
 std::vector<double> parse_space_comma_list(std::string_view text) {

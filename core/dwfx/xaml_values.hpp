@@ -4,6 +4,7 @@
 // Pure functions; a value that does not parse is dropped or makes the result absent.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ std::optional<Point> parse_xaml_point(std::string_view text);
 
 // One entry per ";"-separated item of a Glyphs Indices text: the advance after the first ",".
 std::vector<std::optional<double>> parse_glyph_advances(std::string_view text);
+// The glyph index of each character from an Indices attribute; none at all when the attribute maps
+// clusters of characters onto glyphs.
+std::vector<std::optional<std::uint16_t>> parse_glyph_indices(std::string_view text);
 
 // Numbers separated by spaces and commas only; pieces that do not parse are skipped.
 std::vector<double> parse_space_comma_list(std::string_view text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -67,6 +68,9 @@ struct Text {
   Color fill;
   double rotation = 0;  // radians about the origin, on top of matrix
   Matrix matrix;
+  // The font's glyph of each character where the source names one (XPS Indices); the others take
+  // theirs from the font's character map.
+  std::vector<std::optional<std::uint16_t>> glyphs;
   bool operator==(const Text&) const = default;
 };
 

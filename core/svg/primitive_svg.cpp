@@ -35,6 +35,25 @@ bool whitespace_collapses(std::string_view text, bool spans) {
          text.starts_with(' ') || text.ends_with(' ');
 }
 
+// cairo fails to load glyphs of a tiny font under a large matrix (or a huge one under a small
+// matrix): a text whose matrix scales by more than this moves the scale into its font size.
+constexpr double kMaxTextMatrixScale = 16;
+
+// Where and how large a text is drawn inside its transform group.
+struct TextPlacement {
+  Matrix matrix;
+  double x = 0, y = 0, font_size = 0;
+};
+
+// The same drawing with the matrix's uniform scale taken into the font size and position when it is
+// outside the range cairo draws.
+TextPlacement text_placement(const Text& text, const Matrix& m) {
+  const double k = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  const bool in_range = k >= 1 / kMaxTextMatrixScale && k <= kMaxTextMatrixScale;
+  if (in_range || !(k > 0) || !std::isfinite(k)) return {m, text.x, text.y, text.font_size};
+  return {{m.a / k, m.b / k, m.c / k, m.d / k, m.e, m.f}, text.x * k, text.y * k, text.font_size * k};
+}
+
 // The factor by which a group's matrix scales stroke widths.
 double group_stroke_factor(const Matrix& m) {
   return std::sqrt(std::hypot(m.a, m.b) * std::hypot(m.c, m.d));
@@ -211,8 +230,9 @@ class SvgDevice : public Device {
     for (const auto& advance : text.advances) any_advance = any_advance || advance.has_value();
     if (any_advance && text.text.empty()) return;
     const bool spans = any_advance;
-    const bool wrapped = !is_identity(text_matrix);
-    if (wrapped) open_transform_group(text_matrix);
+    const TextPlacement place = text_placement(text, text_matrix);
+    const bool wrapped = !is_identity(place.matrix);
+    if (wrapped) open_transform_group(place.matrix);
     std::string family;
     if (!text.font_uri.empty()) {
       family = "'" + embedded_font_family(text.font_uri) + "', " + text.font_family;
@@ -221,13 +241,13 @@ class SvgDevice : public Device {
     }
     out_ += "<text";
     if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
-    if (!spans) number_attribute(out_, "x", text.x);
-    number_attribute(out_, "y", text.y);
-    number_attribute(out_, "font-size", text.font_size);
+    if (!spans) number_attribute(out_, "x", place.x);
+    number_attribute(out_, "y", place.y);
+    number_attribute(out_, "font-size", place.font_size);
     escaped_attribute(out_, "font-family", family);
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
-    if (spans) write_spans(text);
+    if (spans) write_spans(text, place);
     else append_xml_text(out_, text.text);
     out_ += "</text>";
     if (wrapped) out_ += "</g>";
@@ -235,7 +255,7 @@ class SvgDevice : public Device {
 
   // A character is placed only while the advances of all characters before it are known; after the
   // first unknown one the text runs on from the last placed character with the font's own advances.
-  void write_spans(const Text& text) {
+  void write_spans(const Text& text, const TextPlacement& place) {
     const std::string_view characters = text.text;
     double sum = 0;
     bool placed = true;
@@ -244,10 +264,10 @@ class SvgDevice : public Device {
       const std::size_t length = character_length(characters, i);
       out_ += "<tspan";
       if (k == 0) {
-        number_attribute(out_, "x", text.x);
+        number_attribute(out_, "x", place.x);
       } else if (placed && k - 1 < text.advances.size() && text.advances[k - 1]) {
-        sum += *text.advances[k - 1] * text.font_size / 100;
-        number_attribute(out_, "x", text.x + sum);
+        sum += *text.advances[k - 1] * place.font_size / 100;
+        number_attribute(out_, "x", place.x + sum);
       } else {
         placed = false;
       }

@@ -210,6 +210,17 @@ TEST(GlyphAdvances, OneEntryPerItem) {
   for (const auto& c : cases) EXPECT_EQ(parse_glyph_advances(c.text), c.advances) << c.text;
 }
 
+TEST(GlyphIndices, OneAGlyphEntryAndNoneForClusterMaps) {
+  using G = std::vector<std::optional<std::uint16_t>>;
+  const std::pair<const char*, G> cases[] = {
+      {"43;72,50; 79 ,60", G{43, 72, 79}},
+      {",50;;x;65536;12", G{{}, {}, {}, {}, 12}},
+      {"(2:1)1234,60;55", G{}},
+      {"", G{{}}},
+  };
+  for (const auto& [text, glyphs] : cases) EXPECT_EQ(parse_glyph_indices(text), glyphs) << text;
+}
+
 TEST(SpaceCommaList, OnlySpacesAndCommasSeparate) {
   EXPECT_EQ(join(parse_space_comma_list("2,,2 x 4")), "2 2 4");
   EXPECT_EQ(join(parse_space_comma_list("2\t2")), "");

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/model/pdf_annotation_keys.hpp"
 #include "core/support/utf.hpp"
+#include "pdf/annot/figure_marks.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -137,11 +139,29 @@ std::optional<std::string> shape_contents(const PdfAnnotation& a) {
   return joined;
 }
 
+// The kinds whose standard subtype stands for another one, and those whose own points the subtype's
+// geometry entries do not hold.
+bool has_private_kind(std::string_view mode) {
+  return mode == "radius" || mode == "angle" || mode == "arc" || mode == "circle" || mode == "cloud";
+}
+
+// The record's own kind in a second-class key that peers pass over, with the points an arc (its
+// first three) and a circle (centre and last point) are drawn from.
+void write_kind(const PdfAnnotation& a, const std::vector<Point>& points, PdfDict& dict) {
+  if (!has_private_kind(a.mode)) return;
+  dict.set(kPdfAnnotationKindKey, name(a.mode));
+  if (a.mode == "arc" && points.size() >= 3) {
+    dict.set(kPdfAnnotationPointsKey, vertices({points[0], points[1], points[2]}));
+  } else if (a.mode == "circle") {
+    dict.set(kPdfAnnotationPointsKey, vertices({points.front(), points.back()}));
+  }
+}
+
 std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_height, PdfRef page) {
   if (a.points.empty()) return std::nullopt;
   std::vector<Point> points;
   points.reserve(a.points.size());
-  for (const AnnotationPoint& p : a.points) points.push_back({p.x * kPointsPerUnit, (page_height - p.y) * kPointsPerUnit});
+  for (const AnnotationPoint& p : a.points) points.push_back(page_point(p, page_height));
   const Point first = points.front(), last = points.back();
   const Rgb color = parse_annotation_color(a.color);
   const double w = a.stroke_width ? std::max(*a.stroke_width * kPointsPerUnit, kMinStrokeWidth) : kDefaultStrokeWidth;
@@ -151,7 +171,15 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
   dict.set("Type", name("Annot"));
   AppearanceShape shape;
   const std::string& mode = a.mode;
-  if (mode == "line" || mode == "radius" || mode == "arrow") {
+  const std::optional<std::vector<double>> dash = annotation_dash_pattern(a.stroke_style, w);
+  // The spoke of a radius is drawn solid; its circle carries the dashes.
+  std::optional<std::vector<double>> shape_dash = dash;
+  if (mode == "radius") {
+    dict.set("Subtype", name("Line")).set("L", real32_array({first.x, first.y, last.x, last.y}));
+    const Point start = a.diameter ? Point{2 * first.x - last.x, 2 * first.y - last.y} : first;
+    shape = Segment{start, last};
+    shape_dash = std::nullopt;
+  } else if (mode == "line" || mode == "arrow") {
     dict.set("Subtype", name("Line")).set("L", real32_array({first.x, first.y, last.x, last.y}));
     const bool arrow = mode == "arrow";
     if (arrow) {
@@ -186,7 +214,6 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
     return std::nullopt;
   }
 
-  const std::optional<std::vector<double>> dash = annotation_dash_pattern(a.stroke_style, w);
   dict.set("C", real32_array({color[0], color[1], color[2]})).set("F", 4);
   PdfDict border;
   border.set("Type", name("Border")).set("W", real(w));
@@ -208,8 +235,10 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
   if (auto contents = shape_contents(a)) dict.set("Contents", text_string(*contents));
   if (a.name && !a.name->empty()) dict.set("T", text_string(*a.name));
   dict.set("P", page);
+  write_kind(a, points, dict);
 
-  Appearance appearance = shape_appearance({w, dash, color, a.filled}, shape);
+  const FigureMarks marks = figure_marks(a, page_height, dash);
+  Appearance appearance = shape_appearance({w, shape_dash, color, a.filled}, shape, marks);
   dict.set("Rect", box_array(appearance.bbox));
   // The oval's own box lies inside the Rect by the stroke and margin: readers take it back from RD.
   if (const auto* oval = std::get_if<Oval>(&shape)) {
@@ -222,6 +251,7 @@ std::optional<BuiltAnnotation> build_shape(const PdfAnnotation& a, double page_h
   built.appearance = std::move(appearance.content);
   built.bbox = appearance.bbox;
   built.uses_fill_alpha = a.filled;
+  for (const AppearanceLabel& label : marks.labels) (label.bold ? built.uses_bold_font : built.uses_font) = true;
   return built;
 }
 

@@ -15,6 +15,7 @@ struct BuiltAnnotation {
   std::string appearance;
   PdfBox bbox{};  // equal to the dictionary's Rect
   bool uses_font = false;        // the appearance selects the font "Helv"
+  bool uses_bold_font = false;   // the appearance selects the font "HeBo"
   bool uses_fill_alpha = false;  // the appearance selects the graphics state "GSa"
 };
 

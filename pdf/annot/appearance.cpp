@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/support/utf.hpp"
+#include "pdf/annot/helvetica_widths.hpp"
 #include "pdf/builder/pdf_number.hpp"
 #include "pdf/win_ansi.hpp"
 
@@ -173,22 +174,79 @@ PdfBox bounding_box(const std::vector<Point>& points, double margin) {
   return {box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin};
 }
 
-// A line of text as a literal string in the font's WinAnsiEncoding; characters it lacks become "?".
-void append_text_literal(std::string& out, std::string_view utf8) {
-  out += '(';
+// A line of text in the font's WinAnsiEncoding; characters it lacks become "?".
+std::string win_ansi_line(std::string_view utf8) {
+  std::string bytes;
   for (const char32_t c : utf8_to_code_points(utf8)) {
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      out += static_cast<char>(c);
-    } else if (const auto code = win_ansi_code(c)) {
-      out += static_cast<char>(*code);
-    } else {
-      out += '?';
-    }
+    if (c < 0x20) bytes += static_cast<char>(c);
+    else if (const auto code = win_ansi_code(c)) bytes += static_cast<char>(*code);
+    else bytes += '?';
+  }
+  return bytes;
+}
+
+void append_literal(std::string& out, std::string_view bytes) {
+  out += '(';
+  for (const char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
   }
   out += ')';
+}
+
+void append_text_literal(std::string& out, std::string_view utf8) { append_literal(out, win_ansi_line(utf8)); }
+
+void set_dash(Drawing& d, const std::optional<std::vector<double>>& dash) {
+  d.out += '[';
+  if (dash) {
+    for (std::size_t i = 0; i < dash->size(); ++i) {
+      if (i > 0) d.out += ' ';
+      append_fixed3(d.out, (*dash)[i]);
+    }
+  }
+  d.op("] 0 d");
+}
+
+void set_stroke_color(Drawing& d, const Rgb& color, double strength) {
+  for (const double channel : color) d.number(channel * strength + (1 - strength));
+  d.op("RG");
+}
+
+// Helvetica's ascender and descender, in ems, bound a label's box.
+constexpr double kAscent = 0.718;
+constexpr double kDescent = 0.207;
+// A centred label's baseline sits this far below its middle, in ems.
+constexpr double kMiddleDrop = 0.35;
+
+void draw_label(Drawing& d, const AppearanceLabel& label) {
+  const std::string bytes = win_ansi_line(label.text);
+  const double width = helvetica_text_width(bytes, label.bold) * label.size;
+  const double x = label.at.x - width / 2;
+  const double baseline = label.centred ? label.at.y - kMiddleDrop * label.size : label.at.y;
+  d.op("q [] 0 d");
+  d.op("BT");
+  d.out += label.bold ? "/HeBo " : "/Helv ";
+  d.number(label.size);
+  d.op("Tf");
+  d.number(x);
+  d.number(baseline);
+  d.op("Td");
+  if (label.halo > 0) {
+    d.number(label.halo);
+    d.op("w");
+    d.op("1 1 1 RG 1 Tr");
+    append_literal(d.out, bytes);
+    // Back to the start of the line for the letters over the halo.
+    d.op(" Tj 0 0 Td");
+  }
+  for (const double channel : label.fill) d.number(channel);
+  d.op("rg 0 Tr");
+  append_literal(d.out, bytes);
+  d.op(" Tj");
+  d.op("ET Q");
+  const double h = label.halo / 2;
+  d.box_points.push_back({x - h, baseline - kDescent * label.size - h});
+  d.box_points.push_back({x + width + h, baseline + kAscent * label.size + h});
 }
 
 }  // namespace
@@ -203,27 +261,26 @@ void append_fixed3(std::string& out, double value) {
   out.append(buffer, end);
 }
 
-Appearance shape_appearance(const AppearanceStyle& style, const AppearanceShape& shape) {
+Appearance shape_appearance(const AppearanceStyle& style, const AppearanceShape& shape, const FigureMarks& marks) {
   Drawing d;
   d.number(style.width);
   d.op("w");
   d.op("1 J 1 j");
-  if (style.dash) {
-    d.out += '[';
-    for (std::size_t i = 0; i < style.dash->size(); ++i) {
-      if (i > 0) d.out += ' ';
-      append_fixed3(d.out, (*style.dash)[i]);
-    }
-    d.op("] 0 d");
-  }
-  for (const double channel : style.color) d.number(channel);
-  d.op("RG");
+  if (style.dash) set_dash(d, style.dash);
+  set_stroke_color(d, style.color, 1);
   if (style.filled) {
     d.op("/GSa gs");
     for (const double channel : style.color) d.number(channel);
     d.op("rg");
   }
   std::visit(ShapeWriter{style, d}, shape);
+  const AppearanceStyle unfilled{style.width, std::nullopt, style.color, false};
+  for (const ExtraStroke& extra : marks.strokes) {
+    set_dash(d, extra.dash);
+    set_stroke_color(d, style.color, extra.strength);
+    std::visit(ShapeWriter{unfilled, d}, extra.shape);
+  }
+  for (const AppearanceLabel& label : marks.labels) draw_label(d, label);
   return {std::move(d.out), bounding_box(d.box_points, style.width / 2 + 1)};
 }
 

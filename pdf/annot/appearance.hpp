@@ -44,14 +44,38 @@ struct Oval {
 };
 using AppearanceShape = std::variant<PointPath, CloudOutline, Segment, Oval>;
 
+// A further stroke in the style's width over the shape: the circle of a radius, the arc of an angle.
+struct ExtraStroke {
+  AppearanceShape shape;
+  std::optional<std::vector<double>> dash;
+  double strength = 1;  // 1 draws the style's colour; less mixes it with white
+};
+
+// A line of text centred on its point over a white halo, in Helvetica ("Helv") or Helvetica-Bold ("HeBo").
+struct AppearanceLabel {
+  Point at;  // the middle of the baseline; with centred, the middle of the text
+  std::string text;
+  double size = 9;
+  bool bold = false;
+  Rgb fill{};
+  double halo = 0;  // the halo's stroke width
+  bool centred = false;
+};
+
+// What a figure draws besides its shape.
+struct FigureMarks {
+  std::vector<ExtraStroke> strokes;
+  std::vector<AppearanceLabel> labels;
+};
+
 struct Appearance {
   std::string content;
   PdfBox bbox{};
 };
 
 // The content of an annotation's appearance in page points (y upward), and its bounding box: the
-// drawn points widened by half the line width and one point.
-Appearance shape_appearance(const AppearanceStyle& style, const AppearanceShape& shape);
+// drawn points (labels' boxes included) widened by half the line width and one point.
+Appearance shape_appearance(const AppearanceStyle& style, const AppearanceShape& shape, const FigureMarks& marks = {});
 
 // A text note's appearance: the lines in Helvetica 10.5 ("Helv"), from the rectangle's top-left corner.
 std::string annotation_text_stream(const PdfBox& rect, const std::vector<std::string>& lines, const Rgb& color);

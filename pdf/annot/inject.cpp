@@ -11,11 +11,11 @@ namespace {
 // Fill opacity of filled annotation shapes.
 constexpr float kFillAlpha = 0.18f;
 
-PdfDict annotation_font() {
+PdfDict annotation_font(std::string_view base_font) {
   PdfDict font;
   font.set("Type", name("Font"))
       .set("Subtype", name("Type1"))
-      .set("BaseFont", name("Helvetica"))
+      .set("BaseFont", name(std::string(base_font)))
       .set("Encoding", name("WinAnsiEncoding"));
   return font;
 }
@@ -29,16 +29,19 @@ PdfDict fill_alpha_state() {
 // The shared resources, each added to the file when an appearance first needs it.
 struct SharedResources {
   std::optional<PdfRef> font;
+  std::optional<PdfRef> bold_font;
   std::optional<PdfRef> fill_alpha;
 };
 
 PdfRef add_appearance(LoadedPdf& file, const BuiltAnnotation& built, SharedResources& shared) {
-  if (built.uses_font && !shared.font) shared.font = file.add(annotation_font());
+  if (built.uses_font && !shared.font) shared.font = file.add(annotation_font("Helvetica"));
+  if (built.uses_bold_font && !shared.bold_font) shared.bold_font = file.add(annotation_font("Helvetica-Bold"));
   if (built.uses_fill_alpha && !shared.fill_alpha) shared.fill_alpha = file.add(fill_alpha_state());
   PdfDict resources;
-  if (built.uses_font) {
+  if (built.uses_font || built.uses_bold_font) {
     PdfDict fonts;
-    fonts.set("Helv", *shared.font);
+    if (built.uses_font) fonts.set("Helv", *shared.font);
+    if (built.uses_bold_font) fonts.set("HeBo", *shared.bold_font);
     resources.set("Font", std::move(fonts));
   }
   if (built.uses_fill_alpha) {

@@ -15,6 +15,8 @@ struct PdfAnnotation {
   std::string mode;
   std::vector<AnnotationPoint> points;
   std::string label;
+  std::optional<std::vector<std::string>> segment_labels;
+  std::optional<std::string> perimeter_label;
   std::optional<std::string> color;
   std::optional<std::string> name;
   std::optional<std::string> note;
@@ -27,6 +29,8 @@ struct PdfAnnotation {
   bool markup = false;
   bool closed = false;
   bool cloud = false;
+  bool hide_segments = false;
+  bool diameter = false;
   bool operator==(const PdfAnnotation&) const = default;
 };
 

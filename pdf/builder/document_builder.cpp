@@ -204,11 +204,12 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
                                   .set("CA", double{stroke_alpha}));
   }
 
+  // Each image leaves memory as it goes into the file, so the samples are never held twice over.
   for (std::size_t i = 0; i < image_refs.size(); ++i) {
     if (!write_image(file, image_refs[i], resources_.images()[i]))
       return fail(std::string("memória insuficiente para comprimir as imagens"));
+    resources_.release_image(i);
   }
-  resources_.release_images();
 
   const std::size_t page_total = pages_.size();
   file.write(page_tree, PdfDict().set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", page_total));

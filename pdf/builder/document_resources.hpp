@@ -39,7 +39,8 @@ class DocumentResources {
  public:
   std::uint32_t add_image(ImageObject image);
   const std::vector<ImageObject>& images() const { return images_; }
-  void release_images() { images_ = {}; }
+  // Frees an image's samples once they are in the file.
+  void release_image(std::size_t index) { images_.at(index) = {}; }
 
   // A standard Type 1 font with WinAnsiEncoding, reused when the document already has that name.
   FontId builtin_font(std::string_view base_name);

@@ -84,6 +84,12 @@ std::optional<std::uint16_t> EmbeddedFont::glyph(char32_t code_point) {
   return static_cast<std::uint16_t>(index);
 }
 
+bool EmbeddedFont::use_glyph(std::uint16_t glyph, char32_t code_point) {
+  if (glyph == 0 || glyph >= face_->face->num_glyphs) return false;
+  used_.emplace(glyph, code_point);
+  return true;
+}
+
 void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
   const FT_Face face = face_->face;
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };

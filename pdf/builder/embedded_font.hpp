@@ -23,6 +23,8 @@ class EmbeddedFont {
 
   // The glyph of the character, remembered for the ToUnicode map; nothing when the font has none.
   std::optional<std::uint16_t> glyph(char32_t code_point);
+  // Whether the font has the glyph; a glyph it has is remembered as showing the character.
+  bool use_glyph(std::uint16_t glyph, char32_t code_point);
   // OpenType fonts of PostScript outlines need PDF 1.6.
   bool is_open_type() const { return open_type_; }
   // Writes the font's objects, the Type0 font dictionary at ref.

@@ -67,6 +67,7 @@ TEST(AnnotationDictionary, SubtypesAndTheirGeometry) {
     const char* what;
     PdfAnnotation a;
     std::string subtype, vertices, closes;  // closes: how the appearance path ends
+    std::string kind = "(absent)";           // the record's own kind, where the subtype stands for another
   };
   auto with = [](PdfAnnotation a, auto&& change) {
     change(a);
@@ -74,25 +75,31 @@ TEST(AnnotationDictionary, SubtypesAndTheirGeometry) {
   };
   const std::vector<AnnotationPoint> square = {{0, 0}, {40, 0}, {40, 40}};
   const Case cases[] = {
-      {"radius", annotation("radius", {{0, 0}, {40, 0}}), "/Line", "(absent)", "l S\n"},
-      {"angle", annotation("angle", square), "/PolyLine", "[0 750 30 750 30 720]", "\nS\n"},
+      {"radius", annotation("radius", {{0, 0}, {40, 0}}), "/Line", "(absent)", "c\nh S\n", "/radius"},
+      {"angle", annotation("angle", square), "/PolyLine", "[0 750 30 750 30 720]", "\nS\n", "/angle"},
       {"open polyline", annotation("polyline", square), "/PolyLine", "[0 750 30 750 30 720]", "\nS\n"},
       {"closed polyline", with(annotation("polyline", square), [](auto& a) { a.closed = true; }), "/Polygon",
        "[0 750 30 750 30 720]", "\nh S\n"},
       {"closed cloudy polyline", with(annotation("polyline", square), [](auto& a) { a.closed = a.cloud = true; }),
        "/Polygon", "[0 750 30 750 30 720]", "\nh\nS\n"},
       {"polygon", annotation("polygon", square), "/Polygon", "[0 750 30 750 30 720]", "\nh S\n"},
-      {"cloud", annotation("cloud", square), "/Polygon", "[0 750 30 750 30 720]", "\nh\nS\n"},
-      {"circle", annotation("circle", {{100, 100}, {130, 140}}), "/Circle", "(absent)", "c\nh S\n"},
+      {"cloud", annotation("cloud", square), "/Polygon", "[0 750 30 750 30 720]", "\nh\nS\n", "/cloud"},
+      {"circle", annotation("circle", {{100, 100}, {130, 140}}), "/Circle", "(absent)", "c\nh S\n", "/circle"},
       {"ellipse", annotation("ellipse", {{100, 100}, {130, 140}}), "/Circle", "(absent)", "c\nh S\n"},
-      {"collinear arc", annotation("arc", {{0, 0}, {20, 0}, {40, 0}}), "/PolyLine", "[0 750 15 750 30 750]", "\nS\n"},
+      {"collinear arc", annotation("arc", {{0, 0}, {20, 0}, {40, 0}}), "/PolyLine", "[0 750 15 750 30 750]", "\nS\n",
+       "/arc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(entry(c.a, "Subtype"), c.subtype);
     EXPECT_EQ(entry(c.a, "Vertices"), c.vertices);
     EXPECT_TRUE(build_annotation_dict(c.a, 1000, kPage)->appearance.ends_with(c.closes));
+    EXPECT_EQ(entry(c.a, "TavroKind"), c.kind);
   }
+  // A circle and an arc keep their own points beside the geometry the subtype holds.
+  EXPECT_EQ(entry(annotation("circle", {{100, 100}, {130, 140}}), "TavroPoints"), "[75 675 97.5 645]");
+  EXPECT_EQ(entry(annotation("arc", {{0, 0}, {20, 0}, {40, 0}}), "TavroPoints"), "[0 750 15 750 30 750]");
+  EXPECT_EQ(entry(annotation("angle", square), "TavroPoints"), "(absent)");
   // Circle: radius the distance to the second point (50 units, 37.5 points); ellipse: half the box.
   EXPECT_EQ(entry(annotation("circle", {{100, 100}, {130, 140}}), "Rect"), "[35.9375 635.9375 114.0625 714.0625]");
   EXPECT_EQ(entry(annotation("ellipse", {{100, 100}, {132, 140}}), "Rect"), "[73.4375 643.4375 100.5625 676.5625]");

@@ -133,12 +133,64 @@ TEST(AnnotationPeers, EveryKindIsCleanAndShownByPopplerAndMupdf) {
   ASSERT_TRUE(reread) << reread.error().message();
   std::vector<std::string> modes;
   for (const AnnotationEntry& entry : reread->annotations) modes.push_back(entry.mode);
-  EXPECT_EQ(modes, (std::vector<std::string>{"line", "arrow", "ellipse", "ellipse", "polygon", "polygon",
-                                             "polyline", "polyline", "polyline", "line", "text"}));
+  EXPECT_EQ(modes, (std::vector<std::string>{"line", "arrow", "circle", "ellipse", "polygon", "cloud",
+                                             "polyline", "angle", "arc", "radius", "text"}));
   ASSERT_EQ(reread->annotations[0].points.size(), 2u);
   EXPECT_NEAR(reread->annotations[0].points[1].x, 400, 1e-3);
   EXPECT_NEAR(reread->annotations[0].points[1].y, 100, 1e-3);
   EXPECT_EQ(reread->annotations.back().text, "Nota de revisão\nsegunda linha");
+}
+
+// Measurements show their values, and an angle its arc and a radius its circle, as the viewer draws them.
+TEST(AnnotationPeers, MeasurementsShowTheirLabelsArcsAndCircles) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  Page sheet;
+  sheet.width = 1200;
+  sheet.height = 900;
+  auto document = std::make_shared<Document>();
+  document->pages = {sheet};
+  const auto plain = write_pdf(document, std::nullopt);
+  ASSERT_TRUE(plain);
+  PdfAnnotation line = mark("line", {{100, 100}, {500, 100}});
+  line.label = "127.0 mm";
+  line.stroke_style = "dashed";
+  PdfAnnotation area = mark("polygon", {{100, 300}, {400, 300}, {400, 500}});
+  area.label = "8032.2 mm²";
+  area.perimeter_label = "1024.4 mm";
+  area.segment_labels = std::vector<std::string>{"300.0 mm", "200.0 mm", "360.6 mm"};
+  PdfAnnotation angle = mark("angle", {{700, 300}, {600, 500}, {800, 500}});
+  angle.label = "63.4°";
+  PdfAnnotation radius = mark("radius", {{900, 700}, {1000, 700}});
+  radius.label = "R 26.5 mm";
+  PdfAnnotation arc = mark("arc", {{100, 800}, {200, 700}, {300, 800}});
+  arc.label = "314.2 mm";
+  PdfAnnotation markup = mark("line", {{600, 100}, {900, 100}});
+  markup.label = "99.9 mm";
+  markup.markup = true;
+  const auto annotated = annotate_pdf(document->pages, std::nullopt, *plain, {line, area, angle, radius, arc, markup});
+  ASSERT_TRUE(annotated) << annotated.error().message();
+  const fs::path out = screenshot_dir() / "measurements.pdf";
+  testing::write_file(out, *annotated);
+  const auto check = testing::qpdf_check(out);
+  EXPECT_TRUE(check.clean) << check.report;
+
+  const std::string words = testing::pdftotext(out);
+  for (const char* text : {"127.0 mm", "A = 8032.2 mm²", "P = 1024.4 mm", "300.0 mm", "360.6 mm", "63.4°",
+                           "R 26.5 mm", "314.2 mm"}) {
+    EXPECT_NE(words.find(text), std::string::npos) << text << " in\n" << words;
+  }
+  EXPECT_EQ(words.find("99.9 mm"), std::string::npos) << "a markup shows no measurement";
+
+  const auto poppler = testing::render_pdf_page(out, 1, kDpi);
+  const auto mupdf = testing::render_with_mupdf(out, 1, kDpi);
+  for (const auto& image : {poppler, mupdf}) {
+    // The line's label stands centred over its middle, clear of the line's ends.
+    EXPECT_TRUE(ink_near(image, 300 * 0.75, 92 * 0.75, 2));
+    EXPECT_FALSE(ink_near(image, 150 * 0.75, 92 * 0.75, 2));
+    // The angle's arc crosses its bisector 26 units from the vertex, the radius circle's far side is drawn.
+    EXPECT_TRUE(ink_near(image, (600 + 26 * 0.8507) * 0.75, (500 - 26 * 0.5257) * 0.75, 2));
+    EXPECT_TRUE(ink_near(image, 800 * 0.75, 700 * 0.75, 2));
+  }
 }
 
 TEST(AnnotationPeers, RealFilesKeepTheirPagesAndAnnotations) {

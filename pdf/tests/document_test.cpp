@@ -194,6 +194,36 @@ TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
   EXPECT_NE(text_of(*empty_title).find("/Title <FEFF>"), std::string::npos);
 }
 
+// Characters the embedded font's character map lacks are shown through the glyphs the source names,
+// and read back as those characters.
+TEST(PdfWriteFile, NamedGlyphsShowCharactersTheFontsMapLacks) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (program.empty()) GTEST_SKIP() << "DejaVu Serif is not installed";
+  Page page;
+  page.width = 800;
+  page.height = 600;
+  page.resources.push_back({"Fonts/serif.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font});
+  // Arabic letters, which DejaVu Serif has no map for, drawn with glyphs 36 to 39 ("A" to "D" there);
+  // the last character names no glyph and takes the font's own.
+  Text words = label("سلام x", 100, 300);
+  words.font_uri = "Fonts/serif.ttf";
+  words.glyphs = {36, 37, 38, 39, std::nullopt};
+  page.primitives.push_back(words);
+  Document document;
+  document.pages = {page};
+  fixtures::ScratchDir dir;
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const auto path = dir.path() / "glyphs.pdf";
+  testing::write_file(path, *written);
+  const auto check = testing::qpdf_check(path);
+  EXPECT_TRUE(check.clean) << check.report;
+  const std::string text = testing::pdftotext(path);
+  for (const char* letter : {"س", "ل", "ا", "م", "x"}) EXPECT_NE(text.find(letter), std::string::npos) << letter << " in " << text;
+}
+
 }  // namespace
 }  // namespace tavro::pdf
 
