@@ -96,5 +96,12 @@ TEST(PdfCases, DashLengthsAreInTheDrawingsUnitsAlsoOnHairlines) {
   EXPECT_EQ(page_to_svg(page, false).find("non-scaling-stroke"), std::string::npos);
 }
 
+TEST(PdfCases, ARebuiltCidKeyedCffPassesTheBrowsersSanitizer) {
+  PDF_CASES_OR_SKIP(dir);
+  const Page page = testing::read_document(bytes_of(dir / "cid-cff-fdselect-from-gid1.pdf")).pages.at(0);
+  ASSERT_EQ(page.resources.size(), 1u);
+  EXPECT_TRUE(testing::font_sanitizes(page.resources[0].data.vector(), page.resources[0].name));
+}
+
 }  // namespace
 }  // namespace tavro::pdf_reader
