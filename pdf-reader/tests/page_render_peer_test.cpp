@@ -114,15 +114,15 @@ TEST(PdfPeers, SvgDrawingsThroughRsvgConvertMatchMupdf) {
 // The real PDFs' pages against mupdf's drawing. Text is where they differ: the schematic's fonts are not
 // embedded (mupdf sets them in its serif, we in the system's sans), and the drawing frame's simple
 // TrueType Tahoma is not passed on as a font resource. The map's storm symbols are glyphs of a bare CFF
-// font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.735, map 0.962, schematic 0.563;
-// overlap 1.000, 0.893, 1.000, 0.850.
+// font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.856, map 0.962, schematic 0.639;
+// overlap 1.000, 0.971, 1.000, 0.940 (each character placed by the PDF's widths).
 TEST(PdfPeers, RealDrawingsPageSvgOverlapsMupdfsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
   const std::map<std::string, LeastAgreement> least = {
       {"die-cut-drawing.pdf", {0.80, 0.99}},
-      {"drawing-frame-22x17in-layers.pdf", {0.70, 0.86}},
+      {"drawing-frame-22x17in-layers.pdf", {0.83, 0.95}},
       {"gis-map-layers-geo-measure.pdf", {0.92, 0.99}},
-      {"schematic-sheet-a3.pdf", {0.52, 0.80}},
+      {"schematic-sheet-a3.pdf", {0.61, 0.92}},
   };
   const fixtures::ScratchDir scratch;
   for (const auto& [file, agreement] : least) expect_agreement(real_files / "pdf" / file, scratch.path(), agreement);

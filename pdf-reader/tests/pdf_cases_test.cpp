@@ -96,6 +96,23 @@ TEST(PdfCases, DashLengthsAreInTheDrawingsUnitsAlsoOnHairlines) {
   EXPECT_EQ(page_to_svg(page, false).find("non-scaling-stroke"), std::string::npos);
 }
 
+TEST(PdfCases, EachCharacterStartsWhereTheWidthsPutIt) {
+  PDF_CASES_OR_SKIP(dir);
+  // 16 letters of a 400-unit non-embedded Arial at 20 pt from x 20: the second string starts at 148.
+  const Page page = testing::read_document(bytes_of(dir / "widths-ignored.pdf")).pages.at(0);
+  std::optional<double> bar_x;
+  for (const Primitive& primitive : page.primitives) {
+    const auto* text = std::get_if<Text>(&primitive);
+    const std::size_t at = text ? text->text.find('|') : std::string::npos;
+    if (at == std::string::npos) continue;
+    double offset = text->x;
+    for (std::size_t k = 0; k < at; ++k) offset += text->advances.at(k).value() * text->font_size / 100;
+    bar_x = text->matrix.a * offset + text->matrix.e;
+  }
+  ASSERT_TRUE(bar_x);
+  EXPECT_NEAR(*bar_x, 148 * 96.0 / 72, 1e-6);
+}
+
 TEST(PdfCases, ARebuiltCidKeyedCffPassesTheBrowsersSanitizer) {
   PDF_CASES_OR_SKIP(dir);
   const Page page = testing::read_document(bytes_of(dir / "cid-cff-fdselect-from-gid1.pdf")).pages.at(0);
