@@ -7,6 +7,8 @@
 
 #include "core/geometry/page_geometry.hpp"
 #include "core/svg/page_svg.hpp"
+#include "core/support/utf.hpp"
+#include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/real_files.hpp"
 
@@ -111,6 +113,23 @@ TEST(PdfCases, EachCharacterStartsWhereTheWidthsPutIt) {
   }
   ASSERT_TRUE(bar_x);
   EXPECT_NEAR(*bar_x, 148 * 96.0 / 72, 1e-6);
+}
+
+TEST(PdfCases, AnEmbeddedSimpleTrueTypeDrawsInItsOwnGlyphs) {
+  PDF_CASES_OR_SKIP(dir);
+  const Page page = testing::read_document(bytes_of(dir / "embedded-truetype-ignored.pdf")).pages.at(0);
+  ASSERT_EQ(page.resources.size(), 1u);
+  const Resource& font = page.resources[0];
+  EXPECT_TRUE(testing::font_sanitizes(font.data.vector(), font.name));
+  const testing::FreeTypeFace face(font.data.vector());
+  std::string shown;
+  for (const Primitive& primitive : page.primitives) {
+    const Text& text = std::get<Text>(primitive);
+    EXPECT_EQ(text.font_uri, font.name);
+    for (const char32_t c : utf8_to_code_points(text.text)) EXPECT_NE(face.glyph(c), 0u) << std::uint32_t(c);
+    shown += text.text + "|";
+  }
+  EXPECT_EQ(shown, "Title block: REV A|Sheet 1 of 1|");
 }
 
 TEST(PdfCases, ARebuiltCidKeyedCffPassesTheBrowsersSanitizer) {
