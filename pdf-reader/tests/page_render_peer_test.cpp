@@ -123,8 +123,8 @@ TEST(PdfPeers, PdfCaseTextDrawsAsMupdfDrawsIt) {
 }
 
 // The real PDFs' pages against mupdf's drawing. Text is where they differ: the schematic's fonts are not
-// embedded (mupdf sets them in its serif, we in the system's sans). The map's storm symbols are glyphs of a bare CFF
-// font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.974, map 0.962, schematic 0.639;
+// embedded (mupdf sets them in its serif, we in the system's sans). The map's storm symbols are glyphs
+// of a bare CFF font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.974, map 0.962, schematic 0.639;
 // overlap 1.000, 1.000, 1.000, 0.940.
 TEST(PdfPeers, RealDrawingsPageSvgOverlapsMupdfsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
