@@ -213,7 +213,7 @@ class PageFlattener {
     for (const auto& polyline : polylines) any_point = any_point || !polyline.empty();
     if (!any_point) return;
     GeomShape shape;
-    if (stroke.width > 0 && stroke.color.a > 0) {
+    if (stroke.width >= 0 && stroke.color.a > 0) {  // width 0: a hairline, drawn at the display minimum
       const double s = matrix_scale(m);
       shape.stroke = color_to_css(stroke.color);
       shape.sw = stroke.width * s;
