@@ -294,19 +294,22 @@ void ContentInterpreter::emit_text(std::optional<Text> text) {
   pending_end_ = text_pen();
 }
 
-// The gap between the strings joins the last advance; characters without a known advance keep none.
+// The gap between the strings joins the last advance. A text's advances are either none or one per
+// character (none for characters whose advance is not known), so each join costs the new string only.
 void ContentInterpreter::append_continuing_text(Text& next) {
   Text& last = *pending_text_;
   std::vector<std::optional<double>>& advances = last.advances;
-  if (!next.advances.empty() && advances.size() == code_point_count(last.text) && !advances.empty() && advances.back()) {
-    const Matrix& m = next.matrix;
-    const double dx = m.e - pending_end_.x, dy = m.f - pending_end_.y;
-    const double along = (dx * m.a + dy * m.b) / (m.a * m.a + m.b * m.b);  // in the text's own units
-    *advances.back() += 100 * along / last.font_size;
-  }
   if (!next.advances.empty()) {
-    advances.resize(code_point_count(last.text));
+    if (advances.empty()) advances.resize(code_point_count(last.text));
+    if (!advances.empty() && advances.back()) {
+      const Matrix& m = next.matrix;
+      const double dx = m.e - pending_end_.x, dy = m.f - pending_end_.y;
+      const double along = (dx * m.a + dy * m.b) / (m.a * m.a + m.b * m.b);  // in the text's own units
+      *advances.back() += 100 * along / last.font_size;
+    }
     advances.insert(advances.end(), next.advances.begin(), next.advances.end());
+  } else if (!advances.empty()) {
+    advances.resize(advances.size() + code_point_count(next.text));
   }
   last.text += next.text;
 }
