@@ -56,7 +56,9 @@ std::optional<FillColour> fill_colour(const Paint& paint) {
   return FillColour{mean, 1};
 }
 
+// A hairline (width 0) stays one, which every device draws as its thinnest line.
 double line_width_points(double width, double stroke_scale) {
+  if (width == 0) return 0;
   const double scaled = std::abs(width * stroke_scale);
   float mm = kMinLineWidthMm;
   if (width > 0 && scaled > 1) mm = static_cast<float>(scaled * 25.4 / 96);

@@ -184,7 +184,7 @@ class GeometryDevice : public Device {
     if (!any_point) return;
     GeomShape shape;
     const StrokeStyle& stroke = source.stroke;
-    if (stroke.width > 0 && stroke.color.a > 0) {
+    if (stroke.width >= 0 && stroke.color.a > 0) {  // width 0: a hairline, drawn at the display minimum
       const double s = matrix_scale(m);
       shape.stroke = color_to_css(stroke.color);
       shape.sw = stroke.width * s;

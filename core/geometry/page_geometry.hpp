@@ -18,7 +18,7 @@ using GeomBox = std::array<double, 4>;
 struct GeomShape {
   std::vector<std::vector<Point>> sp;
   std::optional<std::string> stroke;  // CSS colour
-  double sw = 0;                      // stroke width in page units, 0 without stroke
+  double sw = 0;                      // stroke width in page units; 0 a hairline, drawn at the display minimum
   std::vector<double> dash;           // dash lengths in page units
   std::optional<std::string> fill;    // CSS colour
   bool even_odd = false;              // the fill leaves holes where contours overlap an even number of times

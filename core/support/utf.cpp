@@ -74,6 +74,12 @@ void for_each_utf16_unit(std::string_view text, WriteUnit write) {
 
 }  // namespace
 
+std::size_t code_point_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) next_code_point(text, i);
+  return count;
+}
+
 std::string_view utf8_prefix(std::string_view text, std::size_t max_code_points) {
   std::size_t end = 0;
   for (std::size_t count = 0; count < max_code_points && end < text.size(); ++count) next_code_point(text, end);

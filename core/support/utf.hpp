@@ -25,6 +25,9 @@ std::string sanitize_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t code_point);
 
+// How many code points the UTF-8 text holds (an invalid byte counts as one).
+std::size_t code_point_count(std::string_view text);
+
 // The start of UTF-8 text holding at most max_code_points code points (an invalid byte counts as one).
 std::string_view utf8_prefix(std::string_view text, std::size_t max_code_points);
 

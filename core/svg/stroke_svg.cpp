@@ -7,14 +7,16 @@
 namespace tavro::svg {
 namespace {
 
-bool is_hairline(double width, double stroke_scale) {
-  return width > 0 && std::abs(stroke_scale) * width <= 1;
+// Width 0 is a hairline by name; thin widths are drawn as hairlines too.
+bool is_hairline(const StrokeStyle& stroke, double stroke_scale) {
+  if (stroke.width == 0) return stroke.color.a > 0;
+  return stroke.width > 0 && std::abs(stroke_scale) * stroke.width <= 1;
 }
 
 }  // namespace
 
 double stroke_width(const StrokeStyle& stroke, double stroke_scale, bool raster) {
-  if (!is_hairline(stroke.width, stroke_scale)) return stroke.width;
+  if (!is_hairline(stroke, stroke_scale)) return stroke.width;
   if (!raster) return 0.5;
   // One page unit wide whatever the groups' scale, also when they shrink (a plain 1 would then be
   // thinner than a device unit and vanish from the raster).
@@ -25,7 +27,7 @@ double stroke_width(const StrokeStyle& stroke, double stroke_scale, bool raster)
 void stroke_attrs(std::string& out, const StrokeStyle& stroke, double stroke_scale, bool raster) {
   // A non-scaling stroke takes its dashes in screen units too; a dashed hairline keeps its dashes in
   // the drawing's units, so that centre lines look the same at every size.
-  if (!raster && is_hairline(stroke.width, stroke_scale) && stroke.dash.empty()) {
+  if (!raster && is_hairline(stroke, stroke_scale) && stroke.dash.empty()) {
     out += " vector-effect=\"non-scaling-stroke\"";
   }
   if (!stroke.dash.empty()) {

@@ -151,13 +151,11 @@ TEST(PageGeometry, PathSubPolylines) {
 }
 
 TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
-  Line hairless{{}, 0, 0, 10, 10};
-  hairless.stroke.width = 0;
   Polyline invisible{{{0, 0}, {1, 1}}, {}, false};
   invisible.stroke.color.a = 0;
   Polygon transparent{{{0, 0}, {1, 0}, {1, 1}}, {}, SolidPaint{{1, 0, 0, 0}}};
-  transparent.stroke.width = 0;
-  EXPECT_TRUE(page_geometry(sheet_of({hairless, invisible, transparent}), 0).prims.empty());
+  transparent.stroke.color.a = 0;
+  EXPECT_TRUE(page_geometry(sheet_of({invisible, transparent}), 0).prims.empty());
 
   const GeomShape dot = only_shape(Polyline{{{2, 3}}, {}, false});
   EXPECT_EQ(dot.sp, (std::vector<std::vector<Point>>{{{2, 3}}}));
@@ -179,6 +177,13 @@ TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
   EXPECT_EQ(doubled.dash, (std::vector<double>{4, 2}));
   EXPECT_EQ(doubled.bbox, (GeomBox{0, 0, 20, 0}));
   EXPECT_FALSE(doubled.fill);
+
+  // Width 0 is a hairline, which the canvas draws at its thinnest line.
+  Line hairline{{}, 0, 0, 10, 0};
+  hairline.stroke.width = 0;
+  const GeomShape thinnest = only_shape(scaled(2, hairline));
+  EXPECT_EQ(thinnest.stroke, "#000000");
+  EXPECT_EQ(thinnest.sw, 0);
 
   Path gradient = path_of({MoveTo{0, 0}, LineTo{1, 0}, LineTo{1, 1}});
   gradient.stroke.width = 0;

@@ -121,7 +121,10 @@ TEST(PageSvg, ColoursAndHairlines) {
   const Case cases[] = {
       {0.1, false, {}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
       {0.1, true, {}, R"s(stroke-width="1" />)s"},
-      {0, false, {}, R"s(stroke-width="0" />)s"},
+      // Width 0 is a hairline by name, at every scale.
+      {0, false, {}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
+      {0, true, {}, R"s(stroke-width="1" />)s"},
+      {0, false, {4, 0, 0, 4, 0, 0}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
       {3, false, {}, R"s(stroke-width="3" />)s"},
       // Under a group scaling by 4 a width of 0.25 is one unit: still hair-thin.
       {0.25, true, {4, 0, 0, 4, 0, 0}, R"s(stroke-width="0.25" />)s"},
@@ -170,12 +173,12 @@ TEST(PageSvg, ShapeElements) {
 
 TEST(PageSvg, EvenOddPathsAndClipsSayTheirRule) {
   Path ring;
-  ring.stroke = stroke_of(0);
+  ring.stroke = stroke_of(2);
   ring.fill = SolidPaint{{0, 0, 0, 1}};
   ring.fill_rule = FillRule::EvenOdd;
   ring.commands = {MoveTo{0, 0}, LineTo{9, 0}, LineTo{9, 9}, ClosePath{}};
   EXPECT_EQ(body_svg({ring}),
-            R"s(<path d="M0,0 L9,0 L9,9 Z " stroke="#000000" stroke-width="0" fill="#000000" fill-rule="evenodd" />)s");
+            R"s(<path d="M0,0 L9,0 L9,9 Z " stroke="#000000" stroke-width="2" fill="#000000" fill-rule="evenodd" />)s");
   ClipGroup group = clip_group({kLine}, true);
   group.clip_rule = FillRule::EvenOdd;
   EXPECT_THAT(body_svg({group}), HasSubstr(R"s(<path d="M0,0 L10,0 L10,10 Z " clip-rule="evenodd"/>)s"));

@@ -78,6 +78,7 @@ class ContentInterpreter {
   // operator runs.
   void emit_text(std::optional<Text> text);
   bool continues_pending_text(const Text& next) const;
+  void append_continuing_text(Text& next);
   Point text_pen() const;  // page point of the text position
   void flush_text();
 

@@ -8,10 +8,6 @@
 namespace tavro::pdf_reader {
 namespace {
 
-// PDF's line width 0 means the thinnest line the device can draw; CAD plots use it everywhere, so such
-// strokes get this width in page units (a hairline at 96 dpi) instead of vanishing.
-constexpr double kHairlineWidth = 0.3;
-
 float opacity(float alpha) { return std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f); }
 
 bool finite_commands(const std::vector<PathCommand>& commands) {
@@ -101,8 +97,8 @@ StrokeStyle ContentInterpreter::stroke_style_from_state() const {
   for (const double length : gs.dash) stroke.dash.push_back(length * scale);
   stroke.color = gs.stroke_color;
   stroke.color.a *= opacity(gs.stroke_alpha);
+  // Width 0 is PDF's hairline, the thinnest line the device draws: kept as 0, which the outputs draw so.
   stroke.width = gs.line_width * scale;
-  if (stroke.width == 0) stroke.width = kHairlineWidth;
   stroke.line_cap = gs.line_cap;
   stroke.line_join = gs.line_join;
   return stroke;

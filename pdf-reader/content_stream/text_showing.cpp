@@ -180,40 +180,55 @@ std::optional<Text> ContentInterpreter::show_text(std::string_view bytes) {
   if (text_.font_name && fonts_) {
     if (const auto found = fonts_->find(*text_.font_name); found != fonts_->end()) font = found->second.get();
   }
+  // Each code moves the pen by its width, the character spacing and, for a single-byte space, the word
+  // spacing (text space, before horizontal scaling). Its characters share that move as their advances
+  // (hundredths of the text size), known when the font gives widths; the pen move of codes before the
+  // first character places the text.
   std::string text;
-  double width_sum = 0;
-  std::size_t codes = 0, spaces = 0;
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  if (font) {
-    const auto add_code = [&](std::uint32_t code) {
-      code_to_text(*font, code, text);
-      const auto width = font->widths.find(code);
-      width_sum += width != font->widths.end() ? width->second : font->default_width;
-      ++codes;
-    };
-    if (font->two_byte) {
-      for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        add_code(i + 1 < bytes.size() ? std::uint32_t{byte(i)} << 8 | byte(i + 1) : byte(i));
-      }
+  std::vector<std::optional<double>> advances;
+  double lead = 0, rest = 0;
+  const bool widths_known = font && (font->two_byte || !font->widths.empty()) && text_.font_size != 0;
+  const auto add_code = [&](std::uint32_t code, bool space, std::string_view raw) {
+    double width = kFallbackWidth;
+    if (font) {
+      const auto found = font->widths.find(code);
+      width = found != font->widths.end() ? found->second : font->default_width;
+    }
+    const double move = width / 1000 * text_.font_size + text_.char_spacing + (space ? text_.word_spacing : 0);
+    const std::size_t before = text.size();
+    if (font) code_to_text(*font, code, text);
+    else text += latin1_to_string(raw);
+    const std::size_t characters = code_point_count(std::string_view(text).substr(before));
+    if (before == 0 && characters == 0) {
+      lead += move;
+      return;
+    }
+    rest += move;
+    if (!widths_known) return;
+    const double share = 100 * move / text_.font_size;
+    if (characters == 0) {
+      if (advances.back()) *advances.back() += share;
     } else {
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        add_code(byte(i));
-        spaces += byte(i) == 32;
-      }
+      advances.insert(advances.end(), characters, share / static_cast<double>(characters));
+    }
+  };
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  if (font && font->two_byte) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      add_code(i + 1 < bytes.size() ? std::uint32_t{byte(i)} << 8 | byte(i + 1) : byte(i), false, {});
     }
   } else {
-    text = latin1_to_string(bytes);
-    codes = bytes.size();
-    width_sum = kFallbackWidth * static_cast<double>(codes);
-    for (std::size_t i = 0; i < bytes.size(); ++i) spaces += byte(i) == 32;
+    for (std::size_t i = 0; i < bytes.size(); ++i) add_code(byte(i), byte(i) == 32, bytes.substr(i, 1));
   }
 
-  std::optional<Text> shown;
-  if (!text.empty() && text_.render_mode != 3 && text_.render_mode != 7) shown = text_primitive(std::move(text), font);
   const double th = text_.horizontal_scaling / 100;
-  advance_text((width_sum / 1000 * text_.font_size + text_.char_spacing * static_cast<double>(codes) +
-                text_.word_spacing * static_cast<double>(spaces)) *
-               th);
+  advance_text(lead * th);
+  std::optional<Text> shown;
+  if (!text.empty() && text_.render_mode != 3 && text_.render_mode != 7) {
+    shown = text_primitive(std::move(text), font);
+    shown->advances = std::move(advances);
+  }
+  advance_text(rest * th);
   return shown;
 }
 
@@ -271,12 +286,32 @@ bool ContentInterpreter::continues_pending_text(const Text& next) const {
 void ContentInterpreter::emit_text(std::optional<Text> text) {
   if (!text) return;
   if (pending_text_ && continues_pending_text(*text)) {
-    pending_text_->text += text->text;
+    append_continuing_text(*text);
   } else {
     flush_text();
     pending_text_ = std::move(text);
   }
   pending_end_ = text_pen();
+}
+
+// The gap between the strings joins the last advance. A text's advances are either none or one per
+// character (none for characters whose advance is not known), so each join costs the new string only.
+void ContentInterpreter::append_continuing_text(Text& next) {
+  Text& last = *pending_text_;
+  std::vector<std::optional<double>>& advances = last.advances;
+  if (!next.advances.empty()) {
+    if (advances.empty()) advances.resize(code_point_count(last.text));
+    if (!advances.empty() && advances.back()) {
+      const Matrix& m = next.matrix;
+      const double dx = m.e - pending_end_.x, dy = m.f - pending_end_.y;
+      const double along = (dx * m.a + dy * m.b) / (m.a * m.a + m.b * m.b);  // in the text's own units
+      *advances.back() += 100 * along / last.font_size;
+    }
+    advances.insert(advances.end(), next.advances.begin(), next.advances.end());
+  } else if (!advances.empty()) {
+    advances.resize(advances.size() + code_point_count(next.text));
+  }
+  last.text += next.text;
 }
 
 void ContentInterpreter::flush_text() {

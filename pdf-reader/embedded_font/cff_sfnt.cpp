@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pdf-reader/embedded_font/big_endian.hpp"
+#include "pdf-reader/embedded_font/cff_fd_select.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -51,10 +52,11 @@ std::optional<Index> read_index(Bytes b, std::size_t at) {
   return index;
 }
 
-// The operands of the top dictionary's operators it needs: CharStrings, charset, FontBBox, and whether
-// ROS makes it CID-keyed.
+// The operands of the top dictionary's operators it needs: CharStrings, charset, FontBBox, FDArray and
+// FDSelect, and whether ROS makes it CID-keyed.
 struct TopDict {
   std::optional<std::size_t> char_strings;
+  std::optional<std::size_t> fd_array, fd_select;
   std::size_t charset = 0;
   std::array<double, 4> bbox{0, 0, 0, 0};
   bool cid_keyed = false;
@@ -94,6 +96,8 @@ std::optional<TopDict> read_top_dict(Bytes dict) {
       if (op == 15 && !operands.empty() && operands.back() >= 0) top.charset = std::size_t(operands.back());
       if (op == 5 && operands.size() >= 4) std::copy(operands.end() - 4, operands.end(), top.bbox.begin());
       if (op == 1230) top.cid_keyed = true;
+      if (op == 1236 && !operands.empty() && operands.back() >= 0) top.fd_array = std::size_t(operands.back());
+      if (op == 1237 && !operands.empty() && operands.back() >= 0) top.fd_select = std::size_t(operands.back());
       operands.clear();
     }
   }
@@ -203,10 +207,13 @@ std::optional<CffSfnt> wrap_cff_program(Bytes cff, const std::unordered_map<std:
   const std::size_t glyphs = char_strings->items.size();
 
   CffSfnt out;
+  std::vector<std::uint8_t> program(cff.begin(), cff.end());
   if (top->cid_keyed && top->charset > 2) {
     auto cids = charset_cids(cff, top->charset, glyphs);
     if (!cids) return std::nullopt;
     out.glyph_cids = std::move(*cids);
+    const auto font_dicts = top->fd_array ? read_index(cff, *top->fd_array) : std::nullopt;
+    if (font_dicts && top->fd_select) repair_fd_select(program, *top->fd_select, glyphs, font_dicts->items.size());
   } else {
     for (std::size_t g = 0; g < glyphs; ++g) out.glyph_cids.push_back(static_cast<std::uint16_t>(g));
   }
@@ -228,7 +235,7 @@ std::optional<CffSfnt> wrap_cff_program(Bytes cff, const std::unordered_map<std:
   put_u16(maxp, static_cast<std::uint16_t>(glyphs));
   const auto head = head_table(box);
   const auto hhea = hhea_table(box, widest, static_cast<std::uint16_t>(glyphs));
-  out.program = sfnt({{"CFF ", cff}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"maxp", maxp}});
+  out.program = sfnt({{"CFF ", program}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"maxp", maxp}});
   return out;
 }
 

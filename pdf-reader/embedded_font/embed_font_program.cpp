@@ -99,17 +99,25 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
     if (!glyphs) return std::nullopt;
     private_use = private_use_text(*glyphs, glyph_cids);
   }
-  const auto base_font = type0_font.get("/BaseFont");
-  const auto base_name = base_font ? base_font->name() : std::nullopt;
-  const std::string name = sanitize_font_name(
-      strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
+  const std::string name = font_resource_family(type0_font);
   auto rebuilt = add_unicode_cmap(*program, code_pairs(private_use ? *private_use : *font.to_unicode, glyph_cids), name);
   if (!rebuilt) return std::nullopt;
   if (private_use) font.to_unicode = std::move(private_use);
-  const std::string hash = hex_number(program_hash, 8);
+  return font_resource(name, program_hash, std::move(*rebuilt), extension, mime);
+}
+
+std::string font_resource_family(const PdfObject& font_dict) {
+  const auto base_font = font_dict.get("/BaseFont");
+  const auto base_name = base_font ? base_font->name() : std::nullopt;
+  return sanitize_font_name(
+      strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
+}
+
+Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,
+                       std::string_view extension, std::string_view mime) {
   Resource resource;
-  resource.name = "/Resources/Fonts/" + name + "-" + hash + "." + std::string(extension);
-  resource.data = SharedBytes(std::move(*rebuilt));
+  resource.name = "/Resources/Fonts/" + std::string(family) + "-" + hex_number(program_hash, 8) + "." + std::string(extension);
+  resource.data = SharedBytes(std::move(program));
   resource.mime = std::string(mime);
   resource.kind = ResourceKind::Font;
   return resource;

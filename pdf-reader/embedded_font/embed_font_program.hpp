@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,13 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
 // The decoded content of the stream under key of a font descriptor.
 std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file, const PdfObject& descriptor,
                                                              std::string_view key);
+
+// The family a rebuilt program of the font is named by: its base font without subset prefix, in letters,
+// digits and hyphens.
+std::string font_resource_family(const PdfObject& font_dict);
+
+// A rebuilt font program as a font resource of the page, named by its family and a program hash.
+Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,
+                       std::string_view extension, std::string_view mime);
 
 }  // namespace tavro::pdf_reader

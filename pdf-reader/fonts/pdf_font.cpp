@@ -5,6 +5,7 @@
 
 #include "core/support/utf.hpp"
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
+#include "pdf-reader/embedded_font/embed_simple_truetype.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
 #include "pdf-reader/fonts/glyph_names.hpp"
 #include "pdf-reader/fonts/type1_encoding.hpp"
@@ -155,6 +156,8 @@ LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict) {
   } else {
     if (!font.to_unicode) font.encoding = simple_encoding(file, font_dict);
     read_simple_widths(file, font_dict, font);
+    if (name_text(font_dict, "/Subtype") == "TrueType") loaded.program = embed_simple_truetype(file, font_dict, font);
+    if (loaded.program) font.font_uri = loaded.program->name;
   }
   return loaded;
 }

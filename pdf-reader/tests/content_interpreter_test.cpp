@@ -156,7 +156,7 @@ TEST(ContentInterpreter, GraphicsStateOperators) {
   const Case cases[] = {
       {"Q 1 0 0 rg q 0 1 0 rg Q", [](const Path& p) { EXPECT_EQ(fill_of(p), (Color{1, 0, 0, 1})); }},
       {"2 0 0 2 0 cm", [](const Path& p) { EXPECT_NEAR(p.stroke.width, kS, 1e-9); }},
-      {"/N w", [](const Path& p) { EXPECT_NEAR(p.stroke.width, 0.3, 1e-9) << "a zero width is a hairline"; }},
+      {"/N w", [](const Path& p) { EXPECT_EQ(p.stroke.width, 0) << "a zero width stays a hairline"; }},
       {"/Wide gs /Name gs", [](const Path& p) { EXPECT_NEAR(p.stroke.width, 4 * kS, 1e-9); }},
       {"1.7 J -1 j", [](const Path& p) {
          EXPECT_EQ(p.stroke.line_cap, LineCap::Round);

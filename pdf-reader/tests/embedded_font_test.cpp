@@ -131,6 +131,7 @@ TEST_F(EmbeddedFont, TypeZeroTextCarriesARebuiltProgramThatMapsBackToItsGlyphs) 
   }
   EXPECT_EQ(cmaps, 1);
   EXPECT_EQ(whole, 0xB1B0AFBAu);
+  EXPECT_TRUE(testing::font_sanitizes(rebuilt, font.name));
 }
 
 TEST_F(EmbeddedFont, NoResourceWithoutAnIdentityMap) {
@@ -154,6 +155,7 @@ TEST_F(EmbeddedFont, GlyphsWithoutToUnicodeShowThroughPrivateUseCharacters) {
   for (const char32_t c : std::u32string(U"Planta")) expected += char32_t(0xF0000 + original.glyph(c));
   EXPECT_EQ(utf8_to_code_points(text->text), expected);
   for (const char32_t c : std::u32string(U"Planta")) EXPECT_EQ(rebuilt.glyph(0xF0000 + original.glyph(c)), original.glyph(c));
+  EXPECT_TRUE(testing::font_sanitizes(page.resources[0].data.vector(), page.resources[0].name));
 }
 
 TEST_F(EmbeddedFont, OneResourceForAProgramLoadedSeveralTimes) {

@@ -111,18 +111,28 @@ TEST(PdfPeers, SvgDrawingsThroughRsvgConvertMatchMupdf) {
   EXPECT_EQ(drawings, least.size());
 }
 
+// Small cases of one fault each: an embedded simple TrueType (bold serif) drawn in its own glyphs, and
+// characters placed by the widths of a font that is not embedded (mupdf and the system stand in different
+// sans-serif letters). Measured IoU: TrueType 0.909, widths 0.742; overlap 1.000, 0.964.
+TEST(PdfPeers, PdfCaseTextDrawsAsMupdfDrawsIt) {
+  const fs::path cases = fixtures::real_files_dir().parent_path() / "pdf-cases";
+  if (!fs::is_directory(cases)) GTEST_SKIP() << "PDF cases expected in " << cases.string();
+  const fixtures::ScratchDir scratch;
+  expect_agreement(cases / "embedded-truetype-ignored.pdf", scratch.path(), {0.88, 0.99});
+  expect_agreement(cases / "widths-ignored.pdf", scratch.path(), {0.70, 0.94});
+}
+
 // The real PDFs' pages against mupdf's drawing. Text is where they differ: the schematic's fonts are not
-// embedded (mupdf sets them in its serif, we in the system's sans), and the drawing frame's simple
-// TrueType Tahoma is not passed on as a font resource. The map's storm symbols are glyphs of a bare CFF
-// font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.735, map 0.962, schematic 0.563;
-// overlap 1.000, 0.893, 1.000, 0.850.
+// embedded (mupdf sets them in its serif, we in the system's sans). The map's storm symbols are glyphs
+// of a bare CFF font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.974, map 0.962, schematic 0.639;
+// overlap 1.000, 1.000, 1.000, 0.940.
 TEST(PdfPeers, RealDrawingsPageSvgOverlapsMupdfsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
   const std::map<std::string, LeastAgreement> least = {
       {"die-cut-drawing.pdf", {0.80, 0.99}},
-      {"drawing-frame-22x17in-layers.pdf", {0.70, 0.86}},
+      {"drawing-frame-22x17in-layers.pdf", {0.95, 0.99}},
       {"gis-map-layers-geo-measure.pdf", {0.92, 0.99}},
-      {"schematic-sheet-a3.pdf", {0.52, 0.80}},
+      {"schematic-sheet-a3.pdf", {0.61, 0.92}},
   };
   const fixtures::ScratchDir scratch;
   for (const auto& [file, agreement] : least) expect_agreement(real_files / "pdf" / file, scratch.path(), agreement);

@@ -7,6 +7,8 @@
 
 #include "core/geometry/page_geometry.hpp"
 #include "core/svg/page_svg.hpp"
+#include "core/support/utf.hpp"
+#include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/real_files.hpp"
 
@@ -94,6 +96,47 @@ TEST(PdfCases, DashLengthsAreInTheDrawingsUnitsAlsoOnHairlines) {
   }
   // The hairline's dashes scale with the drawing in page SVG, as mupdf draws them.
   EXPECT_EQ(page_to_svg(page, false).find("non-scaling-stroke"), std::string::npos);
+}
+
+TEST(PdfCases, EachCharacterStartsWhereTheWidthsPutIt) {
+  PDF_CASES_OR_SKIP(dir);
+  // 16 letters of a 400-unit non-embedded Arial at 20 pt from x 20: the second string starts at 148.
+  const Page page = testing::read_document(bytes_of(dir / "widths-ignored.pdf")).pages.at(0);
+  std::optional<double> bar_x;
+  for (const Primitive& primitive : page.primitives) {
+    const auto* text = std::get_if<Text>(&primitive);
+    const std::size_t at = text ? text->text.find('|') : std::string::npos;
+    if (at == std::string::npos) continue;
+    double offset = text->x;
+    for (std::size_t k = 0; k < at; ++k) offset += text->advances.at(k).value() * text->font_size / 100;
+    bar_x = text->matrix.a * offset + text->matrix.e;
+  }
+  ASSERT_TRUE(bar_x);
+  EXPECT_NEAR(*bar_x, 148 * 96.0 / 72, 1e-6);
+}
+
+TEST(PdfCases, AnEmbeddedSimpleTrueTypeDrawsInItsOwnGlyphs) {
+  PDF_CASES_OR_SKIP(dir);
+  const Page page = testing::read_document(bytes_of(dir / "embedded-truetype-ignored.pdf")).pages.at(0);
+  ASSERT_EQ(page.resources.size(), 1u);
+  const Resource& font = page.resources[0];
+  EXPECT_TRUE(testing::font_sanitizes(font.data.vector(), font.name));
+  const testing::FreeTypeFace face(font.data.vector());
+  std::string shown;
+  for (const Primitive& primitive : page.primitives) {
+    const Text& text = std::get<Text>(primitive);
+    EXPECT_EQ(text.font_uri, font.name);
+    for (const char32_t c : utf8_to_code_points(text.text)) EXPECT_NE(face.glyph(c), 0u) << std::uint32_t(c);
+    shown += text.text + "|";
+  }
+  EXPECT_EQ(shown, "Title block: REV A|Sheet 1 of 1|");
+}
+
+TEST(PdfCases, ARebuiltCidKeyedCffPassesTheBrowsersSanitizer) {
+  PDF_CASES_OR_SKIP(dir);
+  const Page page = testing::read_document(bytes_of(dir / "cid-cff-fdselect-from-gid1.pdf")).pages.at(0);
+  ASSERT_EQ(page.resources.size(), 1u);
+  EXPECT_TRUE(testing::font_sanitizes(page.resources[0].data.vector(), page.resources[0].name));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf-reader/read_pdf.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf_reader::testing {
 
@@ -98,6 +100,19 @@ PngPixels read_png(const std::vector<std::uint8_t>& png) {
   out.samples.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, out.samples.data(), 0, nullptr)) throw std::runtime_error(image.message);
   return out;
+}
+
+::testing::AssertionResult font_sanitizes(const std::vector<std::uint8_t>& program, const std::string& name) {
+  const fixtures::ScratchDir dir;
+  const auto font = dir.write("font", program);
+  // Its reasons go to standard error.
+  const auto run = fixtures::run_tool(
+      {"sh", "-c", "exec ots-sanitize \"$0\" \"$1\" 2>&1", font.string(), (dir.path() / "sanitized").string()});
+  if (run.status == 0) return ::testing::AssertionSuccess();
+  if (run.status == -1 && !fixtures::tool_available("ots-sanitize")) {
+    return ::testing::AssertionFailure() << "ots-sanitize is missing: run scripts/install-deps";
+  }
+  return ::testing::AssertionFailure() << "the sanitizer rejects " << name << ": " << run.output;
 }
 
 }  // namespace tavro::pdf_reader::testing

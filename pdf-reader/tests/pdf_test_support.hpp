@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/model/document.hpp"
 #include "pdf-reader/pdf_file.hpp"
 #include "pdf-reader/pdf_read_error.hpp"
@@ -48,5 +50,9 @@ struct PngPixels {
   std::vector<std::uint8_t> samples;
 };
 PngPixels read_png(const std::vector<std::uint8_t>& png);
+
+// Whether the font program passes the OpenType sanitizer browsers load web fonts through
+// (ots-sanitize, which must be installed); the font's name says which one failed.
+::testing::AssertionResult font_sanitizes(const std::vector<std::uint8_t>& program, const std::string& name);
 
 }  // namespace tavro::pdf_reader::testing

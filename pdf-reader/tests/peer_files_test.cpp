@@ -301,6 +301,24 @@ TEST(PdfPeers, RealDrawingsPlaceTheImagesPdfimagesLists) {
   }
 }
 
+TEST(PdfPeers, EveryFontRebuiltFromARealDrawingPassesTheBrowsersSanitizer) {
+  REAL_FILES_OR_SKIP(real_files);
+  std::size_t fonts = 0;
+  for (const auto& entry : fs::directory_iterator(real_files / "pdf")) {
+    if (entry.path().extension() != ".pdf") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Document document = testing::read_document({std::istreambuf_iterator<char>(in), {}});
+    for (const Page& page : document.pages) {
+      for (const Resource& resource : page.resources) {
+        if (resource.kind != ResourceKind::Font) continue;
+        EXPECT_TRUE(testing::font_sanitizes(resource.data.vector(), entry.path().filename().string() + resource.name));
+        ++fonts;
+      }
+    }
+  }
+  EXPECT_GE(fonts, 1u);  // the GIS map's symbols
+}
+
 // Images written by mupdf and rewritten by cairo (pdftocairo): grey, RGB with alpha, a palette and a
 // JPEG, one drawn twice and one inside a form.
 TEST(PdfPeers, ImagesWrittenByMupdfAndCairoMatchPdfimages) {

@@ -50,7 +50,7 @@ TEST(TextShowing, PrimitiveFieldsAndMatrix) {
   EXPECT_EQ(t.font_uri, "");
   EXPECT_EQ(t.font_size, 12);
   EXPECT_EQ(t.fill, (Color{0, 0, 1, 1}));
-  EXPECT_TRUE(t.advances.empty());
+  EXPECT_EQ(t.advances, std::vector<std::optional<double>>(6, 50.0));  // 500-unit widths
   EXPECT_NEAR(t.matrix.a, kS, 1e-9);
   EXPECT_NEAR(t.matrix.b, 0, 1e-9);
   EXPECT_NEAR(t.matrix.c, 0, 1e-9);
@@ -78,6 +78,31 @@ TEST(TextShowing, AdvancesWithWidthsSpacingAndScaling) {
   const auto cid = texts("/F2 10 Tf 5 Tw BT <0001000220> Tj /F1 10 Tf (x) Tj ET");
   ASSERT_EQ(cid.size(), 1u);
   EXPECT_NEAR(x_of(cid[0]), (500 + 1000 + 1000) / 100.0, 1e-9);
+}
+
+// Advances in hundredths of the text size, before horizontal scaling (the matrix carries it).
+TEST(TextShowing, EachCharacterAdvancesAsTheWidthsSay) {
+  using A = std::vector<std::optional<double>>;
+  const auto near = [](const A& got, const A& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i].value_or(-1), expected[i].value_or(-1), 1e-9) << i;
+  };
+  const auto spaced = texts("/F1 10 Tf 1 Tc 2 Tw 50 Tz BT (a b) Tj ET");
+  ASSERT_EQ(spaced.size(), 1u);
+  near(spaced[0].advances, {60, 55, 60});  // 5 + Tc 1; 2.5 + Tc 1 + Tw 2
+  // A kern between the strings of an array joins the advance before it.
+  const auto kerned = texts("/F1 10 Tf BT [(ab) -100 (c)] TJ ET");
+  ASSERT_EQ(kerned.size(), 1u);
+  EXPECT_EQ(kerned[0].text, "abc");
+  near(kerned[0].advances, {50, 60, 50});
+  // Codes without text pass their move to the character before them, or place the text after them.
+  const auto cid = texts("/F2 10 Tf BT <0002> Tj /F1 10 Tf (x) Tj ET");
+  ASSERT_EQ(cid.size(), 1u);
+  EXPECT_NEAR(x_of(cid[0]), 10, 1e-9);
+  // A font without widths keeps the font's own advances.
+  const auto unknown = texts("/Plain 10 Tf BT (ab) Tj ET", "/Font << /Plain << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_TRUE(unknown[0].advances.empty());
 }
 
 TEST(TextShowing, FallbackWithoutAFont) {

@@ -32,6 +32,7 @@ TEST(PdfPathContent, PrimitivesGiveTheirOperatorSequences) {
        "q\n0 0 0 RG\n0.425 w\n0 750 m\n75 750 l\nS\nQ\n"},
       {"half-unit line at the minimum width", Line{stroke(0.5), 0, 0, 100, 0},
        "q\n0 0 0 RG\n0.425 w\n0 750 m\n75 750 l\nS\nQ\n"},
+      {"hairline stays a hairline", Line{stroke(0), 0, 0, 100, 0}, "q\n0 0 0 RG\n0 w\n0 750 m\n75 750 l\nS\nQ\n"},
       {"line in a group scaled by 3", Group{{Line{stroke(2), 0, 0, 100, 0}}, Matrix{3, 0, 0, 3, 0, 0}},
        "q\n0 0 0 RG\n4.5 w\n0 750 m\n225 750 l\nS\nQ\n"},
       {"stroke at alpha 0.001 is not drawn", Line{stroke(2, 0.001f), 0, 0, 100, 0}, ""},
