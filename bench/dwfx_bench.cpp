@@ -1,3 +1,4 @@
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +69,11 @@ std::string one_sheet_of_paths() {
   return {bytes.begin(), bytes.end()};
 }
 
-void open(benchmark::State& state, const std::string& package) {
+void open(benchmark::State& state, const std::string& package,
+          tavro::ContentReading reading = tavro::ContentReading::AtOpen) {
   for (auto _ : state) {
-    std::istringstream input(package);
-    auto document = tavro::dwfx::read_dwfx(input);
+    auto input = std::make_shared<std::istringstream>(package);
+    auto document = tavro::dwfx::read_dwfx(input, {}, reading);
     if (!document) state.SkipWithError(document.error().message().c_str());
     benchmark::DoNotOptimize(document);
   }
@@ -92,6 +94,13 @@ void BM_OpenDwfxOf20000Sheets(benchmark::State& state) {
   open(state, package);
 }
 BENCHMARK(BM_OpenDwfxOf20000Sheets)->Unit(benchmark::kMillisecond);
+
+// As the viewer opens it: names and sizes now, each sheet's content on first use.
+void BM_OpenDwfxOf20000SheetsReadOnFirstUse(benchmark::State& state) {
+  static const std::string package = twenty_thousand_sheets();
+  open(state, package, tavro::ContentReading::OnFirstUse);
+}
+BENCHMARK(BM_OpenDwfxOf20000SheetsReadOnFirstUse)->Unit(benchmark::kMillisecond);
 
 void BM_OpenDwfxSheetOf200000Paths(benchmark::State& state) {
   static const std::string package = one_sheet_of_paths();

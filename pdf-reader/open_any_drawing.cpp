@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -72,17 +73,20 @@ DrawingOpenError package_error(const CoreError& error) { return {DrawingOpenErro
 
 }  // namespace
 
-Result<Document, DrawingOpenError> open_any_drawing(const std::string& path) {
+Result<Document, DrawingOpenError> open_any_drawing(const std::string& path, ContentReading reading) {
   if (has_pdf_extension(path)) {
     auto bytes = read_whole_file(path);
     if (!bytes) return fail(pdf_error(bytes.error()));
-    auto document = read_pdf(*bytes, pdf_title(path));
+    auto document = reading == ContentReading::AtOpen
+                        ? read_pdf(*bytes, pdf_title(path))
+                        : read_pdf_lazily(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes).value()),
+                                          pdf_title(path));
     if (!document) return fail(pdf_error(document.error()));
     shorten_long_sheet_names(*document);
     return std::move(document).value();
   }
   if (!is_regular_file(path)) return fail(package_error(CoreError::io(kNotRegularFileText)));
-  auto document = open_drawing(path);
+  auto document = open_drawing(path, {}, reading);
   if (!document) return fail(package_error(document.error()));
   shorten_long_sheet_names(*document);
   return std::move(document).value();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/model/document.hpp"
+#include "core/model/page_source.hpp"
 #include "core/support/result.hpp"
 
 namespace tavro {
@@ -20,7 +21,9 @@ struct DrawingOpenError {
 
 // Opens every drawing the viewer reads: a file whose extension is "pdf" (any case) through the PDF
 // import, titled by its file name; any other file through the DWF/DWFx package loader. Anything but a
-// regular file is an I/O error before a byte is read.
-Result<Document, DrawingOpenError> open_any_drawing(const std::string& path);
+// regular file is an I/O error before a byte is read. With OnFirstUse, sheets hold their names and
+// sizes only until fill_page reads them.
+Result<Document, DrawingOpenError> open_any_drawing(const std::string& path,
+                                                    ContentReading reading = ContentReading::AtOpen);
 
 }  // namespace tavro

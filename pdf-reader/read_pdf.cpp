@@ -1,9 +1,13 @@
 #include "pdf-reader/read_pdf.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "core/model/page_source.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 #include "pdf-reader/image/image_xobject.hpp"
 #include "pdf-reader/object_helpers.hpp"
@@ -57,18 +61,51 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
   return std::string(title) + " — Página " + std::to_string(index + 1);
 }
 
-Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t index, std::string_view title,
-               const OptionalContent& content, ImageConversions& images, FontLoads& fonts,
-               const WorkBudget& budget) {
-  const PageFrame frame = page_frame(source.box);
-  ContentInterpreter interpreter(file, content.map, frame.height, initial_content_matrix(frame), budget);
-  interpreter.share_image_conversions(images);
-  interpreter.share_font_loads(fonts);
-  interpreter.share_layer_parents(content.parents);
-  interpreter.interpret_content_stream(join_page_content(file, source.contents), source.resources, 0);
+// What the unread sheets of one document share: the file, its optional content and the caches its
+// pages fill. qpdf serves one caller at a time, so one sheet is drawn at a time.
+struct PdfPages {
+  PdfPages(std::shared_ptr<const std::vector<std::uint8_t>> owned, PdfFile loaded)
+      : bytes(std::move(owned)), file(std::move(loaded)) {}
 
-  Page page;
-  page.name = page_name(title, index, !content.groups.empty());
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // what file reads, when the pages own it
+  PdfFile file;
+  OptionalContent content;
+  std::vector<PdfPageSource> sources;
+  WorkBudget budget;
+  std::mutex mutex;
+  ImageConversions images;  // one conversion per image object, shared by every page drawing it
+  FontLoads fonts;          // likewise one load per font object
+  std::unordered_map<std::string, SheetContent> drawn;  // by content_key: pages drawing the same thing share it
+};
+
+// What decides a page's drawing: its content streams, its resources and its box. Empty when that
+// cannot be told from the objects' notation (a direct stream, or notation cut short).
+std::string content_key(const PdfPageSource& source) {
+  if (!source.contents || source.contents->kind() == ObjectKind::Stream) return {};
+  std::string key = source.contents->notation();
+  key += '|';
+  if (source.resources) key += source.resources->notation();
+  if (key.ends_with("…") || key.find("…|") != std::string::npos) return {};
+  const PageBox& box = source.box;
+  for (const double value : {box.x0, box.y0, box.width_pt, box.height_pt, static_cast<double>(box.rotation)}) {
+    key += '|';
+    key += std::to_string(value);
+  }
+  return key;
+}
+
+SheetContent draw_page(PdfPages& pages, const PdfPageSource& source) {
+  const PageFrame frame = page_frame(source.box);
+  const OptionalContent& content = pages.content;
+  ContentInterpreter interpreter(pages.file, content.map, frame.height, initial_content_matrix(frame), pages.budget);
+  interpreter.share_image_conversions(pages.images);
+  interpreter.share_font_loads(pages.fonts);
+  interpreter.share_layer_parents(content.parents);
+  interpreter.interpret_content_stream(join_page_content(pages.file, source.contents), source.resources, 0);
+  pages.file.forget_warnings();
+
+  SheetContent drawn;
+  Page& page = drawn.page;
   for (const OptionalContentGroup& group : content.groups) {
     Layer layer;
     layer.name = group.name;
@@ -79,15 +116,36 @@ Page make_page(const PdfFile& file, const PdfPageSource& source, std::size_t ind
   for (const std::size_t layer : interpreter.used_layers()) {
     if (layer < page.layers.size()) page.layer_refs[layer_key(layer)] = content.groups[layer].name;
   }
-  std::vector<Primitive>& drawn = interpreter.primitives();
+  std::vector<Primitive>& primitives = interpreter.primitives();
   // The list was sized from an upper bound; a page that drew far fewer gives the spare room back.
-  if (drawn.capacity() > 2 * drawn.size()) drawn.shrink_to_fit();
-  page.primitives = std::move(drawn);
+  if (primitives.capacity() > 2 * primitives.size()) primitives.shrink_to_fit();
+  page.primitives = std::move(primitives);
   page.resources = std::move(interpreter.page_resources());
+  page.plot_scale = 1.0;
+  page.paper_unit = PaperUnit::Pixel;
+  return drawn;
+}
+
+SheetContent page_content(PdfPages& pages, std::size_t index) {
+  const std::lock_guard lock(pages.mutex);
+  const PdfPageSource& source = pages.sources[index];
+  const std::string key = content_key(source);
+  if (key.empty()) return draw_page(pages, source);
+  if (const auto found = pages.drawn.find(key); found != pages.drawn.end()) return found->second;
+  return pages.drawn.emplace(key, draw_page(pages, source)).first->second;
+}
+
+// The sheet of a page with its name and size; its content is drawn on first use.
+Page unread_page(const std::shared_ptr<PdfPages>& pages, std::size_t index, std::string_view title) {
+  const PageFrame frame = page_frame(pages->sources[index].box);
+  Page page;
+  page.name = page_name(title, index, !pages->content.groups.empty());
   page.width = frame.width;
   page.height = frame.height;
   page.plot_scale = 1.0;
   page.paper_unit = PaperUnit::Pixel;
+  page.source = std::make_shared<const PageSource>(
+      [pages, index]() -> Result<SheetContent, std::string> { return page_content(*pages, index); });
   return page;
 }
 
@@ -105,10 +163,10 @@ void add_annotations(std::vector<AnnotationEntry> entries, std::size_t page_inde
   }
 }
 
-}  // namespace
 
-Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title,
-                                        const WorkBudget& budget) {
+Result<Document, PdfReadError> read_pdf_pages(std::span<const std::uint8_t> data,
+                                              std::shared_ptr<const std::vector<std::uint8_t>> owned,
+                                              std::string_view title, const WorkBudget& budget) {
   auto file = PdfFile::load(data);
   if (!file) {
     if (file.error().kind == LoadFailure::Kind::NeedsPassword) {
@@ -116,33 +174,49 @@ Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std:
     }
     return fail(PdfReadError::parse(file.error().text));
   }
-  auto catalog = read_catalog(*file);
+  auto pages = std::make_shared<PdfPages>(std::move(owned), std::move(file).value());
+  pages->budget = budget;
+  auto catalog = read_catalog(pages->file);
   if (!catalog) return fail(std::move(catalog).error());
-  auto content = read_optional_content(*file, *catalog);
+  auto content = read_optional_content(pages->file, *catalog);
   if (!content) return fail(std::move(content).error());
+  pages->content = std::move(content).value();
   auto pages_root = pages_reference(*catalog);
   if (!pages_root) return fail(std::move(pages_root).error());
-  auto sources = read_page_tree(*file, *pages_root);
+  auto sources = read_page_tree(pages->file, *pages_root);
   if (!sources) return fail(std::move(sources).error());
   if (sources->empty()) return fail(PdfReadError::malformed("documento sem páginas"));
 
   Document document;
   document.source_format = SourceFormat::Pdf;
   document.metadata.title = std::string(title);
-  document.metadata.source_product_vendor = producer(*file);
+  document.metadata.source_product_vendor = producer(pages->file);
 
-  const std::size_t max_pages = kMaxLayerSlots / std::max<std::size_t>(1, content->groups.size());
-  const std::size_t page_count = std::min(sources->size(), max_pages);
+  const std::size_t max_pages = kMaxLayerSlots / std::max<std::size_t>(1, pages->content.groups.size());
+  sources->resize(std::min(sources->size(), max_pages));
+  pages->sources = std::move(sources).value();
   std::unordered_set<std::string> annotation_ids;
-  ImageConversions images;  // one conversion per image object, shared by every page drawing it
-  FontLoads fonts;          // likewise one load per font object
-  for (std::size_t i = 0; i < page_count; ++i) {
-    PdfPageSource& source = (*sources)[i];
-    document.pages.push_back(make_page(*file, source, i, title, *content, images, fonts, budget));
-    add_annotations(std::move(source.annotations), i, annotation_ids, document.annotations);
-    file->forget_warnings();
+  for (std::size_t i = 0; i < pages->sources.size(); ++i) {
+    document.pages.push_back(unread_page(pages, i, title));
+    add_annotations(std::move(pages->sources[i].annotations), i, annotation_ids, document.annotations);
   }
+  pages->file.forget_warnings();
   return document;
+}
+
+}  // namespace
+
+Result<Document, PdfReadError> read_pdf(std::span<const std::uint8_t> data, std::string_view title,
+                                        const WorkBudget& budget) {
+  auto document = read_pdf_pages(data, nullptr, title, budget);
+  if (document) fill_pages(*document);
+  return document;
+}
+
+Result<Document, PdfReadError> read_pdf_lazily(std::shared_ptr<const std::vector<std::uint8_t>> data,
+                                               std::string_view title, const WorkBudget& budget) {
+  const std::span<const std::uint8_t> bytes(*data);
+  return read_pdf_pages(bytes, std::move(data), title, budget);
 }
 
 }  // namespace tavro

@@ -71,7 +71,7 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
   const auto& id = args.get<std::string>("docId");
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
-  auto loaded = open_any_drawing(path);
+  auto loaded = open_any_drawing(path, ContentReading::OnFirstUse);
   if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + argument_excerpt(path) + "': " + loaded.error().message);
   const std::string prefix = appended_sheet_prefix(path);
   const auto room = [&](const Document& document) {
@@ -84,7 +84,7 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
     case AppState::UpdateOutcome::Refused: return CommandAnswer::of_error(too_many_sheets_text());
     case AppState::UpdateOutcome::Updated: break;
   }
-  const auto document = context.state->get_document(id);
+  const auto document = context.state->get_document_outline(id);
   if (!document) return document_not_found();
   return json_answer(document_info_to_json(describe_document(id, **document)));
 }
@@ -104,7 +104,7 @@ CommandAnswer merge_documents(const CommandContext& context, const CommandArgs& 
   auto merged = merge_sources(sources);
   if (!merged) return CommandAnswer::of_error(merged.error());
   const std::string id = context.state->add_document(std::move(merged).value());
-  const auto document = context.state->get_document(id);
+  const auto document = context.state->get_document_outline(id);
   return json_answer(document_info_to_json(describe_document(id, **document)));
 }
 

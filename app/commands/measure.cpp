@@ -14,13 +14,14 @@ namespace {
 // Runs measure on the sheet named by docId and pageIndex; measure gives the command's answer.
 template <typename Measure>
 CommandAnswer on_sheet(const CommandContext& context, const CommandArgs& args, Measure measure) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
-  if (!document) return document_not_found();
   const auto index = args.get<std::uint64_t>("pageIndex");
-  if (index >= (*document)->pages.size()) {
+  const auto found = context.state->get_document_sheet(args.get<std::string>("docId"), index);
+  if (!found) return document_not_found();
+  const auto& document = found->first;
+  if (index >= document->pages.size()) {
     return page_not_found(index);
   }
-  return measure((*document)->pages[index], (*document)->source_format);
+  return measure(document->pages[index], document->source_format);
 }
 
 // Coordinates near the largest floats overflow; such a measure has no value to show.

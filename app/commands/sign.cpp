@@ -35,7 +35,7 @@ Result<std::string, std::string> file_to_verify(const CommandContext& context, c
   if (const auto path = args.optional<std::string>("filePath")) return *path;
   const auto doc_id = args.optional<std::string>("docId");
   if (!doc_id) return fail(std::string("Indique o documento ou o ficheiro a verificar"));
-  if (!context.state->get_document(*doc_id)) return fail(std::string("Documento não encontrado"));
+  if (!context.state->get_document_outline(*doc_id)) return fail(std::string("Documento não encontrado"));
   const auto source = context.state->document_source(*doc_id);
   if (!source) return fail(std::string("O documento não foi lido de um ficheiro que se possa verificar"));
   return source->path;

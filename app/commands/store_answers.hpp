@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/dispatch/app_error.hpp"
 #include "app/dispatch/command_answer.hpp"
@@ -14,6 +15,11 @@ inline CommandAnswer document_not_found() {
 
 inline CommandAnswer page_not_found(std::uint64_t index) {
   return CommandAnswer::of_error(AppError::page_not_found(index).message());
+}
+
+// A sheet whose content could not be read when it was first needed answers as a file that did not open.
+inline CommandAnswer page_unreadable(const std::string& reason) {
+  return CommandAnswer::of_error(AppError::file_open(reason).message());
 }
 
 }  // namespace tavro::app

@@ -25,11 +25,21 @@ namespace {
 
 bool has_page(const Document& document, std::uint64_t index) { return index < document.pages.size(); }
 
+// The snapshot with the content of the sheet at index read, or the command's answer when there is no
+// such document or sheet, or the sheet's content could not be read.
+Result<DocumentSnapshot, CommandAnswer> sheet_snapshot(AppState& state, const std::string& id, std::uint64_t index) {
+  auto found = state.get_document_sheet(id, index);
+  if (!found) return fail(document_not_found());
+  if (!has_page(*found->first, index)) return fail(page_not_found(index));
+  if (const auto& error = found->first->pages[index].content_error) return fail(page_unreadable(*error));
+  return std::move(found->first);
+}
+
 CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) {
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
   const auto before = file_identity(path);
-  auto loaded = open_any_drawing(path);
+  auto loaded = open_any_drawing(path, ContentReading::OnFirstUse);
   if (!loaded) {
     const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
     return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + argument_excerpt(path) + "': " +
@@ -46,7 +56,7 @@ CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) 
 
 CommandAnswer get_document_info(const CommandContext& context, const CommandArgs& args) {
   const auto& id = args.get<std::string>("docId");
-  const auto document = context.state->get_document(id);
+  const auto document = context.state->get_document_outline(id);
   if (!document) return document_not_found();
   DocumentInfo info = describe_document(id, **document);
   info.warning = document_warning(**document);
@@ -54,18 +64,16 @@ CommandAnswer get_document_info(const CommandContext& context, const CommandArgs
 }
 
 CommandAnswer get_page_svg(const CommandContext& context, const CommandArgs& args) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
-  if (!document) return document_not_found();
   const auto index = args.get<std::uint64_t>("pageIndex");
-  if (!has_page(**document, index)) return page_not_found(index);
+  const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
+  if (!document) return document.error();
   return json_answer(Json(page_to_svg((*document)->pages[index], false)));
 }
 
 void get_page_geometry(const CommandContext& context, const CommandArgs& args, Reply reply) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
-  if (!document) return reply(document_not_found());
   const auto index = args.get<std::uint64_t>("pageIndex");
-  if (!has_page(**document, index)) return reply(page_not_found(index));
+  const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
+  if (!document) return reply(document.error());
   const double tolerance = effective_tolerance(args.get<double>("tolerance"));
   answer_after_blocking<std::string>(
       context.runtime, reply, BlockingJob::Geometry,
@@ -82,13 +90,14 @@ std::optional<GeometryBuffer> cached_geometry(AppState& state, const GeometryCac
 void get_page_geometry_bin(const CommandContext& context, const CommandArgs& args, Reply reply) {
   const auto& id = args.get<std::string>("docId");
   // The version read with the snapshot, so a buffer is never cached under a newer version.
-  const auto found = context.state->get_document_with_version(id);
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  const auto found = context.state->get_document_sheet(id, index);
   if (!found) return reply(document_not_found());
   const auto& [snapshot, version] = *found;
-  const auto index = args.get<std::uint64_t>("pageIndex");
   GeometryCacheKey key{id, index, version, effective_tolerance(args.get<double>("tolerance"))};
   if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(**hit));
   if (!has_page(*snapshot, index)) return reply(page_not_found(index));
+  if (const auto& error = snapshot->pages[index].content_error) return reply(page_unreadable(*error));
   answer_after_blocking<GeometryBuffer>(
       context.runtime, reply, BlockingJob::Geometry,
       [snapshot = snapshot, index, tolerance = key.tolerance] {
@@ -102,10 +111,9 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
 }
 
 CommandAnswer get_layers(const CommandContext& context, const CommandArgs& args) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
-  if (!document) return document_not_found();
   const auto index = args.get<std::uint64_t>("pageIndex");
-  if (!has_page(**document, index)) return page_not_found(index);
+  const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
+  if (!document) return document.error();
   OrderedJson layers = OrderedJson::array();
   for (const Layer& layer : (*document)->pages[index].layers) {
     OrderedJson entry = OrderedJson::object();
@@ -125,6 +133,7 @@ CommandAnswer set_layer_visibility(const CommandContext& context, const CommandA
   const auto outcome = context.state->update_document_if(
       args.get<std::string>("docId"), [&](const Document& document) { return has_page(document, index); },
       [&](Document& document) {
+        fill_page(document, index);
         for (Layer& layer : document.pages[index].layers) {
           if (layer.name == name) layer.visible = visible;
         }
@@ -138,7 +147,7 @@ CommandAnswer set_layer_visibility(const CommandContext& context, const CommandA
 }
 
 CommandAnswer get_page_names(const CommandContext& context, const CommandArgs& args) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  const auto document = context.state->get_document_outline(args.get<std::string>("docId"));
   if (!document) return document_not_found();
   Json names = Json::array();
   for (const Page& page : (*document)->pages) names.push_back(page.name);
@@ -157,7 +166,7 @@ CommandAnswer get_page_texts(const CommandContext& context, const CommandArgs& a
 }
 
 CommandAnswer get_signatures(const CommandContext& context, const CommandArgs& args) {
-  const auto document = context.state->get_document(args.get<std::string>("docId"));
+  const auto document = context.state->get_document_outline(args.get<std::string>("docId"));
   if (!document) return document_not_found();
   OrderedJson signatures = OrderedJson::array();
   for (const PackageSignature& signature : (*document)->signatures) {

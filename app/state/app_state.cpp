@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/state/document_id.hpp"
+#include "core/model/page_source.hpp"
 
 namespace tavro::app {
 
@@ -18,7 +19,43 @@ std::string AppState::add_document(Document document) {
   return id;
 }
 
-std::optional<DocumentSnapshot> AppState::get_document(const std::string& id) const {
+std::optional<DocumentSnapshot> AppState::get_document(const std::string& id) {
+  auto found = read_content(id, std::nullopt);
+  if (!found) return std::nullopt;
+  return std::move(found->first);
+}
+
+std::optional<std::pair<DocumentSnapshot, std::uint64_t>> AppState::get_document_sheet(const std::string& id,
+                                                                                      std::size_t index) {
+  return read_content(id, index);
+}
+
+std::optional<std::pair<DocumentSnapshot, std::uint64_t>> AppState::read_content(const std::string& id,
+                                                                                std::optional<std::size_t> index) {
+  {
+    auto found = get_document_with_version(id);
+    if (!found || !has_unread_content(*found->first, index)) return found;
+    // Built here, outside the locks; every copy of the sheet shares what is built.
+    const auto& pages = found->first->pages;
+    for (std::size_t i = index.value_or(0); i < (index ? *index + 1 : pages.size()); ++i)
+      if (pages[i].source) pages[i].source->content();
+  }
+  std::unique_lock documents_lock(documents_mutex_);
+  const auto it = documents_.find(id);
+  // As in update_document_if: only the store and the probe hold it, so nobody reads it meanwhile.
+  const std::shared_ptr<Document> probe = it->second;
+  if (probe.use_count() != 2) it->second = std::make_shared<Document>(*probe);
+  if (index) {
+    fill_page(*it->second, *index);
+  } else {
+    fill_pages(*it->second);
+  }
+  std::shared_lock versions_lock(versions_mutex_);
+  const auto version = versions_.find(id);
+  return std::pair{DocumentSnapshot(it->second), version == versions_.end() ? 0 : version->second};
+}
+
+std::optional<DocumentSnapshot> AppState::get_document_outline(const std::string& id) const {
   std::shared_lock lock(documents_mutex_);
   const auto it = documents_.find(id);
   if (it == documents_.end()) return std::nullopt;

@@ -42,9 +42,16 @@ class AppState {
 
   // Stores the document under a new id with version 0.
   std::string add_document(Document document);
-  // The stored snapshot; later updates never change it.
-  std::optional<DocumentSnapshot> get_document(const std::string& id) const;
-  // The snapshot together with the version that belongs to it (both read under the documents lock).
+  // The stored snapshot with the content of every sheet read; later updates never change it.
+  std::optional<DocumentSnapshot> get_document(const std::string& id);
+  // The stored snapshot as it is: sheets whose content is still unread hold their names and sizes only.
+  std::optional<DocumentSnapshot> get_document_outline(const std::string& id) const;
+  // The snapshot with the content of the sheet at index read (when there is such a sheet), together
+  // with the version that belongs to it.
+  std::optional<std::pair<DocumentSnapshot, std::uint64_t>> get_document_sheet(const std::string& id,
+                                                                              std::size_t index);
+  // The snapshot as it is, together with the version that belongs to it (both read under the
+  // documents lock).
   std::optional<std::pair<DocumentSnapshot, std::uint64_t>> get_document_with_version(
       const std::string& id) const;
   // Applies change to an exclusively held copy that replaces the snapshot, then raises the version by
@@ -68,6 +75,12 @@ class AppState {
   ExportControl& exports() { return exports_; }
 
  private:
+  // Reads the unread content of the sheet at index, or of every sheet, into the stored document. The
+  // content is built outside the locks; the stored document keeps it under the same version, since
+  // the drawing did not change.
+  std::optional<std::pair<DocumentSnapshot, std::uint64_t>> read_content(const std::string& id,
+                                                                        std::optional<std::size_t> index);
+
   mutable std::shared_mutex documents_mutex_;
   std::unordered_map<std::string, std::shared_ptr<Document>> documents_;
   mutable std::shared_mutex versions_mutex_;

@@ -15,6 +15,8 @@
 #include "core/support/json.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
+#include "core/model/page_source.hpp"
+#include "tools/fixtures/dwfx_builder.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -261,6 +263,37 @@ TEST_F(OpenFile, ErrorsNameThePathAndStoreNothing) {
   const std::string junk = write("lixo.dwfx", "not a package");
   EXPECT_TRUE(error("open_file", {{"path", junk}}).starts_with("Erro ao abrir ficheiro '" + junk + "': "));
   EXPECT_EQ(state->document_version(id), 0u);
+}
+
+// The sheet list comes from the fixed document alone; a sheet's content is read when a command needs
+// it, and a sheet whose page turns out unreadable keeps its place and answers why.
+TEST_F(OpenFile, SheetsAreReadOnFirstUseAndAnUnreadableOneAnswersItsError) {
+  const std::vector<std::uint8_t> package =
+      fixtures::DwfxBuilder()
+          .fixed_document("Documents/1/FixedDocument.fdoc",
+                          {{"Pages/1.fpage", "100", "50"}, {"Pages/2.fpage", "80", "40"}})
+          .fixed_page("Documents/1/Pages/1.fpage", 100, 50,
+                      "<Glyphs UnicodeString=\"Corte A\" FontRenderingEmSize=\"10\" OriginX=\"1\" OriginY=\"9\"/>")
+          .part("Documents/1/Pages/2.fpage", "<FixedPage><Path></FixedPage>")
+          .build();
+  const std::string path = write("Conjunto.dwfx", std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
+  const OrderedJson opened = json("open_file", {{"path", path}});
+  const std::string doc = opened["id"];
+  EXPECT_EQ(opened["page_count"], 2);
+  EXPECT_EQ(json("get_page_names", {{"docId", doc}}).size(), 2u);
+  EXPECT_TRUE(has_unread_content(**state->get_document_outline(doc), 0));
+  EXPECT_TRUE(has_unread_content(**state->get_document_outline(doc), 1));
+
+  EXPECT_NE(json("get_page_svg", {{"docId", doc}, {"pageIndex", 0}}).get<std::string>().find("Corte A"), std::string::npos);
+  EXPECT_FALSE(has_unread_content(**state->get_document_outline(doc), 0));
+  EXPECT_TRUE(has_unread_content(**state->get_document_outline(doc), 1));
+  EXPECT_EQ(state->document_version(doc), 0u) << "reading a sheet changes no version";
+
+  const std::string unreadable = error("get_page_svg", {{"docId", doc}, {"pageIndex", 1}});
+  EXPECT_TRUE(unreadable.starts_with("Erro ao abrir ficheiro: ")) << unreadable;
+  EXPECT_EQ(error("get_layers", {{"docId", doc}, {"pageIndex", 1}}), unreadable);
+  EXPECT_EQ(json("get_page_texts", {{"docId", doc}}), OrderedJson({"Corte A", ""}));
+  EXPECT_EQ(json("get_page_names", {{"docId", doc}}).size(), 2u);
 }
 
 // Every command that reads a drawing by path reads PDF files as open_file does.

@@ -128,11 +128,8 @@ const ExternalDictionaries& SheetBuilder::dictionaries_for(const std::string& fo
   return dictionaries_.emplace(folder, std::move(dictionaries)).first->second;
 }
 
-std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position) {
+std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t position) {
   const std::string& part = parts_.name(index);
-  const std::string folder(folder_of(part));
-
-  budget_.start_sheet();
   Page page;
   const std::string key = page_part_key(part);
   if (const auto title = tables_.manifest_titles.find(key); title != tables_.manifest_titles.end())
@@ -141,26 +138,52 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
     page.name = descriptor->second;
   else
     page.name = "Página " + std::to_string(position);
+  page.plot_scale = 1;
+  page.paper_unit = PaperUnit::Pixel;
 
-  const auto parsed = parts_.parse_once(index);
+  const PageContentRef* ref = refs_.reference_for_page(part);
+  if (ref && sheet_length(ref->width) && sheet_length(ref->height)) {
+    page.width = *ref->width;
+    page.height = *ref->height;
+    return page;
+  }
+  auto parsed = parts_.parse_once(index);
   if (!parsed) {
     if (!first_failure_) first_failure_ = parsed.error();
     return std::nullopt;
   }
-  const pugi::xml_node root = (*parsed)->document_element();
+  parsed_ = std::move(parsed).value();
+  parsed_index_ = index;
+  const pugi::xml_node root = parsed_->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
     return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
-  const PageContentRef* ref = refs_.reference_for_page(part);
-  if (ref && sheet_length(ref->width) && sheet_length(ref->height)) {
-    page.width = *ref->width;
-    page.height = *ref->height;
+  return page;
+}
+
+Result<SheetContent, CoreError> SheetBuilder::content(std::size_t index) {
+  if (budget_.exhausted()) {
+    return fail(CoreError::invalid_format("limite de conteúdo atingido antes desta página"));
+  }
+  const std::string& part = parts_.name(index);
+  const std::string folder(folder_of(part));
+  std::unique_ptr<pugi::xml_document> parsed;
+  if (parsed_index_ == index) {
+    parsed = std::move(parsed_);
+    forget_parsed_page();
+  } else {
+    auto read = parts_.parse_once(index);
+    if (!read) return fail(read.error());
+    parsed = std::move(read).value();
   }
 
-  add_page_content(root, dictionaries_for(folder), budget_, page);
+  budget_.start_sheet();
+  SheetContent content;
+  Page& page = content.page;
+  add_page_content(parsed->document_element(), dictionaries_for(folder), budget_, page);
 
   page.plot_scale = 1;
   page.paper_unit = PaperUnit::Pixel;
@@ -179,7 +202,8 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   auto fonts = load_fonts(parts_, fonts_, font_uris(page), folder, page.resources, budget_);
   page.resources.insert(page.resources.end(), std::make_move_iterator(fonts.begin()),
                         std::make_move_iterator(fonts.end()));
-  return page;
+  content.truncated = budget_.sheet_full();
+  return content;
 }
 
 }  // namespace tavro::dwfx

@@ -16,6 +16,7 @@
 #include "core/dwfx/package_sidecar.hpp"
 #include "core/dwfx/xaml_parser.hpp"
 #include "core/model/document.hpp"
+#include "core/model/page_source.hpp"
 
 namespace tavro::dwfx {
 
@@ -32,12 +33,21 @@ class SheetBuilder {
   SheetBuilder(PackageParts& parts, const PackageTables& tables, const PageRefIndex& refs, ContentBudget& budget)
       : parts_(parts), tables_(tables), refs_(refs), budget_(budget) {}
 
-  // The sheet of the fixed page part at index, position its 1-based place in the page order;
-  // absent when the page cannot be read or is not XML. Once the budget refuses an element the sheet
-  // keeps what it has.
-  std::optional<Page> build(std::size_t index, std::size_t position);
+  // The name and size of the sheet of the fixed page part at index, position its 1-based place in the
+  // page order; absent when the size has to be read from the page and the page cannot be read or is
+  // not XML. The page read for its size is kept for a call of content that follows.
+  std::optional<Page> heading(std::size_t index, std::size_t position);
+  // The sheet's content: primitives, layers, resources and the sidecar's scale; the error when the page
+  // cannot be read or is not XML, or the document's budget was spent before it. Once the budget
+  // refuses an element the sheet keeps what it has, and is marked truncated.
+  Result<SheetContent, CoreError> content(std::size_t index);
   // Why the first sheet that could not be read failed.
   const std::optional<CoreError>& first_failure() const { return first_failure_; }
+  // Drops the page kept by heading.
+  void forget_parsed_page() {
+    parsed_.reset();
+    parsed_index_.reset();
+  }
 
  private:
   // Per folder, because every page of a folder shares its sidecar and its dictionary parts.
@@ -51,6 +61,9 @@ class SheetBuilder {
   std::map<std::string, std::optional<SidecarData>> sidecars_;
   std::map<std::string, ExternalDictionaries> dictionaries_;
   std::optional<CoreError> first_failure_;
+  // The page heading last parsed, kept for its content when that is read next.
+  std::optional<std::size_t> parsed_index_;
+  std::unique_ptr<pugi::xml_document> parsed_;
   FontPrograms fonts_;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,20 +49,27 @@ class BufferedFile {
   std::string error_;
 };
 
+// The file's stream, kept alive by whoever holds it (the sheets of a package read on first use).
+std::shared_ptr<std::istream> shared_stream(std::shared_ptr<BufferedFile> file) {
+  std::istream& stream = file->stream();
+  return std::shared_ptr<std::istream>(std::move(file), &stream);
+}
+
 }  // namespace
 
-Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits) {
+Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits,
+                                         ContentReading reading) {
   const auto extension = extension_of(path);
   if (extension == "dwf") return dwf::read_dwf(path, limits);
   if (extension == "dwfx") {
-    BufferedFile file(path);
-    if (!file.is_open()) return fail(CoreError::io(file.error()));
-    return dwfx::read_dwfx(file.stream(), limits);
+    auto file = std::make_shared<BufferedFile>(path);
+    if (!file->is_open()) return fail(CoreError::io(file->error()));
+    return dwfx::read_dwfx(shared_stream(std::move(file)), limits, reading);
   }
   {
-    BufferedFile file(path);
-    if (file.is_open()) {
-      if (auto document = dwfx::read_dwfx(file.stream(), limits)) return document;
+    auto file = std::make_shared<BufferedFile>(path);
+    if (file->is_open()) {
+      if (auto document = dwfx::read_dwfx(shared_stream(std::move(file)), limits, reading)) return document;
     }
   }
   return dwf::read_dwf(path, limits);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,6 +53,8 @@ struct Layer {
   bool operator==(const Layer&) const = default;
 };
 
+class PageSource;
+
 enum class PaperUnit : std::uint8_t {
   Millimeter = 0,
   Centimeter = 1,
@@ -75,6 +78,10 @@ struct Page {
   double height = 594;
   double plot_scale = 1;
   PaperUnit paper_unit = PaperUnit::Millimeter;
+  // Set while the content (everything but the name and the size) is still unread; fill_page reads it.
+  std::shared_ptr<const PageSource> source;
+  // Why the content could not be read; such a sheet keeps its place and draws nothing.
+  std::optional<std::string> content_error;
   bool operator==(const Page&) const = default;
 };
 
@@ -121,5 +128,13 @@ struct Document {
 
   bool operator==(const Document&) const = default;
 };
+
+// Reads the content of the sheet at index when it is still unread; false when there was nothing to
+// read (the content is in place, or index is out of range).
+bool fill_page(Document& document, std::size_t index);
+// Reads the content of every sheet still unread.
+void fill_pages(Document& document);
+// Whether the sheet at index, or any sheet when index is absent, still has its content unread.
+bool has_unread_content(const Document& document, std::optional<std::size_t> index = std::nullopt);
 
 }  // namespace tavro

@@ -7,6 +7,7 @@ target_sources(tavro_core PRIVATE
   model/page_walk.cpp
   model/paper_unit_text.cpp
   model/primitive_list.cpp
+  model/page_source.cpp
   model/primitive_walk.cpp
   model/shared_bytes.cpp
   model/sheet_name_limit.cpp)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/model/page_source.hpp"
+#include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 
 namespace tavro::pdf_reader {
@@ -117,6 +121,44 @@ TEST(ReadPdf, ProducerTexts) {
   std::string text(bytes.begin(), bytes.end());
   text.replace(text.find("/Root"), 5, "/Info << /Producer (X) >> /Root");
   EXPECT_FALSE(read_document({text.begin(), text.end()}).metadata.source_product_vendor);
+}
+
+// Pages 1 and 3 draw the same content stream; page 2 its own. Drawn on first use, pages 1 and 3 share
+// one drawing, and no page is drawn before it is asked for.
+TEST(ReadPdf, PagesAreDrawnOnFirstUseAndPagesOfOneContentShareTheirDrawing) {
+  PdfFileBuilder builder;
+  const std::string shared = pdf_ref(builder.add_stream("", "0 0 m 100 100 l S"));
+  const std::string own = pdf_ref(builder.add_stream("", "0 0 m 50 50 l S 0 0 m 10 0 l S"));
+  const auto bytes = pdf_with_pages(builder, {"/Contents " + shared + " /Annots [<< /Subtype /Line /L [0 0 10 10] >>]",
+                                              "/Contents " + own, "/Contents " + shared});
+  const Document eager = read_document(bytes);
+  auto lazy = read_pdf_lazily(std::make_shared<const std::vector<std::uint8_t>>(bytes), "Planta");
+  ASSERT_TRUE(lazy) << lazy.error().message();
+  ASSERT_EQ(lazy->pages.size(), 3u);
+  EXPECT_EQ(lazy->annotations, eager.annotations);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(has_unread_content(*lazy, i));
+    EXPECT_TRUE(lazy->pages[i].primitives.empty());
+    EXPECT_EQ(lazy->pages[i].name, eager.pages[i].name);
+    EXPECT_EQ(lazy->pages[i].width, eager.pages[i].width);
+    EXPECT_EQ(lazy->pages[i].height, eager.pages[i].height);
+  }
+  fill_page(*lazy, 2);
+  EXPECT_TRUE(has_unread_content(*lazy, 0) && has_unread_content(*lazy, 1));
+  fill_pages(*lazy);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Page read = lazy->pages[i];
+    read.source.reset();
+    Page expected = eager.pages[i];
+    expected.source.reset();
+    EXPECT_EQ(read, expected);
+  }
+  EXPECT_EQ(lazy->pages[1].primitives.size(), 2u);
+  EXPECT_TRUE(lazy->pages[0].primitives.shares_with(lazy->pages[2].primitives));
+  EXPECT_TRUE(eager.pages[0].primitives.shares_with(eager.pages[2].primitives));
+  EXPECT_FALSE(lazy->pages[0].primitives.shares_with(lazy->pages[1].primitives));
 }
 
 TEST(ReadPdf, AnnotationsTakeTheirPageIndexAndStayUnique) {

@@ -461,7 +461,8 @@ TEST_F(Tavro2dRestart, RestartDuringRunningCommandsEndsCleanlyAndStartsAgain) {
     window.__answered = [];
     for (let i = 0; i < 3; ++i) {
       const note = (value) => window.__answered.push(String(value));
-      ipc.invoke('open_file', { path: input }).then(note, note);
+      // open_file reads sheets on first use, so only conversions, which read every sheet, run long.
+      ipc.invoke('convert_to_dwfx', { inputPath: input, outputPath: out + '/copy-' + i + '.dwfx' }).then(note, note);
       ipc.invoke('convert_to_dwfx', { inputPath: input, outputPath: out + '/converted-' + i + '.dwfx' }).then(note, note);
     }
     done('started');)");
