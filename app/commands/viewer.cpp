@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,18 +31,26 @@ CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) 
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
   const auto before = file_identity(path);
-  auto loaded = open_any_drawing(path);
-  if (!loaded) {
-    const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
-    return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + argument_excerpt(path) + "': " +
-                                   loaded.error().message);
+  std::optional<Document> document;
+  if (before) document = context.state->loaded_files().lock()->find(path, *before);
+  const bool read_before = document.has_value();
+  if (!read_before) {
+    auto loaded = open_any_drawing(path);
+    if (!loaded) {
+      const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
+      return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + argument_excerpt(path) +
+                                     "': " + loaded.error().message);
+    }
+    document = std::move(loaded).value();
   }
-  DocumentInfo info = describe_document("", *loaded);
-  info.warning = document_warning(*loaded);
+  DocumentInfo info = describe_document("", *document);
+  info.warning = document_warning(*document);
   info.source_path = path;
-  info.id = context.state->add_document(std::move(loaded).value());
   // The file is the document's source only when it stayed the same while it was read.
-  if (before && file_identity(path) == before) context.state->set_document_source(info.id, {path, *before});
+  const bool unchanged = before && file_identity(path) == before;
+  if (unchanged && !read_before) context.state->loaded_files().lock()->keep(path, *before, *document);
+  info.id = context.state->add_document(std::move(*document));
+  if (unchanged) context.state->set_document_source(info.id, {path, *before});
   return json_answer(document_info_to_json(info));
 }
 
