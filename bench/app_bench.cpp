@@ -87,9 +87,9 @@ void BM_GeometryBinEightPages(benchmark::State& state) {
 }
 BENCHMARK(BM_GeometryBinEightPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What one more open document keeps, for each real file: the heap in use after opening it ten times
-// and asking every sheet's SVG, geometry, geomBin and the texts, less the heap before, per open.
-// Documents stay open; the geometry cache is full before the first measurement, so it adds nothing.
+// What open documents keep, for each real file, as heap in use after opening it and asking every
+// sheet's SVG, geometry, geomBin and the texts: first_open_MiB for the first open (the geometry cache
+// included), per_open_MiB for each of ten opens more of the unchanged file. Documents stay open.
 tavro::Json call(Dispatcher& dispatcher, const std::string& command, const tavro::Json& args) {
   std::promise<CommandAnswer> answer;
   auto future = answer.get_future();
@@ -115,15 +115,18 @@ void open_and_view(Dispatcher& dispatcher, const std::string& path) {
 
 void per_open_memory(const std::filesystem::path& file, benchmark::State& state) {
   constexpr int kOpens = 10;
-  double per_open = 0;
+  double first_open = 0, per_open = 0;
   for (auto _ : state) {
     auto app = std::make_shared<tavro::app::AppState>();
     Dispatcher dispatcher{app, {}};
+    const double empty = tavro::bench::heap_in_use_mib();
     open_and_view(dispatcher, file.string());
     const double before = tavro::bench::heap_in_use_mib();
+    first_open = before - empty;
     for (int k = 0; k < kOpens; ++k) open_and_view(dispatcher, file.string());
     per_open = (tavro::bench::heap_in_use_mib() - before) / kOpens;
   }
+  state.counters["first_open_MiB"] = first_open;
   state.counters["per_open_MiB"] = per_open;
   state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
 }
