@@ -3,7 +3,7 @@
 requests, and one raster export runs all the time. Reports crashes, internal errors, latency per
 command (p99 of the viewing calls), and the host's resident memory over time.
 
-  tools/test_support/load_run.py [--build build-release] [--clients 8] [--seconds 300]
+  tools/test_support/load_run.py [--build build-release] [--real-files DIR] [--clients 8] [--seconds 300]
 
 Exits 1 when the host died or answered an internal error."""
 
@@ -169,7 +169,7 @@ def view_document(client, rng, doc, pages, files, scratch):
     client.call("cmd_compare_get_document_pairs", {"docAPath": other, "docBPath": rng.choice(files)})
     client.call("cmd_compare_get_pages_svg", {"docAPath": other, "sheetAIdx": 0, "docBPath": other, "sheetBIdx": 0})
     client.call("cmd_compare_get_pages_geometry",
-                {"docAPath": other, "sheetAIdx": 0, "docBPath": rng.choice(files), "sheetBIdx": 0})
+                {"docAPath": other, "sheetAIdx": 0, "docBPath": rng.choice(files), "sheetBIdx": 0, "tolerance": 0.5})
     out = os.path.join(scratch, f"{threading.get_ident()}-{rng.randrange(1 << 30)}")
     if rng.random() < 0.3:
         client.call("save_as_dwfx", {"docId": doc, "outputPath": out + ".dwfx"})
