@@ -322,8 +322,8 @@ TEST_F(OpenFile, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(state->document_version(doc), 0u);
 }
 
-// Opening an unchanged file again shares what the first open decoded; edits stay with their
-// document, and a file that changed is read anew.
+// Opening or appending an unchanged file again shares what the first read decoded; edits stay with
+// their document, and a file that changed is read anew.
 TEST_F(OpenFile, AnUnchangedFileOpenedAgainSharesItsDecodedSheets) {
   const auto pdf_text = [](std::size_t sheets) {
     const std::vector<std::uint8_t> bytes = fixtures::pdf_sheet_set(sheets);
@@ -339,6 +339,10 @@ TEST_F(OpenFile, AnUnchangedFileOpenedAgainSharesItsDecodedSheets) {
   EXPECT_TRUE(again->pages[0].primitives.shares_with(first->pages[0].primitives));
   EXPECT_EQ(again->pages[0].name, first->pages[0].name);
   EXPECT_EQ(*again, *first);
+  const auto appended = state->get_document(
+      json("append_pages_from_file", {{"docId", json("open_file", {{"path", path}})["id"]}, {"path", path}})["id"]);
+  ASSERT_EQ(appended.value()->pages.size(), 4u);
+  EXPECT_TRUE((*appended)->pages[2].primitives.shares_with(first->pages[0].primitives));
 
   write("Conjunto.pdf", pdf_text(3));
   EXPECT_EQ(open()->pages.size(), 3u);
