@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -85,5 +86,62 @@ void BM_GeometryBinEightPages(benchmark::State& state) {
   state.SetLabel(concurrent ? "concurrent" : "one after another");
 }
 BENCHMARK(BM_GeometryBinEightPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What open documents keep, for each real file, as heap in use after opening it and asking every
+// sheet's SVG, geometry, geomBin and the texts: first_open_MiB for the first open (the geometry cache
+// included), per_open_MiB for each of ten opens more of the unchanged file. Documents stay open.
+tavro::Json call(Dispatcher& dispatcher, const std::string& command, const tavro::Json& args) {
+  std::promise<CommandAnswer> answer;
+  auto future = answer.get_future();
+  dispatcher.dispatch(command, tavro::dump_json(args), [&answer](CommandAnswer a) { answer.set_value(std::move(a)); });
+  const CommandAnswer result = future.get();
+  if (result.kind != CommandAnswer::Kind::Json) return nullptr;
+  auto parsed = tavro::parse_json_strict(result.json);
+  return parsed ? std::move(*parsed) : tavro::Json(nullptr);
+}
+
+void open_and_view(Dispatcher& dispatcher, const std::string& path) {
+  const tavro::Json info = call(dispatcher, "open_file", {{"path", path}});
+  if (!info.is_object()) return;
+  const std::string id = info["id"];
+  for (std::size_t page = 0; page < info["page_count"].get<std::size_t>(); ++page) {
+    const tavro::Json at = {{"docId", id}, {"pageIndex", page}};
+    call(dispatcher, "get_page_svg", at);
+    call(dispatcher, "get_page_geometry", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0}});
+    call(dispatcher, "get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}});
+  }
+  call(dispatcher, "get_page_texts", {{"docId", id}});
+}
+
+void per_open_memory(const std::filesystem::path& file, benchmark::State& state) {
+  constexpr int kOpens = 10;
+  double first_open = 0, per_open = 0;
+  for (auto _ : state) {
+    auto app = std::make_shared<tavro::app::AppState>();
+    Dispatcher dispatcher{app, {}};
+    const double empty = tavro::bench::heap_in_use_mib();
+    open_and_view(dispatcher, file.string());
+    const double before = tavro::bench::heap_in_use_mib();
+    first_open = before - empty;
+    for (int k = 0; k < kOpens; ++k) open_and_view(dispatcher, file.string());
+    per_open = (tavro::bench::heap_in_use_mib() - before) / kOpens;
+  }
+  state.counters["first_open_MiB"] = first_open;
+  state.counters["per_open_MiB"] = per_open;
+  state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+}
+
+const bool real_files_registered = [] {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TAVRO_REAL_FILES_DIR, error)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    benchmark::RegisterBenchmark(("BM_PerOpenMemory/" + entry.path().filename().string()).c_str(),
+                                 [path = entry.path()](benchmark::State& state) { per_open_memory(path, state); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The files of ../shared/hostile through the dispatcher as the viewer asks for them: one benchmark per
+// The files of ../shared/hostile (and its folders) through the dispatcher as the viewer asks for them: one benchmark per
 // file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
 // slowest_ms is the longest single command, the figure that must stay within two seconds;
 // slowest_cpu_ms the most CPU time (all threads) one command took, which a loaded machine disturbs
@@ -82,9 +82,9 @@ void every_command(const fs::path& file, benchmark::State& state) {
 const bool registered = [] {
   const fs::path dir = fs::path(TAVRO_REAL_FILES_DIR) / ".." / "hostile";
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with(".md")) continue;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, error)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (!entry.is_regular_file() || name.ends_with(".md")) continue;
     benchmark::RegisterBenchmark(("BM_Hostile/" + name).c_str(),
                                  [path = entry.path()](benchmark::State& state) { every_command(path, state); })
         ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,7 @@
 #include "peak_memory.hpp"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -22,6 +24,11 @@ double peak_memory_mib() {
     status.ignore(1 << 12, '\n');
   }
   return 0;
+}
+
+double heap_in_use_mib() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
 }
 
 }  // namespace tavro::bench

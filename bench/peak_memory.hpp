@@ -6,5 +6,7 @@ namespace tavro::bench {
 void reset_peak_memory();
 // The resident high-water mark since the last reset, in MiB.
 double peak_memory_mib();
+// The heap bytes in use now (malloc's own count over every arena, mapped blocks included), in MiB.
+double heap_in_use_mib();
 
 }  // namespace tavro::bench

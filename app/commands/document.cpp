@@ -4,13 +4,13 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
+#include "app/commands/read_drawing.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/json_answer.hpp"
 #include "app/edit/sheet_edits.hpp"
 #include "app/edit/sheet_limits.hpp"
 #include "app/files/file_check.hpp"
 #include "app/scan/folder_scan.hpp"
-#include "pdf-reader/open_any_drawing.hpp"
 #include "core/support/argument_excerpt.hpp"
 #include "core/support/white_space.hpp"
 
@@ -71,14 +71,14 @@ CommandAnswer append_pages_from_file(const CommandContext& context, const Comman
   const auto& id = args.get<std::string>("docId");
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
-  auto loaded = open_any_drawing(path, ContentReading::OnFirstUse);
+  auto loaded = read_drawing(*context.state, path);
   if (!loaded) return CommandAnswer::of_error("Erro ao abrir '" + argument_excerpt(path) + "': " + loaded.error().message);
   const std::string prefix = appended_sheet_prefix(path);
   const auto room = [&](const Document& document) {
-    return document.pages.size() + loaded->pages.size() <= kMaxSheets;
+    return document.pages.size() + loaded->document.pages.size() <= kMaxSheets;
   };
   switch (context.state->update_document_if(id, room, [&](Document& document) {
-    append_sheets(document, std::move(loaded->pages), prefix);
+    append_sheets(document, std::move(loaded->document.pages), prefix);
   })) {
     case AppState::UpdateOutcome::NotFound: return document_not_found();
     case AppState::UpdateOutcome::Refused: return CommandAnswer::of_error(too_many_sheets_text());

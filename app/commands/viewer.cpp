@@ -5,8 +5,8 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/commands/document_info.hpp"
+#include "app/commands/read_drawing.hpp"
 #include "app/files/file_check.hpp"
-#include "app/files/file_identity.hpp"
 #include "app/commands/store_answers.hpp"
 #include "app/dispatch/blocking_answer.hpp"
 #include "app/dispatch/json_answer.hpp"
@@ -38,19 +38,18 @@ Result<DocumentSnapshot, CommandAnswer> sheet_snapshot(AppState& state, const st
 CommandAnswer open_file(const CommandContext& context, const CommandArgs& args) {
   const auto& path = args.get<std::string>("path");
   if (auto missing = missing_file_text(path)) return CommandAnswer::of_error(std::move(*missing));
-  const auto before = file_identity(path);
-  auto loaded = open_any_drawing(path, ContentReading::OnFirstUse);
-  if (!loaded) {
-    const bool pdf = loaded.error().reader == DrawingOpenError::Reader::Pdf;
+  auto read = read_drawing(*context.state, path);
+  if (!read) {
+    const bool pdf = read.error().reader == DrawingOpenError::Reader::Pdf;
     return CommandAnswer::of_error((pdf ? "Erro ao abrir PDF '" : "Erro ao abrir ficheiro '") + argument_excerpt(path) + "': " +
-                                   loaded.error().message);
+                                   read.error().message);
   }
-  DocumentInfo info = describe_document("", *loaded);
-  info.warning = document_warning(*loaded);
+  DocumentInfo info = describe_document("", read->document);
+  info.warning = document_warning(read->document);
   info.source_path = path;
-  info.id = context.state->add_document(std::move(loaded).value());
+  info.id = context.state->add_document(std::move(read->document));
   // The file is the document's source only when it stayed the same while it was read.
-  if (before && file_identity(path) == before) context.state->set_document_source(info.id, {path, *before});
+  if (read->unchanged) context.state->set_document_source(info.id, {path, *read->unchanged});
   return json_answer(document_info_to_json(info));
 }
 

@@ -7,7 +7,7 @@
 
 namespace tavro::app {
 
-AppState::AppState() : geometry_cache_(kGeometryCacheCapacity) {}
+AppState::AppState() : geometry_cache_(kGeometryCacheCapacity, kGeometryCacheBytes) {}
 
 std::string AppState::add_document(Document document) {
   std::string id = new_uuid_v4();

@@ -15,6 +15,7 @@
 #include "app/state/export_control.hpp"
 #include "app/state/geometry_cache.hpp"
 #include "app/state/guarded.hpp"
+#include "app/state/loaded_files.hpp"
 #include "app/state/sign_settings.hpp"
 #include "core/model/document.hpp"
 
@@ -29,7 +30,7 @@ struct DocumentSource {
 using DocumentSnapshot = std::shared_ptr<const Document>;
 
 // The application state shared by every command: open documents with their versions, the cache of
-// encoded page geometry and the pending mobile-key signatures. Documents are never removed.
+// encoded page geometry, the documents recently read files gave and the pending mobile-key signatures. Documents are never removed.
 //
 // Lock order: documents before versions; the cache and session mutexes are never taken while a document
 // lock is held. Every lock is held for one short operation only.
@@ -37,6 +38,10 @@ class AppState {
  public:
   // Entries of the encoded-geometry cache: enough to page back and forth over a few sheets.
   static constexpr std::size_t kGeometryCacheCapacity = 6;
+  // Their bytes in all: a few of the largest sheets a document may hold.
+  static constexpr std::size_t kGeometryCacheBytes = std::size_t{192} << 20;
+  // Files whose documents a new open of the unchanged file shares.
+  static constexpr std::size_t kLoadedFilesCapacity = 16;
 
   AppState();
 
@@ -70,6 +75,7 @@ class AppState {
   std::optional<DocumentSource> document_source(const std::string& id) const;
 
   Guarded<GeometryCache>& geometry_cache() { return geometry_cache_; }
+  Guarded<LoadedFiles>& loaded_files() { return loaded_files_; }
   Guarded<CmdSessionMap>& cmd_sessions() { return cmd_sessions_; }
   Guarded<SignSettings>& sign_settings() { return sign_settings_; }
   ExportControl& exports() { return exports_; }
@@ -87,6 +93,7 @@ class AppState {
   std::unordered_map<std::string, std::uint64_t> versions_;
   mutable Guarded<std::unordered_map<std::string, DocumentSource>> sources_;
   Guarded<GeometryCache> geometry_cache_;
+  Guarded<LoadedFiles> loaded_files_{kLoadedFilesCapacity};
   Guarded<CmdSessionMap> cmd_sessions_;
   Guarded<SignSettings> sign_settings_{SignSettings::from_environment()};
   ExportControl exports_;

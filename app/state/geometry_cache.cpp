@@ -24,7 +24,10 @@ std::size_t GeometryCacheKeyHash::operator()(const GeometryCacheKey& key) const 
 
 double effective_tolerance(double requested) { return requested > 0 ? requested : 0.0; }
 
-GeometryCache::GeometryCache(std::size_t capacity) : capacity_(capacity) { map_.reserve(capacity); }
+GeometryCache::GeometryCache(std::size_t capacity, std::size_t byte_budget)
+    : capacity_(capacity), byte_budget_(byte_budget) {
+  map_.reserve(capacity);
+}
 
 std::optional<GeometryBuffer> GeometryCache::get(const GeometryCacheKey& key) {
   if (map_.empty()) return std::nullopt;
@@ -35,13 +38,24 @@ std::optional<GeometryBuffer> GeometryCache::get(const GeometryCacheKey& key) {
 }
 
 void GeometryCache::put(const GeometryCacheKey& key, GeometryBuffer buffer) {
-  const auto [it, inserted] = map_.insert_or_assign(key, std::move(buffer));
-  if (inserted) order_.push_back(key);
-  else touch(key);
-  while (map_.size() > capacity_ && !order_.empty()) {
-    map_.erase(order_.front());
-    order_.pop_front();
+  erase(key);
+  const std::size_t size = buffer ? buffer->size() : 0;
+  if (size > byte_budget_) return;
+  map_.emplace(key, std::move(buffer));
+  order_.push_back(key);
+  bytes_ += size;
+  while ((map_.size() > capacity_ || bytes_ > byte_budget_) && !order_.empty()) {
+    const GeometryCacheKey oldest = order_.front();
+    erase(oldest);
   }
+}
+
+void GeometryCache::erase(const GeometryCacheKey& key) {
+  const auto it = map_.find(key);
+  if (it == map_.end()) return;
+  if (it->second) bytes_ -= it->second->size();
+  map_.erase(it);
+  order_.erase(std::find(order_.begin(), order_.end(), key));
 }
 
 void GeometryCache::touch(const GeometryCacheKey& key) {

@@ -31,25 +31,30 @@ struct GeometryCacheKeyHash {
 // negative zero and not-a-number all share one cache entry).
 double effective_tolerance(double requested);
 
-// The most recently used encoded pages, least recently used evicted first. Not thread-safe: AppState
-// keeps it behind a mutex.
+// The most recently used encoded pages, least recently used evicted first, within a count of entries
+// and a total of buffer bytes. Not thread-safe: AppState keeps it behind a mutex.
 class GeometryCache {
  public:
-  explicit GeometryCache(std::size_t capacity);
+  GeometryCache(std::size_t capacity, std::size_t byte_budget);
 
   // A hit makes the key the most recent; a miss changes nothing.
   std::optional<GeometryBuffer> get(const GeometryCacheKey& key);
-  // Adds or replaces the key's buffer, makes it the most recent and evicts beyond the capacity.
+  // Adds or replaces the key's buffer, makes it the most recent and evicts beyond the capacity or the
+  // byte budget. A buffer larger than the whole budget is not kept (and the key's older one goes).
   void put(const GeometryCacheKey& key, GeometryBuffer buffer);
 
   std::size_t size() const { return map_.size(); }
+  std::size_t bytes() const { return bytes_; }
 
  private:
   void touch(const GeometryCacheKey& key);
+  void erase(const GeometryCacheKey& key);
 
   std::deque<GeometryCacheKey> order_;  // least recently used at the front
   std::unordered_map<GeometryCacheKey, GeometryBuffer, GeometryCacheKeyHash> map_;
   std::size_t capacity_;
+  std::size_t byte_budget_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace tavro::app

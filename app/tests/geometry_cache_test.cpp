@@ -12,10 +12,12 @@ GeometryCacheKey key(std::size_t page, std::uint64_t version = 0, double toleran
   return {"doc", page, version, tolerance};
 }
 
-GeometryBuffer buffer(std::uint8_t tag) { return std::make_shared<const std::vector<std::uint8_t>>(1, tag); }
+GeometryBuffer buffer(std::uint8_t tag, std::size_t size = 1) {
+  return std::make_shared<const std::vector<std::uint8_t>>(size, tag);
+}
 
 TEST(GeometryCache, EvictsTheLeastRecentlyUsedBeyondSix) {
-  GeometryCache cache(6);
+  GeometryCache cache(6, 1000);
   for (std::size_t page = 0; page < 7; ++page) cache.put(key(page), buffer(static_cast<std::uint8_t>(page)));
   EXPECT_EQ(cache.size(), 6u);
   EXPECT_FALSE(cache.get(key(0)));
@@ -23,7 +25,7 @@ TEST(GeometryCache, EvictsTheLeastRecentlyUsedBeyondSix) {
 }
 
 TEST(GeometryCache, AHitMakesTheKeyMostRecent) {
-  GeometryCache cache(6);
+  GeometryCache cache(6, 1000);
   for (std::size_t page = 0; page < 6; ++page) cache.put(key(page), buffer(0));  // A..F
   ASSERT_TRUE(cache.get(key(0)));                                               // A
   cache.put(key(6), buffer(0));                                                 // G
@@ -32,7 +34,7 @@ TEST(GeometryCache, AHitMakesTheKeyMostRecent) {
 }
 
 TEST(GeometryCache, PuttingAnExistingKeyReplacesAndRefreshesIt) {
-  GeometryCache cache(6);
+  GeometryCache cache(6, 1000);
   for (std::size_t page = 0; page < 6; ++page) cache.put(key(page), buffer(0));
   cache.put(key(0), buffer(9));
   EXPECT_EQ(cache.size(), 6u);
@@ -43,8 +45,33 @@ TEST(GeometryCache, PuttingAnExistingKeyReplacesAndRefreshesIt) {
   EXPECT_FALSE(cache.get(key(1)));
 }
 
+TEST(GeometryCache, EvictsTheLeastRecentlyUsedBeyondTheByteBudget) {
+  GeometryCache cache(6, 1000);
+  cache.put(key(0), buffer(0, 400));
+  cache.put(key(1), buffer(1, 400));
+  ASSERT_TRUE(cache.get(key(0)));
+  cache.put(key(2), buffer(2, 400));  // 1,200 bytes: the least recent (1) goes
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.bytes(), 800u);
+  EXPECT_FALSE(cache.get(key(1)));
+  EXPECT_TRUE(cache.get(key(0)));
+  cache.put(key(0), buffer(9, 100));  // a replaced buffer's bytes are given back
+  EXPECT_EQ(cache.bytes(), 500u);
+}
+
+TEST(GeometryCache, ABufferOverTheWholeBudgetIsNotKept) {
+  GeometryCache cache(6, 1000);
+  cache.put(key(0), buffer(0, 10));
+  cache.put(key(1), buffer(1, 1001));
+  EXPECT_FALSE(cache.get(key(1)));
+  EXPECT_TRUE(cache.get(key(0)));  // the others stay
+  cache.put(key(0), buffer(0, 1001));
+  EXPECT_FALSE(cache.get(key(0)));  // nor is the key's older buffer answered in its place
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
 TEST(GeometryCache, KeysDifferByVersionAndByToleranceBits) {
-  GeometryCache cache(6);
+  GeometryCache cache(6, 1000);
   cache.put(key(0, 0, 0.5), buffer(1));
   EXPECT_FALSE(cache.get(key(0, 1, 0.5)));
   EXPECT_FALSE(cache.get(key(0, 0, 0.5000000000000001)));
@@ -52,7 +79,7 @@ TEST(GeometryCache, KeysDifferByVersionAndByToleranceBits) {
 }
 
 TEST(GeometryCache, NonPositiveAndNanTolerancesShareOneKey) {
-  GeometryCache cache(6);
+  GeometryCache cache(6, 1000);
   cache.put(key(0, 0, effective_tolerance(0)), buffer(1));
   for (double requested : {-1.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
                            -std::numeric_limits<double>::infinity()}) {

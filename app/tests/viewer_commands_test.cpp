@@ -355,6 +355,32 @@ TEST_F(OpenFile, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(state->document_version(doc), 0u);
 }
 
+// Opening or appending an unchanged file again shares what the first read decoded; edits stay with
+// their document, and a file that changed is read anew.
+TEST_F(OpenFile, AnUnchangedFileOpenedAgainSharesItsDecodedSheets) {
+  const auto pdf_text = [](std::size_t sheets) {
+    const std::vector<std::uint8_t> bytes = fixtures::pdf_sheet_set(sheets);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string path = write("Conjunto.pdf", pdf_text(2));
+  const auto open = [&] { return state->get_document(json("open_file", {{"path", path}})["id"]).value(); };
+  const DocumentSnapshot first = open();
+  ASSERT_FALSE(first->pages[0].primitives.empty());
+  json("rename_page", {{"docId", json("open_file", {{"path", path}})["id"]}, {"pageIndex", 0}, {"newName", "Outra"}});
+
+  const DocumentSnapshot again = open();
+  EXPECT_TRUE(again->pages[0].primitives.shares_with(first->pages[0].primitives));
+  EXPECT_EQ(again->pages[0].name, first->pages[0].name);
+  EXPECT_EQ(*again, *first);
+  const auto appended = state->get_document(
+      json("append_pages_from_file", {{"docId", json("open_file", {{"path", path}})["id"]}, {"path", path}})["id"]);
+  ASSERT_EQ(appended.value()->pages.size(), 4u);
+  EXPECT_TRUE((*appended)->pages[2].primitives.shares_with(first->pages[0].primitives));
+
+  write("Conjunto.pdf", pdf_text(3));
+  EXPECT_EQ(open()->pages.size(), 3u);
+}
+
 TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   REAL_FILES_OR_SKIP(real_files);
   const std::string path = (real_files / "dwfx-tyrannosaurus.dwfx").string();

@@ -25,6 +25,8 @@ constexpr std::uint64_t kTextFixedBytes = 18;
 // Fixed part of a layer record before its name: the count.
 constexpr std::uint64_t kLayerFixedBytes = 2;
 constexpr std::string_view kHeaderMagic = "(DWF V";
+// The shortest record that adds a primitive: a circle (type, length and three ints).
+constexpr std::size_t kShortestGeometryRecord = 14;
 
 enum RecordType : std::uint8_t {
   kLine = 3,
@@ -382,6 +384,10 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
                                    ContentBudget& budget) {
   if (stream.size() < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
   DecodeState state(budget);
+  // Sized once for the most the stream can hold and the budget keep, so the list never moves every
+  // primitive while it grows; a sheet that drew far fewer gives the spare room back below.
+  state.page.primitives.reserve(
+      std::min(stream.size() / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive)));
   std::size_t record = records_start(stream);
   while (record < stream.size() && stream[record] != kEndOfStream && !budget.sheet_full()) {
     Cursor in(stream, record + 1);
@@ -399,6 +405,7 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
     }
   }
   Page& page = state.page;
+  if (page.primitives.capacity() > 2 * page.primitives.size()) page.primitives.edit().shrink_to_fit();
   page.name = name;
   page.plot_scale = 1;
   page.paper_unit = PaperUnit::Inch;
