@@ -11,6 +11,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <tbb/task_arena.h>
 
 namespace tavro::app {
 namespace {
@@ -19,6 +20,9 @@ namespace {
 constexpr unsigned kMinWorkerThreads = 2;
 // Blocking work may wait on a card, a network or a large page: room for several at once beyond the cores.
 constexpr unsigned kMinBlockingThreads = 8;
+// Long jobs use every core through their arena; a few at once is all a user starts, and each holds
+// pages of pixels or a whole output file in memory. Further ones wait their turn.
+constexpr unsigned kLongJobThreads = 3;
 
 unsigned hardware_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -39,6 +43,10 @@ std::string failure_description(std::uint64_t task_id, std::exception_ptr error)
 struct TaskRuntime::Pools {
   asio::thread_pool workers{std::max(kMinWorkerThreads, hardware_threads())};
   asio::thread_pool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
+  asio::thread_pool long_jobs{kLongJobThreads};
+  // Each long job's thread joins it, beside as many TBB workers as there are (one core fewer).
+  tbb::task_arena long_job_arena{static_cast<int>(hardware_threads() - 1 + kLongJobThreads), kLongJobThreads,
+                                 tbb::task_arena::priority::low};
   std::mutex timers_mutex;
   std::vector<std::weak_ptr<asio::steady_timer>> timers;  // cancelled on destruction, so joining ends
 };
@@ -55,6 +63,7 @@ TaskRuntime::~TaskRuntime() {
   // Blocking work keeps the workers busy until its continuation is queued, so the workers go first.
   pools_->workers.join();
   pools_->blocking.join();
+  pools_->long_jobs.join();
 }
 
 TaskRuntime::Pools& TaskRuntime::pools() {
@@ -77,16 +86,18 @@ void TaskRuntime::after(std::chrono::milliseconds delay, std::function<void()> t
   });
 }
 
-void TaskRuntime::run_blocking(std::function<void()> work,
-                               std::function<void(std::optional<std::string>)> then) {
+void TaskRuntime::run_blocking(std::function<void()> work, std::function<void(std::optional<std::string>)> then,
+                               TaskLane lane) {
   const std::uint64_t task_id = next_task_id_.fetch_add(1);
   Pools& pools = this->pools();
   auto workers_busy = asio::make_work_guard(pools.workers);
-  asio::post(pools.blocking, [&pools, task_id, work = std::move(work), then = std::move(then),
-                              workers_busy = std::move(workers_busy)]() mutable {
+  asio::thread_pool& pool = lane == TaskLane::LongJob ? pools.long_jobs : pools.blocking;
+  asio::post(pool, [&pools, lane, task_id, work = std::move(work), then = std::move(then),
+                    workers_busy = std::move(workers_busy)]() mutable {
     std::optional<std::string> failure;
     try {
-      work();
+      if (lane == TaskLane::LongJob) pools.long_job_arena.execute(work);
+      else work();
     } catch (...) {
       failure = failure_description(task_id, std::current_exception());
     }
