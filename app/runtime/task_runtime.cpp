@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
-
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <asio/executor_work_guard.hpp>
@@ -40,10 +40,35 @@ std::string failure_description(std::uint64_t task_id, std::exception_ptr error)
 
 }  // namespace
 
+// A thread pool whose threads start with its first task: a host that only answers quick questions
+// never starts the blocking or long-job threads.
+class LazyPool {
+ public:
+  explicit LazyPool(unsigned threads) : threads_(threads) {}
+
+  asio::thread_pool& get() {
+    std::call_once(once_, [this] {
+      pool_.emplace(threads_);
+      started_ = true;
+    });
+    return *pool_;
+  }
+  // Waits for every task; nothing when no task ever came.
+  void join() {
+    if (started_) pool_->join();
+  }
+
+ private:
+  unsigned threads_;
+  std::once_flag once_;
+  std::atomic<bool> started_ = false;
+  std::optional<asio::thread_pool> pool_;
+};
+
 struct TaskRuntime::Pools {
-  asio::thread_pool workers{std::max(kMinWorkerThreads, hardware_threads())};
-  asio::thread_pool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
-  asio::thread_pool long_jobs{kLongJobThreads};
+  LazyPool workers{std::max(kMinWorkerThreads, hardware_threads())};
+  LazyPool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
+  LazyPool long_jobs{kLongJobThreads};
   // Each long job's thread joins it, beside as many TBB workers as there are (one core fewer).
   tbb::task_arena long_job_arena{static_cast<int>(hardware_threads() - 1 + kLongJobThreads), kLongJobThreads,
                                  tbb::task_arena::priority::low};
@@ -71,11 +96,11 @@ TaskRuntime::Pools& TaskRuntime::pools() {
   return *pools_;
 }
 
-void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools().workers, std::move(task)); }
+void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools().workers.get(), std::move(task)); }
 
 void TaskRuntime::after(std::chrono::milliseconds delay, std::function<void()> task) {
   Pools& started = pools();
-  auto timer = std::make_shared<asio::steady_timer>(started.workers, delay);
+  auto timer = std::make_shared<asio::steady_timer>(started.workers.get(), delay);
   {
     std::lock_guard lock(started.timers_mutex);
     std::erase_if(started.timers, [](const auto& weak) { return weak.expired(); });
@@ -90,9 +115,10 @@ void TaskRuntime::run_blocking(std::function<void()> work, std::function<void(st
                                TaskLane lane) {
   const std::uint64_t task_id = next_task_id_.fetch_add(1);
   Pools& pools = this->pools();
-  auto workers_busy = asio::make_work_guard(pools.workers);
-  asio::thread_pool& pool = lane == TaskLane::LongJob ? pools.long_jobs : pools.blocking;
-  asio::post(pool, [&pools, lane, task_id, work = std::move(work), then = std::move(then),
+  asio::thread_pool& workers = pools.workers.get();
+  auto workers_busy = asio::make_work_guard(workers);
+  asio::thread_pool& pool = (lane == TaskLane::LongJob ? pools.long_jobs : pools.blocking).get();
+  asio::post(pool, [&pools, &workers, lane, task_id, work = std::move(work), then = std::move(then),
                     workers_busy = std::move(workers_busy)]() mutable {
     std::optional<std::string> failure;
     try {
@@ -101,7 +127,7 @@ void TaskRuntime::run_blocking(std::function<void()> work, std::function<void(st
     } catch (...) {
       failure = failure_description(task_id, std::current_exception());
     }
-    asio::post(pools.workers, [then = std::move(then), failure = std::move(failure)]() mutable {
+    asio::post(workers, [then = std::move(then), failure = std::move(failure)]() mutable {
       then(std::move(failure));
     });
     workers_busy.reset();
