@@ -153,6 +153,7 @@ std::optional<Page> SheetBuilder::build(std::size_t index, std::size_t position)
   const auto parsed = parts_.parse_once(index);
   if (!parsed) {
     if (!first_failure_) first_failure_ = parsed.error();
+    if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
     return std::nullopt;
   }
   const pugi::xml_node root = (*parsed)->document_element();
