@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "converter/unicode_names.hpp"
+#include "core/support/lower_case.hpp"
 #include "converter/xaml_text.hpp"
 
 namespace tavro::converter {
@@ -22,7 +22,7 @@ ContentKinds content_kinds(const std::vector<PageResourceMap>& pages) {
   ContentKinds kinds;
   for (const PageResourceMap& page : pages) {
     for (const std::string& part : page.image_parts) {
-      const std::string lower = full_lower(part);
+      const std::string lower = unicode_lower(part);
       const auto is = [&](std::string_view ending) { return lower.ends_with(ending); };
       kinds.png |= is(".png");
       kinds.jpg |= is(".jpg") || is(".jpeg");
@@ -31,7 +31,7 @@ ContentKinds content_kinds(const std::vector<PageResourceMap>& pages) {
       kinds.tif |= is(".tif") || is(".tiff");
     }
     for (const std::string& part : page.font_parts) {
-      const std::string lower = full_lower(part);
+      const std::string lower = unicode_lower(part);
       if (lower.ends_with(".odttf")) kinds.odttf = true;
       else if (lower.ends_with(".ttf")) kinds.ttf = true;
       else if (lower.ends_with(".otf")) kinds.otf = true;
@@ -46,7 +46,7 @@ std::vector<std::string> other_font_parts(const std::vector<PageResourceMap>& pa
   std::vector<std::string> parts;
   for (const PageResourceMap& page : pages) {
     for (const std::string& part : page.font_parts) {
-      const std::string lower = full_lower(part);
+      const std::string lower = unicode_lower(part);
       if (lower.ends_with(".odttf") || lower.ends_with(".ttf") || lower.ends_with(".otf")) continue;
       if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/unicode_names.hpp"
+#include "core/support/lower_case.hpp"
 #include "core/dwfx/package_names.hpp"
 #include "core/model/primitive_walk.hpp"
 
@@ -37,13 +38,13 @@ const Resource* find_resource(const Page& page, ResourceKind kind, const std::st
 }
 
 std::string image_part_extension(const std::string& mime, const std::string& name) {
-  const std::string lower_mime = full_lower(mime);
+  const std::string lower_mime = unicode_lower(mime);
   const auto has = [&](std::string_view word) { return lower_mime.find(word) != std::string::npos; };
   if (has("png")) return "png";
   if (has("jpeg") || has("jpg")) return "jpg";
   if (has("gif")) return "gif";
   if (has("bmp")) return "bmp";
-  const std::string lower_name = full_lower(name);
+  const std::string lower_name = unicode_lower(name);
   for (const std::string_view extension : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff"}) {
     if (lower_name.ends_with("." + std::string(extension))) return std::string(extension);
   }

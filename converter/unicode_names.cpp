@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include "core/support/lower_case.hpp"
-
 namespace tavro::converter {
 
 std::string replace_non_alphanumeric(std::string_view text, std::string_view keep, std::size_t max_characters) {
@@ -24,14 +22,6 @@ std::string replace_non_alphanumeric(std::string_view text, std::string_view kee
     else out += '_';
     at += length;
   }
-  return out;
-}
-
-std::string full_lower(std::string_view text) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return ascii_lower(text);
-  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out(lowered);
-  g_free(lowered);
   return out;
 }
 

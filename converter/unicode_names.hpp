@@ -9,7 +9,5 @@ namespace tavro::converter {
 // each invalid UTF-8 byte counts as one character. At most max_characters characters are kept.
 std::string replace_non_alphanumeric(std::string_view text, std::string_view keep,
                                      std::size_t max_characters = std::string::npos);
-// Full Unicode lower-casing; invalid UTF-8 is lower-cased byte for byte in its ASCII part.
-std::string full_lower(std::string_view text);
 
 }  // namespace tavro::converter

@@ -7,7 +7,7 @@
 #include "converter/fixed_page.hpp"
 #include "converter/package_texts.hpp"
 #include "converter/primitive_xaml.hpp"
-#include "converter/unicode_names.hpp"
+#include "core/support/lower_case.hpp"
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_resources.hpp"
 #include "core/support/replace_file.hpp"
@@ -64,7 +64,7 @@ std::vector<std::string> missing_font_parts(const Document& document, const std:
 
 // XPS obfuscation is its own inverse: the reader's restoring step obfuscates.
 void obfuscate_for_part(std::vector<std::uint8_t>& data, std::string_view part) {
-  if (full_lower(part).ends_with(".odttf")) dwfx::deobfuscate_odttf(data, dwfx::file_name_of(part));
+  if (unicode_lower(part).ends_with(".odttf")) dwfx::deobfuscate_odttf(data, dwfx::file_name_of(part));
 }
 
 }  // namespace

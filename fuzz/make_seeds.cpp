@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -15,6 +16,7 @@
 #include "core/model/annotation_entry_json.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/zip/zip_archive.hpp"
+#include "fuzz/harness/dispatch_commands.hpp"
 #include "fuzz/harness/entry_list.hpp"
 #include "sign/sign_package.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
@@ -76,7 +78,7 @@ std::optional<Bytes> entry_list_of_zip(Bytes zip) {
 }
 
 // The targets of the outputs, which read their model from a PDF or a DWFx entry list.
-const char* const kOutputTargets[] = {"raster_export", "dwfx_writer"};
+const char* const kOutputTargets[] = {"raster_export", "dwfx_writer", "vector_pdf"};
 
 // The first fixed pages of the zip, for the XAML target: further pages of one package add little.
 void add_fixed_pages(Corpora& corpora, const std::string& name, const Bytes& zip) {
@@ -311,6 +313,37 @@ void generated_signatures(Corpora& corpora) {
   }
 }
 
+// Call sequences for the command layer: each opens a scratch fixture and asks for its outputs and edits.
+void generated_calls(Corpora& corpora) {
+  const auto line = [](std::string_view command, std::string_view arguments) {
+    return std::string(1, fuzz::dispatch_command_byte(command)) + std::string(arguments) + "\n";
+  };
+  const std::string views = line("get_document_info", R"({"docId":"@0"})") +
+                            line("get_page_svg", R"({"docId":"@0","pageIndex":0})") +
+                            line("get_page_geometry_bin", R"({"docId":"@0","pageIndex":0,"tolerance":0.5})") +
+                            line("get_layers", R"({"docId":"@0","pageIndex":0})") +
+                            line("get_page_texts", R"({"docId":"@0"})");
+  for (const char* fixture : {"a.dwfx", "b.dwf", "c.pdf"}) {
+    const std::string open = line("open_file", std::string(R"({"path":"$)") + fixture + R"("})");
+    corpora.add("dispatch", std::string("views-") + fixture, as_bytes(open + views));
+    corpora.add("dispatch", std::string("edits-") + fixture,
+                as_bytes(open + line("rename_page", R"({"docId":"@0","index":0,"newName":"Nova"})") +
+                         line("merge_documents", R"({"docIds":["@0","@0"]})") +
+                         line("reorder_pages", R"({"docId":"@1","from":0,"to":1})") +
+                         line("remove_page", R"({"docId":"@1","index":0})") +
+                         line("get_page_names", R"({"docId":"@1"})")));
+    corpora.add("dispatch", std::string("outputs-") + fixture,
+                as_bytes(open + line("export_pdf", R"({"docId":"@0","outputPath":"$o.pdf","vectorial":true})") +
+                         line("save_as_dwfx", R"({"docId":"@0","outputPath":"$o.dwfx","annotations":[]})") +
+                         line("measure_distance", R"({"docId":"@0","pageIndex":0,"points":[[0,0],[3,4]]})") +
+                         line("verify_signatures", R"({"docId":"@0"})")));
+  }
+  corpora.add("dispatch", "files",
+              as_bytes(line("convert_to_dwfx", R"({"inputPath":"$b.dwf","outputPath":"$x.dwfx"})") +
+                       line("scan_folder_for_documents", R"({"folderPath":"$"})") +
+                       line("cmd_compare_get_two_documents", R"({"docAPath":"$a.dwfx","docBPath":"$c.pdf"})")));
+}
+
 // A drawing from disk, in every corpus its kind belongs to.
 void add_file(Corpora& corpora, const fs::path& path) {
   const std::string extension = ascii_lower(path.extension().string());
@@ -343,6 +376,7 @@ int main(int argc, char** argv) {
   generated_annotations(corpora);
   generated_signatures(corpora);
   generated_pdf(corpora);
+  generated_calls(corpora);
   for (int i = 2; i < argc; ++i) add_file(corpora, argv[i]);
   return 0;
 }

@@ -92,7 +92,7 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
   if (!has_page(*snapshot, index)) return reply(page_not_found(index));
   answer_after_blocking<GeometryBuffer>(
       context.runtime, reply, BlockingJob::Geometry,
-      [snapshot, index, tolerance = key.tolerance] {
+      [snapshot = snapshot, index, tolerance = key.tolerance] {
         return std::make_shared<const std::vector<std::uint8_t>>(
             encode_geom_bin(page_geometry(snapshot->pages[index], tolerance)));
       },

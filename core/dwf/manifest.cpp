@@ -1,92 +1,77 @@
 #include "core/dwf/manifest.hpp"
 
-#include "core/support/xml_pull_reader.hpp"
+#include "core/dwfx/xaml_document.hpp"
+#include "core/dwfx/xaml_xml.hpp"
 
 namespace tavro::dwf {
 namespace {
 
-using Attributes = std::vector<XmlAttribute>;
+using dwfx::attribute;
+using dwfx::is_element;
 
-std::optional<std::string> attribute(const Attributes& attributes, std::string_view name) {
-  for (const auto& a : attributes) {
-    if (a.name == name) return std::string(a.value);
-  }
+std::optional<std::string> attribute_text(pugi::xml_node element, std::string_view name) {
+  if (auto value = attribute(element, name)) return std::string(*value);
   return std::nullopt;
 }
 
-std::string attribute_or_empty(const Attributes& attributes, std::string_view name) {
-  return attribute(attributes, name).value_or(std::string());
+std::string attribute_or_empty(pugi::xml_node element, std::string_view name) {
+  return attribute_text(element, name).value_or(std::string());
 }
 
-struct ManifestState {
-  DwfManifest manifest;
+void read_property(pugi::xml_node element, std::map<std::string, std::string>& properties) {
+  const std::string name = attribute_or_empty(element, "name");
+  if (!name.empty()) properties[name] = element.text().get();
+}
+
+// What a section's own element says; elements of a nested section are that section's.
+void read_section_element(pugi::xml_node element, ManifestSection& section) {
+  if (is_element(element, "Resource")) {
+    section.resources.push_back({attribute_or_empty(element, "role"), attribute_or_empty(element, "href"),
+                                 attribute_or_empty(element, "mime"), attribute_text(element, "title"),
+                                 attribute_text(element, "objectId")});
+  } else if (is_element(element, "Paper")) {
+    if (auto width = attribute_text(element, "width")) section.properties["paperWidth"] = std::move(*width);
+    if (auto height = attribute_text(element, "height")) section.properties["paperHeight"] = std::move(*height);
+  } else if (is_element(element, "Units")) {
+    if (auto value = attribute_text(element, "value")) section.properties["units"] = std::move(*value);
+  }
+}
+
+void read_elements_below(pugi::xml_node element, ManifestSection* section, DwfManifest& manifest);
+
+void read_section(pugi::xml_node element, DwfManifest& manifest) {
   ManifestSection section;
-  bool in_section = false;
-  std::string property_name;
-  std::string text;
+  section.name = attribute_or_empty(element, "name");
+  section.type = attribute_or_empty(element, "type");
+  section.title = attribute_text(element, "title");
+  read_elements_below(element, &section, manifest);
+  manifest.sections.push_back(std::move(section));
+}
 
-  void start(std::string_view local, const Attributes& attributes) {
-    if (local == "Section") {
-      section = ManifestSection{};
-      section.name = attribute_or_empty(attributes, "name");
-      section.type = attribute_or_empty(attributes, "type");
-      section.title = attribute(attributes, "title");
-      in_section = true;
-    } else if (local == "Resource") {
-      if (!in_section) return;
-      section.resources.push_back({attribute_or_empty(attributes, "role"), attribute_or_empty(attributes, "href"),
-                                   attribute_or_empty(attributes, "mime"), attribute(attributes, "title"),
-                                   attribute(attributes, "objectId")});
-    } else if (local == "Property") {
-      property_name = attribute_or_empty(attributes, "name");
-      text.clear();
-    } else if (local == "Paper") {
-      if (!in_section) return;
-      if (auto width = attribute(attributes, "width")) section.properties["paperWidth"] = std::move(*width);
-      if (auto height = attribute(attributes, "height")) section.properties["paperHeight"] = std::move(*height);
-    } else if (local == "Units") {
-      if (!in_section) return;
-      if (auto value = attribute(attributes, "value")) section.properties["units"] = std::move(*value);
+// Recursion is bounded by the parser's depth limit.
+void read_elements_below(pugi::xml_node element, ManifestSection* section, DwfManifest& manifest) {
+  for (pugi::xml_node child : element.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (is_element(child, "Section")) {
+      read_section(child, manifest);
+      continue;
     }
-  }
-
-  void end(std::string_view local) {
-    if (local == "Section") {
-      manifest.sections.push_back(std::move(section));
-      section = ManifestSection{};
-      in_section = false;
-    } else if (local == "Property") {
-      if (property_name.empty()) return;
-      auto& target = in_section ? section.properties : manifest.properties;
-      target[property_name] = text;
-      property_name.clear();
+    if (is_element(child, "Property")) {
+      read_property(child, section ? section->properties : manifest.properties);
+    } else if (section) {
+      read_section_element(child, *section);
     }
+    read_elements_below(child, section, manifest);
   }
-};
+}
 
 }  // namespace
 
 DwfManifest parse_dwf_manifest(std::string_view text) {
-  XmlPullReader reader(text);
-  ManifestState state;
-  while (true) {
-    const XmlEvent event = reader.next();
-    switch (event.kind) {
-      case XmlEventKind::Start:
-      case XmlEventKind::Empty:
-        state.start(xml_local_name(event.name), event.attributes);
-        break;
-      case XmlEventKind::End:
-        state.end(xml_local_name(event.name));
-        break;
-      case XmlEventKind::Text:
-        if (auto decoded = xml_unescape(event.text)) state.text = std::move(*decoded);
-        break;
-      case XmlEventKind::Eof:
-      case XmlEventKind::Error:
-        return std::move(state.manifest);
-    }
-  }
+  DwfManifest manifest;
+  auto document = dwfx::parse_xml_document(text);
+  if (document) read_elements_below(**document, nullptr, manifest);
+  return manifest;
 }
 
 }  // namespace tavro::dwf

@@ -10,7 +10,7 @@ namespace tavro::dwf {
 
 struct ManifestResource {
   std::string role;  // "2d streaming graphics", "thumbnail", ...
-  std::string href;  // the entry of the package, attribute text as written
+  std::string href;  // the entry of the package
   std::string mime;
   std::optional<std::string> title;
   std::optional<std::string> object_id;
@@ -33,7 +33,7 @@ struct DwfManifest {
   bool operator==(const DwfManifest&) const = default;
 };
 
-// Reads a package manifest. Never fails: malformed XML gives what was complete before the first error.
+// Reads a package manifest. Never fails: text that is not well-formed XML gives an empty manifest.
 DwfManifest parse_dwf_manifest(std::string_view text);
 
 }  // namespace tavro::dwf

@@ -25,6 +25,28 @@ std::vector<AnnotationEntry> annotations_from_text(std::string_view text) {
   return std::move(entries).value();
 }
 
+// The signer's certificate as the signature's own KeyInfo gives it: the first one of its X509Data,
+// where signers put theirs before the issuers'. Certificates anywhere else in the part name nobody.
+// Nothing is verified here: the verification report names the certificate whose key verified it.
+std::string key_info_certificate(pugi::xml_node signature) {
+  if (!is_element(signature, "Signature")) return {};
+  for (pugi::xml_node key_info : signature.children()) {
+    if (!is_element(key_info, "KeyInfo")) continue;
+    for (pugi::xml_node data : key_info.children()) {
+      if (!is_element(data, "X509Data")) continue;
+      for (pugi::xml_node element : data.children()) {
+        if (!is_element(element, "X509Certificate")) continue;
+        std::string compact;
+        if (const auto text = element_text(element))
+          for (const char c : *text)
+            if (!is_xml_space(c)) compact += c;
+        if (!compact.empty()) return compact;
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> parse_property_list(std::string_view text) {
@@ -58,7 +80,6 @@ std::optional<PackageSignature> read_signature_part(std::string_view part_text) 
   const auto document = parse_part_xml(part_text);
   if (!document) return std::nullopt;
   PackageSignature signature;
-  std::string certificate;
   for_each_descendant(*document, [&](pugi::xml_node element) {
     if (is_element(element, "SigningTime")) {
       if (const auto text = element_text(element)) signature.signing_time = std::string(trim_white_space(*text));
@@ -67,15 +88,9 @@ std::optional<PackageSignature> read_signature_part(std::string_view part_text) 
         const auto hash = uri->rfind('#');
         signature.algorithm = std::string(hash == std::string_view::npos ? *uri : uri->substr(hash + 1));
       }
-    } else if (is_element(element, "X509Certificate")) {
-      if (const auto text = element_text(element)) {
-        std::string compact;
-        for (const char c : *text)
-          if (!is_xml_space(c)) compact += c;
-        if (!compact.empty()) certificate = std::move(compact);
-      }
     }
   });
+  const std::string certificate = key_info_certificate(document->document_element());
   if (!signature.signing_time) {
     // The OPC form: the first Value inside a SignatureTime.
     bool found = false;

@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/support/xml_pull_reader.hpp"
+#include "core/support/xml_name.hpp"
 
 namespace tavro::dwfx {
 

@@ -10,8 +10,9 @@ std::string ascii_lower(std::string_view text);
 // True when the texts are equal once A-Z are read as a-z.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-// Lower case by the Unicode simple mapping for the Latin, Greek, Cyrillic and Armenian letters and the
-// full-width Latin forms; other code points unchanged. Invalid UTF-8 becomes U+FFFD.
+// Full Unicode lower case (special casings included, so the text may grow), the one rule by which part
+// names and file extensions are compared. Text that is not valid UTF-8 is lower-cased in its ASCII bytes
+// only, every other byte kept.
 std::string unicode_lower(std::string_view text);
 
 }  // namespace tavro

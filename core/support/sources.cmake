@@ -17,4 +17,7 @@ target_sources(tavro_core PRIVATE
   support/windows_1252.cpp
   support/write_all.cpp
   support/xml_escape.cpp
-  support/xml_pull_reader.cpp)
+  support/xml_name.cpp)
+# Unicode case mapping.
+pkg_check_modules(TAVRO_SUPPORT_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+target_link_libraries(tavro_core PRIVATE PkgConfig::TAVRO_SUPPORT_GLIB)

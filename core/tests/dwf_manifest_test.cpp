@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/dwf/manifest.hpp"
-#include "core/support/xml_pull_reader.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 
 namespace tavro::dwf {
@@ -36,43 +35,47 @@ TEST(DwfManifest, ReadsSectionsResourcesAndPropertiesOfAPackageManifest) {
 }
 
 TEST(DwfManifest, SectionNesting) {
-  // An empty-element Section keeps the flag set and is lost with the Resource that follows it.
-  const auto lost = parse_dwf_manifest(
+  // An empty-element Section is a section; the Resource after it belongs to no section.
+  const auto empty = parse_dwf_manifest(
       "<M><Section name='a'/><Resource href='x.w2d'/><Section name='b' title=''></Section></M>");
-  ASSERT_EQ(lost.sections.size(), 1u);
-  EXPECT_EQ(lost.sections[0].name, "b");
-  EXPECT_EQ(lost.sections[0].title, "");
-  EXPECT_TRUE(lost.sections[0].resources.empty());
+  ASSERT_EQ(empty.sections.size(), 2u);
+  EXPECT_EQ(empty.sections[0].name, "a");
+  EXPECT_FALSE(empty.sections[0].title);
+  EXPECT_EQ(empty.sections[1].name, "b");
+  EXPECT_EQ(empty.sections[1].title, "");
+  EXPECT_TRUE(empty.sections[0].resources.empty());
+  EXPECT_TRUE(empty.sections[1].resources.empty());
 
-  // The nested section replaces the outer one; the outer end tag then appends an empty section.
+  // A nested section keeps its own resources and comes first; the outer keeps what follows it.
   const auto nested = parse_dwf_manifest(
       "<M><Section name='outer' type='t1' title='T'><Section name='inner' type='t2'>"
-      "<Resource role='r' href='h' mime='m' title='rt' objectId='7'/></Section></Section></M>");
+      "<Resource role='r' href='h' mime='m' title='rt' objectId='7'/></Section><Resource href='o'/></Section></M>");
   ASSERT_EQ(nested.sections.size(), 2u);
   EXPECT_EQ(nested.sections[0].name, "inner");
-  EXPECT_EQ(nested.sections[0].resources[0].title, "rt");
-  EXPECT_EQ(nested.sections[0].resources[0].object_id, "7");
-  EXPECT_EQ(nested.sections[1], ManifestSection{});
+  ASSERT_EQ(nested.sections[0].resources.size(), 1u);
+  EXPECT_EQ(nested.sections[0].resources[0], (ManifestResource{"r", "h", "m", "rt", "7"}));
+  EXPECT_EQ(nested.sections[1].name, "outer");
+  EXPECT_EQ(nested.sections[1].title, "T");
+  ASSERT_EQ(nested.sections[1].resources.size(), 1u);
+  EXPECT_EQ(nested.sections[1].resources[0].href, "o");
 
-  // A single empty element gives nothing.
   EXPECT_EQ(parse_dwf_manifest("<Manifest/>"), DwfManifest{});
 }
 
-TEST(DwfManifest, PropertyValuesComeFromTheLastTextBeforeTheEndTag) {
+TEST(DwfManifest, PropertyValuesAreTheElementsDecodedText) {
   struct Case {
     const char* xml;
     Map document;
   };
   const Case cases[] = {
       {"<M><Wrap><Property name='title'>Plan A</Property></Wrap></M>", {{"title", "Plan A"}}},
-      {"<M><Property name='k' value='v'/></M>", {}},
+      {"<M><Property name='k' value='v'/></M>", {{"k", ""}}},
       {"<M><Property name='k'> 7 </Property></M>", {{"k", " 7 "}}},
-      {"<M><Property name='k'>a &amp; b</Property></M>", {{"k", "a & b"}}},
-      {"<M><Property name='k'>&#65;&#x42;</Property></M>", {{"k", "AB"}}},
-      {"<M><Property name='k'>a & b</Property></M>", {{"k", ""}}},
-      {"<M><Property name='k'>&nbsp;</Property></M>", {{"k", ""}}},
+      {"<M><Property name='k'>a &amp; b &lt;c&gt;</Property></M>", {{"k", "a & b <c>"}}},
+      {"<M><Property name='k'>&#65;&#x42;&#xE7;</Property></M>", {{"k", "AB\xC3\xA7"}}},
       {"<M><Property name='k'><i>x</i>last</Property></M>", {{"k", "last"}}},
-      {"<M><Property name='k'><![CDATA[hidden]]></Property></M>", {{"k", ""}}},
+      {"<M><Property name='k'>a & b &nbsp;</Property></M>", {{"k", "a & b &nbsp;"}}},
+      {"<M><Property name='k'><![CDATA[a & b]]></Property></M>", {{"k", "a & b"}}},
       {"<M><Property>no name</Property><Property name=''>empty</Property></M>", {}},
       {"<M><Property name='k'>1</Property><Property name='k'>2</Property></M>", {{"k", "2"}}},
   };
@@ -86,69 +89,45 @@ TEST(DwfManifest, PropertyValuesComeFromTheLastTextBeforeTheEndTag) {
   EXPECT_EQ(inside.sections[0].properties, (Map{{"title", "Plan A"}}));
 }
 
-TEST(DwfManifest, AttributesAreRawAndNamesMatchByLocalPart) {
+TEST(DwfManifest, AttributesAreDecodedAndNamesMatchByLocalPart) {
   const auto manifest = parse_dwf_manifest(
-      "<dwf:M xmlns:dwf='u'><dwf:Section dwf:type='com.autodesk.dwf.ePlot' name='n'>"
-      "<dwf:Resource href='a&amp;b.w2d' role='x' role='y'/>"
+      "<dwf:M xmlns:dwf='u'><dwf:Section dwf:type='com.autodesk.dwf.ePlot' name='n' title='Planta &amp; Corte'>"
+      "<dwf:Resource href='Sec&amp;1.w2d' role='x' title='&#x201C;A&#x201D;'/>"
       "<Paper width='420' height='297'/><Units/><Units value='mm'/></dwf:Section>"
       "<Units value='in'/><Paper width='1'/></dwf:M>");
   ASSERT_EQ(manifest.sections.size(), 1u);
   const auto& section = manifest.sections[0];
   EXPECT_EQ(section.type, "");
   EXPECT_EQ(section.name, "n");
+  EXPECT_EQ(section.title, "Planta & Corte");
   ASSERT_EQ(section.resources.size(), 1u);
-  EXPECT_EQ(section.resources[0].href, "a&amp;b.w2d");
+  EXPECT_EQ(section.resources[0].href, "Sec&1.w2d");
   EXPECT_EQ(section.resources[0].role, "x");
+  EXPECT_EQ(section.resources[0].title, "\xE2\x80\x9C" "A" "\xE2\x80\x9D");
   EXPECT_EQ(section.properties, (Map{{"paperHeight", "297"}, {"paperWidth", "420"}, {"units", "mm"}}));
 }
 
-TEST(DwfManifest, MalformedXmlKeepsWhatWasCompleteBeforeTheError) {
-  const auto manifest = parse_dwf_manifest(
-      "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE m [<!ENTITY e 'x'>]><!-- note --><M>"
-      "<Property name='p'>v</Property>"
-      "<Section name='1'></Section><Section name='2'></Section>"
-      "<Section name='3'><Resource href='r'/></Wrong></Section><Property name='late'>x</Property></M>");
-  ASSERT_EQ(manifest.sections.size(), 2u);
-  EXPECT_EQ(manifest.sections[0].name, "1");
-  EXPECT_EQ(manifest.sections[1].name, "2");
-  EXPECT_EQ(manifest.properties, (Map{{"p", "v"}}));
-
-  // An unclosed section at the end of the text is dropped too.
-  EXPECT_TRUE(parse_dwf_manifest("<M><Section name='open'><Resource href='r'/>").sections.empty());
-}
-
-TEST(XmlPullReader, EmptyElementsHaveNoEndEventAndEndTagsMustMatch) {
-  XmlPullReader reader("<a x='1' y=\"2\"> t <b/></a></c>");
-  auto e = reader.next();
-  EXPECT_EQ(e.kind, XmlEventKind::Start);
-  ASSERT_EQ(e.attributes.size(), 2u);
-  EXPECT_EQ(e.attributes[1].name, "y");
-  EXPECT_EQ(e.attributes[1].value, "2");
-  e = reader.next();
-  EXPECT_EQ(e.kind, XmlEventKind::Text);
-  EXPECT_EQ(e.text, " t ");
-  EXPECT_EQ(reader.next().kind, XmlEventKind::Empty);
-  EXPECT_EQ(reader.next().kind, XmlEventKind::End);
-  EXPECT_EQ(reader.next().kind, XmlEventKind::Error);
-  EXPECT_EQ(reader.next().kind, XmlEventKind::Error);
-}
-
-TEST(XmlPullReader, ManyAttributesAreReadUpToTheFirstRepeatOfAnyOfThem) {
-  // Few and many attributes are checked for repeats by different means; both must stop alike.
-  for (const int count : {5, 30'000}) {
-    std::string tag = "<a";
-    for (int n = 0; n < count; ++n) tag += " n" + std::to_string(n) + "='" + std::to_string(n) + "'";
-    const std::string plain = tag + "/>";
-    const std::string with_repeat = tag + " n" + std::to_string(count / 2) + "='again' z='after'/>";
-    XmlPullReader whole(plain);
-    auto e = whole.next();
-    ASSERT_EQ(e.attributes.size(), std::size_t(count));
-    EXPECT_EQ(e.attributes.back().value, std::to_string(count - 1));
-    XmlPullReader repeated(with_repeat);
-    e = repeated.next();
-    EXPECT_EQ(e.kind, XmlEventKind::Empty);
-    EXPECT_EQ(e.attributes.size(), std::size_t(count)) << count << " attributes";
+TEST(DwfManifest, TextThatIsNotWellFormedGivesAnEmptyManifest) {
+  const char* cases[] = {
+      "\xEF\xBB\xBF<M><Property name='p'>v</Property><Section name='1'></Section></Wrong></M>",
+      "<M><Section name='open'><Resource href='r'/>",
+      "",
+  };
+  for (const char* xml : cases) {
+    SCOPED_TRACE(xml);
+    EXPECT_EQ(parse_dwf_manifest(xml), DwfManifest{});
   }
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<Section>";
+  for (int i = 0; i < 300; ++i) deep += "</Section>";
+  EXPECT_EQ(parse_dwf_manifest(deep), DwfManifest{});
+
+  // A document type declaration is skipped, its entities never expanded.
+  const auto declared = parse_dwf_manifest(
+      "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE m [<!ENTITY e 'x'>]><!-- note --><M>"
+      "<Section name='1' title='&e;'></Section></M>");
+  ASSERT_EQ(declared.sections.size(), 1u);
+  EXPECT_EQ(declared.sections[0].title, "&e;");
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ TEST(DwfPackage, ManifestCandidatesAndTheDirectScan) {
     spec.entries = {{"sheet.W2D", w2d}};
     cases.push_back({"an upper-case .W2D href is found by the direct scan only", spec, {"sheet.W2D"}});
   }
+  {
+    DwfPackageSpec spec;
+    DwfSectionSpec escaped;
+    escaped.title = "Planta & Corte <1>";
+    escaped.resources = {{"2d streaming graphics", "Sec&1.w2d", ""}};
+    spec.sections = {escaped};
+    spec.entries = {{"Sec&1.w2d", w2d}};
+    cases.push_back({"entity references in the manifest's titles and hrefs", spec, {"Planta & Corte <1>"}});
+  }
   ScratchDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,6 +92,33 @@ TEST(DwfxSignatures, ListSignerTimesAndAlgorithm) {
   EXPECT_FALSE(signatures[4].verified);
 }
 
+TEST(DwfxSignatures, TheSignerIsTheFirstCertificateOfTheSignaturesKeyInfo) {
+  const std::string signer = fixtures::make_test_certificate_base64({"Maria Silva", "Câmara", 1700000000, 1950000000, false});
+  const std::string issuer = fixtures::make_test_certificate_base64({"Test CA", "CA Org", 1700000000, 1950000000, false});
+  const std::string appended = fixtures::make_test_certificate_base64({"Mallory", "", 1700000000, 1950000000, false});
+  const auto certificate = [](const std::string& base64) { return "<X509Certificate>" + base64 + "</X509Certificate>"; };
+  const std::string part =
+      "<Signature xmlns='http://www.w3.org/2000/09/xmldsig#'><SignedInfo/><SignatureValue>AAAA</SignatureValue>"
+      "<KeyInfo><KeyName>k</KeyName><X509Data><X509Certificate> </X509Certificate>" + certificate(signer) +
+      certificate(issuer) + certificate(appended) + "</X509Data><X509Data>" + certificate(appended) +
+      "</X509Data></KeyInfo><Object><X509Data>" + certificate(appended) + "</X509Data></Object>"
+      "<KeyInfo><X509Data>" + certificate(appended) + "</X509Data></KeyInfo></Signature>";
+  const auto signature = read_signature_part(part);
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->signer_name, "Maria Silva");
+  EXPECT_EQ(signature->organization, "Câmara");
+
+  // A certificate outside the Signature's own KeyInfo names no signer.
+  const auto elsewhere = read_signature_part(
+      "<Signature><Object><KeyInfo><X509Data>" + certificate(appended) + "</X509Data></KeyInfo></Object></Signature>");
+  ASSERT_TRUE(elsewhere);
+  EXPECT_FALSE(elsewhere->signer_name);
+  const auto wrapped = read_signature_part(
+      "<Wrapper><Signature><KeyInfo><X509Data>" + certificate(appended) + "</X509Data></KeyInfo></Signature></Wrapper>");
+  ASSERT_TRUE(wrapped);
+  EXPECT_FALSE(wrapped->signer_name);
+}
+
 TEST(DwfxSignatures, SubjectTextLookup) {
   EXPECT_EQ(dn_value_after("cn=Ana Lopes , O=X", "CN="), "Ana Lopes");
   EXPECT_EQ(dn_value_after("O=Org", "O="), "Org");

@@ -7,6 +7,7 @@
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
+#include "core/support/lower_case.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/windows_1252.hpp"
@@ -89,6 +90,27 @@ TEST(Utf, PrefixKeepsWholeCharacters) {
   EXPECT_EQ(utf8_prefix("ab", 5), "ab");
   EXPECT_EQ(utf8_prefix("\xFF\xFFx", 2), "\xFF\xFF");
   EXPECT_EQ(utf8_prefix("abc", 0), "");
+}
+
+TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
+  struct Case {
+    const char* text;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"Pages/1.FPAGE", "pages/1.fpage"},
+      {"\xC3\x89TAGE", "\xC3\xA9tage"},                    // É, Latin-1
+      {"\xCE\x86\xCE\x8C", "\xCE\xAC\xCF\x8C"},         // Greek capitals with tonos
+      {"\xC7\x84", "\xC7\x86"},                            // DŽ, Latin Extended-B
+      {"\xE1\x82\xA0", "\xE2\xB4\x80"},                   // Georgian Ⴀ
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},         // Deseret, outside the BMP
+      {"\xE2\x84\xAA", "k"},                                // the Kelvin sign
+      {"A\xFF\xC3", "a\xFF\xC3"},                           // not UTF-8: ASCII only, bytes kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(unicode_lower(c.text), c.lower);
+  }
 }
 
 TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {

@@ -11,9 +11,9 @@ namespace tavro::fuzz {
 // enough that every output of what was read takes milliseconds under the sanitizers. The inputs are
 // tens of KiB, so a compressed entry or a repeated record still reaches each bound.
 inline constexpr ReadLimits kReadLimits{
-    .zip = {.entry_cap = std::uint64_t{4} << 20, .total_budget = std::uint64_t{16} << 20},
-    .document_bytes = std::uint64_t{2} << 20,
-    .sheet_bytes = std::uint64_t{512} << 10};
-inline constexpr pdf_reader::WorkBudget kPdfWorkBudget{.operations = 100'000, .primitives = 10'000, .form_runs = 1'000};
+    .zip = {.entry_cap = std::uint64_t{1} << 20, .total_budget = std::uint64_t{4} << 20},
+    .document_bytes = std::uint64_t{512} << 10,
+    .sheet_bytes = std::uint64_t{128} << 10};
+inline constexpr pdf_reader::WorkBudget kPdfWorkBudget{.operations = 20'000, .primitives = 2'500, .form_runs = 250};
 
 }  // namespace tavro::fuzz

@@ -20,14 +20,14 @@ std::optional<ContentTypes> ContentTypes::parse(std::string_view text) {
         types.defaults_.emplace(ascii_lower(*extension), *content_type);
     } else if (is_element(child, "Override", kContentTypesNamespace)) {
       if (const auto part = attribute_value(child, "PartName"))
-        types.overrides_.emplace(ascii_lower(*part), *content_type);
+        types.overrides_.emplace(unicode_lower(*part), *content_type);
     }
   }
   return types;
 }
 
 std::optional<std::string> ContentTypes::of_part(std::string_view part_name) const {
-  if (const auto it = overrides_.find(ascii_lower(part_name)); it != overrides_.end()) return it->second;
+  if (const auto it = overrides_.find(unicode_lower(part_name)); it != overrides_.end()) return it->second;
   const std::size_t slash = part_name.rfind('/');
   const std::size_t dot = part_name.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;

@@ -173,6 +173,9 @@ Entries with_entry(const Original& o, const std::string& name, const std::string
   return entries;
 }
 
+// The name with the "k" of "package" written as the Kelvin sign, which lower-cases to "k".
+std::string kelvin_twin(const std::string& name) { return "pac\xE2\x84\xAA" + name.substr(4); }
+
 std::string forged_reason_object(const Original& o) { return o.object_with(testing::kFixtureSigningTime, "Reprovado"); }
 
 // The original document with its Object replaced by text around a forged Object.
@@ -317,6 +320,9 @@ std::vector<Variant> variants() {
        }, Kind::Invalid, changed("/" + kPages + "1.fpage")},
       {"lower-case twin of a page", [](const Original& o) { return with_entry(o, "documents/1/pages/1.fpage", "<FixedPage/>"); },
        Kind::Invalid, "O pacote tem duas partes com o nome documents/1/pages/1.fpage"},
+      {"twin of the signature part by Unicode case (the Kelvin sign folds to k)", [](const Original& o) {
+         return with_entry(o, kelvin_twin(o.signature_part), o.document);
+       }, Kind::Invalid, "O pacote tem duas partes com o nome " + kelvin_twin(kSignatureFolder) + "*"},
       {"percent-encoded twin of a page", [](const Original& o) { return with_entry(o, kPages + "%31.fpage", "<FixedPage/>"); },
        Kind::Invalid, uncovered("/" + kPages + "%31.fpage")},
       {"page entry twice", [](const Original& o) {

@@ -84,7 +84,7 @@ std::optional<std::string> manifest_failure(const xmlNode* manifest, PackagePart
     const std::size_t query = uri.find('?');
     const std::string part_name = uri.substr(0, query);
     if (!part_name.starts_with('/')) return changed(uri.empty() ? "(sem URI)" : uri);
-    if (!covered.insert(ascii_lower(part_name)).second) return "A parte do pacote " + part_name + " é referida mais de uma vez";
+    if (!covered.insert(unicode_lower(part_name)).second) return "A parte do pacote " + part_name + " é referida mais de uma vez";
     const std::string signed_type = query == std::string::npos || !std::string_view(uri).substr(query + 1).starts_with(kContentTypeQuery)
                                         ? std::string()
                                         : uri.substr(query + 1 + kContentTypeQuery.size());

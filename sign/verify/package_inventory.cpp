@@ -46,14 +46,14 @@ std::string resolved_target(std::string_view source_folder, std::string_view tar
 
 PackageInventory::PackageInventory(ZipArchive& archive) : archive_(archive) {
   for (std::size_t i = 0; i < archive_.size(); ++i)
-    if (!by_lower_name_.emplace(ascii_lower(archive_.name(i)), i).second && !equivalent_name_)
+    if (!by_lower_name_.emplace(unicode_lower(archive_.name(i)), i).second && !equivalent_name_)
       equivalent_name_ = archive_.name(i);
   if (const auto index = archive_.find(kContentTypesPart))
     if (auto bytes = archive_.read(*index, kMaxPackageXmlBytes)) content_types_ = ContentTypes::parse(text_of(*bytes));
-  excluded_.insert(ascii_lower(kContentTypesPart));
+  excluded_.insert(unicode_lower(kContentTypesPart));
   for (const std::string& origin : targets(kPackageRelationshipsPart, "", kOriginRelationship)) {
     excluded_.insert(origin);
-    const std::string origin_rels = ascii_lower(rels_entry_of(origin));
+    const std::string origin_rels = unicode_lower(rels_entry_of(origin));
     excluded_.insert(origin_rels);
     for (std::string& signature : targets(origin_rels, dwfx::folder_of(origin), kSignatureRelationship))
       reached_.insert(std::move(signature));
@@ -61,9 +61,9 @@ PackageInventory::PackageInventory(ZipArchive& archive) : archive_(archive) {
   for (const std::string& name : archive_.names()) {
     if (!is_signature_part_name(name)) continue;
     signature_parts_.push_back(name);
-    excluded_.insert(ascii_lower(name));
-    excluded_.insert(ascii_lower(rels_entry_of(name)));
-    if (auto certificate = certificate_part_of(name)) excluded_.insert(ascii_lower(*certificate));
+    excluded_.insert(unicode_lower(name));
+    excluded_.insert(unicode_lower(rels_entry_of(name)));
+    if (auto certificate = certificate_part_of(name)) excluded_.insert(unicode_lower(*certificate));
   }
 }
 
@@ -79,19 +79,19 @@ std::vector<std::string> PackageInventory::targets(std::string_view rels_entry, 
   for_each_element(xmlDocGetRootElement(doc->get()), [&](const xmlNode* element) {
     if (!has_local_name(element, "Relationship") || attribute_value(element, "Type") != type) return;
     if (const auto target = attribute_value(element, "Target"))
-      found.push_back(ascii_lower(resolved_target(source_folder, *target)));
+      found.push_back(unicode_lower(resolved_target(source_folder, *target)));
   });
   return found;
 }
 
 bool PackageInventory::reached_from_origin(std::string_view signature_part) const {
-  return reached_.contains(ascii_lower(signature_part));
+  return reached_.contains(unicode_lower(signature_part));
 }
 
 std::vector<std::string> PackageInventory::parts_to_cover() const {
   std::vector<std::string> parts;
   for (const std::string& name : archive_.names())
-    if (!name.empty() && !name.ends_with('/') && !excluded_.contains(ascii_lower(name))) parts.push_back("/" + name);
+    if (!name.empty() && !name.ends_with('/') && !excluded_.contains(unicode_lower(name))) parts.push_back("/" + name);
   return parts;
 }
 
@@ -102,7 +102,7 @@ std::optional<std::string> PackageInventory::content_type(std::string_view part_
 
 std::optional<std::size_t> PackageInventory::entry_of(std::string_view part_name) const {
   if (!part_name.starts_with('/')) return std::nullopt;
-  const auto found = by_lower_name_.find(ascii_lower(part_name.substr(1)));
+  const auto found = by_lower_name_.find(unicode_lower(part_name.substr(1)));
   if (found == by_lower_name_.end()) return std::nullopt;
   return found->second;
 }

@@ -158,7 +158,7 @@ class Verifier {
     if (auto failed = check_signing_time(signing_seconds, signer)) return end(std::move(*failed));
     if (covered.empty()) return end(Status::indeterminate("a assinatura não cobre partes do pacote"));
     for (const std::string& part : parts_.parts_to_cover())
-      if (!covered.contains(ascii_lower(part)))
+      if (!covered.contains(unicode_lower(part)))
         return end(Status::invalid("A parte do pacote " + part + " não está coberta pela assinatura"));
     if (!allows_document_signing(signer))
       return end(Status::indeterminate("O certificado do signatário não permite assinar documentos"));
