@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -27,16 +31,23 @@ struct Service {
     tavro::Document document;
     document.pages.push_back(tavro::fixtures::polyline_sheet(1'000'000));
     for (int i = 1; i <= 8; ++i) document.pages.push_back(tavro::fixtures::polyline_sheet(125'000));
+    // A large-format plot, 36 x 24 inches.
+    tavro::Page plot = tavro::fixtures::polyline_sheet(200'000);
+    plot.width = 36 * 96;
+    plot.height = 24 * 96;
+    document.pages.push_back(std::move(plot));
     id = state->add_document(std::move(document));
   }
 
-  std::future<CommandAnswer> request(int page, double tolerance) {
+  std::future<CommandAnswer> call(std::string_view name, const tavro::Json& args) {
     auto answer = std::make_shared<std::promise<CommandAnswer>>();
     auto future = answer->get_future();
-    const tavro::Json args = {{"docId", id}, {"pageIndex", page}, {"tolerance", tolerance}};
-    dispatcher.dispatch("get_page_geometry_bin", tavro::dump_json(args),
-                        [answer](CommandAnswer a) { answer->set_value(std::move(a)); });
+    dispatcher.dispatch(name, tavro::dump_json(args), [answer](CommandAnswer a) { answer->set_value(std::move(a)); });
     return future;
+  }
+
+  std::future<CommandAnswer> request(int page, double tolerance) {
+    return call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", tolerance}});
   }
 };
 
@@ -143,5 +154,43 @@ const bool real_files_registered = [] {
   }
   return true;
 }();
+
+// Viewing calls (cold geometry of the 125,000-segment sheets, one after another) while a 600 dpi raster
+// export of the 36 x 24 inch plot runs: their latency quantiles, and the export's own time.
+void BM_ViewingCallsDuringRasterExport(benchmark::State& state) {
+  Service& s = service();
+  const auto output = std::filesystem::temp_directory_path() / ("tavro-bench-export-" + std::to_string(::getpid()) + ".pdf");
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> latencies_ms;
+  double export_s = 0;
+  for (auto _ : state) {
+    const auto started = Clock::now();
+    auto exported = s.call("export_pdf", {{"docId", s.id},
+                                          {"outputPath", output.string()},
+                                          {"vectorial", false},
+                                          {"dpi", 600},
+                                          {"pageIndices", tavro::Json::array({9})}});
+    int page = 1;
+    while (exported.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      const auto asked = Clock::now();
+      benchmark::DoNotOptimize(s.request(page, fresh_tolerance()).get().bytes.data());
+      latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+      page = page % 8 + 1;
+    }
+    export_s = std::chrono::duration<double>(Clock::now() - started).count();
+    if (exported.get().kind == CommandAnswer::Kind::Error) state.SkipWithError("the export failed");
+  }
+  std::filesystem::remove(output);
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  const auto quantile = [&](double q) {
+    return latencies_ms.empty() ? 0.0 : latencies_ms[std::min(latencies_ms.size() - 1, std::size_t(q * latencies_ms.size()))];
+  };
+  state.counters["calls"] = double(latencies_ms.size());
+  state.counters["p50_ms"] = quantile(0.5);
+  state.counters["p99_ms"] = quantile(0.99);
+  state.counters["max_ms"] = latencies_ms.empty() ? 0.0 : latencies_ms.back();
+  state.counters["export_s"] = export_s;
+}
+BENCHMARK(BM_ViewingCallsDuringRasterExport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -16,13 +16,26 @@ namespace {
 
 constexpr PdfStepTexts kSavePdfTexts{"Erro ao exportar PDF: ", "Erro ao exportar PDF: ", "Erro ao escrever PDF: "};
 
-CommandAnswer convert_to_dwfx(const CommandContext&, const CommandArgs& args) {
+CommandAnswer converted_to_dwfx(const std::string& input_path, const std::string& output_path) {
   const auto failed = [](const std::string& text) { return CommandAnswer::of_error("Erro ao converter: " + text); };
-  auto document = open_any_drawing(args.get<std::string>("inputPath"));
+  auto document = open_any_drawing(input_path);
   if (!document) return failed("Erro ao ler ficheiro: " + document.error().message);
-  auto written = converter::write_dwfx(*document, args.get<std::string>("outputPath"));
+  auto written = converter::write_dwfx(*document, output_path);
   if (!written) return failed(written.error());
   return json_answer(Json(nullptr));
+}
+
+// A conversion reads and writes whole files: a long job, whose unexpected failure is an internal error.
+void convert_to_dwfx(const CommandContext& context, const CommandArgs& args, Reply reply) {
+  context.runtime.run_blocking<CommandAnswer>(
+      [input = args.get<std::string>("inputPath"), output = args.get<std::string>("outputPath")] {
+        return converted_to_dwfx(input, output);
+      },
+      [reply](Result<CommandAnswer, std::string> answer) {
+        if (answer) reply(std::move(answer).value());
+        else reply.error(internal_error_text(answer.error()));
+      },
+      TaskLane::LongJob);
 }
 
 void save_as_dwfx(const CommandContext& context, const CommandArgs& args, Reply reply) {
@@ -69,7 +82,7 @@ void save_as_pdf(const CommandContext& context, const CommandArgs& args, Reply r
 void register_convert_commands(CommandTable& table) {
   table.add({"convert_to_dwfx",
              {{"inputPath", ArgKind::Text}, {"outputPath", ArgKind::Text}},
-             immediate(convert_to_dwfx)});
+             convert_to_dwfx});
   table.add({"save_as_dwfx",
              {{"docId", ArgKind::Text},
               {"outputPath", ArgKind::Text},

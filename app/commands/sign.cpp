@@ -155,7 +155,8 @@ void cmd_sign_init(const CommandContext& context, const CommandArgs& args, Reply
         answer.push_back(std::move(started->certificate));
         answer.push_back(started->process_id);
         return json_answer(answer);
-      });
+      },
+      TaskLane::LongJob);
 }
 
 void cmd_sign_complete(const CommandContext& context, const CommandArgs& args, Reply reply) {
@@ -180,7 +181,7 @@ void cmd_sign_complete(const CommandContext& context, const CommandArgs& args, R
         session.reset();  // the unsigned package goes with it
         return outcome;
       },
-      signature_info_answer);
+      signature_info_answer, TaskLane::LongJob);
 }
 
 }  // namespace

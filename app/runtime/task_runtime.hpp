@@ -13,9 +13,15 @@
 
 namespace tavro::app {
 
-// Two thread pools: the workers run command tasks, the blocking pool runs their heavy parts so that a
-// long computation never holds a worker. The pools start with the first task, so a host that is only
-// asked quick questions starts no thread. The destructor waits for every task and its continuations.
+// Where blocking work runs. Long jobs (exports, printing, saving, conversion, signing) have threads of
+// their own, and their parallel parts run in a low-priority TBB arena of their own, so a viewing call
+// neither waits for a free thread behind them nor takes up a piece of their work while it waits.
+enum class TaskLane { Viewing, LongJob };
+
+// Three thread pools: the workers run command tasks, the blocking pool and the long-job pool run their
+// heavy parts so that a long computation never holds a worker. Each pool starts with its own first task,
+// so a host that is only asked quick questions starts only the workers. The destructor waits for every
+// task and its continuations.
 class TaskRuntime {
  public:
   TaskRuntime();
@@ -26,23 +32,25 @@ class TaskRuntime {
   // Runs task on a worker thread. task must not throw.
   void spawn(std::function<void()> task);
 
-  // Runs work on the blocking pool, then then() on a worker thread: with no value when work returned,
+  // Runs work on the lane's pool, then then() on a worker thread: with no value when work returned,
   // with the description of the failure when work threw. then must not throw.
-  void run_blocking(std::function<void()> work,
-                    std::function<void(std::optional<std::string> failure)> then);
+  void run_blocking(std::function<void()> work, std::function<void(std::optional<std::string> failure)> then,
+                    TaskLane lane = TaskLane::Viewing);
 
   // Runs task on a worker thread once the delay has passed, unless the runtime is destroyed first.
   void after(std::chrono::milliseconds delay, std::function<void()> task);
 
   // The same for work that gives a value.
   template <typename T>
-  void run_blocking(std::function<T()> work, std::function<void(Result<T, std::string>)> then) {
+  void run_blocking(std::function<T()> work, std::function<void(Result<T, std::string>)> then,
+                    TaskLane lane = TaskLane::Viewing) {
     auto result = std::make_shared<std::optional<T>>();
     run_blocking([work = std::move(work), result] { result->emplace(work()); },
                  [then = std::move(then), result](std::optional<std::string> failure) {
                    if (failure) then(fail(std::move(*failure)));
                    else then(std::move(**result));
-                 });
+                 },
+                 lane);
   }
 
  private:

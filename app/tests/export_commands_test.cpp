@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,67 @@ TEST_F(ExportCommands, ProgressIsToldPerSheetAndCancelStopsWithoutAFile) {
   EXPECT_EQ(answer.error, "Exportação cancelada");
   EXPECT_FALSE(std::filesystem::exists(cancelled));
   EXPECT_FALSE(state->exports().cancelled("e2"));
+}
+
+// Held exports: each one stops at its first sheet's progress until the gate opens.
+struct ExportGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  std::size_t held = 0, answered = 0;
+
+  void hold() {
+    std::unique_lock lock(mutex);
+    ++held;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(ExportCommands, ViewingCallsAnswerWhileExportsRun) {
+  ExportGate gate;
+  // More exports than the blocking pool has threads, so none is left for a viewing call should they share it.
+  const std::size_t exports = 2 * std::max(1u, std::thread::hardware_concurrency()) + 9;
+  {
+    Dispatcher exporting{state, ShellHooks{.open_new_window = {}, .open_print_file = {},
+                                           .emit_event = [&gate](const std::string&, const Json&) { gate.hold(); }}};
+    struct Release {
+      ExportGate& gate;
+      ~Release() { gate.release(); }
+    } release{gate};
+    for (std::size_t i = 0; i < exports; ++i) {
+      const Json args{{"docId", id},
+                      {"outputPath", (dir.path() / ("lote-" + std::to_string(i) + ".pdf")).string()},
+                      {"vectorial", i % 2 == 0},
+                      {"dpi", 72},
+                      {"exportId", "lote-" + std::to_string(i)}};
+      ASSERT_TRUE(exporting.dispatch("export_pdf", dump_json(args), [&gate](CommandAnswer answer) {
+        EXPECT_EQ(answer.kind, CommandAnswer::Kind::Json) << answer.error;
+        std::lock_guard lock(gate.mutex);
+        ++gate.answered;
+        gate.changed.notify_all();
+      }));
+    }
+    {
+      std::unique_lock lock(gate.mutex);
+      gate.changed.wait(lock, [&gate] { return gate.held > 0; });
+    }
+    for (int page = 0; page < 3; ++page) {
+      const auto answer = *call(exporting, "get_page_geometry_bin",
+                                dump_json(Json{{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}}));
+      EXPECT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
+      EXPECT_EQ(call(exporting, "get_page_svg", dump_json(Json{{"docId", id}, {"pageIndex", page}}))->kind,
+                CommandAnswer::Kind::Json);
+    }
+    std::lock_guard lock(gate.mutex);
+    EXPECT_EQ(gate.answered, 0u) << "the exports were held while the viewing calls ran";
+  }
+  EXPECT_EQ(gate.answered, exports);
 }
 
 TEST_F(ExportCommands, PrintWritesAPrivateFileAndOpensIt) {

@@ -26,8 +26,8 @@ constexpr std::size_t kVersionStart = 5;
 constexpr std::size_t kMaxStreams = 100;
 // A compressed stream starts at most this far after its '{'.
 constexpr std::size_t kStartOffsets = 32;
-// Output cap of one inflate attempt: no more than one sheet may keep is looked through.
-constexpr std::size_t kAttemptOutputCap = ContentBudget::kSheetBytes;
+// Output cap of one inflate attempt: a legacy sheet's streams are far smaller.
+constexpr std::size_t kAttemptOutputCap = WhipScanLimits::kDefaultRetained;
 // Raw deflate decodes from almost any bytes; shorter output is taken as a false start.
 constexpr std::size_t kMinRawOutput = 1024;
 

@@ -39,11 +39,11 @@ struct LegacyWhipScan {
 
 // Bounds of one scan beyond the per-stream ones; reaching either ends the search, keeping what was found.
 struct WhipScanLimits {
-  // Images and texts kept for the sheet: what any sheet may keep.
-  static constexpr std::uint64_t kDefaultRetained = ContentBudget::kSheetBytes;
-  // Input and output of all inflate attempts together: no more than a document may keep is looked
-  // through, which bounds the time a file of inflate bombs takes to about a second.
-  static constexpr std::uint64_t kDefaultInflateWork = ContentBudget::kDocumentBytes;
+  // Images and texts kept for the sheet: a legacy file holds a few images, never near this.
+  static constexpr std::uint64_t kDefaultRetained = std::uint64_t{64} << 20;
+  // Input and output of all inflate attempts together, which bounds the time a file of inflate bombs
+  // takes to about a second.
+  static constexpr std::uint64_t kDefaultInflateWork = std::uint64_t{256} << 20;
 
   std::uint64_t retained = kDefaultRetained;
   std::uint64_t inflate_work = kDefaultInflateWork;

@@ -1,5 +1,6 @@
 #include "core/dwfx/package_parts.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "core/dwfx/package_names.hpp"
@@ -11,8 +12,9 @@
 namespace tavro::dwfx {
 namespace {
 
-// No XML part of a drawing package comes near this; a larger one is refused before it is parsed.
-constexpr std::uint64_t kMaxXmlPartBytes = 64ull << 20;
+// A plotted sheet of 5 million segments is a fixed page of about 92 MB; a larger part is refused
+// before it is parsed, and the reader says the sheet was left out.
+constexpr std::uint64_t kMaxXmlPartBytes = 128ull << 20;
 
 // XPS parts may also be UTF-16, marked by their byte-order mark; the text of such a part as UTF-8.
 std::optional<std::string> utf16_text(std::span<const std::uint8_t> bytes) {
@@ -59,6 +61,11 @@ std::optional<std::string> PackageParts::read_text_once(std::size_t index) {
   if (auto text = utf16_text(*bytes)) return text;
   if (!is_valid_utf8(as_text(*bytes))) return std::nullopt;
   return std::string(as_text(*bytes));
+}
+
+bool PackageParts::over_xml_part_limit(std::size_t index) const {
+  const auto declared = declared_size(index);
+  return declared && *declared > std::min(kMaxXmlPartBytes, archive_.limits().entry_cap);
 }
 
 Result<std::unique_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {

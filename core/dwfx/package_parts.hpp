@@ -42,6 +42,8 @@ class PackageParts {
   // it is unreadable (a damaged entry, a budget reached), not text, too deep or not well-formed.
   Result<std::unique_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
   std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
+  // The part is declared larger than an XML part or any entry may be, so it is refused unread.
+  bool over_xml_part_limit(std::size_t index) const;
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);
 

@@ -150,6 +150,7 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
   auto parsed = parts_.parse_once(index);
   if (!parsed) {
     if (!first_failure_) first_failure_ = parsed.error();
+    if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
     return std::nullopt;
   }
   parsed_ = std::move(parsed).value();

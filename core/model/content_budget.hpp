@@ -17,11 +17,11 @@ inline constexpr std::size_t kMaxImageBytes = std::size_t{64} << 20;
 // and keeps what it has, and once the document's part is spent it reads no further sheet.
 class ContentBudget {
  public:
-  // Held in memory with the outputs of one sheet at a time, this keeps a crafted file's host well
-  // under 2 GB; real drawing sets stay far below it.
-  static constexpr std::uint64_t kDocumentBytes = std::uint64_t{256} << 20;
-  // Every output of a sheet is made from all of it: this keeps each within about a second.
-  static constexpr std::uint64_t kSheetBytes = std::uint64_t{64} << 20;
+  // Held in memory with the outputs of one sheet at a time, this keeps a crafted file's host under
+  // 2 GB; real drawing sets stay far below it.
+  static constexpr std::uint64_t kDocumentBytes = std::uint64_t{512} << 20;
+  // A CAD plot of 5 million segments (about 330 MB of path commands) is a real sheet and is kept whole.
+  static constexpr std::uint64_t kSheetBytes = std::uint64_t{384} << 20;
 
   explicit ContentBudget(std::uint64_t document_limit = kDocumentBytes, std::uint64_t sheet_limit = kSheetBytes)
       : document_limit_(document_limit), sheet_limit_(sheet_limit) {}
@@ -31,6 +31,8 @@ class ContentBudget {
   // Adds bytes to what is used; false, with nothing added, when that would pass either limit.
   bool charge(std::uint64_t bytes);
   bool charge(const Primitive& primitive);
+  // The sheet is refused whole, its part being over a size limit: the document lacks it.
+  void refuse_sheet() { sheet_full_ = truncated_ = true; }
   // A charge of this sheet was refused: nothing more is added to it.
   bool sheet_full() const { return sheet_full_ || exhausted_; }
   // The document's part is spent: no further sheet is read.

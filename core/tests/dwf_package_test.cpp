@@ -27,11 +27,14 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
   return {span.begin(), span.end()};
 }
 
-Document read_ok(const std::filesystem::path& path) {
-  auto document = read_dwf(path);
+Document read_ok(const std::filesystem::path& path, const ReadLimits& limits = {}) {
+  auto document = read_dwf(path, limits);
   EXPECT_TRUE(document) << document.error().message();
   return document ? std::move(document).value() : Document{};
 }
+
+// Budgets smaller than the application's, so that the tests that fill them stay quick.
+const ReadLimits kSmallBudgets{.document_bytes = std::uint64_t{256} << 20, .sheet_bytes = std::uint64_t{64} << 20};
 
 const std::vector<std::uint8_t> kThumbnail = bytes("\x89PNG thumbnail bytes");
 const std::vector<std::uint8_t> kModelImage = bytes("\xFF\xD8\xFF model image");
@@ -421,9 +424,9 @@ TEST(DwfPackage, SectionsNamingOneEntryShareItsDecodingUntilTheBudgetIsSpent) {
   EXPECT_EQ(three.pages[2].paper_unit, PaperUnit::Inch);
 
   // Each copy is charged like the first, so a crafted manifest cannot multiply one entry past the budget.
-  const std::size_t copies = 2 * ContentBudget::kDocumentBytes / primitives_bytes(three.pages[0].primitives);
+  const std::size_t copies = 2 * kSmallBudgets.document_bytes / primitives_bytes(three.pages[0].primitives);
   spec.sections.assign(copies, spec.sections[0]);
-  const Document many = read_ok(dir.write("many.dwf", fixtures::build_dwf_package(spec)));
+  const Document many = read_ok(dir.write("many.dwf", fixtures::build_dwf_package(spec)), kSmallBudgets);
   EXPECT_TRUE(many.content_truncated);
   EXPECT_GT(many.pages.size(), copies / 3);
   EXPECT_LT(many.pages.size(), 2 * copies / 3);
@@ -458,7 +461,7 @@ TEST(DwfPackage, SheetsOfOneEntryHoldItsPrimitivesOnce) {
 TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {
   W2dStreamWriter huge;
   huge.header();
-  const std::size_t lines = ContentBudget::kSheetBytes / sizeof(Primitive) + 1000;
+  const std::size_t lines = kSmallBudgets.sheet_bytes / sizeof(Primitive) + 1000;
   for (std::size_t n = 0; n < lines; ++n) huge.line(0, 0, 1, 1);
   DwfPackageSpec spec;
   DwfSectionSpec first, second;
@@ -470,7 +473,7 @@ TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {
   spec.entries = {{"a.w2d", huge.end().bytes()},
                   {"b.w2d", W2dStreamWriter().header().circle(0, 0, 5).end().bytes()}};
   ScratchDir dir;
-  const Document document = read_ok(dir.write("huge.dwf", fixtures::build_dwf_package(spec)));
+  const Document document = read_ok(dir.write("huge.dwf", fixtures::build_dwf_package(spec)), kSmallBudgets);
   EXPECT_TRUE(document.content_truncated);
   ASSERT_EQ(document.pages.size(), 2u);
   EXPECT_GT(document.pages[0].primitives.size(), lines / 2);

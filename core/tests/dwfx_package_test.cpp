@@ -321,6 +321,7 @@ TEST(DwfxPackage, BarePackageKeepsArchiveOrderRootSizesAndCountsUnreadablePages)
   EXPECT_EQ(document->pages[1].name, "Página 3");
   EXPECT_EQ(document->pages[1].width, 793.7);
   EXPECT_EQ(document->pages[1].height, 1122.8);
+  EXPECT_FALSE(document->content_truncated) << "a damaged page is no budget's refusal";
 }
 
 TEST(DwfxPackage, SidecarUnitsScalesAndLayerReferences) {
@@ -370,7 +371,7 @@ TEST(DwfxPackage, ImagesAreFoundIgnoringCaseFontsOnlyWhereReferenced) {
   EXPECT_EQ(resources[2].data.vector(), std::vector<std::uint8_t>(40, 7));  // no GUID: stays as read
 }
 
-TEST(DwfxPackage, OversizedPartsAreSkippedLikeUnreadableOnes) {
+TEST(DwfxPackage, OversizedPartsAreSkippedLikeUnreadableOnesAndNoted) {
   const std::string zeros(8u << 20, ' ');
   auto document = read(DwfxBuilder()
                            .fixed_page("Pages/1.fpage", 10, 10, kPath)
@@ -381,6 +382,7 @@ TEST(DwfxPackage, OversizedPartsAreSkippedLikeUnreadableOnes) {
   ASSERT_TRUE(document) << document.error().message();
   ASSERT_EQ(document->pages.size(), 1u);
   EXPECT_EQ(document->pages[0].paper_unit, PaperUnit::Pixel);
+  EXPECT_TRUE(document->content_truncated) << "a sheet over a size limit is never left out silently";
 }
 
 TEST(DwfxPackage, TheCallersLimitsBoundWhatASheetKeeps) {

@@ -234,7 +234,7 @@ TEST(WhipScan, HostileFileOfInflateBombsEndsWithinTheBudgets) {
   // Bombs larger than the per-attempt cap, behind runs of '{': every one would be inflated to the cap.
   const auto file = fixtures::hostile_whip_file(10, 260u << 20);
   const LegacyWhipScan result = scan(file);
-  EXPECT_LE(result.stream_count, WhipScanLimits::kDefaultInflateWork / ContentBudget::kSheetBytes);
+  EXPECT_LE(result.stream_count, WhipScanLimits::kDefaultInflateWork / WhipScanLimits::kDefaultRetained);
   EXPECT_EQ(result.image_count, 0u);
 
   WhipScanLimits small;

@@ -69,6 +69,7 @@ class ZipArchive {
   // may come after some pieces were delivered.
   Result<Unit, CoreError> stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink);
 
+  const ZipLimits& limits() const { return limits_; }
   // Decompressed bytes produced so far, failed reads included.
   std::uint64_t bytes_read() const { return spent_; }
 
