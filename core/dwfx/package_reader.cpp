@@ -88,6 +88,8 @@ Result<Document, CoreError> read_dwfx(std::shared_ptr<std::istream> input, const
   pages->builder->forget_parsed_page();
   if (at_open) {
     drop_unreadable_sheets(document);
+    // A sheet left out for its size is never left out silently.
+    if (pages->budget.truncated()) document.content_truncated = true;
     if (document.pages.empty()) {
       if (pages->budget.exhausted()) {
         return fail(CoreError::invalid_format("limite de conteúdo atingido antes de uma página completa"));

@@ -177,7 +177,10 @@ Result<SheetContent, CoreError> SheetBuilder::content(std::size_t index) {
     forget_parsed_page();
   } else {
     auto read = parts_.parse_once(index);
-    if (!read) return fail(read.error());
+    if (!read) {
+      if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
+      return fail(read.error());
+    }
     parsed = std::move(read).value();
   }
 
