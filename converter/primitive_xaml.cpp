@@ -7,6 +7,7 @@
 #include "converter/xaml_text.hpp"
 #include "core/geometry/layer_visibility.hpp"
 #include "core/geometry/matrix_math.hpp"
+#include "core/model/page_walk.hpp"
 
 namespace tavro::converter {
 namespace {
@@ -67,15 +68,6 @@ std::string with_fill_rule(FillRule rule, std::string data) {
   return rule == FillRule::NonZero ? "F1 " + data : data;
 }
 
-// The text's matrix with its extra rotation about the origin applied first, in the text's own space.
-Matrix text_transform(const Text& text) {
-  if (text.rotation == 0 || !std::isfinite(text.rotation)) return text.matrix;
-  const double cos_r = std::cos(text.rotation), sin_r = std::sin(text.rotation);
-  const Matrix r{cos_r, sin_r, -sin_r, cos_r, text.x - text.x * cos_r + text.y * sin_r,
-                 text.y - text.x * sin_r - text.y * cos_r};
-  return compose(text.matrix, r);
-}
-
 }  // namespace
 
 std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) {
@@ -104,7 +96,7 @@ std::string glyphs(const Text& text, const PageResourceMap& resources) {
     }
     xaml.text("\"");
   }
-  const Matrix transform = text_transform(text);
+  const Matrix transform = text_matrix(text);
   if (!is_identity(transform)) xaml.text(" RenderTransform=\"").text(matrix_to_xaml(transform)).text("\"");
   xaml.text(" BidiLevel=\"0\"/>\n");
   return std::move(xaml.out);
