@@ -1,11 +1,10 @@
 // The sheets grid of a large set, driven by the pointer and the keyboard: only the tiles near the
 // screen are built, yet every sheet is reached by scrolling, clicking, Tab and dragging.
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, openByDialog, startSession, type Session } from './support/session';
+import { openByDialog, sessionPerFile, type Session } from './support/session';
 import { writeSheetSetDwfx, type SheetSpec } from './support/sheetSet';
 
 const SHEETS = 2000;
@@ -15,7 +14,6 @@ const sheets: SheetSpec[] = Array.from({ length: SHEETS }, (_, i) => ({
   layers: [{ name: 'L', color: '#2980b9', square: { x: 100, y: 100, size: 400 } }],
 }));
 
-let chromium: Browser;
 let session: Session;
 let page: Page;
 
@@ -60,16 +58,9 @@ function gridOpen(): Promise<void> {
 const atTop = () => page.locator('.panel').evaluate((p) => p.scrollTop === 0);
 
 describe.skipIf(!loopbackHostBuilt())(`sheets grid of ${SHEETS} sheets`, () => {
-  beforeAll(async () => {
-    chromium = await launchChromium();
-    session = await startSession(chromium);
-    page = session.page;
-    await openApp(session);
-  });
-
-  afterAll(async () => {
-    await session?.close();
-    await chromium?.close();
+  sessionPerFile((started) => {
+    session = started;
+    page = started.page;
   });
 
   it('builds only the tiles near the screen and opens the last sheet after scrolling to it', async () => {
