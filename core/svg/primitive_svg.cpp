@@ -100,9 +100,11 @@ class SvgDevice : public Device {
     end_item();
   }
 
-  void begin_layer(const Layer& layer) override {
+  // A layer's content as the source held it together is marked by its name.
+  void begin_layer(const LayerRun& run) override {
+    if (!run.keyed_group) return;
     out_ += "<!-- Layer: ";
-    append_comment_text(out_, layer.name);
+    append_comment_text(out_, run.layers.front()->name);
     out_ += " -->\n";
   }
 
