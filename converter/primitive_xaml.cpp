@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 
 namespace tavro::converter {

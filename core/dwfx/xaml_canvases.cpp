@@ -12,7 +12,7 @@
 #include "core/dwfx/xaml_path_data.hpp"
 #include "core/dwfx/xaml_paths.hpp"
 #include "core/dwfx/xaml_xml.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_layers.hpp"
 #include "core/support/white_space.hpp"
 

@@ -6,11 +6,11 @@
 
 #include "core/geometry/data_url.hpp"
 #include "core/geometry/geom_box.hpp"
-#include "core/geometry/matrix_math.hpp"
 #include "core/geometry/path_flattening.hpp"
 #include "core/geometry/segment_count.hpp"
 #include "core/geometry/shape_simplify.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/geometry/layer_visibility.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/layer_visibility.hpp"
+#include "core/model/matrix_math.hpp"
 
 namespace tavro {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/geometry/matrix_math.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/xml_escape.hpp"
