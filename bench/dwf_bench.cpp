@@ -21,8 +21,11 @@ void BM_DecodeW2dMillionRecordsFiftyLayers(benchmark::State& state) {
       state.SkipWithError(page.error().message().c_str());
       return;
     }
-    primitives = page->primitives.size();
-    for (const auto& layer : page->layers) primitives += layer.primitives.size();
+    primitives = 0;
+    for (const auto& primitive : page->primitives) {
+      const auto* run = std::get_if<tavro::Group>(&primitive);
+      primitives += run ? run->children.size() : 1;
+    }
     benchmark::DoNotOptimize(page->layers.data());
   }
   state.counters["stream_MiB"] = static_cast<double>(stream.size()) / (1 << 20);

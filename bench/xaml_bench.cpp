@@ -18,13 +18,9 @@ std::size_t read_page(const fixtures::SyntheticFixedPage& input) {
   auto page = parse_xml_document(input.page);
   if (!page) return 0;
   const BrushDictionary resources;
-  std::vector<Layer> layers;
   std::size_t primitives = 0;
   for (pugi::xml_node child : page.value()->document_element().children()) {
-    if (const auto name = xaml_layer_name(child)) {
-      layers.push_back(parse_xaml_layer(child, *name, resources, external));
-      primitives += layers.back().primitives.size();
-    }
+    if (xaml_layer_name(child)) primitives += parse_xaml_layer(child, resources, external).content.size();
   }
   return primitives;
 }

@@ -1,13 +1,11 @@
 #include "converter/fixed_page.hpp"
 
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "converter/image_extent.hpp"
 #include "converter/primitive_xaml.hpp"
 #include "converter/xaml_text.hpp"
-#include "core/geometry/layer_visibility.hpp"
 #include "core/model/page_walk.hpp"
 
 namespace tavro::converter {
@@ -47,68 +45,6 @@ void append_image_brushes(std::string& out, const Page& page, const PageResource
   out += "      </ResourceDictionary>\n    </Canvas.Resources>\n";
 }
 
-void open_layer(std::string& out, const std::string& name, bool visible) {
-  out += "    <Canvas x:Name=\"layer_" + xaml_name(name) + "\" Tag=\"";
-  append_xml_attribute(out, name);
-  out += "\" Visibility=\"";
-  out += visible ? "Visible" : "Hidden";
-}
-
-void append_layer(std::string& out, const Layer& layer, PageXamlContext& context) {
-  open_layer(out, layer.name, layer.visible);
-  if (layer.primitives.empty()) {
-    out += "\"/>\n";
-    return;
-  }
-  out += "\">\n";
-  for (const Primitive& primitive : layer.primitives) out += primitive_to_xaml(primitive, context);
-  out += "    </Canvas>\n";
-}
-
-// The hidden layer a top-level primitive's own layer key puts it in, if any.
-std::optional<std::string> hiding_layer_of(const Primitive& primitive, const Page& page,
-                                           const std::set<std::string>& hidden) {
-  return std::visit(
-      [&](const auto& p) -> std::optional<std::string> {
-        if constexpr (requires { p.layer; }) return hiding_layer_name(p.layer, page.layer_refs, hidden);
-        return std::nullopt;
-      },
-      primitive.base());
-}
-
-// The page's own primitives in order. Runs of those that a hidden layer key holds go into a hidden
-// canvas of that layer, so a re-opened file keeps them hidden and in place; the names of the layers
-// so written are added to written_layers.
-void append_page_primitives(std::string& out, const Page& page, PageXamlContext& context,
-                            std::set<std::string>& written_layers) {
-  std::optional<std::string> open;
-  const auto close = [&] {
-    if (open) out += "    </Canvas>\n";
-    open.reset();
-  };
-  for (const Primitive& primitive : page.primitives) {
-    const auto hiding = hiding_layer_of(primitive, page, context.hidden_layers);
-    if (hiding != open) {
-      close();
-      if (hiding) {
-        open_layer(out, *hiding, false);
-        out += "\">\n";
-        written_layers.insert(*hiding);
-        open = hiding;
-      }
-    }
-    if (!hiding) {
-      out += primitive_to_xaml(primitive, context);
-      continue;
-    }
-    // Written whole inside its hidden canvas.
-    const auto* layer_refs = std::exchange(context.layer_refs, nullptr);
-    out += primitive_to_xaml(primitive, context);
-    context.layer_refs = layer_refs;
-  }
-  close();
-}
-
 }  // namespace
 
 std::vector<ImagePlacement> image_placements(const Page& page) {
@@ -132,14 +68,15 @@ std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) 
   // XPS consumers require the page's language; the sheets do not say theirs.
   out += "\" xml:lang=\"und\">\n  <Canvas>\n";
   if (!resources.images.empty()) append_image_brushes(out, page, resources);
-  PageXamlContext context{resources, {}, &page.layer_refs, hidden_layer_names(page)};
-  std::set<std::string> written_layers;
-  append_page_primitives(out, page, context, written_layers);
+  // Every layer declared first, in the page's order and with its visibility: a reader meets the layers
+  // in that order whatever content comes first.
   for (const Layer& layer : page.layers) {
-    // A layer already written with its keyed content is not declared a second time.
-    if (layer.primitives.empty() && written_layers.contains(layer.name)) continue;
-    append_layer(out, layer, context);
+    append_layer_canvas_start(out, layer.name, layer.visible);
+    out += "/>\n";
   }
+  PageXamlContext context{resources};
+  XamlDevice device(context, out);
+  walk_visible(page, WalkOptions{.hidden_too = true}, device);
   out += "  </Canvas>\n</FixedPage>\n";
   return out;
 }

@@ -1,12 +1,10 @@
 #include "converter/primitive_xaml.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
-#include "core/geometry/layer_visibility.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 
 namespace tavro::converter {
@@ -16,8 +14,6 @@ namespace {
 constexpr std::string_view kFallbackFontFolder = "/fonts/";
 constexpr std::string_view kFallbackFontExtension = ".odttf";
 constexpr std::string_view kFamilyForLists = "Arial";
-// From this sweep on an arc is a full turn.
-constexpr double kFullTurn = 2 * std::numbers::pi - 1e-9;
 
 struct Xaml {
   std::string out;
@@ -46,14 +42,6 @@ struct Xaml {
   }
 };
 
-std::string points_data(const std::vector<Point>& points, bool closed) {
-  Xaml data;
-  data.text("M ").point(points.front().x, points.front().y);
-  for (std::size_t i = 1; i < points.size(); ++i) data.text(" L ").point(points[i].x, points[i].y);
-  if (closed) data.text(" Z");
-  return std::move(data.out);
-}
-
 std::string stroked_path(const StrokeStyle& stroke, std::string_view fill, std::string_view data) {
   Xaml xaml;
   xaml.text("  <Path Stroke=\"").text(xaml_color(stroke.color)).text("\" StrokeThickness=\"").number(stroke.width);
@@ -80,7 +68,7 @@ std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) 
 
 namespace {
 
-std::string glyphs(const Text& text, const PageResourceMap& resources) {
+std::string glyphs(const Text& text, const Matrix& transform, const PageResourceMap& resources) {
   Xaml xaml;
   xaml.text("  <Glyphs OriginX=\"").number(text.x).text("\" OriginY=\"").number(text.y);
   xaml.text("\" FontUri=\"").escaped(glyphs_font_uri(text, resources));
@@ -96,14 +84,13 @@ std::string glyphs(const Text& text, const PageResourceMap& resources) {
     }
     xaml.text("\"");
   }
-  const Matrix transform = text_matrix(text);
   if (!is_identity(transform)) xaml.text(" RenderTransform=\"").text(matrix_to_xaml(transform)).text("\"");
   xaml.text(" BidiLevel=\"0\"/>\n");
   return std::move(xaml.out);
 }
 
 // The image's rectangle through its matrix, the area its brush paints.
-std::string image(const Image& image, PageXamlContext& context) {
+std::string image_xaml(const Image& image, PageXamlContext& context) {
   const auto part = context.resources.images.find(image.name);
   if (part == context.resources.images.end()) {
     Xaml comment;
@@ -133,37 +120,12 @@ std::string image(const Image& image, PageXamlContext& context) {
   return std::move(xaml.out);
 }
 
-std::string arc(const Arc& arc) {
-  const auto point_at = [&](Xaml& data, double angle) {
-    data.point(arc.cx + std::cos(angle) * arc.rx, arc.cy + std::sin(angle) * arc.ry);
-  };
-  // A full turn ends where it starts, which draws nothing: it is written as two halves.
-  const int parts = std::fabs(arc.sweep_angle) >= kFullTurn ? 2 : 1;
-  const double part_sweep = arc.sweep_angle / parts;
-  Xaml data;
-  data.text("M ");
-  point_at(data, arc.start_angle);
-  for (int i = 1; i <= parts; ++i) {
-    data.text(" A ").point(arc.rx, arc.ry).text(" 0 ").text(std::fabs(part_sweep) > std::numbers::pi ? "1" : "0");
-    // A negative sweep runs against increasing angles: the other sweep direction.
-    data.text(part_sweep < 0 ? " 0 " : " 1 ");
-    point_at(data, arc.start_angle + part_sweep * i);
-  }
-  return stroked_path(arc.stroke, "", data.out);
-}
-
+// An ellipse as two half turns.
 std::string ellipse(const Ellipse& e) {
   Xaml data;
   data.text("M ").point(e.cx - e.rx, e.cy).text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx + e.rx, e.cy);
   data.text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx - e.rx, e.cy);
   return stroked_path(e.stroke, paint_to_xaml(e.fill), data.out);
-}
-
-// In the abbreviated path syntax, which every XPS consumer reads (a LineSegment is no XPS element).
-std::string line(const Line& line) {
-  Xaml data;
-  data.text("M ").point(line.x1, line.y1).text(" L ").point(line.x2, line.y2);
-  return stroked_path(line.stroke, "", data.out);
 }
 
 void append_indented(std::string& out, std::string_view child) {
@@ -177,66 +139,86 @@ void append_indented(std::string& out, std::string_view child) {
   }
 }
 
-std::string canvas(const std::vector<Primitive>& children, const Matrix& matrix,
-                   const std::vector<PathCommand>* clip, FillRule clip_rule, PageXamlContext& context) {
+std::string canvas_opening(const GroupEntry& group) {
   std::string out = "  <Canvas";
-  if (!is_identity(matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(matrix)).append("\"");
-  if (clip && !clip->empty()) out.append(" Clip=\"").append(with_fill_rule(clip_rule, path_data_to_xaml(*clip))).append("\"");
+  if (!is_identity(group.matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(group.matrix)).append("\"");
+  if (group.clip && !group.clip->empty()) {
+    out.append(" Clip=\"").append(with_fill_rule(group.clip_rule, path_data_to_xaml(*group.clip))).append("\"");
+  }
   out += ">\n";
-  for (const Primitive& child : children) append_indented(out, primitive_to_xaml(child, context));
-  out += "  </Canvas>\n";
   return out;
 }
 
-}  // namespace
-
-bool PageXamlContext::hides(const std::optional<std::string>& layer_key) const {
-  return layer_refs && is_hidden_layer(layer_key, *layer_refs, hidden_layers);
+// The shape's own element: an ellipse keeps its two half turns, every other kind its outline as a path.
+std::string shape_xaml(const Shape& shape) {
+  if (const auto* e = std::get_if<Ellipse>(&shape.source)) return ellipse(*e);
+  const std::string data = path_data_to_xaml(shape.path());
+  if (data.empty()) return {};
+  if (const auto* polygon = std::get_if<Polygon>(&shape.source)) {
+    const std::string fill = paint_to_xaml(polygon->fill);
+    return stroked_path(shape.stroke, fill, fill.empty() ? data : with_fill_rule(FillRule::NonZero, data));
+  }
+  if (const auto* path = std::get_if<Path>(&shape.source)) {
+    return stroked_path(shape.stroke, paint_to_xaml(path->fill), with_fill_rule(path->fill_rule, data));
+  }
+  return stroked_path(shape.stroke, "", data);
 }
+
+}  // namespace
 
 std::string image_brush_key(const ImagePart& part, std::size_t placement) {
   return placement == 0 ? part.key : part.key + "_" + std::to_string(placement);
 }
 
+void append_layer_canvas_start(std::string& out, const std::string& name, bool visible) {
+  out += "    <Canvas x:Name=\"layer_" + xaml_name(name) + "\" Tag=\"";
+  append_xml_attribute(out, name);
+  out += "\" Visibility=\"";
+  out += visible ? "Visible" : "Hidden";
+  out += '"';
+}
+
+void XamlDevice::shape(const Shape& shape, const Matrix&) { out() += shape_xaml(shape); }
+
+void XamlDevice::text(const Text& text, const Matrix& text_matrix, const Matrix&) {
+  // XPS refuses a Glyphs element without characters; it would show nothing.
+  if (!text.text.empty()) out() += glyphs(text, text_matrix, context_.resources);
+}
+
+void XamlDevice::image(const Image& image, const Matrix&) { out() += image_xaml(image, context_); }
+
+void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
+  groups_.push_back({canvas_opening(group), {}});
+}
+
+void XamlDevice::end_group(const GroupEntry&) {
+  OpenGroup group = std::move(groups_.back());
+  groups_.pop_back();
+  std::string& parent = out();
+  parent += group.opening;
+  append_indented(parent, group.children);
+  parent += "  </Canvas>\n";
+}
+
+// Outermost layer first.
+void XamlDevice::begin_layer(const LayerRun& run) {
+  for (auto layer = run.layers.rbegin(); layer != run.layers.rend(); ++layer) {
+    append_layer_canvas_start(out(), (*layer)->name, (*layer)->visible);
+    out() += ">\n";
+  }
+}
+
+void XamlDevice::end_layer(const LayerRun& run) {
+  for (std::size_t i = 0; i < run.layers.size(); ++i) out() += "    </Canvas>\n";
+}
+
 std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& context) {
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, Line>) {
-          return line(p);
-        } else if constexpr (std::is_same_v<T, Polyline>) {
-          if (p.points.empty()) return {};
-          return stroked_path(p.stroke, "", points_data(p.points, p.closed));
-        } else if constexpr (std::is_same_v<T, Polygon>) {
-          if (p.points.empty()) return {};
-          const std::string fill = paint_to_xaml(p.fill);
-          std::string data = points_data(p.points, true);
-          return stroked_path(p.stroke, fill, fill.empty() ? data : with_fill_rule(FillRule::NonZero, std::move(data)));
-        } else if constexpr (std::is_same_v<T, Arc>) {
-          return arc(p);
-        } else if constexpr (std::is_same_v<T, Ellipse>) {
-          return ellipse(p);
-        } else if constexpr (std::is_same_v<T, Path>) {
-          if (context.hides(p.layer)) return {};
-          const std::string data = path_data_to_xaml(p.commands);
-          if (data.empty()) return {};
-          return stroked_path(p.stroke, paint_to_xaml(p.fill), with_fill_rule(p.fill_rule, data));
-        } else if constexpr (std::is_same_v<T, Text>) {
-          // XPS refuses a Glyphs element without characters; it would show nothing.
-          if (p.text.empty() || context.hides(p.layer)) return {};
-          return glyphs(p, context.resources);
-        } else if constexpr (std::is_same_v<T, Image>) {
-          if (!context.hides(p.layer)) return image(p, context);
-          // Its brush is written all the same: the placements after it keep their brushes.
-          if (context.resources.images.contains(p.name)) ++context.image_uses[p.name];
-          return {};
-        } else if constexpr (std::is_same_v<T, ClipGroup>) {
-          return canvas(p.children, p.matrix, p.clip ? &*p.clip : nullptr, p.clip_rule, context);
-        } else {
-          return canvas(p.children, p.matrix, nullptr, FillRule::NonZero, context);
-        }
-      },
-      primitive.base());
+  Page page;
+  page.primitives = {primitive};
+  std::string out;
+  XamlDevice device(context, out);
+  walk_visible(page, WalkOptions{.hidden_too = true}, device);
+  return out;
 }
 
 }  // namespace tavro::converter

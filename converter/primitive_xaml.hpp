@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "converter/page_resource_map.hpp"
-#include "core/model/primitive.hpp"
+#include "core/model/page_walk.hpp"
 
 namespace tavro::converter {
 
@@ -16,12 +15,40 @@ namespace tavro::converter {
 struct PageXamlContext {
   const PageResourceMap& resources;
   std::map<std::string, std::size_t> image_uses = {};
-  // Paths, texts and images whose layer key names one of hidden_layers (through layer_refs) are left out.
-  const std::map<std::string, std::string>* layer_refs = nullptr;
-  std::set<std::string> hidden_layers = {};
-
-  bool hides(const std::optional<std::string>& layer_key) const;
 };
+
+// FixedPage elements of what the walker gives, each line ending with a line feed: a group as a nested
+// canvas with its children indented four spaces a level, a run of layer content inside a canvas of
+// each of its layers (the content as it comes). Walked with hidden content too: a hidden layer's
+// canvas is written hidden. Shapes without points or path data and texts without characters give
+// nothing.
+class XamlDevice : public Device {
+ public:
+  XamlDevice(PageXamlContext& context, std::string& out) : context_(context), page_out_(out) {}
+
+  void shape(const Shape& shape, const Matrix&) override;
+  void text(const Text& text, const Matrix& text_matrix, const Matrix&) override;
+  void image(const Image& image, const Matrix&) override;
+  void begin_group(const GroupEntry& group, const Matrix&) override;
+  void end_group(const GroupEntry&) override;
+  void begin_layer(const LayerRun& run) override;
+  void end_layer(const LayerRun& run) override;
+
+ private:
+  // An open group: its canvas start tag and its children's text so far.
+  struct OpenGroup {
+    std::string opening;
+    std::string children;
+  };
+  std::string& out() { return groups_.empty() ? page_out_ : groups_.back().children; }
+
+  PageXamlContext& context_;
+  std::string& page_out_;
+  std::vector<OpenGroup> groups_;
+};
+
+// The start of a layer canvas, up to the Visibility value's closing quote.
+void append_layer_canvas_start(std::string& out, const std::string& name, bool visible);
 
 // The brush key of an image's placement: the image's key for the first, "{key}_{n}" for the n-th after.
 std::string image_brush_key(const ImagePart& part, std::size_t placement);
@@ -30,9 +57,7 @@ std::string image_brush_key(const ImagePart& part, std::size_t placement);
 // its family.
 std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources);
 
-// The XAML elements of one primitive, each line ending with a line feed; groups recursively, their
-// children indented by four spaces a level. Empty for shapes without points or path data and for texts
-// without characters.
+// The XAML elements of one primitive as the device writes it on a page of its own.
 std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& context);
 
 }  // namespace tavro::converter

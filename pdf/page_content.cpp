@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 #include "pdf/path.hpp"
 #include "pdf/pdf_units.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/geometry/arc_centre.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "pdf/pdf_units.hpp"
 
 namespace tavro::pdf {

@@ -16,6 +16,7 @@
 #include "pdf-reader/open_any_drawing.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/image_files.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -59,8 +60,8 @@ Text text(const char* content, double x, double y, double size, double rotation,
   return t;
 }
 
-// Shapes of every kind, nested clips, an image, and content in layers of both kinds: "Folha" layers that
-// hold their content and a layer named by keys on content of the page's own list.
+// Shapes of every kind, nested clips, an image, and content in layers of both kinds: a layer's group
+// (as DWF layers hold their content) and a layer named by keys on leaves.
 Page shapes_page() {
   Page page;
   page.name = "Formas";
@@ -76,9 +77,8 @@ Page shapes_page() {
       Line{.stroke = thick(), .x1 = 20, .y1 = 290, .x2 = 380, .y2 = 290},
   };
   page.layer_refs = {{"k1", "Chave"}};
-  page.layers = {Layer{.name = "Chave", .primitives = {}, .color = std::nullopt, .visible = true},
-                 Layer{.name = "Contida", .primitives = {filled_box(300, 200, 380, 270)}, .color = std::nullopt,
-                       .visible = true}};
+  page.layers = {Layer{.name = "Chave", .color = std::nullopt, .visible = true}};
+  page.primitives.push_back(fixtures::layer_run(page, "Contida", {filled_box(300, 200, 380, 270)}));
   page.resources = {Resource{"black.png", SharedBytes(fixtures::png_file({.width = 2, .height = 2, .colour_type = 0,
                                                                           .samples = {0, 0, 0, 0}})),
                              "image/png", ResourceKind::Image}};
@@ -93,7 +93,7 @@ Page rotated_text_page() {
   page.height = 300;
   page.primitives = {text("HHHHHHHH", 200, 20, 36, kPi / 2), text("Escondido", 20, 280, 20, 0, "k1")};
   page.layer_refs = {{"k1", "Chave"}};
-  page.layers = {Layer{.name = "Chave", .primitives = {}, .color = std::nullopt, .visible = true}};
+  page.layers = {Layer{.name = "Chave", .color = std::nullopt, .visible = true}};
   return page;
 }
 
@@ -190,8 +190,7 @@ TEST_F(CrossOutput, RotatedTextTurnsInEveryOutput) {
 
 TEST(CrossOutputText, SheetTextsHoldOnlyWhatShows) {
   Page page = rotated_text_page();
-  page.layers.push_back(Layer{.name = "Contida", .primitives = {text("Dentro", 0, 0, 10, 0)}, .color = std::nullopt,
-                              .visible = false});
+  page.primitives.push_back(fixtures::layer_run(page, "Contida", {text("Dentro", 0, 0, 10, 0)}, false));
   EXPECT_EQ(page_text(page), "HHHHHHHH Escondido");
   EXPECT_EQ(page_text(with_hidden(page, "Chave")), "HHHHHHHH");
   EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro");

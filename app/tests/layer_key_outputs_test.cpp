@@ -76,6 +76,9 @@ TEST(LayerKeyOutputs, VectorPdfDrawsOnlyVisibleContentInOrder) {
   EXPECT_EQ(all_text(reopened->pages[0]), kVisible);
 }
 
+// Each run of keyed content is written inside canvases of its layers, also inside groups and when the
+// layer shows, so the package opens again with the same layers and every element in its layers, in
+// painting order.
 TEST(LayerKeyOutputs, SavedDwfxKeepsHiddenContentHiddenAndInPlace) {
   const fixtures::ScratchDir dir;
   const auto path = dir.path() / "planta.dwfx";
@@ -85,11 +88,21 @@ TEST(LayerKeyOutputs, SavedDwfxKeepsHiddenContentHiddenAndInPlace) {
   ASSERT_EQ(reopened->pages.size(), 1u);
   const Page& page = reopened->pages[0];
   EXPECT_EQ(visible_text(page), kVisible);
-  // The hidden content is kept where it was painted, each run in a hidden canvas of its layer.
-  EXPECT_EQ(all_text(page), "Antes Meio Junto Depois Segredo Dentro Fora");
+  EXPECT_EQ(all_text(page), "Antes Segredo Meio Dentro Fora Escondido Junto Depois");
   std::vector<std::pair<std::string, bool>> layers;
   for (const Layer& layer : page.layers) layers.emplace_back(layer.name, layer.visible);
-  EXPECT_EQ(layers, (std::vector<std::pair<std::string, bool>>{{"Oculta", false}, {"Oculta", false}, {"Vista", true}}));
+  EXPECT_EQ(layers, (std::vector<std::pair<std::string, bool>>{{"Oculta", false}, {"Vista", true}}));
+  // Shown again, each layer holds what it held.
+  Page shown = page;
+  for (Layer& layer : shown.layers) layer.visible = true;
+  EXPECT_EQ(visible_text(shown), all_text(page));
+  const auto only = [&](const std::string& hidden_name) {
+    Page one = page;
+    for (Layer& layer : one.layers) layer.visible = layer.name != hidden_name;
+    return visible_text(one);
+  };
+  EXPECT_EQ(only("Vista"), "Antes Segredo Escondido Junto Depois");
+  EXPECT_EQ(only("Oculta"), "Antes Meio Junto Depois");
 }
 
 }  // namespace

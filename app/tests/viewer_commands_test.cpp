@@ -17,6 +17,7 @@
 #include "pdf-reader/open_any_drawing.hpp"
 #include "core/model/page_source.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -40,13 +41,6 @@ Primitive text(std::string s) {
   return t;
 }
 
-Layer layer(std::string name, std::vector<Primitive> primitives) {
-  Layer l;
-  l.name = std::move(name);
-  l.primitives = std::move(primitives);
-  return l;
-}
-
 Primitive group(std::vector<Primitive> children) {
   Group g;
   g.children = std::move(children);
@@ -61,8 +55,9 @@ Document three_sheets() {
   Page first;
   first.name = "Planta";
   first.primitives = {line(0, 0, 100, 0), text("Sala"), group({text("Cozinha")})};
-  first.layers = {layer("Cotas", {line(0, 0, 0, 100), text("3,20")}),
-                  layer("Mobiliário", {line(10, 10, 20, 20)}), layer("Cotas", {line(5, 5, 6, 6)})};
+  first.primitives.push_back(fixtures::layer_run(first, "Cotas", {line(0, 0, 0, 100), text("3,20")}));
+  first.primitives.push_back(fixtures::layer_run(first, "Mobiliário", {line(10, 10, 20, 20)}));
+  first.primitives.push_back(fixtures::layer_run(first, "Cotas", {line(5, 5, 6, 6)}));
   Page second;
   second.name = "Alçado";
   Page third;

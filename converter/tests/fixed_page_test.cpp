@@ -4,6 +4,7 @@
 
 #include "converter/fixed_page.hpp"
 #include "converter/primitive_xaml.hpp"
+#include "tools/fixtures/layer_content.hpp"
 
 namespace tavro::converter {
 namespace {
@@ -17,29 +18,31 @@ std::string xaml(const Primitive& primitive, const PageResourceMap& resources = 
 
 StrokeStyle black(double width = 1) { return StrokeStyle{{}, {0, 0, 0, 1}, width}; }
 
-Page page_of(std::vector<Primitive> primitives, std::vector<Layer> layers = {}) {
+Page page_of(std::vector<Primitive> primitives) {
   Page page;
   page.width = 420;
   page.height = 297.5;
   page.primitives = std::move(primitives);
-  page.layers = std::move(layers);
   return page;
 }
 
+// Every layer is declared first, in the page's order; content comes in painting order, a layer's run
+// inside a canvas of its layer.
 TEST(FixedPage, FrameLayersAndLineAreWrittenLineByLine) {
-  Layer hidden{"Cotas & Eixos", {Line{black(0.5), 0, 0, 10, 5}}, std::nullopt, false};
-  Layer empty{"A-01.dwg/Paredes", {}, std::nullopt, true};
-  const std::string page = fixed_page_xaml(page_of({}, {hidden, empty}), kNoResources);
-  EXPECT_EQ(page,
+  Page page = page_of({});
+  page.primitives.push_back(fixtures::layer_run(page, "Cotas & Eixos", {Line{black(0.5), 0, 0, 10, 5}}, false));
+  page.layers.push_back(Layer{"A-01.dwg/Paredes", std::nullopt, true});
+  EXPECT_EQ(fixed_page_xaml(page, kNoResources),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"\n"
             "xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\"\n"
             "Width=\"420\" Height=\"297.5\" xml:lang=\"und\">\n"
             "  <Canvas>\n"
+            "    <Canvas x:Name=\"layer_Cotas___Eixos\" Tag=\"Cotas &amp; Eixos\" Visibility=\"Hidden\"/>\n"
+            "    <Canvas x:Name=\"layer_A-01.dwg/Paredes\" Tag=\"A-01.dwg/Paredes\" Visibility=\"Visible\"/>\n"
             "    <Canvas x:Name=\"layer_Cotas___Eixos\" Tag=\"Cotas &amp; Eixos\" Visibility=\"Hidden\">\n"
             "  <Path Stroke=\"#000000\" StrokeThickness=\"0.5\" Data=\"M 0,0 L 10,5\"/>\n"
             "    </Canvas>\n"
-            "    <Canvas x:Name=\"layer_A-01.dwg/Paredes\" Tag=\"A-01.dwg/Paredes\" Visibility=\"Visible\"/>\n"
             "  </Canvas>\n"
             "</FixedPage>\n");
 }

@@ -7,6 +7,7 @@
 #include "converter/write_dwfx.hpp"
 #include "core/loader/open_drawing.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -36,8 +37,7 @@ std::vector<const Primitive*> leaves_of(const std::vector<Primitive>& primitives
 
 // The texts of the sheet, in no particular order: the reader sorts layers by name.
 std::vector<TextSeen> texts_of(const Page& page) {
-  std::vector<const Primitive*> leaves = leaves_of(page.primitives);
-  for (const Layer& layer : page.layers) collect_leaves(layer.primitives, leaves);
+  const std::vector<const Primitive*> leaves = leaves_of(page.primitives);
   std::vector<TextSeen> texts;
   for (const Primitive* leaf : leaves) {
     if (const auto* text = std::get_if<Text>(leaf)) texts.push_back({text->text, text->x, text->y, text->font_size});
@@ -55,7 +55,9 @@ struct LayerSeen {
 
 std::vector<LayerSeen> layers_of(const Page& page) {
   std::vector<LayerSeen> layers;
-  for (const Layer& layer : page.layers) layers.push_back({layer.name, layer.visible, leaves_of(layer.primitives).size()});
+  for (const Layer& layer : page.layers) {
+    layers.push_back({layer.name, layer.visible, leaves_of(fixtures::layer_content(page, layer.name)).size()});
+  }
   std::sort(layers.begin(), layers.end());
   return layers;
 }
@@ -125,8 +127,9 @@ TEST(RoundTrip, DrawingAndAnnotationsComeBackFromTheWrittenPackage) {
   Text room = title;
   room.text = "Sala";
   room.x = 50;
-  plan.layers.push_back({"Cotas & Eixos", {Polyline{{{0, 0}, {10, 0}, {10, 5}}, stroke, true}, room}, std::nullopt, false});
-  plan.layers.push_back({"Vazia", {}, std::nullopt, true});
+  plan.primitives.push_back(
+      fixtures::layer_run(plan, "Cotas & Eixos", {Polyline{{{0, 0}, {10, 0}, {10, 5}}, stroke, true}, room}, false));
+  plan.layers.push_back({"Vazia", std::nullopt, true});
   Page detail;
   detail.name = "Pormenor";
   detail.primitives.push_back(Ellipse{stroke, SolidPaint{{1, 0, 0, 0.5f}}, 50, 50, 20, 10});
@@ -179,10 +182,11 @@ TEST(RoundTrip, LayersKeepTheirOrderAndTextsTheirLineBreaks) {
   note.y = 20;
   note.font_size = 12;
   const StrokeStyle stroke{{}, {0, 0, 0, 1}, 1};
-  plan.layers.push_back({"Z fundo", {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}}, std::nullopt, true});
-  plan.layers.push_back({"A frente", {Polygon{{{0, 0}, {40, 0}, {40, 40}}, stroke, SolidPaint{{1, 1, 1, 1}}}, note},
-                         std::nullopt, true});
-  plan.layers.push_back({"M meio", {}, std::nullopt, false});
+  plan.primitives.push_back(
+      fixtures::layer_run(plan, "Z fundo", {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}}));
+  plan.primitives.push_back(fixtures::layer_run(
+      plan, "A frente", {Polygon{{{0, 0}, {40, 0}, {40, 40}}, stroke, SolidPaint{{1, 1, 1, 1}}}, note}));
+  plan.layers.push_back({"M meio", std::nullopt, false});
   document.pages = {plan};
   const auto path = dir.path() / "ordem.dwfx";
   ASSERT_TRUE(write_dwfx(document, path));
@@ -202,8 +206,8 @@ TEST(RoundTrip, NamesWithCharactersXmlForbidsStillReadBack) {
   Page plan;
   plan.name = std::string("Plan\0ta\x01", 8);
   const StrokeStyle stroke{{}, {0, 0, 0, 1}, 1};
-  plan.layers.push_back({std::string("ca\0ma\x1f", 7), {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}},
-                         std::nullopt, true});
+  plan.primitives.push_back(fixtures::layer_run(
+      plan, std::string("ca\0ma\x1f", 7), {Polygon{{{0, 0}, {50, 0}, {50, 50}}, stroke, SolidPaint{{1, 0, 0, 1}}}}));
   document.pages = {plan};
   const auto path = dir.path() / "nomes.dwfx";
   ASSERT_TRUE(write_dwfx(document, path));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/page_layers.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwf {
@@ -127,31 +128,38 @@ struct DecodeState {
   std::vector<double> dash;
   bool drawing = true;
   std::string layer_name;
-  std::size_t layer_position = 0;  // of layer_name, while it is not empty
-  std::unordered_map<std::string, std::size_t> layer_index;
+  std::string layer_key;  // of layer_name, while it is not empty
+  std::unordered_map<std::string, std::string> layer_keys;  // layer name -> key
+  bool run_open = false;  // the page's last primitive is the group of layer_key's current run
   Extent extent;
 
   StrokeStyle stroke() const { return {dash, color, line_weight, LineCap::Flat, LineJoin::Miter}; }
 };
 
-// The layer's position; nothing when a new layer is refused by the budget.
-std::optional<std::size_t> find_or_create_layer(DecodeState& state, const std::string& name) {
-  const auto found = state.layer_index.find(name);
-  if (found != state.layer_index.end()) return found->second;
-  if (!state.budget.charge(sizeof(Layer) + 2 * name.size())) return std::nullopt;
-  const std::size_t position = state.page.layers.size();
-  state.page.layers.push_back(Layer{name, {}, std::nullopt, true});
-  state.layer_index.emplace(name, position);
-  return position;
+// The layer's key; nothing when a new layer is refused by the budget.
+std::optional<std::string> find_or_create_layer(DecodeState& state, const std::string& name) {
+  const auto found = state.layer_keys.find(name);
+  if (found != state.layer_keys.end()) return found->second;
+  if (!state.budget.charge(sizeof(Layer) + 3 * name.size())) return std::nullopt;
+  std::string key = add_layer(state.page, Layer{name, std::nullopt, true});
+  state.layer_keys.emplace(name, key);
+  return key;
 }
 
+// Content of a layer goes in painting order into a group of that layer; the stream may switch layers
+// and come back, which starts another group.
 void push_primitive(DecodeState& state, Primitive primitive) {
   if (!state.budget.charge(primitive)) return;
   if (state.layer_name.empty()) {
     state.page.primitives.push_back(std::move(primitive));
-  } else {
-    state.page.layers[state.layer_position].primitives.push_back(std::move(primitive));
+    return;
   }
+  if (!state.run_open) {
+    if (!state.budget.charge(sizeof(Primitive))) return;
+    state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
+    state.run_open = true;
+  }
+  std::get<Group>(state.page.primitives.edit().back()).children.push_back(std::move(primitive));
 }
 
 std::vector<double> dash_for_kind(std::uint16_t kind) {
@@ -247,10 +255,11 @@ bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
 bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
   bool go_on = true;
   std::string name = read_counted_string(in, length, kLayerFixedBytes, go_on);
-  const auto position = find_or_create_layer(state, name);
-  if (!position) return false;
+  auto key = find_or_create_layer(state, name);
+  if (!key) return false;
+  if (name != state.layer_name) state.run_open = false;
   state.layer_name = std::move(name);
-  state.layer_position = *position;
+  state.layer_key = std::move(*key);
   return go_on;
 }
 

@@ -53,20 +53,20 @@ bool has_layer_child(pugi::xml_node element) {
 
 // A Canvas that only wraps layer canvases: its resources reach its children, it adds no group itself.
 void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const ExternalDictionaries& external,
-                   ContentBudget& budget, Page& page) {
+                   ContentBudget& budget, PageLayers& layers, Page& page) {
   BrushScope scope = BrushScope::nested_in(page_scope);
   for (pugi::xml_node child : canvas.children())
     if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
   for (pugi::xml_node child : canvas.children()) {
     if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
-    if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
-    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
+    if (auto primitive = parse_xaml_element(child, scope, external, budget, &layers)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
 }
+
+}  // namespace
 
 void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget,
                       Page& page) {
@@ -79,20 +79,17 @@ void add_page_content(pugi::xml_node root, const ExternalDictionaries& external,
     if (is_element(child, "FixedPage.Resources")) scope.merge_canvas_resources(child, external);
   // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
+  PageLayers layers(page);
   for (pugi::xml_node child : root.children()) {
     if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element) continue;
-    if (const auto name = xaml_layer_name(child)) {
-      page.layers.push_back(parse_xaml_layer(child, *name, scope, external, budget));
-    } else if (is_element(child, "Canvas") && has_layer_child(child)) {
-      unwrap_canvas(child, scope, external, budget, page);
-    } else if (auto primitive = parse_xaml_element(child, scope, external, budget)) {
+    if (!xaml_layer_name(child) && is_element(child, "Canvas") && has_layer_child(child)) {
+      unwrap_canvas(child, scope, external, budget, layers, page);
+    } else if (auto primitive = parse_xaml_element(child, scope, external, budget, &layers)) {
       page.primitives.push_back(std::move(*primitive));
     }
   }
 }
-
-}  // namespace
 
 const SidecarData* SheetBuilder::sidecar_for(const std::string& folder) {
   auto it = sidecars_.find(folder);
@@ -192,14 +189,15 @@ Result<SheetContent, CoreError> SheetBuilder::content(std::size_t index) {
   page.plot_scale = 1;
   page.paper_unit = PaperUnit::Pixel;
   if (const SidecarData* sidecar = sidecar_for(folder)) {
-    page.layer_refs = sidecar->layer_refs;
+    // The layer canvases keep their own keys over any sidecar key of the same text.
+    page.layer_refs.insert(sidecar->layer_refs.begin(), sidecar->layer_refs.end());
     page.paper_unit = sidecar->paper_unit.value_or(PaperUnit::Pixel);
     page.plot_scale = sidecar->plot_scale.value_or(1);
   }
   if (page.layers.empty()) {
     std::set<std::string> names;
     for (const auto& [ref_name, layer] : page.layer_refs) names.insert(layer);
-    for (const std::string& name : names) page.layers.push_back(Layer{name, {}, std::nullopt, true});
+    for (const std::string& name : names) page.layers.push_back(Layer{name, std::nullopt, true});
   }
 
   page.resources = load_images(parts_, image_names(page), folder, budget_);

@@ -20,6 +20,9 @@
 
 namespace tavro::dwfx {
 
+// The elements and layer canvases of a FixedPage root into the page, in painting order.
+void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget, Page& page);
+
 // What the sheets of one package share: read once, before the first sheet.
 struct PackageTables {
   std::vector<PageContentRef> page_refs;

@@ -12,6 +12,8 @@
 #include "core/dwfx/xaml_path_data.hpp"
 #include "core/dwfx/xaml_paths.hpp"
 #include "core/dwfx/xaml_xml.hpp"
+#include "core/model/matrix_math.hpp"
+#include "core/model/page_layers.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro::dwfx {
@@ -19,14 +21,21 @@ namespace {
 
 constexpr std::string_view kLayerPrefix = "layer_";
 
-std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
-                                          const ExternalDictionaries& external, std::size_t depth,
-                                          ContentBudget& budget);
+// What reading one page's elements shares: its external dictionaries, budget and layers.
+struct ReadContext {
+  const ExternalDictionaries& external;
+  ContentBudget& budget;
+  PageLayers* layers;
+};
+
+std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope, std::size_t depth,
+                                          ReadContext& read);
 
 // The primitives of a canvas's children; its Canvas.Resources are seen by them alone.
-std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& parent,
-                                      const ExternalDictionaries& external, std::size_t depth,
-                                      ContentBudget& budget) {
+std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& parent, std::size_t depth,
+                                      ReadContext& read) {
+  const ExternalDictionaries& external = read.external;
+  ContentBudget& budget = read.budget;
   BrushScope scope = BrushScope::nested_in(parent);
   std::size_t element_count = 0;
   for (pugi::xml_node child : canvas.children()) {
@@ -38,24 +47,42 @@ std::vector<Primitive> canvas_content(pugi::xml_node canvas, const BrushScope& p
   for (pugi::xml_node child : canvas.children()) {
     if (budget.sheet_full()) break;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
-    if (auto primitive = element_in_scope(child, scope, external, depth + 1, budget)) {
+    if (auto primitive = element_in_scope(child, scope, depth + 1, read)) {
       content.push_back(std::move(*primitive));
     }
   }
   return content;
 }
 
-std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope& scope,
-                                       const ExternalDictionaries& external, std::size_t depth,
-                                       ContentBudget& budget) {
+bool shows(pugi::xml_node canvas) {
+  const auto visibility = attribute(canvas, "Visibility");
+  const std::string_view state = visibility ? trim_white_space(*visibility) : std::string_view();
+  return state != "Hidden" && state != "Collapsed";
+}
+
+std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope& scope, std::size_t depth,
+                                       ReadContext& read) {
+  const auto layer_name = read.layers ? xaml_layer_name(element) : std::nullopt;
+  // Declared even when empty: the layer exists on the page.
+  const std::string layer_key = layer_name ? read.layers->key(*layer_name, shows(element)) : std::string();
   ClipGroup group;
-  group.children = canvas_content(element, scope, external, depth, budget);
+  group.children = canvas_content(element, scope, depth, read);
   if (group.children.empty()) return std::nullopt;
-  budget.charge(sizeof(Primitive));  // the children are charged already
+  read.budget.charge(sizeof(Primitive));  // the children are charged already
   group.matrix = matrix_value(element, "RenderTransform");
   if (auto clip = geometry_value(element, "Clip"); clip && !clip->commands.empty()) {
     group.clip = std::move(clip->commands);
     group.clip_rule = clip->fill_rule;
+  }
+  if (layer_name) {
+    Group run{{}, Matrix{}, layer_key};
+    if (group.clip || !is_identity(group.matrix)) {
+      read.budget.charge(sizeof(Primitive));
+      run.children.push_back(std::move(group));
+    } else {
+      run.children = std::move(group.children);
+    }
+    return Primitive{std::move(run)};
   }
   if (const auto name = attribute(element, "Name")) {
     const std::string key(*name);
@@ -70,16 +97,16 @@ std::optional<Primitive> charged(std::optional<Primitive> leaf, ContentBudget& b
   return leaf;
 }
 
-std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope,
-                                          const ExternalDictionaries& external, std::size_t depth,
-                                          ContentBudget& budget) {
+std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope, std::size_t depth,
+                                          ReadContext& read) {
+  ContentBudget& budget = read.budget;
   if (element.type() != pugi::node_element) return std::nullopt;
   const std::string_view name = xml_local_name(element.name());
   if (name == "Path") return charged(parse_path_in_scope(element, scope), budget);
   if (name == "Glyphs") return charged(parse_glyphs(element), budget);
   if (name == "Image") return charged(parse_image_element(element), budget);
   // Checked before going down a level, so a tree that escaped the parse cap cannot exhaust the stack.
-  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, external, depth, budget);
+  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, depth, read);
   return std::nullopt;
 }
 
@@ -100,32 +127,37 @@ std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
   return std::string(layer_name->substr(kLayerPrefix.size()));
 }
 
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
-                       const ExternalDictionaries& external) {
+XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushDictionary& resources,
+                           const ExternalDictionaries& external) {
   ContentBudget budget;
-  return parse_xaml_layer(element, name, BrushScope(resources), external, budget);
+  return parse_xaml_layer(element, BrushScope(resources), external, budget);
 }
 
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
-                       const ExternalDictionaries& external, ContentBudget& budget) {
-  Layer layer;
-  layer.name = name;
-  const auto visibility = attribute(element, "Visibility");
-  const std::string_view state = visibility ? trim_white_space(*visibility) : std::string_view();
-  layer.visible = state != "Hidden" && state != "Collapsed";
-  layer.primitives = canvas_content(element, resources, external, 0, budget);
-  return layer;
+XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushScope& resources, const ExternalDictionaries& external,
+                           ContentBudget& budget) {
+  ReadContext read{external, budget, nullptr};
+  return XamlLayer{shows(element), canvas_content(element, resources, 0, read)};
+}
+
+std::string PageLayers::key(const std::string& name, bool visible) {
+  const auto found = keys_.find(name);
+  if (found != keys_.end()) return found->second;
+  std::string key = add_layer(page_, Layer{name, std::nullopt, visible});
+  keys_.emplace(name, key);
+  return key;
 }
 
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
                                             const ExternalDictionaries& external) {
   ContentBudget budget;
-  return element_in_scope(element, BrushScope(resources), external, 0, budget);
+  return parse_xaml_element(element, BrushScope(resources), external, budget);
 }
 
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
-                                            const ExternalDictionaries& external, ContentBudget& budget) {
-  return element_in_scope(element, resources, external, 0, budget);
+                                            const ExternalDictionaries& external, ContentBudget& budget,
+                                            PageLayers* layers) {
+  ReadContext read{external, budget, layers};
+  return element_in_scope(element, resources, 0, read);
 }
 
 void assign_layer_key(Primitive& primitive, const std::string& key) {

@@ -10,7 +10,7 @@
 #include "core/dwfx/xaml_path_data.hpp"
 #include "core/dwfx/xaml_values.hpp"
 #include "core/dwfx/xaml_xml.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/support/lower_case.hpp"
 
 namespace tavro::dwfx {

@@ -4,6 +4,7 @@
 // Nothing here fails: elements and attributes that do not fit are skipped or defaulted.
 
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,41 @@ namespace tavro::dwfx {
 // The layer name when the element is a layer canvas (Name "layer_..." in any namespace, Tag preferred).
 std::optional<std::string> xaml_layer_name(pugi::xml_node element);
 
+// What a layer canvas holds: whether it shows, and its content.
+struct XamlLayer {
+  bool visible = true;
+  std::vector<Primitive> content;
+};
+
 // A layer canvas; resources declared inside it are seen only by its content. The BrushScope forms
 // let a caller that merges Canvas.Resources itself link referenced parts instead of copying them, and
 // charge what they read to the document's budget, stopping at the first element it refuses.
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushDictionary& resources,
-                       const ExternalDictionaries& external);
-Layer parse_xaml_layer(pugi::xml_node element, const std::string& name, const BrushScope& resources,
-                       const ExternalDictionaries& external, ContentBudget& budget);
+XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushDictionary& resources,
+                           const ExternalDictionaries& external);
+XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushScope& resources, const ExternalDictionaries& external,
+                           ContentBudget& budget);
 
-// A Path, Glyphs, Canvas or Image element; any other element gives nothing.
+// The layers of the page being read, declared by its layer canvases as they are met; canvases of one
+// name are one layer, shown as the first of them says.
+class PageLayers {
+ public:
+  explicit PageLayers(Page& page) : page_(page) {}
+  // The key of the layer of that name, which is added when the page has none yet.
+  std::string key(const std::string& name, bool visible);
+
+ private:
+  Page& page_;
+  std::unordered_map<std::string, std::string> keys_;
+};
+
+// A Path, Glyphs, Canvas or Image element; any other element gives nothing. With the page's layers, a
+// layer canvas at any depth becomes a group of its layer (holding a clip group for the canvas's own
+// transform and clip); without them it is read as a plain canvas.
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushDictionary& resources,
                                             const ExternalDictionaries& external);
 std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushScope& resources,
-                                            const ExternalDictionaries& external, ContentBudget& budget);
+                                            const ExternalDictionaries& external, ContentBudget& budget,
+                                            PageLayers* layers = nullptr);
 
 // Copies the brushes of a Canvas.Resources element into target: for each ResourceDictionary, the
 // referenced part's entries, then its inline brushes (BrushScope::merge_canvas_resources links instead).

@@ -6,11 +6,11 @@
 
 #include "core/geometry/data_url.hpp"
 #include "core/geometry/geom_box.hpp"
-#include "core/geometry/matrix_math.hpp"
 #include "core/geometry/path_flattening.hpp"
 #include "core/geometry/segment_count.hpp"
 #include "core/geometry/shape_simplify.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
@@ -76,10 +76,12 @@ class GeometryDevice : public Device {
       out_.fonts.push_back({family, data_url(mime, resource.data)});
       font_families_[resource.name] = std::move(family);
     }
-    // Most records come from the top-level lists: reserving for them avoids moving megabytes of records.
-    std::size_t records = page.primitives.size();
-    for (const Layer& layer : page.layers) {
-      if (layer.visible) records += layer.primitives.size();
+    // Most records come from the top-level list and its layers' groups: reserving for them avoids moving
+  // megabytes of records.
+    std::size_t records = 0;
+    for (const Primitive& primitive : page.primitives) {
+      const auto* run = std::get_if<Group>(&primitive);
+      records += run && run->layer ? run->children.size() : 1;
     }
     out_.prims.reserve(records);
   }

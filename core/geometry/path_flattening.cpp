@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/geometry/arc_centre.hpp"
-#include "core/geometry/matrix_math.hpp"
 #include "core/geometry/segment_count.hpp"
+#include "core/model/matrix_math.hpp"
 
 namespace tavro {
 namespace {

@@ -6,7 +6,6 @@ target_sources(tavro_core PRIVATE
   geometry/geom_bin.cpp
   geometry/geom_box.cpp
   geometry/geometry_json.cpp
-  geometry/layer_visibility.cpp
   geometry/page_geometry.cpp
   geometry/path_flattening.cpp
   geometry/segment_count.cpp

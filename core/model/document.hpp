@@ -45,9 +45,9 @@ struct CommentMarkup {
 
 using PageMarkup = std::variant<MeasurementMarkup, CommentMarkup>;
 
+// A layer's content is the page's primitives (and groups) whose layer key names it.
 struct Layer {
   std::string name;
-  PrimitiveList primitives;
   std::optional<Color> color;
   bool visible = true;
   bool operator==(const Layer&) const = default;
@@ -70,7 +70,7 @@ enum class PaperUnit : std::uint8_t {
 struct Page {
   std::string name = "Folha 1";
   std::vector<Layer> layers;
-  PrimitiveList primitives;  // drawn before the layers
+  PrimitiveList primitives;  // in painting order; layer keys tell which layers each belongs to
   std::vector<PageMarkup> markups;
   std::vector<Resource> resources;
   std::map<std::string, std::string> layer_refs;  // layer key -> layer name

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
-#include "core/geometry/layer_visibility.hpp"
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/layer_visibility.hpp"
+#include "core/model/matrix_math.hpp"
 
 namespace tavro {
 namespace {
@@ -57,6 +60,16 @@ std::vector<PathCommand> ellipse_path(const Ellipse& e) {
 
 const Paint kNoPaint = NoPaint{};
 
+// The layer key a primitive carries itself, if any.
+const std::optional<std::string>* layer_key_of(const Primitive& primitive) {
+  return std::visit(
+      [](const auto& p) -> const std::optional<std::string>* {
+        if constexpr (requires { p.layer; }) return &p.layer;
+        return nullptr;
+      },
+      primitive.base());
+}
+
 class Walker {
  public:
   Walker(const Page& page, const WalkOptions& options, Device& device)
@@ -64,20 +77,99 @@ class Walker {
     if (!options.hidden_too) hidden_ = hidden_layer_names(page);
   }
 
-  void walk_page() {
-    const Matrix identity;
-    for (const Primitive& primitive : page_.primitives) walk(primitive, identity, options_.fold_clip_chains);
-    for (const Layer& layer : page_.layers) {
-      if (!layer.visible && !options_.hidden_too) continue;
-      device_.begin_layer(layer);
-      for (const Primitive& primitive : layer.primitives) walk(primitive, identity, false);
-      device_.end_layer(layer);
-    }
-  }
+  void walk_page() { walk_list(page_.primitives, Matrix{}, options_.fold_clip_chains); }
 
  private:
+  // The leaf run open in one list of siblings, with the key text it was last resolved for.
+  struct OpenRun {
+    std::string key;
+    LayerRun run;
+    bool open = false;
+  };
+
   bool hidden(const std::optional<std::string>& key) const {
     return !hidden_.empty() && is_hidden_layer(key, page_.layer_refs, hidden_);
+  }
+
+  // The page's layers a key names, innermost first; keys naming no layer of the page are passed over.
+  std::vector<const Layer*> layers_named_by(std::string_view keys) {
+    if (by_name_.empty()) {
+      for (const Layer& layer : page_.layers) by_name_.emplace(layer.name, &layer);
+    }
+    std::vector<const Layer*> layers;
+    while (!keys.empty()) {
+      const std::size_t space = keys.find(' ');
+      const auto ref = page_.layer_refs.find(std::string(keys.substr(0, space)));
+      if (ref != page_.layer_refs.end()) {
+        const auto layer = by_name_.find(ref->second);
+        if (layer != by_name_.end() && std::find(layers.begin(), layers.end(), layer->second) == layers.end()) {
+          layers.push_back(layer->second);
+        }
+      }
+      if (space == std::string_view::npos) break;
+      keys.remove_prefix(space + 1);
+    }
+    return layers;
+  }
+
+  // Whether a run around the current list holds the layer; the open leaf run of that list, the
+  // innermost, is left out when skip_innermost.
+  bool in_enclosing_runs(const Layer* layer, bool skip_innermost) const {
+    const std::size_t count = open_runs_.size() - (skip_innermost ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& layers = open_runs_[i]->layers;
+      if (std::find(layers.begin(), layers.end(), layer) != layers.end()) return true;
+    }
+    return false;
+  }
+
+  void begin_run(const LayerRun& run) {
+    device_.begin_layer(run);
+    open_runs_.push_back(&run);
+  }
+  void end_run(const LayerRun& run) {
+    open_runs_.pop_back();
+    device_.end_layer(run);
+  }
+  void close(OpenRun& leaf_run) {
+    if (leaf_run.open) end_run(leaf_run.run);
+    leaf_run.open = false;
+  }
+
+  // Opens, keeps or closes the leaf run for a leaf with that key.
+  void follow(OpenRun& leaf_run, const std::optional<std::string>* key) {
+    if (!key || !*key || (*key)->empty()) {
+      close(leaf_run);
+      leaf_run.key.clear();
+      return;
+    }
+    const std::string& text = **key;
+    if (text == leaf_run.key) return;
+    leaf_run.key = text;
+    std::vector<const Layer*> layers = layers_named_by(text);
+    std::erase_if(layers, [&](const Layer* layer) { return in_enclosing_runs(layer, leaf_run.open); });
+    if (leaf_run.open && layers == leaf_run.run.layers) return;
+    close(leaf_run);
+    if (layers.empty()) return;
+    leaf_run.run = LayerRun{std::move(layers), false};
+    leaf_run.open = true;
+    begin_run(leaf_run.run);
+  }
+
+  void walk_list(const std::vector<Primitive>& list, const Matrix& m, bool fold) {
+    OpenRun leaf_run;
+    for (const Primitive& primitive : list) {
+      const std::optional<std::string>* key = layer_key_of(primitive);
+      if (key && hidden(*key)) continue;
+      if (const auto* group = std::get_if<Group>(&primitive); group && group->layer) {
+        follow(leaf_run, nullptr);
+        walk_keyed_group(*group, m);
+        continue;
+      }
+      follow(leaf_run, key);
+      walk(primitive, m, fold);
+    }
+    close(leaf_run);
   }
 
   void walk(const Primitive& primitive, const Matrix& m, bool fold) {
@@ -100,17 +192,10 @@ class Walker {
     device_.shape(Shape(source, ellipse.stroke, ellipse.fill, FillRule::NonZero), m);
   }
   void visit(const Primitive& source, const Path& path, const Matrix& m, bool) {
-    if (hidden(path.layer)) return;
     device_.shape(Shape(source, path.stroke, path.fill_gradient ? *path.fill_gradient : path.fill, path.fill_rule), m);
   }
-  void visit(const Primitive&, const Text& text, const Matrix& m, bool) {
-    if (hidden(text.layer)) return;
-    device_.text(text, text_matrix(text), m);
-  }
-  void visit(const Primitive&, const Image& image, const Matrix& m, bool) {
-    if (hidden(image.layer)) return;
-    device_.image(image, m);
-  }
+  void visit(const Primitive&, const Text& text, const Matrix& m, bool) { device_.text(text, text_matrix(text), m); }
+  void visit(const Primitive&, const Image& image, const Matrix& m, bool) { device_.image(image, m); }
   void visit(const Primitive&, const ClipGroup& group, const Matrix& m, bool fold) {
     GroupEntry entry{group.matrix, group.clip ? &*group.clip : nullptr, group.clip_rule, true};
     const std::vector<Primitive>* children = &group.children;
@@ -130,10 +215,27 @@ class Walker {
     walk_children(GroupEntry{group.matrix, nullptr, FillRule::NonZero, false}, group.children, m, false);
   }
 
+  // A layer's run held in one group: the run, then the group's matrix as a group of its own when it
+  // has one. A key naming no layer of the page leaves a plain group.
+  void walk_keyed_group(const Group& group, const Matrix& m) {
+    LayerRun run{layers_named_by(*group.layer), true};
+    if (run.layers.empty()) {
+      walk_children(GroupEntry{group.matrix, nullptr, FillRule::NonZero, false}, group.children, m, false);
+      return;
+    }
+    begin_run(run);
+    if (is_identity(group.matrix)) {
+      walk_list(group.children, m, false);
+    } else {
+      walk_children(GroupEntry{group.matrix, nullptr, FillRule::NonZero, false}, group.children, m, false);
+    }
+    end_run(run);
+  }
+
   void walk_children(const GroupEntry& entry, const std::vector<Primitive>& children, const Matrix& m, bool fold) {
     const Matrix inner = compose(m, entry.matrix);
     device_.begin_group(entry, inner);
-    for (const Primitive& child : children) walk(child, inner, fold);
+    walk_list(children, inner, fold);
     device_.end_group(entry);
   }
 
@@ -141,6 +243,8 @@ class Walker {
   const WalkOptions& options_;
   Device& device_;
   std::set<std::string> hidden_;
+  std::unordered_map<std::string, const Layer*> by_name_;
+  std::vector<const LayerRun*> open_runs_;
 };
 
 }  // namespace

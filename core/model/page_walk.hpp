@@ -36,6 +36,14 @@ struct GroupEntry {
   bool clip_group = false;
 };
 
+// A run of content in one layer, or in layers nested in one another: a Group carrying a layer key, or
+// consecutive siblings whose keys name the same layers of the page. A run never crosses a group's
+// bounds; a leaf whose layers are all in the runs around it starts none.
+struct LayerRun {
+  std::vector<const Layer*> layers;  // innermost first, as keys list them
+  bool keyed_group = false;          // one Group that carries the key (how DWF and DWFx layers hold content)
+};
+
 // What a page's content is drawn on. Every matrix given maps the item's own space onto the page.
 class Device {
  public:
@@ -47,9 +55,9 @@ class Device {
   // A group opens; the clip, if any, applies until the matching end. m includes the group's matrix.
   virtual void begin_group(const GroupEntry&, const Matrix& /*m*/) {}
   virtual void end_group(const GroupEntry&) {}
-  // Around the content a page's Layer holds.
-  virtual void begin_layer(const Layer&) {}
-  virtual void end_layer(const Layer&) {}
+  // Around a run of layer content; a keyed group's matrix, when it has one, comes as a group inside.
+  virtual void begin_layer(const LayerRun&) {}
+  virtual void end_layer(const LayerRun&) {}
 };
 
 struct WalkOptions {
@@ -60,8 +68,8 @@ struct WalkOptions {
   bool fold_clip_chains = false;
 };
 
-// The page's content in painting order: its own list, then each layer's. Matrices are composed,
-// content of hidden layers (both a hidden Layer and a layer key naming a hidden layer) is left out.
+// The page's content in painting order. Matrices are composed; content whose layer key (of a leaf or
+// of a group) names a hidden layer is left out.
 void walk_visible(const Page& page, const WalkOptions& options, Device& device);
 
 // The text's matrix with Text::rotation applied first, about the text's anchor.

@@ -93,6 +93,8 @@ struct ClipGroup {
 struct Group {
   std::vector<Primitive> children;
   Matrix matrix;
+  // Key into the page's layer_refs: the group is a run of that layer's content.
+  std::optional<std::string> layer = std::nullopt;
   bool operator==(const Group&) const;
 };
 
@@ -111,7 +113,7 @@ inline bool ClipGroup::operator==(const ClipGroup& o) const {
   return children == o.children && clip == o.clip && clip_rule == o.clip_rule && matrix == o.matrix;
 }
 inline bool Group::operator==(const Group& o) const {
-  return children == o.children && matrix == o.matrix;
+  return children == o.children && matrix == o.matrix && layer == o.layer;
 }
 
 }  // namespace tavro

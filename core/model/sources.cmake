@@ -4,6 +4,8 @@ target_sources(tavro_core PRIVATE
   model/content_budget.cpp
   model/core_error.cpp
   model/document.cpp
+  model/layer_visibility.cpp
+  model/page_layers.cpp
   model/page_walk.cpp
   model/paper_unit_text.cpp
   model/primitive_list.cpp

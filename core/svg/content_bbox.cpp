@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/geometry/matrix_math.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 
 namespace tavro::svg {

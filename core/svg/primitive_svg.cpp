@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/geometry/matrix_math.hpp"
 #include "core/model/color_css.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/xml_escape.hpp"
@@ -100,9 +100,11 @@ class SvgDevice : public Device {
     end_item();
   }
 
-  void begin_layer(const Layer& layer) override {
+  // A layer's content as the source held it together is marked by its name.
+  void begin_layer(const LayerRun& run) override {
+    if (!run.keyed_group) return;
     out_ += "<!-- Layer: ";
-    append_comment_text(out_, layer.name);
+    append_comment_text(out_, run.layers.front()->name);
     out_ += " -->\n";
   }
 

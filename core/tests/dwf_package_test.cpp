@@ -9,6 +9,7 @@
 #include "core/model/content_budget.hpp"
 #include "core/support/byte_view.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -93,7 +94,7 @@ TEST(DwfPackage, SectionsGiveSheetsWithNamesSizesUnitsScalesAndImages) {
   EXPECT_EQ(plan.height, 50);
   ASSERT_EQ(plan.layers.size(), 1u);
   EXPECT_EQ(plan.layers[0].name, "Paredes");
-  EXPECT_EQ(plan.layers[0].primitives.size(), 1u);
+  EXPECT_EQ(fixtures::layer_content(plan, "Paredes").size(), 1u);
   EXPECT_EQ(plan.paper_unit, PaperUnit::Centimeter);
   EXPECT_EQ(plan.plot_scale, 2);
   ASSERT_EQ(plan.resources.size(), 1u);
@@ -448,14 +449,13 @@ TEST(DwfPackage, SheetsOfOneEntryHoldItsPrimitivesOnce) {
   const Document two = read_ok(dir.write("two.dwf", fixtures::build_dwf_package(spec)));
   ASSERT_EQ(two.pages.size(), 2u);
   ASSERT_EQ(two.pages[1].layers.size(), 1u);
-  EXPECT_EQ(two.pages[1].primitives.size(), 1u);
+  EXPECT_EQ(two.pages[1].primitives.size(), 2u) << "the line, then the layer's group";
   EXPECT_TRUE(two.pages[1].primitives.shares_with(two.pages[0].primitives));
-  EXPECT_TRUE(two.pages[1].layers[0].primitives.shares_with(two.pages[0].layers[0].primitives));
 
   Document edited = two;
-  edited.pages[1].layers[0].primitives.push_back(Line{});
-  EXPECT_EQ(two.pages[1].layers[0].primitives.size(), 1u) << "a change to one sheet is its own";
-  EXPECT_EQ(edited.pages[0].layers[0].primitives.size(), 1u);
+  edited.pages[1].primitives.push_back(Line{});
+  EXPECT_EQ(two.pages[1].primitives.size(), 2u) << "a change to one sheet is its own";
+  EXPECT_EQ(edited.pages[0].primitives.size(), 2u);
 }
 
 TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {

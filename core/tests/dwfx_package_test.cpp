@@ -11,7 +11,9 @@
 #include "core/dwfx/package_resources.hpp"
 #include "core/model/primitive_walk.hpp"
 #include "core/support/utf.hpp"
+#include "core/svg/content_bbox.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/real_files.hpp"
 
 namespace tavro::dwfx {
@@ -101,7 +103,9 @@ TEST(DwfxPackage, SheetsFollowTheFixedDocumentWithTheirNamesSizesLayersAndResour
     EXPECT_EQ(pages[i].height, expected[i].height);
     EXPECT_EQ(pages[i].paper_unit, PaperUnit::Millimeter);
     EXPECT_EQ(pages[i].plot_scale, 2.5);
-    EXPECT_EQ(pages[i].layer_refs, (std::map<std::string, std::string>{{"r1", "Paredes"}}));
+    const auto refs = i == 0 ? std::map<std::string, std::string>{{"#0", "B"}, {"#1", "A"}, {"r1", "Paredes"}}
+                             : std::map<std::string, std::string>{{"r1", "Paredes"}};
+    EXPECT_EQ(pages[i].layer_refs, refs) << "the sidecar's keys beside the layer canvases' own";
   }
   EXPECT_EQ(layer_names(pages[0]), (std::vector<std::string>{"B", "A"}));  // as written: their painting order
   EXPECT_EQ(layer_names(pages[2]), (std::vector<std::string>{"Paredes"}));
@@ -141,6 +145,31 @@ TEST(DwfxPackage, SheetsNamingOneFontShareOneDeobfuscatedProgram) {
   EXPECT_EQ(first.vector(), font_bytes());
   EXPECT_TRUE(first.shares_with(document->pages[1].resources[0].data));
   EXPECT_EQ(&first.base64(), &document->pages[1].resources[0].data.base64());
+}
+
+// Layer canvases at any depth put their content, in place, into groups of their layer; canvases of one
+// name are one layer, shown as the first of them says; a layer canvas's transform stays with its content.
+TEST(DwfxPackage, LayerCanvasesAtAnyDepthAreRunsOfOneLayerPerName) {
+  const std::string body = std::string("<Canvas Name=\"layer_A\" Visibility=\"Hidden\"/>") + kPath +
+                           "<Canvas>" + kPath + "<Canvas><Canvas Name=\"layer_A\" RenderTransform=\"2,0,0,2,0,0\">" +
+                           kPath + "</Canvas></Canvas></Canvas><Canvas Name=\"layer_B\">" + kPath + "</Canvas>";
+  auto document = read(DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 100, 10, body).build());
+  ASSERT_TRUE(document) << document.error().message();
+  const Page& page = document->pages.at(0);
+  ASSERT_EQ(page.layers.size(), 2u);
+  EXPECT_EQ(page.layers[0].name, "A");
+  EXPECT_FALSE(page.layers[0].visible);
+  EXPECT_EQ(page.layers[1].name, "B");
+  EXPECT_TRUE(page.layers[1].visible);
+  ASSERT_EQ(page.primitives.size(), 3u);
+  const auto& outer = std::get<ClipGroup>(page.primitives[1]);
+  ASSERT_EQ(outer.children.size(), 2u);
+  const auto& nested_run = std::get<Group>(std::get<ClipGroup>(outer.children[1]).children.at(0));
+  ASSERT_TRUE(nested_run.layer);
+  EXPECT_EQ(page.layer_refs.at(*nested_run.layer), "A");
+  EXPECT_EQ(std::get<ClipGroup>(nested_run.children.at(0)).matrix, (Matrix{2, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(fixtures::layer_content(page, "B").size(), 1u);
+  EXPECT_EQ(svg::content_bbox(page)->max_x, 10) << "the hidden layer's content is left out";
 }
 
 // Bare file names as references: "2.fpage" is a plain suffix of "P/12.fpage", which comes first.
@@ -346,7 +375,7 @@ TEST(DwfxPackage, SidecarUnitsScalesAndLayerReferences) {
     EXPECT_EQ(page.paper_unit, c.unit);
     EXPECT_EQ(page.plot_scale, c.plot_scale);
     EXPECT_EQ(layer_names(page), (std::vector<std::string>{"A", "B"}));
-    EXPECT_TRUE(page.layers[0].primitives.empty());
+    EXPECT_TRUE(fixtures::layer_content(page, "A").empty());
     EXPECT_EQ(page.layer_refs.size(), 3u);
   }
 }
@@ -486,10 +515,10 @@ TEST(DwfxPackage, TyrannosaurusIsOneA1SheetWithItsOutline) {
     for (const Primitive& p : primitives) {
       if (std::holds_alternative<Path>(p)) ++paths;
       if (const auto* group = std::get_if<ClipGroup>(&p)) self(self, group->children);
+      if (const auto* group = std::get_if<Group>(&p)) self(self, group->children);
     }
   };
   count(count, page.primitives);
-  for (const Layer& layer : page.layers) count(count, layer.primitives);
   EXPECT_GE(paths, 263u);
 }
 

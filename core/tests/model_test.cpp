@@ -9,6 +9,8 @@
 #include "core/model/color_css.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
+#include "core/model/page_layers.hpp"
+#include "core/model/page_walk.hpp"
 #include "core/model/primitive_walk.hpp"
 
 namespace tavro {
@@ -168,9 +170,63 @@ TEST(PrimitiveWalk, CollectsNamesAndUrisInPlaceKeepingDuplicates) {
   font_text.font_uri = "f.ttf";
   Page page;
   page.primitives = {a, Group{{unnamed, a, font_text}, {}}, ClipGroup{{font_text}, std::nullopt, {}}};
-  page.layers.push_back(Layer{.name = "hidden", .primitives = {a}, .color = std::nullopt, .visible = false});
+  page.primitives.push_back(Group{{a}, {}, add_layer(page, Layer{"hidden", std::nullopt, false})});
   EXPECT_EQ(image_names(page), (std::vector<std::string>{"a.png", "a.png", "a.png"}));
   EXPECT_EQ(font_uris(page), (std::vector<std::string>{"f.ttf", "f.ttf"}));
+}
+
+// What a walk hands a device, one word per event; layer runs list their layers innermost first.
+class EventLog : public Device {
+ public:
+  void shape(const Shape&, const Matrix&) override { log += "shape "; }
+  void text(const Text& text, const Matrix&, const Matrix&) override { log += text.text + " "; }
+  void begin_group(const GroupEntry&, const Matrix&) override { log += "{ "; }
+  void end_group(const GroupEntry&) override { log += "} "; }
+  void begin_layer(const LayerRun& run) override {
+    log += run.keyed_group ? "<group" : "<run";
+    for (const Layer* layer : run.layers) log += ":" + layer->name;
+    log += " ";
+  }
+  void end_layer(const LayerRun&) override { log += "> "; }
+  std::string log;
+};
+
+Path keyed_path(const char* key) {
+  Path path;
+  path.layer = key;
+  return path;
+}
+
+Text keyed_text(const char* content, const char* key) {
+  Text t = text(content);
+  t.layer = key;
+  return t;
+}
+
+// Keys of one layer make one run however they are spelt; a group of a layer is a run of its own; runs
+// end at group bounds; content already in an open run starts none; hidden layers hide keyed leaves and
+// keyed groups alike.
+TEST(PageWalk, LayerRunsFollowTheKeysInPaintingOrder) {
+  Page page;
+  page.layer_refs = {{"a1", "A"}, {"a2", "A"}, {"b", "B"}, {"x", "Sem camada"}};
+  const std::string a = add_layer(page, Layer{"A", std::nullopt, true});
+  page.layers.push_back(Layer{"B", std::nullopt, false});
+  page.primitives = {Line{},
+                     keyed_path("a1"),
+                     keyed_text("t1", "a2"),
+                     keyed_path("b"),
+                     keyed_text("t2", "x"),
+                     Group{{Line{}, keyed_text("t3", "a1"), keyed_text("t4", "a1 b")}, {}, a},
+                     ClipGroup{{keyed_path("a2")}, std::nullopt, {}},
+                     Group{{keyed_text("t5", "a1")}, {}, "b"}};
+  EventLog shown;
+  walk_visible(page, {}, shown);
+  EXPECT_EQ(shown.log, "shape <run:A shape t1 > t2 <group:A shape t3 > { <run:A shape > } ");
+  EventLog all;
+  walk_visible(page, WalkOptions{.hidden_too = true}, all);
+  EXPECT_EQ(all.log,
+            "shape <run:A shape t1 > <run:B shape > t2 <group:A shape t3 <run:B t4 > > { <run:A shape > } "
+            "<group:B <run:A t5 > > ");
 }
 
 }  // namespace

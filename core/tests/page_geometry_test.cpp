@@ -7,6 +7,7 @@
 
 #include "core/geometry/page_geometry.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
+#include "tools/fixtures/layer_content.hpp"
 
 namespace tavro {
 namespace {
@@ -206,8 +207,9 @@ TEST(PageGeometry, EvenOddMarksOnlyFilledShapes) {
 
 TEST(PageGeometry, HiddenLayersAndLayerKeys) {
   Page page = sheet_of({});
-  page.layers = {{"Visível", {Line{{}, 0, 0, 1, 1}}, {}, true}, {"Oculta", {Line{{}, 5, 5, 6, 6}}, {}, false}};
   page.layer_refs = {{"k1", "Visível"}, {"k2", "Oculta"}};
+  const Primitive shown_run = fixtures::layer_run(page, "Visível", {Line{{}, 0, 0, 1, 1}});
+  const Primitive hidden_run = fixtures::layer_run(page, "Oculta", {Line{{}, 5, 5, 6, 6}}, false);
   const auto keyed = [](const char* key, double x) {
     Path path = path_of({MoveTo{x, 0}, LineTo{x, 1}});
     if (key) path.layer = key;
@@ -216,15 +218,16 @@ TEST(PageGeometry, HiddenLayersAndLayerKeys) {
   Text hidden_text;
   hidden_text.text = "escondido";
   hidden_text.layer = "k2";
-  page.primitives = {keyed("k1", 1), keyed("k2", 2), keyed("k9", 3), keyed(nullptr, 4), hidden_text};
+  page.primitives = {keyed("k1", 1), keyed("k2", 2), keyed("k9", 3), keyed(nullptr, 4), hidden_text, shown_run, hidden_run};
 
   const PageGeometry geometry = page_geometry(page, 0);
   std::vector<double> xs;
   for (const GeomShape& shape : shapes_of(geometry)) xs.push_back(shape.sp[0][0].x);
   EXPECT_EQ(xs, (std::vector<double>{1, 3, 4, 0}));
 
+  // Without the references no key names a layer, so nothing hides: a layer's group neither.
   page.layer_refs.clear();
-  EXPECT_EQ(page_geometry(page, 0).prims.size(), 6u);
+  EXPECT_EQ(page_geometry(page, 0).prims.size(), 7u);
 }
 
 TEST(PageGeometry, ImagesMapTheUnitSquare) {

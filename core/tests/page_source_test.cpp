@@ -23,7 +23,7 @@ Page unread_sheet(std::atomic<int>& builds, bool readable = true) {
     content.page.name = "ignored";
     content.page.width = 1;
     content.page.primitives = std::vector<Primitive>{Line{}};
-    content.page.layers.push_back(Layer{"L", {}, std::nullopt, true});
+    content.page.layers.push_back(Layer{"L", std::nullopt, true});
     content.page.plot_scale = 2;
     content.page.paper_unit = PaperUnit::Inch;
     content.truncated = true;

@@ -10,6 +10,7 @@
 #include "raster_compare.hpp"
 #include "svg_render_check.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
+#include "tools/fixtures/layer_content.hpp"
 
 namespace tavro {
 namespace {
@@ -91,7 +92,7 @@ TEST(PageSvg, ViewBoxFromPageSizeContentOrFallback) {
     Page page = sheet_of(c.top);
     page.width = c.width;
     page.height = c.height;
-    page.layers = {{"L", c.layer, {}, true}};
+    page.primitives.push_back(fixtures::layer_run(page, "L", c.layer));
     EXPECT_THAT(page_to_svg(page, false), HasSubstr("viewBox=\"" + std::string(c.view_box) + "\"")) << c.name;
   }
   Page page = sheet_of({});
@@ -261,7 +262,7 @@ TEST(PageSvg, NestedClipGroupsMergeOnlyWhenTheDrawingStaysTheSame) {
 
   // Inside layers groups are written as they stand.
   Page page = sheet_of({});
-  page.layers = {{"L", {clip_group({clip_group({kLine}, true)}, false)}, {}, true}};
+  page.primitives.push_back(fixtures::layer_run(page, "L", {clip_group({clip_group({kLine}, true)}, false)}));
   EXPECT_THAT(body_of(page_to_svg(page, false)), HasSubstr("<g>\n<g clip-path=\"url(#clip0)\">\n"));
 }
 
@@ -355,7 +356,7 @@ TEST(PageSvg, ForbiddenCharactersAreLeftOutOfTextsTitlesAndComments) {
   plain.advances.clear();
   Page page = sheet_of({text, plain});
   page.name = "Planta\x07";
-  page.layers = {{"Lay\x0B" "er--", {}, std::nullopt, true}};
+  page.primitives.push_back(fixtures::layer_run(page, "Lay\x0B" "er--", {kLine}));
   page.markups = {MeasurementMarkup{"5\x0Em", 0, 0, 1, 1, {}}, CommentMarkup{"nota\x10", 1, 1, {}}};
   const std::string svg = page_to_svg(page, false);
   for (char c = 1; c < 0x20; ++c)
@@ -375,9 +376,9 @@ TEST(PageSvg, LayersCommentsAndHiddenContent) {
   Text keyed_text;
   keyed_text.text = "x";
   keyed_text.layer = "k";
-  page.primitives = {keyed, keyed_text};
-  page.layers = {{"a--b---c", {kLine}, {}, true}, {"oculta", {kLine}, {}, false}};
   page.layer_refs = {{"k", "oculta"}};
+  page.primitives = {keyed, keyed_text, fixtures::layer_run(page, "a--b---c", {kLine}),
+                     fixtures::layer_run(page, "oculta", {kLine}, false)};
   EXPECT_EQ(body_of(page_to_svg(page, false)), "<!-- Layer: a-_b-_-c -->\n" + std::string(kLineSvg));
 }
 
@@ -439,7 +440,7 @@ TEST(PageSvg, Markups) {
 TEST(PageSvg, RandomSheetsParseAndRender) {
   for (std::uint32_t seed = 1; seed <= 8; ++seed) {
     Page page = fixtures::random_sheet(seed, 150);
-    page.layers = {{"a--b", {kLine}, {}, true}};
+    page.primitives.push_back(fixtures::layer_run(page, "a--b", {kLine}));
     page.markups = {MeasurementMarkup{"1--2", 0, 0, 1, 1, {}}};
     for (bool raster : {false, true}) {
       const auto error = testing::svg_render_error(page_to_svg(page, raster));

@@ -5,6 +5,7 @@
 
 #include "core/dwf/w2d.hpp"
 #include "core/model/content_budget.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
 namespace tavro::dwf {
@@ -155,6 +156,8 @@ TEST(W2dDecoder, HiddenGeometryIsNotAddedNorMeasuredButStateStillChanges) {
   EXPECT_EQ(page.height, 20);
 }
 
+// A layer's content stays in stream order, in one group per run of the layer; an empty name returns
+// to the sheet.
 TEST(W2dDecoder, LayerRecordsGroupPrimitivesAndAnEmptyNameReturnsToTheSheet) {
   const Page page = decode(W2dStreamWriter()
                                .layer("A")
@@ -169,17 +172,21 @@ TEST(W2dDecoder, LayerRecordsGroupPrimitivesAndAnEmptyNameReturnsToTheSheet) {
   EXPECT_EQ(page.layers[0].name, "A");
   EXPECT_EQ(page.layers[1].name, "");
   EXPECT_EQ(page.layers[2].name, "B");
-  ASSERT_EQ(page.layers[0].primitives.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<Line>(page.layers[0].primitives[0]));
-  EXPECT_TRUE(std::holds_alternative<Ellipse>(page.layers[0].primitives[1]));
-  EXPECT_TRUE(page.layers[1].primitives.empty());
-  EXPECT_TRUE(page.layers[2].primitives.empty());
   for (const auto& layer : page.layers) {
     EXPECT_TRUE(layer.visible);
     EXPECT_FALSE(layer.color);
   }
-  ASSERT_EQ(page.primitives.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<Ellipse>(page.primitives[0]));
+  ASSERT_EQ(page.primitives.size(), 3u);
+  const auto& first_run = std::get<Group>(page.primitives[0]);
+  const auto& second_run = std::get<Group>(page.primitives[2]);
+  ASSERT_TRUE(first_run.layer);
+  EXPECT_EQ(page.layer_refs.at(*first_run.layer), "A");
+  EXPECT_EQ(second_run.layer, first_run.layer);
+  ASSERT_EQ(first_run.children.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Line>(first_run.children[0]));
+  EXPECT_TRUE(std::holds_alternative<Ellipse>(page.primitives[1]));
+  ASSERT_EQ(second_run.children.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Ellipse>(second_run.children[0]));
 }
 
 TEST(W2dDecoder, PointListsCurvesAndTheirExtents) {
@@ -252,7 +259,7 @@ TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
   writer.header().layer("A");
   for (int n = 0; n < 100; ++n) writer.line(0, 0, n, n);
   ContentBudget whole;
-  ASSERT_EQ(decode_w2d(writer.bytes(), "x", whole)->layers.at(0).primitives.size(), 100u);
+  ASSERT_EQ(fixtures::layer_content(*decode_w2d(writer.bytes(), "x", whole), "A").size(), 100u);
   EXPECT_FALSE(whole.exhausted());
 
   ContentBudget small(whole.used() / 4);
@@ -260,9 +267,10 @@ TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
   ASSERT_TRUE(cut);
   EXPECT_TRUE(small.exhausted());
   ASSERT_EQ(cut->layers.size(), 1u);
-  EXPECT_GT(cut->layers[0].primitives.size(), 20u);
-  EXPECT_LT(cut->layers[0].primitives.size(), 26u);
-  EXPECT_EQ(cut->layers[0].primitives[3], decode_w2d(writer.bytes(), "x")->layers[0].primitives[3]);
+  const auto kept = fixtures::layer_content(*cut, "A");
+  EXPECT_GT(kept.size(), 20u);
+  EXPECT_LT(kept.size(), 26u);
+  EXPECT_EQ(kept[3], fixtures::layer_content(*decode_w2d(writer.bytes(), "x"), "A")[3]);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(XmlDocument, DeepTreeFromElsewhereStopsAtTheCap) {
   ASSERT_TRUE(document.load_buffer(deep.data(), deep.size()));
   const pugi::xml_node canvas = document.document_element().first_child();
   EXPECT_FALSE(parse_xaml_element(canvas, {}, {}));
-  EXPECT_EQ(parse_xaml_layer(canvas, "L", {}, {}).primitives.size(), 0u);
+  EXPECT_EQ(parse_xaml_layer(canvas, {}, {}).content.size(), 0u);
   BrushDictionary brushes;
   parse_resource_dictionary(canvas, brushes);
   EXPECT_TRUE(brushes.empty());
@@ -105,15 +105,15 @@ TEST(XamlBudget, ReadingStopsAtTheFirstElementTheBudgetRefuses) {
   const pugi::xml_node canvas = parsed.value()->document_element();
 
   ContentBudget whole;
-  EXPECT_EQ(parse_xaml_layer(canvas, "L", BrushScope(BrushDictionary()), {}, whole).primitives.size(), 101u);
+  EXPECT_EQ(parse_xaml_layer(canvas, BrushScope(BrushDictionary()), {}, whole).content.size(), 101u);
   EXPECT_FALSE(whole.exhausted());
 
   const BrushDictionary brushes;
   ContentBudget small(whole.used() / 10);
-  const Layer cut = parse_xaml_layer(canvas, "L", BrushScope(brushes), {}, small);
+  const XamlLayer cut = parse_xaml_layer(canvas, BrushScope(brushes), {}, small);
   EXPECT_TRUE(small.exhausted());
-  EXPECT_GT(cut.primitives.size(), 0u);
-  EXPECT_LT(cut.primitives.size(), 11u);
+  EXPECT_GT(cut.content.size(), 0u);
+  EXPECT_LT(cut.content.size(), 11u);
 }
 
 }  // namespace

@@ -82,13 +82,11 @@ TEST(XamlLayer, VisibilityAndContentInOrder) {
                             "><Path Data=\"M0,0 L1,1\"/><Glyphs OriginX=\"1\" OriginY=\"2\" UnicodeString=\"x\"/>"
                             "<Unknown/></Canvas>";
     const Fragment page(xml);
-    const Layer layer = parse_xaml_layer(page.root(), "Doors", {}, {});
-    EXPECT_EQ(layer.name, "Doors");
+    const XamlLayer layer = parse_xaml_layer(page.root(), {}, {});
     EXPECT_EQ(layer.visible, c.visible) << xml;
-    EXPECT_FALSE(layer.color);
-    ASSERT_EQ(layer.primitives.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<Path>(layer.primitives[0].base()));
-    EXPECT_TRUE(std::holds_alternative<Text>(layer.primitives[1].base()));
+    ASSERT_EQ(layer.content.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Path>(layer.content[0].base()));
+    EXPECT_TRUE(std::holds_alternative<Text>(layer.content[1].base()));
   }
 }
 
@@ -388,12 +386,12 @@ TEST(XamlCanvas, NestedCanvasesSeeOnlyTheirOwnAndEnclosingDictionaries) {
   BrushDictionary resources;
   resources.emplace("top", SolidBrush{kRed});
   const BrushDictionary before = resources;
-  const Layer layer = parse_xaml_layer(page.root(), "L", resources, {});
+  const XamlLayer layer = parse_xaml_layer(page.root(), resources, {});
   EXPECT_EQ(resources, before);
 
   std::map<std::string, Paint> fills;
   std::vector<const Primitive*> pending;
-  for (const Primitive& p : layer.primitives) pending.push_back(&p);
+  for (const Primitive& p : layer.content) pending.push_back(&p);
   while (!pending.empty()) {
     const Primitive* p = pending.back();
     pending.pop_back();

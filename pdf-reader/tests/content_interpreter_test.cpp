@@ -264,7 +264,6 @@ TEST(ContentInterpreter, MarkedContentRoutesToLayers) {
   EXPECT_EQ(testing::layer_keys(page.primitives),
             (std::vector<std::string>{"oc0", "oc2 oc0", "oc0", "oc0", "oc1", "oc2", "", ""}));
   EXPECT_EQ(page.layer_refs, (std::map<std::string, std::string>{{"oc0", "L0"}, {"oc1", "L1"}, {"oc2", "L2"}}));
-  for (const Layer& layer : page.layers) EXPECT_TRUE(layer.primitives.empty());
 }
 
 TEST(ContentInterpreter, ContentIsTaggedWithTheLayersAboveItsOwnInTheLayerTree) {

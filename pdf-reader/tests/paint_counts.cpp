@@ -42,7 +42,6 @@ void expect_paint_counts_of_mupdf(const std::string& path) {
     PaintCounts ours;
     const Page& sheet = document.pages[page - 1];
     count_paints(sheet.primitives, ours);
-    for (const Layer& layer : sheet.layers) count_paints(layer.primitives, ours);
     // Exact: both draw one fill and one stroke per painting operator of the page's content.
     EXPECT_EQ(ours.fills, fills) << "page " << page;
     EXPECT_EQ(ours.strokes, strokes) << "page " << page;

@@ -266,7 +266,6 @@ void compare_image_counts(const std::string& path) {
     const Page& sheet = document.pages[page];
     std::vector<const Image*> ours;
     count_images(sheet.primitives, ours);
-    for (const Layer& layer : sheet.layers) count_images(layer.primitives, ours);
     std::size_t peers = 0;
     while (at + peers < listed.size() && listed[at + peers].page == page + 1) ++peers;
     ASSERT_EQ(ours.size(), peers) << "page " << page + 1;

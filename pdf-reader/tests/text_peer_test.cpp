@@ -129,7 +129,6 @@ std::size_t check_font_resources(const Page& page) {
     }
   };
   collect(collect, page.primitives);
-  for (const Layer& layer : page.layers) collect(collect, layer.primitives);
   for (const Resource& resource : page.resources) {
     if (resource.kind != ResourceKind::Font) continue;
     const testing::FreeTypeFace face(resource.data.vector());

@@ -10,6 +10,7 @@
 
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -176,8 +177,9 @@ TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
   if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
   fixtures::ScratchDir dir;
   Document document = *three_sheets(std::nullopt);
-  document.pages[0].layers.push_back({.name = "Oculta", .primitives = {label("escondido", 100, 300)}, .visible = false});
-  document.pages[0].layers.push_back({.name = "Visível", .primitives = {label("mostrado", 100, 400)}, .visible = true});
+  Page& first = document.pages[0];
+  first.primitives.push_back(fixtures::layer_run(first, "Oculta", {label("escondido", 100, 300)}, false));
+  first.primitives.push_back(fixtures::layer_run(first, "Visível", {label("mostrado", 100, 400)}));
   const auto untitled = write_pdf(std::make_shared<const Document>(document), std::vector<std::size_t>{0});
   ASSERT_TRUE(untitled);
   const auto path = dir.path() / "untitled.pdf";

@@ -1,4 +1,4 @@
-#include "core/geometry/layer_visibility.hpp"
+#include "core/model/layer_visibility.hpp"
 
 #include <string_view>
 
