@@ -91,9 +91,14 @@ class GeometryJsonWriter {
     }
     out_ += "],\"fill\":";
     optional_string(shape.fill);
-    if (shape.even_odd) out_ += ",\"eo\":true";
+    rule_and_box_tail(shape.even_odd, shape.bbox);
+  }
+
+  // An area's fill or clip rule, only when even-odd, then its box and the record's end.
+  void rule_and_box_tail(bool even_odd, const GeomBox& bbox) {
+    if (even_odd) out_ += ",\"eo\":true";
     out_ += ",\"bbox\":";
-    box(shape.bbox);
+    box(bbox);
     out_ += '}';
   }
 
@@ -118,10 +123,7 @@ class GeometryJsonWriter {
   void write_record(const GeomClip& clip) {
     out_ += "{\"t\":\"clip\",\"sp\":";
     contours(clip.sp);
-    if (clip.even_odd) out_ += ",\"eo\":true";
-    out_ += ",\"bbox\":";
-    box(clip.bbox);
-    out_ += '}';
+    rule_and_box_tail(clip.even_odd, clip.bbox);
   }
 
   void write_record(const GeomClipEnd&) { out_ += "{\"t\":\"clipEnd\"}"; }

@@ -144,11 +144,11 @@ export function paintOps(
   ctx.setLineDash([]);
 }
 
-/** Cuts the drawing to the clip and every clip around it. */
+/** Cuts the drawing to the clip and every clip around it, outermost first. */
 function applyClip(ctx: CanvasRenderingContext2D, clips: readonly ClipScope[], index: number): void {
-  const clip = clips[index];
-  if (clip.parent !== -1) applyClip(ctx, clips, clip.parent);
-  ctx.clip(clip.path as Path2D, fillRule(clip.evenOdd));
+  const chain: ClipScope[] = [];
+  for (let i = index; i !== -1; i = clips[i].parent) chain.push(clips[i]);
+  for (let k = chain.length - 1; k >= 0; k--) ctx.clip(chain[k].path as Path2D, fillRule(chain[k].evenOdd));
 }
 
 /**
