@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <optional>
 #include <fstream>
 
@@ -15,7 +14,7 @@
 #include "pdf/document.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
-#include "tools/fixtures/image_files.hpp"
+#include "tools/fixtures/cross_output_pages.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -26,76 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using tavro::testing::GrayImage;
 
-constexpr int kWidth = 800, kHeight = 600;
-constexpr double kPi = std::numbers::pi;
-// The least share of one output's ink near the other's.
-constexpr double kLeastOverlap = 0.9;
-// Pixels apart that inks of one shape may lie in two renderers; texts differ in font as well.
-constexpr int kShapeTolerance = 2, kTextTolerance = 12;
-
-StrokeStyle thick() { return StrokeStyle{.color = {0, 0, 0, 1}, .width = 4}; }
-Paint black() { return SolidPaint{{0, 0, 0, 1}}; }
-
-std::vector<PathCommand> box(double x0, double y0, double x1, double y1) {
-  return {MoveTo{x0, y0}, LineTo{x1, y0}, LineTo{x1, y1}, LineTo{x0, y1}, ClosePath{}};
-}
-
-Polygon filled_box(double x0, double y0, double x1, double y1) {
-  return Polygon{.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, .stroke = {.width = 0}, .fill = black()};
-}
-
-Path keyed_box(double x0, double y0, double x1, double y1, const char* key) {
-  return Path{.commands = box(x0, y0, x1, y1), .stroke = {.width = 0}, .layer = key, .fill = black()};
-}
-
-Text text(const char* content, double x, double y, double size, double rotation, const char* key = nullptr) {
-  Text t;
-  t.text = content;
-  t.font_family = "sans-serif";
-  t.x = x;
-  t.y = y;
-  t.font_size = size;
-  t.rotation = rotation;
-  if (key) t.layer = key;
-  return t;
-}
-
-// Shapes of every kind, nested clips, an image, and content in layers of both kinds: a layer's group
-// (as DWF layers hold their content) and a layer named by keys on leaves.
-Page shapes_page() {
-  Page page;
-  page.name = "Formas";
-  page.width = 400;
-  page.height = 300;
-  page.primitives = {
-      Ellipse{.stroke = thick(), .fill = black(), .cx = 60, .cy = 60, .rx = 40, .ry = 25},
-      Arc{.stroke = thick(), .cx = 180, .cy = 60, .rx = 35, .ry = 35, .start_angle = 0.3, .sweep_angle = 2 * kPi},
-      Arc{.stroke = thick(), .cx = 300, .cy = 60, .rx = 35, .ry = 25, .start_angle = 0, .sweep_angle = -1.5 * kPi},
-      ClipGroup{{ClipGroup{{filled_box(0, 120, 400, 300)}, box(100, 160, 260, 300), {}}}, box(20, 130, 200, 280), {}},
-      Image{.name = "black.png", .x = 300, .y = 130, .width = 60, .height = 40},
-      keyed_box(230, 200, 280, 280, "k1"),
-      Line{.stroke = thick(), .x1 = 20, .y1 = 290, .x2 = 380, .y2 = 290},
-  };
-  page.layer_refs = {{"k1", "Chave"}};
-  page.layers = {Layer{.name = "Chave", .color = std::nullopt, .visible = true}};
-  page.primitives.push_back(fixtures::layer_run(page, "Contida", {filled_box(300, 200, 380, 270)}));
-  page.resources = {Resource{"black.png", SharedBytes(fixtures::png_file({.width = 2, .height = 2, .colour_type = 0,
-                                                                          .samples = {0, 0, 0, 0}})),
-                             "image/png", ResourceKind::Image}};
-  return page;
-}
-
-// Text turned a quarter by its own rotation, large enough that an unturned run would miss its ink.
-Page rotated_text_page() {
-  Page page;
-  page.name = "Texto";
-  page.width = 400;
-  page.height = 300;
-  page.primitives = {text("HHHHHHHH", 200, 20, 36, kPi / 2), text("Escondido", 20, 280, 20, 0, "k1")};
-  page.layer_refs = {{"k1", "Chave"}};
-  page.layers = {Layer{.name = "Chave", .color = std::nullopt, .visible = true}};
-  return page;
-}
+constexpr int kWidth = fixtures::kCrossOutputWidth, kHeight = fixtures::kCrossOutputHeight;
+constexpr double kLeastOverlap = fixtures::kCrossOutputLeastOverlap;
 
 class CrossOutput : public ::testing::Test {
  protected:
@@ -169,28 +100,52 @@ Page with_hidden(Page page, const std::string& name) {
   return page;
 }
 
-TEST_F(CrossOutput, ShapesClipsImagesAndLayersDrawAlikeShownAndHidden) {
-  const Page shown = shapes_page();
-  expect_outputs_agree(shown, kShapeTolerance);
-  const Page hidden = with_hidden(with_hidden(shown, "Chave"), "Contida");
-  expect_outputs_agree(hidden, kShapeTolerance);
-  // The hidden layers' boxes leave their ink out of every output.
-  const GrayImage before = svg_of(shown), after = svg_of(hidden);
-  EXPECT_LT(tavro::testing::ink_iou(before, after), 0.95);
+Page with_hidden(Page page, const std::vector<std::string>& names) {
+  for (const std::string& name : names) page = with_hidden(std::move(page), name);
+  return page;
 }
 
-TEST_F(CrossOutput, RotatedTextTurnsInEveryOutput) {
-  const Page page = rotated_text_page();
-  expect_outputs_agree(page, kTextTolerance);
-  expect_outputs_agree(with_hidden(page, "Chave"), kTextTolerance);
+TEST_F(CrossOutput, EveryPageDrawsAlikeShownAndWithItsLayersHidden) {
+  for (const fixtures::CrossOutputPage& fixture : fixtures::cross_output_pages()) {
+    SCOPED_TRACE(fixture.name);
+    expect_outputs_agree(fixture.page, fixture.tolerance);
+    const Page hidden = with_hidden(fixture.page, fixture.hidden);
+    expect_outputs_agree(hidden, fixture.tolerance);
+    // The hidden layers leave their ink out of every output.
+    EXPECT_LT(tavro::testing::ink_iou(svg_of(fixture.page), svg_of(hidden)), 0.95);
+  }
+}
+
+TEST_F(CrossOutput, RotatedTextIsTurned) {
+  const Page page = fixtures::rotated_text_page().page;
   Page unturned = page;
   std::get<Text>(unturned.primitives.edit()[0]).rotation = 0;
-  EXPECT_LT(tavro::testing::ink_overlap(svg_of(page), svg_of(unturned), kTextTolerance), 0.5);
+  EXPECT_LT(tavro::testing::ink_overlap(svg_of(page), svg_of(unturned), 12), 0.5);
+}
+
+// Groups of the page's own list, stripped of their clips.
+Page unclipped(Page page) {
+  for (Primitive& primitive : page.primitives.edit()) {
+    for (auto* group = std::get_if<ClipGroup>(&primitive); group;) {
+      group->clip.reset();
+      group = group->children.size() == 1 ? std::get_if<ClipGroup>(&group->children[0]) : nullptr;
+    }
+  }
+  return page;
+}
+
+TEST_F(CrossOutput, ClipsCutFillsAndTexts) {
+  const fixtures::CrossOutputPage fixture = fixtures::clipped_text_page();
+  EXPECT_LT(tavro::testing::ink_overlap(svg_of(fixture.page), svg_of(unclipped(fixture.page)), fixture.tolerance),
+            kLeastOverlap)
+      << "the clips must cut away ink the tolerance does not cover";
 }
 
 TEST(CrossOutputText, SheetTextsHoldOnlyWhatShows) {
-  Page page = rotated_text_page();
-  page.primitives.push_back(fixtures::layer_run(page, "Contida", {text("Dentro", 0, 0, 10, 0)}, false));
+  Page page = fixtures::rotated_text_page().page;
+  Text inside;
+  inside.text = "Dentro";
+  page.primitives.push_back(fixtures::layer_run(page, "Contida", {inside}, false));
   EXPECT_EQ(page_text(page), "HHHHHHHH Escondido");
   EXPECT_EQ(page_text(with_hidden(page, "Chave")), "HHHHHHHH");
   EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro");

@@ -33,23 +33,35 @@ std::string_view image_url(const GeomImage& image) {
   return image.url ? std::string_view(*image.url) : std::string_view();
 }
 
+std::size_t contours_size(const std::vector<std::vector<Point>>& contours) {
+  std::size_t size = 4;
+  for (const auto& polyline : contours) size += 4 + 8 * polyline.size();
+  return size;
+}
+
+// Tag, flags and box of a shape record, which clip records are too.
+constexpr std::size_t kShapeHeadBytes = 1 + 1 + 16;
+
+std::size_t record_size(const GeomShape& shape) {
+  const std::uint8_t flags = shape_flags(shape);
+  std::size_t size = kShapeHeadBytes + contours_size(shape.sp);
+  if (flags & kGeomBinHasFill) size += 4 + text_bytes(*shape.fill);
+  if (flags & kGeomBinHasStroke) size += 4 + text_bytes(*shape.stroke) + 4;
+  if (flags & kGeomBinHasDash) size += 2 + 4 * dash_count(shape);
+  return size;
+}
+std::size_t record_size(const GeomText& text) {
+  return 1 + 16 + 12 + text_bytes(text.s) + text_bytes(text.fill) + text_bytes(text.fam);
+}
+std::size_t record_size(const GeomImage& image) { return 1 + 48 + 16 + 4 + text_bytes(image_url(image)); }
+std::size_t record_size(const GeomClip& clip) { return kShapeHeadBytes + contours_size(clip.sp); }
+std::size_t record_size(const GeomClipEnd&) { return kShapeHeadBytes + 4; }
+
 std::size_t encoded_size(const PageGeometry& geometry) {
   std::size_t size = 4 + 1 + 8 + 8 + 4 + 4;
   for (const GeomFont& font : geometry.fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
   for (const GeomPrimitive& record : geometry.prims) {
-    size += 1;
-    if (const auto* shape = std::get_if<GeomShape>(&record)) {
-      const std::uint8_t flags = shape_flags(*shape);
-      size += 1 + 16 + 4;
-      if (flags & kGeomBinHasFill) size += 4 + text_bytes(*shape->fill);
-      if (flags & kGeomBinHasStroke) size += 4 + text_bytes(*shape->stroke) + 4;
-      if (flags & kGeomBinHasDash) size += 2 + 4 * dash_count(*shape);
-      for (const auto& polyline : shape->sp) size += 4 + 8 * polyline.size();
-    } else if (const auto* text = std::get_if<GeomText>(&record)) {
-      size += 16 + 12 + text_bytes(text->s) + text_bytes(text->fill) + text_bytes(text->fam);
-    } else {
-      size += 48 + 16 + 4 + text_bytes(image_url(std::get<GeomImage>(record)));
-    }
+    size += std::visit([](const auto& r) { return record_size(r); }, record);
   }
   return size;
 }
@@ -100,7 +112,18 @@ void write_box(ByteWriter& out, const GeomBox& box) {
   for (double value : box) out.f32(value);
 }
 
-void write_shape(ByteWriter& out, const GeomShape& shape) {
+void write_contours(ByteWriter& out, const std::vector<std::vector<Point>>& contours) {
+  out.count(contours.size());
+  for (const auto& polyline : contours) {
+    out.count(polyline.size());
+    for (const Point& p : polyline) {
+      out.f32(p.x);
+      out.f32(p.y);
+    }
+  }
+}
+
+void write_record(ByteWriter& out, const GeomShape& shape) {
   const std::uint8_t flags = shape_flags(shape);
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(flags);
@@ -115,17 +138,10 @@ void write_shape(ByteWriter& out, const GeomShape& shape) {
     for (std::size_t i = 0; i < count; ++i) out.f32(shape.dash[i]);
   }
   write_box(out, shape.bbox);
-  out.count(shape.sp.size());
-  for (const auto& polyline : shape.sp) {
-    out.count(polyline.size());
-    for (const Point& p : polyline) {
-      out.f32(p.x);
-      out.f32(p.y);
-    }
-  }
+  write_contours(out, shape.sp);
 }
 
-void write_text(ByteWriter& out, const GeomText& text) {
+void write_record(ByteWriter& out, const GeomText& text) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Text));
   out.f32(text.x);
   out.f32(text.y);
@@ -136,11 +152,25 @@ void write_text(ByteWriter& out, const GeomText& text) {
   out.str(text.fam);
 }
 
-void write_image(ByteWriter& out, const GeomImage& image) {
+void write_record(ByteWriter& out, const GeomImage& image) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Image));
   for (double value : {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f}) out.f64(value);
   write_box(out, image.bbox);
   out.str(image_url(image));
+}
+
+void write_record(ByteWriter& out, const GeomClip& clip) {
+  out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
+  out.u8(kGeomBinClip | (clip.even_odd ? kGeomBinEvenOdd : 0));
+  write_box(out, clip.bbox);
+  write_contours(out, clip.sp);
+}
+
+void write_record(ByteWriter& out, const GeomClipEnd&) {
+  out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
+  out.u8(kGeomBinClipEnd);
+  write_box(out, GeomBox{});
+  write_contours(out, {});
 }
 
 }  // namespace
@@ -163,9 +193,7 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
   }
   out.count(geometry.prims.size());
   for (const GeomPrimitive& record : geometry.prims) {
-    if (const auto* shape = std::get_if<GeomShape>(&record)) write_shape(out, *shape);
-    else if (const auto* text = std::get_if<GeomText>(&record)) write_text(out, *text);
-    else write_image(out, std::get<GeomImage>(record));
+    std::visit([&](const auto& r) { write_record(out, r); }, record);
   }
   return out.finish();
 }

@@ -58,13 +58,13 @@ class GeometryJsonWriter {
     out_ += ']';
   }
 
-  void write_record(const GeomShape& shape) {
-    out_ += "{\"t\":\"shape\",\"sp\":[";
-    for (std::size_t i = 0; i < shape.sp.size(); ++i) {
+  void contours(const std::vector<std::vector<Point>>& sp) {
+    out_ += '[';
+    for (std::size_t i = 0; i < sp.size(); ++i) {
       if (i > 0) out_ += ',';
       out_ += '[';
       bool first = true;
-      for (const Point& p : shape.sp[i]) {
+      for (const Point& p : sp[i]) {
         out_ += first ? "[" : ",[";
         first = false;
         number(p.x);
@@ -74,7 +74,13 @@ class GeometryJsonWriter {
       }
       out_ += ']';
     }
-    out_ += "],\"stroke\":";
+    out_ += ']';
+  }
+
+  void write_record(const GeomShape& shape) {
+    out_ += "{\"t\":\"shape\",\"sp\":";
+    contours(shape.sp);
+    out_ += ",\"stroke\":";
     optional_string(shape.stroke);
     out_ += ",\"sw\":";
     number(shape.sw);
@@ -85,9 +91,14 @@ class GeometryJsonWriter {
     }
     out_ += "],\"fill\":";
     optional_string(shape.fill);
-    if (shape.even_odd) out_ += ",\"eo\":true";
+    rule_and_box_tail(shape.even_odd, shape.bbox);
+  }
+
+  // An area's fill or clip rule, only when even-odd, then its box and the record's end.
+  void rule_and_box_tail(bool even_odd, const GeomBox& bbox) {
+    if (even_odd) out_ += ",\"eo\":true";
     out_ += ",\"bbox\":";
-    box(shape.bbox);
+    box(bbox);
     out_ += '}';
   }
 
@@ -108,6 +119,14 @@ class GeometryJsonWriter {
     number(text.rot);
     out_ += '}';
   }
+
+  void write_record(const GeomClip& clip) {
+    out_ += "{\"t\":\"clip\",\"sp\":";
+    contours(clip.sp);
+    rule_and_box_tail(clip.even_odd, clip.bbox);
+  }
+
+  void write_record(const GeomClipEnd&) { out_ += "{\"t\":\"clipEnd\"}"; }
 
   void write_record(const GeomImage& image) {
     out_ += "{\"t\":\"image\",\"url\":";
@@ -131,6 +150,8 @@ std::size_t estimated_size(const PageGeometry& geometry) {
   for (const GeomPrimitive& record : geometry.prims) {
     if (const auto* shape = std::get_if<GeomShape>(&record)) {
       for (const auto& polyline : shape->sp) size += kJsonBytesPerPoint * polyline.size();
+    } else if (const auto* clip = std::get_if<GeomClip>(&record)) {
+      for (const auto& polyline : clip->sp) size += kJsonBytesPerPoint * polyline.size();
     } else if (const auto* image = std::get_if<GeomImage>(&record); image && image->url) {
       size += image->url->size();
     }

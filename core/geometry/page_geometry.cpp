@@ -125,6 +125,27 @@ class GeometryDevice : public Device {
     out_.prims.push_back(std::move(record));
   }
 
+  // A clip outline as drawn: flattened in page space and never thinned. An outline without points
+  // still clips, to nothing.
+  void begin_group(const GroupEntry& group, const Matrix& m) override {
+    if (!group.clip) return;
+    GeomClip clip;
+    clip.sp = flatten_path(*group.clip, m, matrix_scale(m));
+    clip.even_odd = group.clip_rule == FillRule::EvenOdd;
+    clip.bbox = polylines_box(clip.sp);
+    open_clips_.push_back(out_.prims.size());
+    out_.prims.push_back(std::move(clip));
+  }
+
+  // A clip around nothing is left out.
+  void end_group(const GroupEntry& group) override {
+    if (!group.clip) return;
+    const std::size_t opened = open_clips_.back();
+    open_clips_.pop_back();
+    if (out_.prims.size() == opened + 1) out_.prims.pop_back();
+    else out_.prims.push_back(GeomClipEnd{});
+  }
+
  private:
   void flatten_kind(const Line& line, const Shape& shape, const Matrix& m) {
     push_shape({{apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)}}, shape, m);
@@ -204,6 +225,7 @@ class GeometryDevice : public Device {
   ImageTable images_;
   std::unordered_map<std::string, std::string> font_families_;
   PageGeometry& out_;
+  std::vector<std::size_t> open_clips_;  // where each clip not yet ended stands in the records
 };
 
 }  // namespace

@@ -47,7 +47,20 @@ struct GeomImage {
   }
 };
 
-using GeomPrimitive = std::variant<GeomShape, GeomText, GeomImage>;
+// Records after it, up to the matching GeomClipEnd, show only inside its outline; clips nest, each
+// further one cutting the area left by those around it.
+struct GeomClip {
+  std::vector<std::vector<Point>> sp;  // closed contours in page space; none: nothing shows
+  bool even_odd = false;               // which points of the outline let content show
+  GeomBox bbox{};
+  bool operator==(const GeomClip&) const = default;
+};
+
+struct GeomClipEnd {
+  bool operator==(const GeomClipEnd&) const = default;
+};
+
+using GeomPrimitive = std::variant<GeomShape, GeomText, GeomImage, GeomClip, GeomClipEnd>;
 
 struct GeomFont {
   std::string fam;
@@ -55,7 +68,7 @@ struct GeomFont {
   bool operator==(const GeomFont&) const = default;
 };
 
-// A sheet flattened for drawing, in drawing order.
+// A sheet flattened for drawing, in drawing order; every GeomClip has its GeomClipEnd.
 struct PageGeometry {
   double width = 0, height = 0;
   std::vector<GeomPrimitive> prims;

@@ -46,7 +46,23 @@ class Reader {
 
 GeomBox read_box(Reader& in) { return {in.f32(), in.f32(), in.f32(), in.f32()}; }
 
-GeomShape read_shape(Reader& in) {
+std::vector<std::vector<Point>> read_contours(Reader& in) {
+  std::vector<std::vector<Point>> contours;
+  const std::uint32_t polylines = in.integer<std::uint32_t>();
+  for (std::uint32_t i = 0; i < polylines && !in.failed(); ++i) {
+    std::vector<Point> points;
+    const std::uint32_t count = in.integer<std::uint32_t>();
+    for (std::uint32_t k = 0; k < count && !in.failed(); ++k) {
+      const double x = in.f32();
+      points.push_back({x, in.f32()});
+    }
+    contours.push_back(std::move(points));
+  }
+  return contours;
+}
+
+// A shape record, or the clip push or pop its flags make of it.
+GeomPrimitive read_shape(Reader& in) {
   GeomShape shape;
   const std::uint8_t flags = in.integer<std::uint8_t>();
   if (flags & kGeomBinHasFill) shape.fill = in.str();
@@ -60,16 +76,9 @@ GeomShape read_shape(Reader& in) {
     for (std::uint16_t i = 0; i < count && !in.failed(); ++i) shape.dash.push_back(in.f32());
   }
   shape.bbox = read_box(in);
-  const std::uint32_t polylines = in.integer<std::uint32_t>();
-  for (std::uint32_t i = 0; i < polylines && !in.failed(); ++i) {
-    std::vector<Point> points;
-    const std::uint32_t count = in.integer<std::uint32_t>();
-    for (std::uint32_t k = 0; k < count && !in.failed(); ++k) {
-      const double x = in.f32();
-      points.push_back({x, in.f32()});
-    }
-    shape.sp.push_back(std::move(points));
-  }
+  shape.sp = read_contours(in);
+  if (flags & kGeomBinClipEnd) return GeomClipEnd{};
+  if (flags & kGeomBinClip) return GeomClip{std::move(shape.sp), shape.even_odd, shape.bbox};
   return shape;
 }
 
@@ -100,6 +109,15 @@ GeomImage read_image(Reader& in) {
 
 // Kept out of line: GCC 12 at -O2 vectorizes the loops below and drops the float round trip.
 [[gnu::noinline]] double to_f32(double value) { return geom_bin_f32(value); }
+
+void round_contours(std::vector<std::vector<Point>>& contours) {
+  for (auto& polyline : contours) {
+    for (Point& p : polyline) {
+      p.x = to_f32(p.x);
+      p.y = to_f32(p.y);
+    }
+  }
+}
 
 }  // namespace
 
@@ -137,20 +155,17 @@ PageGeometry rounded_to_geom_bin_precision(const PageGeometry& geometry) {
       for (double& v : shape->bbox) v = to_f32(v);
       shape->sw = to_f32(shape->sw);
       for (double& v : shape->dash) v = to_f32(v);
-      for (auto& polyline : shape->sp) {
-        for (Point& p : polyline) {
-          p.x = to_f32(p.x);
-          p.y = to_f32(p.y);
-        }
-      }
+      round_contours(shape->sp);
     } else if (auto* text = std::get_if<GeomText>(&record)) {
       text->x = to_f32(text->x);
       text->y = to_f32(text->y);
       text->fs = to_f32(text->fs);
       text->rot = to_f32(text->rot);
-    } else {
-      auto& image = std::get<GeomImage>(record);
-      for (double& v : image.bbox) v = to_f32(v);
+    } else if (auto* image = std::get_if<GeomImage>(&record)) {
+      for (double& v : image->bbox) v = to_f32(v);
+    } else if (auto* clip = std::get_if<GeomClip>(&record)) {
+      for (double& v : clip->bbox) v = to_f32(v);
+      round_contours(clip->sp);
     }
   }
   return out;

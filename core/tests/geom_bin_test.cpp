@@ -1,12 +1,19 @@
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/geometry/geom_bin.hpp"
+#include "core/geometry/geometry_json.hpp"
+#include "core/support/hex_text.hpp"
+#include "core/support/replace_file.hpp"
 #include "geom_bin_decoder.hpp"
+#include "tools/fixtures/geom_bin_sample.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
 
 namespace tavro {
@@ -151,6 +158,64 @@ TEST(GeomBin, RandomSheetsRoundTripRecordByRecord) {
       }
     }
   }
+}
+
+TEST(GeomBin, ClipsAreShapeRecordsThatOnlyTheirFlagsTellApart) {
+  GeomShape line;
+  line.sp = {{{0, 0}, {4, 0}}};
+  line.stroke = "#000000";
+  PageGeometry geometry;
+  geometry.prims = {GeomClip{{{{0, 0}, {8, 0}, {8, 8}}}, true, {0, 0, 8, 8}}, line, GeomClipEnd{}};
+  const auto bytes = encode_geom_bin(geometry);
+
+  // Tag 0 and no fill or stroke flag: a reader that knows only those reads paintless shapes.
+  std::size_t at = 29;
+  EXPECT_EQ(bytes[at], 0);
+  EXPECT_EQ(bytes[at + 1], kGeomBinClip | kGeomBinEvenOdd);
+  EXPECT_EQ(read_at<float>(bytes, at + 2 + 8), 8.0f);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, at + 18), 1u);
+  EXPECT_EQ(read_at<std::uint32_t>(bytes, at + 22), 3u);
+  at += 18 + 4 + 4 + 24;
+  EXPECT_EQ(bytes[at + 1], kGeomBinHasStroke);
+  at += 2 + 4 + 7 + 4 + 16 + 4 + 4 + 16;
+  const std::vector<std::uint8_t> pop(bytes.begin() + at, bytes.end());
+  std::vector<std::uint8_t> expected_pop(22, 0);
+  expected_pop[1] = kGeomBinClipEnd;
+  EXPECT_EQ(pop, expected_pop) << "tag, flags, a zero box and no contours";
+
+  const auto decoded = decode_geom_bin(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, rounded_to_geom_bin_precision(geometry));
+}
+
+// The sample sheet's JSON form and geomBin as the front-end's tests read them.
+std::string sample_fixture_text() {
+  const PageGeometry sample = fixtures::geom_bin_sample();
+  return "{\n\"about\": \"The sample sheet of tools/fixtures/geom_bin_sample.cpp as JSON and as geomBin in "
+         "hexadecimal; core_geometry_tests checks it and rewrites it under TAVRO_UPDATE_FIXTURES=1.\",\n"
+         "\"geometry\": " + page_geometry_to_json(sample) + ",\n\"geomBin\": \"" +
+         hex_text(encode_geom_bin(sample), HexCase::Lower) + "\"\n}\n";
+}
+
+TEST(GeomBin, SharedFixtureIsWhatTheEncoderWritesAndTheDecoderReads) {
+  const std::filesystem::path file = std::filesystem::path(TAVRO_SOURCE_DIR) / "tools/fixtures/geom_bin_clips.json";
+  const std::string expected = sample_fixture_text();
+  if (const char* update = std::getenv("TAVRO_UPDATE_FIXTURES"); update && std::string(update) == "1") {
+    ASSERT_TRUE(replace_file(file, std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size())));
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream stored;
+  stored << in.rdbuf();
+  EXPECT_EQ(stored.str(), expected) << file << " is out of date: run this test with TAVRO_UPDATE_FIXTURES=1";
+
+  const std::string hex = stored.str().substr(stored.str().find("\"geomBin\": \"") + 12);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size() && hex[i] != '"'; i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  const auto decoded = decode_geom_bin(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, fixtures::geom_bin_sample()) << "every value of the sample keeps 32 bits";
 }
 
 TEST(GeomBin, DecoderRefusesForeignBuffers) {

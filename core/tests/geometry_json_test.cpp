@@ -31,15 +31,18 @@ TEST(GeometryJson, KeysInRecordOrderAndNonFiniteAsNull) {
   filled.even_odd = true;
   GeomText text{1, 2, "a\"b\\c\n\x01", 12, "none", "vfont-0000abcd", -inf};
   GeomImage image{std::make_shared<const std::string>("data:image/png;base64,AA=="), {1, 0, 0, 1, 3, 4}, {3, 4, 4, 5}};
-  geometry.prims = {shape, filled, text, image};
+  const GeomClip clip{{{{0, 0}, {4, 0}, {4, 3}}}, true, {0, 0, 4, 3}};
+  geometry.prims = {shape, filled, clip, text, image, GeomClipEnd{}};
   geometry.fonts = {{"vfont-0000abcd", "data:font/ttf;base64,AA=="}};
 
   EXPECT_EQ(page_geometry_to_json(geometry),
             R"j({"width":10.5,"height":null,"prims":[)j"
             R"j({"t":"shape","sp":[[[0,0],[1.5,-2]],[]],"stroke":"#FF0000","sw":2,"dash":[1,0.25],"fill":null,"bbox":[0,-2,1.5,null]},)j"
             R"j({"t":"shape","sp":[[[1,1]]],"stroke":null,"sw":0,"dash":[],"fill":"rgba(1,2,3,0.500)","eo":true,"bbox":[0,0,0,0]},)j"
+            R"j({"t":"clip","sp":[[[0,0],[4,0],[4,3]]],"eo":true,"bbox":[0,0,4,3]},)j"
             R"j({"t":"text","x":1,"y":2,"s":"a\"b\\c\n\u0001","fs":12,"fill":"none","fam":"vfont-0000abcd","rot":null},)j"
-            R"j({"t":"image","url":"data:image/png;base64,AA==","m":[1,0,0,1,3,4],"bbox":[3,4,4,5]}],)j"
+            R"j({"t":"image","url":"data:image/png;base64,AA==","m":[1,0,0,1,3,4],"bbox":[3,4,4,5]},)j"
+            R"j({"t":"clipEnd"}],)j"
             R"j("fonts":[{"fam":"vfont-0000abcd","url":"data:font/ttf;base64,AA=="}]})j");
 }
 
@@ -69,8 +72,14 @@ TEST(GeometryJson, RandomSheetsParseBackToTheSameNumbers) {
       } else if (const auto* text = std::get_if<GeomText>(&geometry.prims[i])) {
         EXPECT_EQ(prims[i]["s"], text->s);
         EXPECT_EQ(prims[i]["fs"].get<double>(), text->fs);
+      } else if (const auto* image = std::get_if<GeomImage>(&geometry.prims[i])) {
+        EXPECT_EQ(prims[i]["m"][4].get<double>(), image->m.e);
+      } else if (const auto* clip = std::get_if<GeomClip>(&geometry.prims[i])) {
+        ASSERT_EQ(prims[i]["t"], "clip");
+        EXPECT_EQ(prims[i]["sp"][0][1][0].get<double>(), clip->sp[0][1].x);
+        EXPECT_EQ(prims[i].contains("eo"), clip->even_odd);
       } else {
-        EXPECT_EQ(prims[i]["m"][4].get<double>(), std::get<GeomImage>(geometry.prims[i]).m.e);
+        EXPECT_EQ(prims[i], Json::object({{"t", "clipEnd"}}));
       }
     }
     EXPECT_EQ((*parsed)["fonts"].size(), 1u);

@@ -253,6 +253,91 @@ TEST(PageGeometry, ImagesMapTheUnitSquare) {
   EXPECT_EQ(second.url, first.url) << "one encoding shared by both records";
 }
 
+// The records' kinds in order: "clip", "end", "shape", "text" or "image".
+std::vector<std::string> kinds_of(const PageGeometry& geometry) {
+  std::vector<std::string> kinds;
+  for (const GeomPrimitive& record : geometry.prims) {
+    kinds.push_back(std::visit(
+        [](const auto& r) -> std::string {
+          using T = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<T, GeomClip>) return "clip";
+          else if constexpr (std::is_same_v<T, GeomClipEnd>) return "end";
+          else if constexpr (std::is_same_v<T, GeomShape>) return "shape";
+          else if constexpr (std::is_same_v<T, GeomText>) return "text";
+          else return "image";
+        },
+        record));
+  }
+  return kinds;
+}
+
+std::vector<PathCommand> square(double x0, double y0, double size) {
+  return {MoveTo{x0, y0}, LineTo{x0 + size, y0}, LineTo{x0 + size, y0 + size}, LineTo{x0, y0 + size}, ClosePath{}};
+}
+
+Line stroked_line() { return Line{StrokeStyle{.color = {0, 0, 0, 1}, .width = 1}, 0, 0, 10, 10}; }
+
+TEST(PageGeometry, ClipGroupsBecomeClipRecordsAroundTheirContentInPageSpace) {
+  Text label;
+  label.text = "dentro";
+  label.font_size = 5;
+  ClipGroup inner{{stroked_line(), label}, square(2, 2, 4), {}, FillRule::EvenOdd};
+  ClipGroup outer{{inner, stroked_line()}, square(0, 0, 10), {2, 0, 0, 2, 100, 50}};
+  const PageGeometry geometry = page_geometry(sheet_of({outer, stroked_line()}), 0);
+
+  EXPECT_EQ(kinds_of(geometry),
+            (std::vector<std::string>{"clip", "clip", "shape", "text", "end", "shape", "end", "shape"}));
+  const auto& outer_clip = std::get<GeomClip>(geometry.prims[0]);
+  EXPECT_EQ(outer_clip.sp, (std::vector<std::vector<Point>>{{{100, 50}, {120, 50}, {120, 70}, {100, 70}, {100, 50}}}));
+  EXPECT_EQ(outer_clip.bbox, (GeomBox{100, 50, 120, 70}));
+  EXPECT_FALSE(outer_clip.even_odd);
+  const auto& inner_clip = std::get<GeomClip>(geometry.prims[1]);
+  EXPECT_EQ(inner_clip.bbox, (GeomBox{104, 54, 112, 62})) << "the outer group's matrix maps the inner outline";
+  EXPECT_TRUE(inner_clip.even_odd);
+}
+
+TEST(PageGeometry, ClipsThatCutNothingOrCutEverything) {
+  Page page = sheet_of({});
+  page.layers = {{"Oculta", {}, {}, false}};
+  page.layer_refs = {{"k", "Oculta"}};
+  Path hidden = path_of({MoveTo{0, 0}, LineTo{1, 1}});
+  hidden.stroke.color = {0, 0, 0, 1};
+  hidden.layer = "k";
+  struct Case {
+    const char* name;
+    Primitive group;
+    std::vector<std::string> kinds;
+  };
+  const Case cases[] = {
+      {"a clip around hidden content leaves no record", ClipGroup{{hidden}, square(0, 0, 5), {}}, {}},
+      {"nested clips around nothing leave no record",
+       ClipGroup{{ClipGroup{{}, square(0, 0, 1), {}}}, square(0, 0, 5), {}}, {}},
+      {"a clip group without an outline clips nothing", ClipGroup{{stroked_line()}, std::nullopt, {}}, {"shape"}},
+      {"a plain group clips nothing", Group{{stroked_line()}, {}}, {"shape"}},
+      {"an empty outline still clips, to nothing", ClipGroup{{stroked_line()}, std::vector<PathCommand>{}, {}},
+       {"clip", "shape", "end"}},
+  };
+  for (const Case& c : cases) {
+    page.primitives = {c.group};
+    EXPECT_EQ(kinds_of(page_geometry(page, 0)), c.kinds) << c.name;
+  }
+}
+
+TEST(PageGeometrySimplify, LeavesClipOutlinesWhole) {
+  // A clip outline of many nearly collinear points; a thinned one would let content show past its edge.
+  std::vector<PathCommand> outline{MoveTo{0, 0}};
+  for (int i = 1; i <= 40; ++i) outline.push_back(LineTo{i * 5.0, (i % 2) * 0.5});
+  outline.push_back(LineTo{200, 100});
+  outline.push_back(ClosePath{});
+  Polyline wavy{{}, StrokeStyle{.color = {0, 0, 0, 1}, .width = 1}, false};
+  for (int i = 0; i <= 40; ++i) wavy.points.push_back({i * 5.0, (i % 2) * 0.5});
+  const Page page = sheet_of({ClipGroup{{wavy}, outline, {}}});
+  const PageGeometry exact = page_geometry(page, 0), coarse = page_geometry(page, 4);
+  EXPECT_EQ(std::get<GeomClip>(coarse.prims[0]), std::get<GeomClip>(exact.prims[0]));
+  EXPECT_LT(std::get<GeomShape>(coarse.prims[1]).sp[0].size(), wavy.points.size()) << "the content is thinned";
+  EXPECT_EQ(kinds_of(coarse), (std::vector<std::string>{"clip", "shape", "end"}));
+}
+
 TEST(PageGeometry, FontsAndTexts) {
   Page page = sheet_of({});
   page.resources = {{"a", SharedBytes({0xFF}), "", ResourceKind::Font},

@@ -40,7 +40,7 @@ export function renderCompareLayer(ctx: CanvasRenderingContext2D, g: PreparedGeo
   ctx.setTransform(s, 0, 0, s, tx, ty);
   const rect = visibleRect(o.view, o.W, o.H);
   paintOps(ctx, g.list, rect, 1 / s, o.pictureFor, o.tint);
-  paintTexts(ctx, g.list.texts, rect, s, o.tint);
+  paintTexts(ctx, g.list, rect, s, o.tint);
   ctx.restore();
 }
 

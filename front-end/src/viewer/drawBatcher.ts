@@ -1,5 +1,7 @@
 // Turns a sheet's primitives into a display list: runs of like shapes merged into one path each, so
-// that a sheet of many thousands of like lines costs few fill and stroke calls.
+// that a sheet of many thousands of like lines costs few fill and stroke calls. Clips stay in painting
+// order as entries of their own that no run crosses; texts, painted after everything, keep the clips
+// they were drawn under.
 
 import { areaContourCount, fillWinding } from './fillOrientation';
 import type { BBox, GeomImage, GeomPoint, GeomPrimitive, GeomText } from './pageGeometry';
@@ -16,26 +18,44 @@ export type PathFactory = () => PathSink;
 export const OP_FILL = 0;
 export const OP_STROKE = 1;
 export const OP_IMAGE = 2;
-export type OpKind = typeof OP_FILL | typeof OP_STROKE | typeof OP_IMAGE;
+/** The entries up to the matching OP_CLIP_END show only inside the entry's path. */
+export const OP_CLIP = 3;
+export const OP_CLIP_END = 4;
+export type OpKind = typeof OP_FILL | typeof OP_STROKE | typeof OP_IMAGE | typeof OP_CLIP | typeof OP_CLIP_END;
 
 export interface DrawOp {
   kind: OpKind;
-  /** CSS colour of the fill or stroke; "" for an image. */
+  /** CSS colour of the fill or stroke; "" for the other kinds. */
   color: string;
   /** Stroke width in page units; 0 for fills and images. */
   sw: number;
   /** Dash and gap lengths in page units; empty for fills, images and solid strokes. */
   dash: number[];
+  /** The merged subpaths of a fill or stroke, or a clip's outline. */
   path: PathSink | null;
   img: GeomImage | null;
   bbox: BBox;
-  /** A fill painted with the even-odd rule; such a fill is never merged with another. */
+  /** A fill or clip with the even-odd rule; such a fill is never merged with another. */
   evenOdd: boolean;
+  /** For a clip, where its OP_CLIP_END stands in `ops`; -1 for the other kinds. */
+  end: number;
+}
+
+/** A clip as the texts under it need it: its outline and the clip around it. */
+export interface ClipScope {
+  path: PathSink;
+  evenOdd: boolean;
+  bbox: BBox;
+  /** Index of the enclosing clip in `clips`, or -1. */
+  parent: number;
 }
 
 export interface DisplayList {
   ops: DrawOp[];
   texts: GeomText[];
+  /** For each text, the innermost clip it was drawn under (an index into `clips`), or -1. */
+  textClips: number[];
+  clips: ClipScope[];
 }
 
 /** An entry takes further shapes while it holds fewer points than this: keeps each path moderate. */
@@ -82,6 +102,12 @@ function pointCount(subpaths: GeomPoint[][]): number {
 export class DrawBatcher {
   readonly ops: DrawOp[] = [];
   readonly texts: GeomText[] = [];
+  private readonly textClips: number[] = [];
+  private readonly clips: ClipScope[] = [];
+  /** The innermost open clip, an index into `clips`, or -1. */
+  private clip = -1;
+  /** Where each open clip's entry stands in `ops`, outermost first. */
+  private readonly openClips: number[] = [];
   private cur: DrawOp | null = null;
   private curPath: PathSink | null = null;
   private curPts = 0;
@@ -95,18 +121,50 @@ export class DrawBatcher {
         if (p.stroke !== null && p.stroke !== NO_PAINT) this.emitOp(OP_STROKE, p.stroke, p.sw, p.dash, p.sp, false, false, p.bbox);
         break;
       case 'text':
-        if (p.fill !== NO_PAINT) this.texts.push(p);
+        if (p.fill !== NO_PAINT) {
+          this.texts.push(p);
+          this.textClips.push(this.clip);
+        }
         break;
       case 'image':
         this.flush();
-        this.ops.push({ kind: OP_IMAGE, color: '', sw: 0, dash: [], path: null, img: p, bbox: p.bbox, evenOdd: false });
+        this.ops.push({ kind: OP_IMAGE, color: '', sw: 0, dash: [], path: null, img: p, bbox: p.bbox, evenOdd: false, end: -1 });
+        break;
+      case 'clip':
+        this.pushClip(p.sp, p.eo === true, p.bbox);
+        break;
+      case 'clipEnd':
+        this.popClip();
         break;
     }
   }
 
+  /** Closes the current entry, and any clip left open by a damaged sheet. */
   finish(): DisplayList {
     this.flush();
-    return { ops: this.ops, texts: this.texts };
+    while (this.openClips.length > 0) this.popClip();
+    return { ops: this.ops, texts: this.texts, textClips: this.textClips, clips: this.clips };
+  }
+
+  private pushClip(subpaths: GeomPoint[][], evenOdd: boolean, bbox: BBox): void {
+    this.flush();
+    const path = this.makePath();
+    appendSubpaths(path, subpaths, true, false);
+    const box: BBox = [bbox[0], bbox[1], bbox[2], bbox[3]];
+    this.clips.push({ path, evenOdd, bbox: box, parent: this.clip });
+    this.clip = this.clips.length - 1;
+    this.openClips.push(this.ops.length);
+    this.ops.push({ kind: OP_CLIP, color: '', sw: 0, dash: [], path, img: null, bbox: box, evenOdd, end: -1 });
+  }
+
+  /** Ends the innermost clip; an end without a clip (a damaged sheet) is passed over. */
+  private popClip(): void {
+    const at = this.openClips.pop();
+    if (at === undefined) return;
+    this.flush();
+    this.ops[at].end = this.ops.length;
+    this.ops.push({ kind: OP_CLIP_END, color: '', sw: 0, dash: [], path: null, img: null, bbox: [0, 0, 0, 0], evenOdd: false, end: -1 });
+    this.clip = this.clips[this.clip].parent;
   }
 
   /**
@@ -157,7 +215,7 @@ export class DrawBatcher {
     this.flush();
     const path = this.makePath();
     appendSubpaths(path, subpaths, close, reverse);
-    this.cur = { kind, color, sw, dash, path, img: null, bbox: [bbox[0], bbox[1], bbox[2], bbox[3]], evenOdd };
+    this.cur = { kind, color, sw, dash, path, img: null, bbox: [bbox[0], bbox[1], bbox[2], bbox[3]], evenOdd, end: -1 };
     this.curPath = path;
     this.curPts = n;
   }

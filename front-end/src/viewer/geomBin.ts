@@ -1,8 +1,11 @@
 // Reader of the binary page geometry (`geomBin`): a streaming form that hands out one
-// primitive per call, and a whole-buffer decode over the same routine.
+// primitive per call, and a whole-buffer decode over the same routine. The layout is documented
+// beside the back-end's encoder (core/geometry/geom_bin.hpp).
 
 import type {
   BBox,
+  GeomClip,
+  GeomClipEnd,
   GeomFont,
   GeomImage,
   GeomPoint,
@@ -34,6 +37,10 @@ const FLAG_FILL = 1;
 const FLAG_STROKE = 2;
 const FLAG_DASH = 4;
 const FLAG_EVEN_ODD = 8;
+/** The shape record is a clip push: its contours clip what follows up to the matching pop. */
+const FLAG_CLIP = 16;
+/** The shape record is a clip pop. */
+const FLAG_CLIP_END = 32;
 
 class GeomBinError extends Error {}
 
@@ -115,7 +122,8 @@ class Cursor {
   }
 }
 
-function readShape(c: Cursor): GeomShape {
+/** A shape record, or the clip push or pop its flags make of it. */
+function readShape(c: Cursor): GeomShape | GeomClip | GeomClipEnd {
   const flags = c.u8();
   const fill = flags & FLAG_FILL ? c.str() : null;
   let stroke: string | null = null;
@@ -135,6 +143,12 @@ function readShape(c: Cursor): GeomShape {
   c.need(subpaths, MIN_SUBPATH_BYTES);
   const sp: GeomPoint[][] = new Array(subpaths);
   for (let i = 0; i < subpaths; i++) sp[i] = c.points(c.u32());
+  if (flags & FLAG_CLIP_END) return { t: 'clipEnd' };
+  if (flags & FLAG_CLIP) {
+    const clip: GeomClip = { t: 'clip', sp, bbox };
+    if (flags & FLAG_EVEN_ODD) clip.eo = true;
+    return clip;
+  }
   const shape: GeomShape = { t: 'shape', sp, fill, stroke, sw, dash, bbox };
   if (flags & FLAG_EVEN_ODD) shape.eo = true;
   return shape;

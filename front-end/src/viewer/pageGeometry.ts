@@ -37,7 +37,24 @@ export interface GeomImage {
   bbox: BBox;
 }
 
-export type GeomPrimitive = GeomShape | GeomText | GeomImage;
+/**
+ * Primitives after it, up to the matching `clipEnd`, show only inside its outline; nested clips
+ * intersect.
+ */
+export interface GeomClip {
+  t: 'clip';
+  /** Closed contours in page units; none lets nothing show. */
+  sp: GeomPoint[][];
+  /** True when the outline follows the even-odd rule (absent: non-zero). */
+  eo?: boolean;
+  bbox: BBox;
+}
+
+export interface GeomClipEnd {
+  t: 'clipEnd';
+}
+
+export type GeomPrimitive = GeomShape | GeomText | GeomImage | GeomClip | GeomClipEnd;
 
 export interface GeomFont {
   fam: string;

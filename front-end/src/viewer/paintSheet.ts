@@ -1,7 +1,7 @@
-// The full paint of a display list at a view: page, culled fills, strokes and pictures, then texts
-// with the highlight of search hits.
+// The full paint of a display list at a view: page, culled fills, strokes and pictures under their
+// clips, then texts, each under the clips it was drawn in, with the highlight of search hits.
 
-import { dashEq, OP_FILL, OP_IMAGE, OP_STROKE, type DisplayList } from './drawBatcher';
+import { dashEq, OP_CLIP, OP_CLIP_END, OP_FILL, OP_IMAGE, OP_STROKE, type ClipScope, type DisplayList } from './drawBatcher';
 import type { BBox, GeomText } from './pageGeometry';
 import { unshapedTextFor } from './unshapedText';
 import { visibleRect, type View } from './viewMath';
@@ -74,10 +74,15 @@ export function canvasFont(fs: number, fam: string): string {
   return `${fs}px "${fam.replace(/["\\]/g, '\\$&')}"`;
 }
 
+function fillRule(evenOdd: boolean): CanvasFillRule {
+  return evenOdd ? 'evenodd' : 'nonzero';
+}
+
 /**
  * Fills, strokes and pictures of a display list that meet the rectangle, under the transform already
- * set; with a tint, every fill and stroke takes it but white fills, which stay white so that a revision's
- * masks and backgrounds do not turn into tinted slabs (pictures keep their colours).
+ * set and cut by their clips; with a tint, every fill and stroke takes it but white fills, which stay
+ * white so that a revision's masks and backgrounds do not turn into tinted slabs (pictures keep their
+ * colours). A clip is never culled, but what it holds is passed over when its outline misses the view.
  */
 export function paintOps(
   ctx: CanvasRenderingContext2D,
@@ -88,12 +93,31 @@ export function paintOps(
   tint: string | null = null,
 ): void {
   let dash: readonly number[] = [];
+  /** The dash pattern each open clip's save will bring back. */
+  const savedDashes: (readonly number[])[] = [];
   ctx.setLineDash([]);
-  for (const op of list.ops) {
+  const ops = list.ops;
+  for (let i = 0; i < ops.length; i++) {
+    const op = ops[i];
+    if (op.kind === OP_CLIP) {
+      if (outside(op.bbox, rect)) {
+        i = op.end;
+        continue;
+      }
+      ctx.save();
+      savedDashes.push(dash);
+      ctx.clip(op.path as Path2D, fillRule(op.evenOdd));
+      continue;
+    }
+    if (op.kind === OP_CLIP_END) {
+      ctx.restore();
+      dash = savedDashes.pop() ?? [];
+      continue;
+    }
     if (outside(op.bbox, rect)) continue;
     if (op.kind === OP_FILL) {
       ctx.fillStyle = tint !== null && !isWhite(op.color) ? tint : op.color;
-      ctx.fill(op.path as Path2D, op.evenOdd ? 'evenodd' : 'nonzero');
+      ctx.fill(op.path as Path2D, fillRule(op.evenOdd));
     } else if (op.kind === OP_STROKE) {
       ctx.strokeStyle = tint ?? op.color;
       ctx.lineWidth = Math.max(op.sw, minWidth);
@@ -120,23 +144,44 @@ export function paintOps(
   ctx.setLineDash([]);
 }
 
+/** Cuts the drawing to the clip and every clip around it, outermost first. */
+function applyClip(ctx: CanvasRenderingContext2D, clips: readonly ClipScope[], index: number): void {
+  const chain: ClipScope[] = [];
+  for (let i = index; i !== -1; i = clips[i].parent) chain.push(clips[i]);
+  for (let k = chain.length - 1; k >= 0; k--) ctx.clip(chain[k].path as Path2D, fillRule(chain[k].evenOdd));
+}
+
 /**
- * Texts at least one device pixel high whose anchor lies near the rectangle, each in its colour or the
- * tint; `beforeFill` draws under a text once its font and transform are set.
+ * Texts at least one device pixel high whose anchor lies near the rectangle, each under its clips and
+ * in its colour or the tint; `beforeFill` draws under a text once its font and transform are set.
  */
 export function paintTexts(
   ctx: CanvasRenderingContext2D,
-  texts: readonly GeomText[],
+  list: DisplayList,
   rect: readonly [number, number, number, number],
   s: number,
   tint: string | null = null,
   beforeFill: ((t: GeomText) => void) | null = null,
 ): void {
   const unshaped = unshapedTextFor(ctx);
-  for (const t of texts) {
+  const { texts, textClips, clips } = list;
+  /** The clip set on the surface now, or -1. */
+  let applied = -1;
+  for (let i = 0; i < texts.length; i++) {
+    const t = texts[i];
     if (t.fs * s < 1) continue;
     const margin = TEXT_CULL_MARGIN_EM * t.fs;
     if (t.x < rect[0] - margin || t.x > rect[2] + margin || t.y < rect[1] - margin || t.y > rect[3] + margin) continue;
+    const clip = textClips[i];
+    if (clip !== applied) {
+      if (clip !== -1 && outside(clips[clip].bbox, rect)) continue;
+      if (applied !== -1) ctx.restore();
+      if (clip !== -1) {
+        ctx.save();
+        applyClip(ctx, clips, clip);
+      }
+      applied = clip;
+    }
     ctx.save();
     ctx.translate(t.x, t.y);
     if (t.rot !== 0) ctx.rotate(t.rot);
@@ -147,6 +192,7 @@ export function paintTexts(
     ctx.fillText(unshaped(t.s), 0, 0);
     ctx.restore();
   }
+  if (applied !== -1) ctx.restore();
 }
 
 export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void {
@@ -165,5 +211,5 @@ export function paintSheet(ctx: CanvasRenderingContext2D, p: PaintInputs): void 
       : (t: GeomText) => {
           if (t.s !== '' && t.s.toLowerCase().includes(p.term)) paintHighlights(ctx, t, p.term, p.highlights);
         };
-  paintTexts(ctx, p.list.texts, rect, s, null, highlight);
+  paintTexts(ctx, p.list, rect, s, null, highlight);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { DrawBatcher, OP_FILL, OP_IMAGE, OP_STROKE, type PathSink } from '../../src/viewer/drawBatcher';
-import type { GeomImage, GeomPoint, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
+import { DrawBatcher, OP_CLIP, OP_CLIP_END, OP_FILL, OP_IMAGE, OP_STROKE, type PathSink } from '../../src/viewer/drawBatcher';
+import type { GeomClip, GeomImage, GeomPoint, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
 
 class RecordingPath implements PathSink {
   readonly calls: string[] = [];
@@ -45,6 +45,8 @@ function square(x: number, y: number, size = 10, cw = false): GeomPoint[] {
 
 const image: GeomImage = { t: 'image', url: 'data:image/png;base64,AA', m: [1, 0, 0, 1, 0, 0], bbox: [0, 0, 1, 1] };
 const text: GeomText = { t: 'text', x: 1, y: 2, s: 'A', fs: 3, fill: '#000000', fam: 'f', rot: 0 };
+const clip = (x: number, eo = false): GeomClip => ({ t: 'clip', sp: [square(x, 0)], bbox: [x, 0, x + 10, 10], ...(eo ? { eo: true } : {}) });
+const clipEnd = { t: 'clipEnd' } as const;
 
 describe('DrawBatcher', () => {
   it('puts a filled and stroked shape into a fill entry then a stroke entry, and never merges across them', () => {
@@ -108,6 +110,33 @@ describe('DrawBatcher', () => {
     const { ops } = b.finish();
     expect(ops.map((o) => o.kind)).toEqual([OP_STROKE, OP_IMAGE, OP_STROKE]);
     expect(ops[1]).toMatchObject({ img: image, bbox: image.bbox, path: null, color: '' });
+  });
+
+  it('keeps clips in painting order as entries of their own that no run of like shapes crosses', () => {
+    const b = batcher();
+    for (const p of [line(0), clip(0, true), line(1), line(2), clipEnd, line(3)]) b.push(p);
+    const { ops, clips } = b.finish();
+    expect(ops.map((o) => o.kind)).toEqual([OP_STROKE, OP_CLIP, OP_STROKE, OP_CLIP_END, OP_STROKE]);
+    expect(ops[1]).toMatchObject({ evenOdd: true, bbox: [0, 0, 10, 10], end: 3 });
+    expect(calls(ops[1].path)).toBe('M0,0 L10,0 L10,10 L0,10 Z');
+    expect(calls(ops[2].path)).toBe('M1,0 L2,1 M2,0 L3,1');
+    expect(clips).toEqual([{ path: ops[1].path, evenOdd: true, bbox: [0, 0, 10, 10], parent: -1 }]);
+  });
+
+  it('keeps for each text the innermost clip it was drawn under', () => {
+    const b = batcher();
+    for (const p of [clip(0), text, clip(5), text, clipEnd, text, clipEnd, text]) b.push(p);
+    const { textClips, clips } = b.finish();
+    expect(textClips).toEqual([0, 1, 0, -1]);
+    expect(clips.map((c) => c.parent)).toEqual([-1, 0]);
+  });
+
+  it('passes over an end without a clip and ends a clip left open, as a damaged sheet may have them', () => {
+    const b = batcher();
+    for (const p of [clipEnd, clip(0), clip(5), line(0)]) b.push(p);
+    const { ops } = b.finish();
+    expect(ops.map((o) => o.kind)).toEqual([OP_CLIP, OP_CLIP, OP_STROKE, OP_CLIP_END, OP_CLIP_END]);
+    expect([ops[0].end, ops[1].end]).toEqual([4, 3]);
   });
 
   it('keeps texts apart in file order and skips subpaths without points', () => {

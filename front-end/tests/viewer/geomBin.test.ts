@@ -30,6 +30,8 @@ const sheet: PageGeometry = {
     },
     { t: 'shape', sp: [[[1, 1], [2, 2]]], fill: null, stroke: null, sw: 0, dash: [], bbox: [1, 1, 2, 2] },
     { t: 'shape', sp: [[[0, 0], [4, 0], [4, 4]], [[1, 1], [2, 1], [2, 2]]], fill: '#00ff00', eo: true, stroke: null, sw: 0, dash: [], bbox: [0, 0, 4, 4] },
+    { t: 'clip', sp: [[[0, 0], [8, 0], [8, 8]]], bbox: [0, 0, 8, 8] },
+    { t: 'clip', sp: [[[1, 1], [6, 1], [6, 6]], [[2, 2], [3, 2], [3, 3]]], eo: true, bbox: [1, 1, 6, 6] },
     { t: 'text', x: 12.5, y: -3, s: 'Planta — piso 0', fs: 8, fill: '#000000', fam: 'Fonte Ç', rot: -1.5 },
     {
       t: 'image',
@@ -37,6 +39,8 @@ const sheet: PageGeometry = {
       m: [100.000000001, 0.1, -0.2, 50.123456789, 3.3, 4.4],
       bbox: [3.25, 4.5, 103.5, 54.75],
     },
+    { t: 'clipEnd' },
+    { t: 'clipEnd' },
   ],
 };
 
@@ -47,11 +51,11 @@ describe('decodeGeomBin', () => {
 
   it('gives the same primitives through the stream, one per call, with the header read at open', () => {
     const stream = value(openGeomBin(encodeGeomBin(sheet).buffer as ArrayBuffer));
-    expect([stream.width, stream.height, stream.fonts, stream.total]).toEqual([sheet.width, sheet.height, sheet.fonts, 5]);
+    expect([stream.width, stream.height, stream.fonts, stream.total]).toEqual([sheet.width, sheet.height, sheet.fonts, sheet.prims.length]);
     const got: GeomPrimitive[] = [];
     for (let p = value(stream.next()); p !== null; p = value(stream.next())) {
       got.push(p);
-      expect(stream.remaining).toBe(5 - got.length);
+      expect(stream.remaining).toBe(sheet.prims.length - got.length);
     }
     expect(got).toEqual(sheet.prims);
     expect(value(stream.next())).toBeNull();
@@ -71,7 +75,7 @@ describe('decodeGeomBin', () => {
 
   it('ignores unknown flag bits and turns invalid UTF-8 into replacement characters', () => {
     const w = header(new ByteWriter(), 1, 1).u32(2);
-    w.u8(0).u8(0xf0).f32(0).f32(0).f32(0).f32(0).u32(0);
+    w.u8(0).u8(0xc0).f32(0).f32(0).f32(0).f32(0).u32(0);
     w.u8(1).f32(0).f32(0).f32(1).f32(0).u32(3).raw([0x61, 0xff, 0x62]).str('#000000').str('');
     const g = value(decodeGeomBin(w.done()));
     expect(g.prims[0]).toEqual({ t: 'shape', sp: [], fill: null, stroke: null, sw: 0, dash: [], bbox: [0, 0, 0, 0] });

@@ -35,11 +35,20 @@ const image = fc.record({
   bbox: fc.tuple(f32, f32, f32, f32),
 });
 
+const clip = fc.record({
+  t: fc.constant('clip' as const),
+  sp: fc.array(fc.array(point, { maxLength: 6 }), { maxLength: 3 }),
+  eo: fc.constant(true),
+  bbox: fc.tuple(f32, f32, f32, f32),
+}, { requiredKeys: ['t', 'sp', 'bbox'] });
+
+const clipEnd = fc.constant({ t: 'clipEnd' as const });
+
 const sheet: fc.Arbitrary<PageGeometry> = fc.record({
   width: f32,
   height: f32,
   fonts: fc.array(fc.record({ fam: fc.string({ maxLength: 8 }), url: fc.string({ maxLength: 8 }) }), { maxLength: 2 }),
-  prims: fc.array(fc.oneof(shape, text, image), { maxLength: 8 }),
+  prims: fc.array(fc.oneof(shape, text, image, clip, clipEnd), { maxLength: 8 }),
 });
 
 // Byte edits of the kinds a damaged transfer or a hostile peer makes.

@@ -1,6 +1,7 @@
-// Builds geomBin buffers for the tests, field by field as the back-end writes them.
+// Builds geomBin buffers for the tests, field by field as the back-end writes them (the layout is
+// documented beside its encoder, core/geometry/geom_bin.hpp).
 
-import type { GeomPrimitive, PageGeometry } from '../../src/viewer/pageGeometry';
+import type { BBox, GeomPoint, GeomPrimitive, PageGeometry } from '../../src/viewer/pageGeometry';
 
 export class ByteWriter {
   private bytes: number[] = [];
@@ -50,6 +51,15 @@ export function header(w: ByteWriter, width: number, height: number, fonts: { fa
   return w;
 }
 
+function boxAndContours(w: ByteWriter, bbox: BBox, sp: GeomPoint[][]): void {
+  for (const v of bbox) w.f32(v);
+  w.u32(sp.length);
+  for (const pts of sp) {
+    w.u32(pts.length);
+    for (const [x, y] of pts) w.f32(x).f32(y);
+  }
+}
+
 export function primitive(w: ByteWriter, p: GeomPrimitive): ByteWriter {
   if (p.t === 'shape') {
     const flags = (p.fill !== null ? 1 : 0) | (p.stroke !== null ? 2 : 0) | (p.dash.length > 0 ? 4 : 0) | (p.eo ? 8 : 0);
@@ -60,12 +70,13 @@ export function primitive(w: ByteWriter, p: GeomPrimitive): ByteWriter {
       w.u16(p.dash.length);
       for (const d of p.dash) w.f32(d);
     }
-    for (const v of p.bbox) w.f32(v);
-    w.u32(p.sp.length);
-    for (const pts of p.sp) {
-      w.u32(pts.length);
-      for (const [x, y] of pts) w.f32(x).f32(y);
-    }
+    boxAndContours(w, p.bbox, p.sp);
+  } else if (p.t === 'clip') {
+    w.u8(0).u8(16 | (p.eo ? 8 : 0));
+    boxAndContours(w, p.bbox, p.sp);
+  } else if (p.t === 'clipEnd') {
+    w.u8(0).u8(32);
+    boxAndContours(w, [0, 0, 0, 0], []);
   } else if (p.t === 'text') {
     w.u8(1).f32(p.x).f32(p.y).f32(p.fs).f32(p.rot).str(p.s).str(p.fill).str(p.fam);
   } else {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DrawBatcher, type PathSink } from '../../src/viewer/drawBatcher';
-import type { GeomPrimitive, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
+import type { BBox, GeomClip, GeomClipEnd, GeomPrimitive, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
 import { highlightRects, paintSheet, searchTerm, type HighlightCache, type Picture } from '../../src/viewer/paintSheet';
 
 class NamedPath implements PathSink {
@@ -10,9 +10,20 @@ class NamedPath implements PathSink {
   closePath() {}
 }
 
-/** Records the drawing calls a paint makes, with the state each one saw. */
+/** The part of a surface's state that save and restore keep. */
+interface SavedState {
+  clips: string[];
+  dash: number[];
+}
+
+/**
+ * Records the drawing calls a paint makes, with the state each one saw: a call made under clips ends
+ * with them, outermost first.
+ */
 class FakeContext {
   log: string[] = [];
+  /** The dash pattern in force at each stroke. */
+  strokeDashes: string[] = [];
   fillStyle = '';
   strokeStyle = '';
   lineWidth = 1;
@@ -20,6 +31,11 @@ class FakeContext {
   textBaseline = '';
   imageSmoothingEnabled = false;
   textRendering = 'auto';
+  private state: SavedState = { clips: [], dash: [] };
+  private saved: SavedState[] = [];
+  private record(line: string) {
+    this.log.push(this.state.clips.length ? `${line} in ${this.state.clips.join(' ')}` : line);
+  }
   setTransform(...m: number[]) {
     this.log.push(`setTransform ${m.join(',')}`);
   }
@@ -30,31 +46,44 @@ class FakeContext {
     this.log.push(`clearRect ${r.join(',')}`);
   }
   fillRect(...r: number[]) {
-    this.log.push(`fillRect ${this.fillStyle} ${r.map((v) => +v.toFixed(3)).join(',')}`);
+    this.record(`fillRect ${this.fillStyle} ${r.map((v) => +v.toFixed(3)).join(',')}`);
   }
   fill(p: NamedPath, rule: string) {
-    this.log.push(`fill ${p.name} ${this.fillStyle} ${rule}`);
+    this.record(`fill ${p.name} ${this.fillStyle} ${rule}`);
   }
   stroke(p: NamedPath) {
-    this.log.push(`stroke ${p.name} ${this.strokeStyle} ${this.lineWidth}`);
+    this.record(`stroke ${p.name} ${this.strokeStyle} ${this.lineWidth}`);
+    this.strokeDashes.push(this.state.dash.join(','));
+  }
+  clip(p: NamedPath, rule: string) {
+    this.state.clips.push(`${p.name}:${rule}`);
   }
   setLineDash(d: number[]) {
     this.log.push(`dash ${d.join(',')}`);
+    this.state.dash = d;
   }
-  save() {}
-  restore() {}
+  save() {
+    this.saved.push({ clips: [...this.state.clips], dash: this.state.dash });
+  }
+  restore() {
+    this.state = this.saved.pop() ?? this.state;
+  }
   translate() {}
   rotate(a: number) {
     this.log.push(`rotate ${a}`);
   }
   drawImage(_img: unknown, ...r: number[]) {
-    this.log.push(`drawImage ${r.join(',')} smooth=${this.imageSmoothingEnabled}`);
+    this.record(`drawImage ${r.join(',')} smooth=${this.imageSmoothingEnabled}`);
   }
   measureText(s: string) {
     return { width: s.length * 10 };
   }
   fillText(s: string) {
-    this.log.push(`fillText ${s} ${this.fillStyle} ${this.font}`);
+    this.record(`fillText ${s} ${this.fillStyle} ${this.font}`);
+  }
+  /** Whether every save was matched by a restore. */
+  balanced(): boolean {
+    return this.saved.length === 0;
   }
 }
 
@@ -77,7 +106,7 @@ const shape = (o: Partial<GeomShape>): GeomShape => ({
 });
 const text = (o: Partial<GeomText>): GeomText => ({ t: 'text', x: 10, y: 10, s: 'T', fs: 2, fill: '#111111', fam: 'F', rot: 0, ...o });
 
-function paint(prims: GeomPrimitive[], opts: { s?: number; term?: string; pictures?: Record<string, Picture>; highlights?: HighlightCache } = {}) {
+function paintWith(prims: GeomPrimitive[], opts: { s?: number; term?: string; pictures?: Record<string, Picture>; highlights?: HighlightCache } = {}) {
   const ctx = new FakeContext();
   paintSheet(ctx as unknown as CanvasRenderingContext2D, {
     W: 200,
@@ -89,8 +118,20 @@ function paint(prims: GeomPrimitive[], opts: { s?: number; term?: string; pictur
     pictureFor: (url) => opts.pictures?.[url],
     highlights: opts.highlights ?? new Map(),
   });
-  return ctx.log;
+  return ctx;
 }
+
+function paint(...args: Parameters<typeof paintWith>) {
+  return paintWith(...args).log;
+}
+
+const clip = (bbox: BBox, eo = false): GeomClip => ({
+  t: 'clip',
+  sp: [[[bbox[0], bbox[1]], [bbox[2], bbox[1]], [bbox[2], bbox[3]]]],
+  bbox,
+  ...(eo ? { eo: true } : {}),
+});
+const clipEnd: GeomClipEnd = { t: 'clipEnd' };
 
 describe('paintSheet', () => {
   it('paints only the white page for a sheet without primitives', () => {
@@ -174,6 +215,63 @@ describe('paintSheet', () => {
       'fillText near #111111 2px "F"',
     ]);
     expect(paint([text({ s: 'tiny', fs: 0.5 })], { s: 2 })).toContain('fillText tiny #111111 0.5px "F"');
+  });
+
+  it('paints what a clip holds under it, nested clips together, and texts under the clips they were drawn in', () => {
+    const ctx = paintWith([
+      clip([0, 0, 50, 40]),
+      shape({ stroke: '#00000a' }),
+      clip([5, 5, 30, 30], true),
+      text({ s: 'inner' }),
+      shape({ stroke: '#00000b', fill: '#ff0000' }),
+      clipEnd,
+      text({ s: 'outer' }),
+      shape({ stroke: '#00000c' }),
+      clipEnd,
+      shape({ stroke: '#00000d' }),
+      text({ s: 'free' }),
+    ]);
+    expect(ctx.log.filter((l) => /^(fill |stroke|fillText)/.test(l))).toEqual([
+      'stroke p1 #00000a 0.5 in p0:nonzero',
+      'fill p3 #ff0000 nonzero in p0:nonzero p2:evenodd',
+      'stroke p4 #00000b 0.5 in p0:nonzero p2:evenodd',
+      'stroke p5 #00000c 0.5 in p0:nonzero',
+      'stroke p6 #00000d 0.5',
+      'fillText inner #111111 2px "F" in p0:nonzero p2:evenodd',
+      'fillText outer #111111 2px "F" in p0:nonzero',
+      'fillText free #111111 2px "F"',
+    ]);
+    expect(ctx.balanced()).toBe(true);
+  });
+
+  it('passes over what a clip holds when the clip misses the view, and culls content under a clip by its own box', () => {
+    // The view shows page x 0..100, y 0..50 at s = 2.
+    const log = paint([
+      clip([120, 0, 150, 40]),
+      shape({ stroke: '#000001' }),
+      text({ s: 'hidden' }),
+      clipEnd,
+      clip([-10, -10, 300, 300]),
+      shape({ stroke: '#000002', bbox: [200, 0, 210, 10] }),
+      shape({ stroke: '#000003' }),
+      text({ s: 'shown' }),
+      clipEnd,
+    ]);
+    expect(log.filter((l) => /^(stroke|fillText)/.test(l))).toEqual([
+      'stroke p4 #000003 0.5 in p2:nonzero',
+      'fillText shown #111111 2px "F" in p2:nonzero',
+    ]);
+  });
+
+  it('brings back the dash pattern of before a clip once it ends', () => {
+    const ctx = paintWith([
+      clip([0, 0, 50, 40]),
+      shape({ stroke: '#000001', dash: [2, 1] }),
+      clipEnd,
+      shape({ stroke: '#000002', dash: [2, 1] }),
+      shape({ stroke: '#000003' }),
+    ]);
+    expect(ctx.strokeDashes).toEqual(['2,1', '2,1', '']);
   });
 
   it('highlights search hits under the text, measuring once per text and term', () => {

@@ -122,7 +122,9 @@ export interface GeometryFontJson {
 export type GeometryPrimJson =
   | { t: 'shape'; sp: [number, number][][]; stroke: string | null; sw: number; dash: number[]; fill: string | null; bbox: [number, number, number, number] }
   | { t: 'text'; x: number; y: number; s: string; fs: number; fill: string; fam: string; rot: number }
-  | { t: 'image'; url: string; m: [number, number, number, number, number, number]; bbox: [number, number, number, number] };
+  | { t: 'image'; url: string; m: [number, number, number, number, number, number]; bbox: [number, number, number, number] }
+  | { t: 'clip'; sp: [number, number][][]; eo?: boolean; bbox: [number, number, number, number] }
+  | { t: 'clipEnd' };
 
 export interface PageGeometryJson {
   width: number;

@@ -1,6 +1,8 @@
-// Under .ci/run (TAVRO_CI set) the end-to-end and benchmark runs need Chromium, the loopback host and
-// the real drawings: a missing one fails the run instead of letting its tests skip green.
+// Under .ci/run (TAVRO_CI set) the end-to-end and benchmark runs need Chromium, the loopback host, the
+// cross-output files tool and the real drawings: a missing one fails the run instead of letting its
+// tests skip green.
 import { existsSync } from 'node:fs';
+import { crossOutputTool } from './crossOutputFiles';
 import { chromiumBinary, hostBinary } from './loopbackHost';
 import { realFilesDir } from './realFiles';
 
@@ -10,6 +12,7 @@ export default function setup(): void {
   const required: [string, string][] = [
     ['Chromium', chromiumBinary],
     ['the loopback host', hostBinary],
+    ['the cross-output files tool', crossOutputTool],
     ['the real drawings', realFilesDir],
   ];
   const missing = required.filter(([, path]) => !existsSync(path)).map(([what, path]) => `${what} (${path})`);

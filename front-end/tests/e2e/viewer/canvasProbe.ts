@@ -15,15 +15,17 @@ export async function lastPaint(page: Page): Promise<number> {
   });
 }
 
-/** The document and sheet a paint drew. */
+/** The document and sheet a paint drew, and the layer version it was loaded at. */
 export interface PaintedSheet {
   docId: string;
   page: number;
+  layerVersion?: number;
 }
 
 /**
  * Waits for a full paint that starts after `since` (a value of `lastPaint`) and, when `sheet` is
- * given, draws that sheet: a late paint of the document shown before does not count.
+ * given, draws that sheet (at that layer version, when given): a late paint of the document shown
+ * before, or of the sheet before a layer change, does not count.
  */
 export async function waitForPaintAfter(page: Page, since: number, sheet?: PaintedSheet): Promise<void> {
   await page.waitForFunction(
@@ -32,7 +34,8 @@ export async function waitForPaintAfter(page: Page, since: number, sheet?: Paint
       if (e.length === 0 || e[e.length - 1].startTime <= t) return false;
       if (want === null) return true;
       const painted = (e[e.length - 1] as PerformanceMeasure).detail as PaintedSheet | null;
-      return painted !== null && painted.docId === want.docId && painted.page === want.page;
+      if (painted === null || painted.docId !== want.docId || painted.page !== want.page) return false;
+      return want.layerVersion === undefined || painted.layerVersion === want.layerVersion;
     },
     [since, sheet ?? null] as const,
     { timeout: 30_000, polling: 50 },

@@ -53,7 +53,8 @@ export function inkMask(img: GreyImage, rect: [number, number, number, number], 
   return mask;
 }
 
-function coveredShare(a: Uint8Array, b: Uint8Array, w: number, h: number, slack: number): number {
+/** The share of a's ink that lies within `slack` pixels of b's (0 when a has none). */
+export function coveredShare(a: Uint8Array, b: Uint8Array, w: number, h: number, slack: number): number {
   let ink = 0;
   let covered = 0;
   for (let y = 0; y < h; y++) {

@@ -2,7 +2,7 @@
 import { mount } from 'svelte';
 import { get } from 'svelte/store';
 import { annotations, selectedAnnotationIds } from '../../../../src/annotate/annotationStore';
-import { getLayers, openFile, setLayerVisibility } from '../../../../src/services/ipc/commands';
+import { getLayers, getPageSvg, openFile, setLayerVisibility } from '../../../../src/services/ipc/commands';
 import { activeTool, currentDocId, currentPage, layerVersion, searchQuery } from '../../../../src/services/viewerStores';
 import { canvasView } from '../../../../src/viewer/canvasStores';
 import Harness from './Harness.svelte';
@@ -19,14 +19,22 @@ const harness = {
   showPage(index: number): void {
     currentPage.set(index);
   },
-  async hideLayer(name: string): Promise<void> {
+  /** Answers the layer version the canvas reloads the sheet at. */
+  async hideLayer(name: string): Promise<number> {
     const r = await setLayerVisibility(get(currentDocId), get(currentPage), name, false);
     if (!r.success) throw new Error(r.error);
     layerVersion.update((v) => v + 1);
+    return get(layerVersion);
   },
   async layers(): Promise<string[]> {
     const r = await getLayers(get(currentDocId), get(currentPage));
     return r.success && r.data ? r.data.map((l) => l.name) : [];
+  },
+  /** The shown sheet as the back-end writes it in SVG. */
+  async pageSvg(): Promise<string> {
+    const r = await getPageSvg(get(currentDocId), get(currentPage));
+    if (!r.success || r.data === undefined) throw new Error(r.error ?? 'no page SVG');
+    return r.data;
   },
   search(q: string): void {
     searchQuery.set(q);
