@@ -11,7 +11,6 @@ constexpr int kDeflateLevel = 6;
 Result<Unit, std::string> PackageArchive::add(std::string_view name, std::span<const std::uint8_t> data) {
   auto added = zip_.add_deflated(name, data, kDeflateLevel);
   if (!added) return fail(added.error().message());
-  names_.emplace(name);
   return Unit{};
 }
 

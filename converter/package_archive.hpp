@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,13 +20,12 @@ class PackageArchive {
 
   Result<Unit, std::string> add(std::string_view name, std::span<const std::uint8_t> data);
   Result<Unit, std::string> add(std::string_view name, std::string_view text);
-  bool contains(std::string_view name) const { return names_.contains(name); }
+  bool contains(std::string_view name) const { return zip_.contains(name); }
   // Ends the archive (central directory) and hands out its bytes.
   Result<std::vector<std::uint8_t>, std::string> finish();
 
  private:
   ZipWriter zip_;
-  std::set<std::string, std::less<>> names_;
 };
 
 }  // namespace tavro::converter

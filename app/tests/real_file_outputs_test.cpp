@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <tuple>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -11,6 +15,7 @@
 #include "app/tests/dispatch_call.hpp"
 #include "core/support/json.hpp"
 #include "core/svg/page_svg.hpp"
+#include "pdf/raster/sheet_fonts.hpp"
 #include "core/tests/raster_compare.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
@@ -72,6 +77,28 @@ std::optional<tavro::testing::GrayImage> mutool_page(const fs::path& xps, std::s
   return tavro::testing::read_pgm(out);
 }
 
+// How far the outputs of one sheet agree, as IoU of ink at kComparePixels: the page SVG against mutool's
+// drawing of the source file (none for DWF, which mutool does not read), and the vector PDF (drawn by
+// poppler) and the saved DWFx (drawn by mutool) against the page SVG.
+struct SheetAgreement {
+  std::string file;
+  std::size_t sheet = 0;
+  std::optional<double> source;
+  double vector = 0, dwfx = 0;
+};
+
+void print_table(std::vector<SheetAgreement> table) {
+  std::sort(table.begin(), table.end(), [](const SheetAgreement& a, const SheetAgreement& b) {
+    return std::tie(a.file, a.sheet) < std::tie(b.file, b.sheet);
+  });
+  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG | DWFx vs SVG |\n|---|---|---|---|---|\n");
+  for (const SheetAgreement& row : table) {
+    const std::string source = row.source ? std::to_string(*row.source).substr(0, 5) : "-";
+    std::printf("| %s | %zu | %s | %.3f | %.3f |\n", row.file.c_str(), row.sheet, source.c_str(), row.vector, row.dwfx);
+  }
+  std::fflush(stdout);
+}
+
 class RealFileOutputs : public ::testing::Test {
  protected:
   fixtures::ScratchDir dir;
@@ -97,13 +124,15 @@ class RealFileOutputs : public ::testing::Test {
 
 // Every real file that opens goes through every output: the page SVG, vector and raster export, save
 // as PDF, the print file, and save as DWFx with a re-open. Peers check each output: qpdf finds the PDFs
-// clean and pdftotext finds the sheets' words in them. How far poppler's drawing of the vector PDF and
-// mutool's of the saved DWFx agree with the page SVG drawn by librsvg is printed per sheet.
+// clean and pdftotext finds the sheets' words in them. How far the page SVG drawn by librsvg agrees with
+// mutool's drawing of the source, and poppler's drawing of the vector PDF and mutool's of the saved DWFx
+// with the page SVG, is printed as a table and held to the least figures measured.
 TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
   REAL_FILES_OR_SKIP(real_files);
   for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool"})
     if (!fixtures::tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
   std::size_t files = 0;
+  std::vector<SheetAgreement> table;
   for (const auto& entry : fs::recursive_directory_iterator(real_files)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || ext == ".md") continue;
@@ -142,6 +171,15 @@ TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
       EXPECT_GE(words_kept(words, fixtures::run_tool({"pdftotext", pdf.string(), "-"}).output), kLeastWordsKept)
           << pdf.filename();
 
+    // mutool reads the XPS family (under an XPS name) and PDF; no DWF.
+    const std::string source_ext = entry.path().extension().string();
+    std::optional<fs::path> source_for_mutool;
+    if (source_ext == ".pdf") {
+      source_for_mutool = entry.path();
+    } else if (source_ext != ".dwf") {
+      source_for_mutool = dir.path() / "source.xps";
+      fs::copy_file(entry.path(), *source_for_mutool, fs::copy_options::overwrite_existing);
+    }
     for (std::size_t i = 0; i < pages; ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       const Page& page = document->pages[i];
@@ -151,18 +189,48 @@ TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
       ASSERT_TRUE(from_vector);
       ASSERT_TRUE(from_dwfx);
       EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
-      // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size.
+      // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
+      // the sheet's own fonts, as the raster export draws them.
       const std::string svg = page_to_svg(page, true);
-      const auto drawn = tavro::testing::render_svg_gray(svg, from_vector->width, from_vector->height);
-      const auto drawn_for_dwfx = tavro::testing::render_svg_gray(svg, from_dwfx->width, from_dwfx->height);
-      std::cout << name << " sheet " << i + 1 << ": vector IoU " << tavro::testing::ink_iou(drawn, *from_vector)
-                << ", overlap " << tavro::testing::ink_overlap(drawn, *from_vector, 2) << "; DWFx IoU "
-                << tavro::testing::ink_iou(drawn_for_dwfx, *from_dwfx) << ", overlap "
-                << tavro::testing::ink_overlap(drawn_for_dwfx, *from_dwfx, 2) << "\n";
+      const pdf::SheetFonts fonts(page.resources);
+      const auto svg_iou = [&](const tavro::testing::GrayImage& theirs) {
+        return tavro::testing::ink_iou(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
+      };
+      SheetAgreement agreement{name, i + 1, std::nullopt, svg_iou(*from_vector), svg_iou(*from_dwfx)};
+      if (source_for_mutool) {
+        const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
+        ASSERT_TRUE(from_source);
+        agreement.source = svg_iou(*from_source);
+      }
+      table.push_back(agreement);
     }
     ++files;
   }
   EXPECT_GE(files, 8u);
+  print_table(table);
+  // The least IoU of every sheet of each file, as measured less 0.03 (each figure is the file's weakest
+  // sheet). Under 0.95 the texts make the difference: librsvg draws the sheet's own fonts, yet not glyph
+  // for glyph as mutool and poppler place them, and fonts a PDF does not embed are other system fonts in
+  // each (the schematic); the tyrannosaurus is hairlines under a pixel wide, whose grey the two
+  // rasterizers shade differently.
+  const std::map<std::string, SheetAgreement> least = {
+      {"die-cut-drawing.pdf", {.source = 0.80, .vector = 0.73, .dwfx = 0.80}},
+      {"drawing-frame-22x17in-layers.pdf", {.source = 0.89, .vector = 0.72, .dwfx = 0.88}},
+      {"dwfx-tyrannosaurus.dwfx", {.source = 0.67, .vector = 0.69, .dwfx = 0.67}},
+      {"gis-map-layers-geo-measure.pdf", {.source = 0.92, .vector = 0.88, .dwfx = 0.92}},
+      {"oxps-4-pages.oxps", {.source = 0.68, .vector = 0.57, .dwfx = 0.68}},
+      {"schematic-sheet-a3.pdf", {.source = 0.64, .vector = 0.47, .dwfx = 0.84}},
+      {"xps-4-docs-13-pages.xps", {.source = 0.47, .vector = 0.38, .dwfx = 0.47}},
+      {"xps-zip-data-descriptor.xps", {.source = 0.76, .vector = 0.63, .dwfx = 0.76}},
+  };
+  for (const SheetAgreement& row : table) {
+    SCOPED_TRACE(row.file + " sheet " + std::to_string(row.sheet));
+    const auto floor = least.find(row.file);
+    ASSERT_NE(floor, least.end()) << "no least IoU for this file";
+    if (row.source) EXPECT_GE(*row.source, *floor->second.source);
+    EXPECT_GE(row.vector, floor->second.vector);
+    EXPECT_GE(row.dwfx, floor->second.dwfx);
+  }
 }
 
 }  // namespace

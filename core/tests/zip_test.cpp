@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include "core/support/byte_view.hpp"
 #include "core/zip/zip_archive.hpp"
@@ -247,10 +250,7 @@ TEST(ZipArchive, BadCrcOrDamagedDataIsUnreadable) {
     wrong_crc.crc ^= 1;
     auto garbled = fixtures::compress_for_zip(method, bytes_of(body));
     for (std::size_t i = 16; i < garbled.data.size(); i += 7) garbled.data[i] ^= 0x5A;
-    ZipWriter writer;
-    ASSERT_TRUE(writer.add_compressed("crc.xml", wrong_crc));
-    ASSERT_TRUE(writer.add_compressed("garbled.xml", garbled));
-    auto archive = ZipArchive::open_bytes(finished(writer));
+    auto archive = ZipArchive::open_bytes(fixtures::zip_as_given({{"crc.xml", wrong_crc}, {"garbled.xml", garbled}}));
     ASSERT_TRUE(archive);
     const auto crc = archive->read("crc.xml");
     ASSERT_FALSE(crc);
@@ -267,8 +267,73 @@ TEST(ZipWriter, SameInputGivesTheSameBytes) {
     return finished(writer);
   };
   EXPECT_EQ(build(), build());
+  ZipWriter empty;
+  auto no_entries = ZipArchive::open_bytes(finished(empty));
+  ASSERT_TRUE(no_entries);
+  EXPECT_EQ(no_entries->size(), 0u);
   ZipWriter writer;
   EXPECT_FALSE(writer.add_deflated("a", bytes_of("x"), 42));
+}
+
+// The method and compressed size libzip reads for an entry.
+std::pair<int, std::uint64_t> stored_as(const std::vector<std::uint8_t>& archive, std::string_view name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  zip_stat(zip, std::string(name).c_str(), 0, &stat);
+  zip_discard(zip);
+  return {stat.comp_method, stat.comp_size};
+}
+
+// Copied entries come out deflated with their content: a deflated one keeps its very bytes (here of
+// another level than the copy's), the others are decompressed and deflated again.
+TEST(ZipWriter, CopiesEntriesDeflatedWithTheirContent) {
+  const std::string body = long_text();
+  ZipWriter source_writer;
+  for (const ZipMethod method : fixtures::kAllZipMethods)
+    fixtures::add_entry(source_writer, std::to_string(static_cast<int>(method)), bytes_of(body), method);
+  ASSERT_TRUE(source_writer.add_deflated("level1", bytes_of(body), 1));
+  const auto source_bytes = finished(source_writer);
+  auto source = ZipArchive::open_bytes(source_bytes);
+  ASSERT_TRUE(source);
+  ZipWriter writer;
+  for (std::size_t i = 0; i < source->size(); ++i) ASSERT_TRUE(writer.copy_entry(*source, i, 9));
+  const auto repeated = writer.copy_entry(*source, 0, 9);
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().detail(), "entrada repetida no arquivo: 0");
+  const auto copied = finished(writer);
+  auto copy = ZipArchive::open_bytes(copied);
+  ASSERT_TRUE(copy) << copy.error().message();
+  ASSERT_EQ(copy->names(), source->names());
+  for (const std::string& name : copy->names()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(text_entry(*copy, name), body);
+    EXPECT_EQ(stored_as(copied, name).first, ZIP_CM_DEFLATE);
+  }
+  EXPECT_EQ(stored_as(copied, "level1"), stored_as(source_bytes, "level1"));
+}
+
+// The file is replaced only by a complete archive: a copied entry that cannot be decompressed ends the write.
+TEST(ZipWriter, AFailedFinishLeavesTheFileAsItWas) {
+  auto garbled = fixtures::compress_for_zip(ZipMethod::Bzip2, bytes_of(long_text()));
+  for (std::size_t i = 16; i < garbled.data.size(); i += 7) garbled.data[i] ^= 0x5A;
+  auto source = ZipArchive::open_bytes(fixtures::zip_as_given({{"bad.xml", garbled}}));
+  ASSERT_TRUE(source);
+  const fixtures::ScratchDir dir;
+  const auto path = dir.write("out.zip", std::string_view("keep me"));
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_stored("a.txt", bytes_of("a")));
+  ASSERT_TRUE(writer.copy_entry(*source, 0, 6));
+  const auto written = writer.finish_to_file(path);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind(), CoreError::Kind::Zip);
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "keep me");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary is left";
+  EXPECT_FALSE(ZipWriter().finish_to_file(path));
 }
 
 }  // namespace

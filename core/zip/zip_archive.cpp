@@ -229,6 +229,8 @@ Result<ZipArchive, CoreError> ZipArchive::without_repeated_names(ZipArchive arch
   return archive;
 }
 
+zip* ZipArchive::library_archive() const { return handle_->archive; }
+
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
   const auto it = index_.find(std::string(name));
   if (it == index_.end()) return std::nullopt;

@@ -16,7 +16,11 @@
 #include "core/model/core_error.hpp"
 #include "core/support/result.hpp"
 
+struct zip;
+
 namespace tavro {
+
+class ZipWriter;
 
 // Bounds on what reading one archive may decompress; hostile packages hit these instead of memory.
 struct ZipLimits {
@@ -74,8 +78,10 @@ class ZipArchive {
   std::uint64_t bytes_read() const { return spent_; }
 
  private:
+  friend class ZipWriter;  // copies entries straight from the library's archive
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
+  zip* library_archive() const;
   // An archive libzip refused, read whole and opened again without the records it cannot take.
   static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();

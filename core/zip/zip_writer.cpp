@@ -1,50 +1,127 @@
 #include "core/zip/zip_writer.hpp"
 
-#include <array>
-#include <fstream>
-#include <limits>
-
+#include <zip.h>
 #include <zlib.h>
 
-#include "core/support/argument_excerpt.hpp"
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include "core/zip/zip_archive.hpp"
 #include "core/zip/zip_crc.hpp"
 
 namespace tavro {
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-// Version 2.0 suffices for stored and deflate; 6.3 covers LZMA, XZ and Zstandard.
-constexpr std::uint16_t kVersionDeflate = 20;
-constexpr std::uint16_t kVersionModern = 63;
-// General-purpose bit 11: the name is UTF-8.
-constexpr std::uint16_t kFlagUtf8 = 1u << 11;
-// Without ZIP64 records, sizes, offsets and the entry count must fit their 32- and 16-bit fields.
-constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max() - 1;
-constexpr std::size_t kMaxEntries = std::numeric_limits<std::uint16_t>::max();
+// Zip method ids.
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
+// An archive without entries: the end-of-central-directory record, every count and offset zero.
+constexpr std::array<std::uint8_t, 22> kEmptyArchive = {'P', 'K', 5, 6};
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
+std::string error_text(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  put16(out, static_cast<std::uint16_t>(value));
-  put16(out, static_cast<std::uint16_t>(value >> 16));
+// Failures of the file being written are input/output errors; the rest are the archive's.
+CoreError close_failure(zip_error_t* error) {
+  const int code = zip_error_code_zip(error);
+  std::string text = zip_error_strerror(error);
+  const bool io = code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN || code == ZIP_ER_RENAME || code == ZIP_ER_CLOSE ||
+                  code == ZIP_ER_OPEN || code == ZIP_ER_REMOVE;
+  return io ? CoreError::io(std::move(text)) : CoreError::zip(std::move(text));
 }
 
-bool is_ascii(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
+// Data already compressed, handed to libzip with its method, CRC and size so that it is written unchanged.
+struct Precompressed {
+  const ZipCompressedEntry* entry = nullptr;
+  std::uint64_t at = 0;
+  zip_error_t error;
 
-std::uint16_t version_needed(std::uint16_t method) {
-  return method == 0 || method == 8 ? kVersionDeflate : kVersionModern;
+  explicit Precompressed(const ZipCompressedEntry& data) : entry(&data) { zip_error_init(&error); }
+  ~Precompressed() { zip_error_fini(&error); }
+  Precompressed(const Precompressed&) = delete;
+  Precompressed& operator=(const Precompressed&) = delete;
+
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<Precompressed*>(state)->handle(data, length, command);
+  }
+
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN: at = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::uint64_t n = std::min<std::uint64_t>(length, entry->data.size() - at);
+        if (n > 0) std::memcpy(data, entry->data.data() + at, static_cast<std::size_t>(n));
+        at += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+        if (!stat) return -1;
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                      ZIP_STAT_ENCRYPTION_METHOD;
+        stat->size = entry->size;
+        stat->comp_size = entry->data.size();
+        stat->comp_method = entry->method;
+        stat->crc = entry->crc;
+        stat->encryption_method = ZIP_EM_NONE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error);
+        if (!attributes) return -1;
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->general_purpose_bit_flags = entry->flags;
+        attributes->general_purpose_bit_mask = 0xffff;  // libzip keeps only the bits it lets a source set
+        return sizeof(zip_file_attributes_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      default: zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+std::uint16_t method_of(zip_t* archive, std::size_t index) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD)) return kStored;
+  return stat.comp_method;
 }
 
 }  // namespace
+
+// One entry to be written: data held here, or an entry of another archive.
+struct ZipWriter::Entry {
+  enum class Kind { Stored, Precompressed, Copied };
+  std::string name;
+  Kind kind = Kind::Stored;
+  ZipCompressedEntry data;  // the stored bytes, or the compressed ones with their method
+  ZipArchive* source = nullptr;
+  std::size_t index = 0;
+  int level = 0;
+};
+
+// The archive being finished, over a memory buffer or a file.
+struct ZipWriter::Output {
+  zip_t* archive = nullptr;
+  zip_source_t* buffer = nullptr;  // kept past the close for its bytes; null for a file
+  std::deque<Precompressed> precompressed;  // what the archive's callback sources read
+  ~Output() {
+    if (archive) zip_discard(archive);
+    if (buffer) zip_source_free(buffer);
+  }
+};
 
 Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
   z_stream stream{};
@@ -76,96 +153,164 @@ Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::ui
 ZipWriter::ZipWriter(std::time_t entry_time) {
   std::tm utc{};
   gmtime_r(&entry_time, &utc);
-  const int year = std::max(utc.tm_year + 1900, 1980);
-  dos_date_ = static_cast<std::uint16_t>(((year - 1980) << 9) | ((utc.tm_mon + 1) << 5) | utc.tm_mday);
+  const int year = utc.tm_year + 1900;
+  if (year < 1980 || year > 2107) {
+    const std::time_t earliest = kEarliestTime;
+    gmtime_r(&earliest, &utc);
+  }
+  dos_date_ = static_cast<std::uint16_t>(((utc.tm_year + 1900 - 1980) << 9) | ((utc.tm_mon + 1) << 5) | utc.tm_mday);
   dos_time_ = static_cast<std::uint16_t>((utc.tm_hour << 11) | (utc.tm_min << 5) | (utc.tm_sec / 2));
 }
 
+ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
+ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
+ZipWriter::~ZipWriter() = default;
+
+Result<Unit, CoreError> ZipWriter::add_entry(std::string_view name, Entry entry) {
+  if (names_.contains(name)) return fail(CoreError::zip("entrada repetida no arquivo: " + std::string(name)));
+  entry.name = name;
+  names_.emplace(name);
+  entries_.push_back(std::move(entry));
+  return Unit{};
+}
+
 Result<Unit, CoreError> ZipWriter::add_stored(std::string_view name, std::span<const std::uint8_t> data) {
-  return add_compressed(name, {0, 0, {data.begin(), data.end()}, zip_crc32(data), data.size()});
+  Entry entry;
+  entry.data.data.assign(data.begin(), data.end());
+  entry.data.size = data.size();
+  return add_entry(name, std::move(entry));
 }
 
 Result<Unit, CoreError> ZipWriter::add_deflated(std::string_view name, std::span<const std::uint8_t> data,
                                                 int level) {
   auto compressed = deflate_raw(data, level);
   if (!compressed) return fail(std::move(compressed).error());
-  return add_compressed(name, {8, 0, std::move(compressed).value(), zip_crc32(data), data.size()});
+  return add_compressed(name, {kDeflated, 0, std::move(compressed).value(), zip_crc32(data), data.size()});
 }
 
-Result<Unit, CoreError> ZipWriter::add_compressed(std::string_view name, const ZipCompressedEntry& entry) {
-  if (central_.size() >= kMaxEntries) return fail(CoreError::zip("demasiadas entradas sem ZIP64"));
-  if (name.size() > std::numeric_limits<std::uint16_t>::max())
-    return fail(CoreError::zip("nome de entrada demasiado longo"));
-  if (entry.size > kMax32 || entry.data.size() > kMax32 || out_.size() > kMax32)
-    return fail(CoreError::zip("entrada ou arquivo demasiado grande sem ZIP64"));
-  const std::uint16_t flags = entry.flags | (is_ascii(name) ? 0 : kFlagUtf8);
-  CentralRecord record{std::string(name), entry.method, flags, entry.crc,
-                       static_cast<std::uint32_t>(entry.data.size()), static_cast<std::uint32_t>(entry.size),
-                       static_cast<std::uint32_t>(out_.size())};
-  put32(out_, kLocalSignature);
-  put16(out_, version_needed(entry.method));
-  put16(out_, flags);
-  put16(out_, entry.method);
-  put16(out_, dos_time_);
-  put16(out_, dos_date_);
-  put32(out_, record.crc);
-  put32(out_, record.compressed_size);
-  put32(out_, record.size);
-  put16(out_, static_cast<std::uint16_t>(name.size()));
-  put16(out_, 0);
-  out_.insert(out_.end(), name.begin(), name.end());
-  out_.insert(out_.end(), entry.data.begin(), entry.data.end());
-  central_.push_back(std::move(record));
+Result<Unit, CoreError> ZipWriter::add_compressed(std::string_view name, ZipCompressedEntry data) {
+  if (data.method == kStored)
+    return fail(CoreError::zip("entrada sem compressão dada como comprimida: " + std::string(name)));
+  Entry entry;
+  entry.kind = Entry::Kind::Precompressed;
+  entry.data = std::move(data);
+  return add_entry(name, std::move(entry));
+}
+
+Result<Unit, CoreError> ZipWriter::copy_entry(ZipArchive& source, std::size_t index, int level) {
+  if (index >= source.size()) return fail(CoreError::zip("entrada inexistente: " + std::to_string(index)));
+  const std::uint16_t method = method_of(source.library_archive(), index);
+  if (method != kStored && !zip_compression_method_supported(method, 0)) {
+    // Methods libzip cannot decode go through the drawing core's own decoders, whole.
+    auto bytes = source.read(index);
+    if (!bytes) return fail(std::move(bytes).error());
+    return add_deflated(source.name(index), *bytes, level);
+  }
+  Entry entry;
+  entry.kind = Entry::Kind::Copied;
+  entry.source = &source;
+  entry.index = index;
+  entry.level = level;
+  entry.data.method = method;
+  return add_entry(source.name(index), std::move(entry));
+}
+
+Result<Unit, CoreError> ZipWriter::write_into(Output& output) {
+  for (const Entry& entry : entries_) {
+    zip_source_t* source = nullptr;
+    bool deflate = false;
+    switch (entry.kind) {
+      case Entry::Kind::Stored:
+        source = zip_source_buffer(output.archive, entry.data.data.data(), entry.data.data.size(), 0);
+        break;
+      case Entry::Kind::Precompressed: {
+        Precompressed& state = output.precompressed.emplace_back(entry.data);
+        zip_error_t error;
+        zip_error_init(&error);
+        source = zip_source_function_create(Precompressed::callback, &state, &error);
+        if (!source) return fail(CoreError::zip(entry.name + ": " + error_text(error)));
+        zip_error_fini(&error);
+        break;
+      }
+      case Entry::Kind::Copied: {
+        // A deflated entry keeps its compressed bytes; libzip decompresses any other as it copies.
+        const bool as_stored = entry.data.method == kDeflated;
+        source = zip_source_zip(output.archive, entry.source->library_archive(), entry.index,
+                                as_stored ? ZIP_FL_COMPRESSED : 0, 0, -1);
+        deflate = !as_stored;
+        break;
+      }
+    }
+    if (!source) return fail(CoreError::zip(entry.name + ": " + zip_strerror(output.archive)));
+    const zip_int64_t added = zip_file_add(output.archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+      zip_source_free(source);
+      return fail(CoreError::zip(entry.name + ": " + zip_strerror(output.archive)));
+    }
+    const auto at = static_cast<zip_uint64_t>(added);
+    const bool stored = entry.kind == Entry::Kind::Stored;
+    if ((stored && zip_set_file_compression(output.archive, at, ZIP_CM_STORE, 0) != 0) ||
+        (deflate && zip_set_file_compression(output.archive, at, ZIP_CM_DEFLATE,
+                                             static_cast<zip_uint32_t>(entry.level)) != 0) ||
+        zip_file_set_dostime(output.archive, at, dos_time_, dos_date_, 0) != 0)
+      return fail(CoreError::zip(entry.name + ": " + zip_strerror(output.archive)));
+  }
+  if (zip_close(output.archive) != 0) return fail(close_failure(zip_get_error(output.archive)));
+  output.archive = nullptr;
   return Unit{};
 }
 
 Result<std::vector<std::uint8_t>, CoreError> ZipWriter::finish() {
-  if (out_.size() > kMax32) return fail(CoreError::zip("arquivo demasiado grande sem ZIP64"));
-  const auto central_offset = static_cast<std::uint32_t>(out_.size());
-  for (const CentralRecord& record : central_) {
-    put32(out_, kCentralSignature);
-    put16(out_, version_needed(record.method));
-    put16(out_, version_needed(record.method));
-    put16(out_, record.flags);
-    put16(out_, record.method);
-    put16(out_, dos_time_);
-    put16(out_, dos_date_);
-    put32(out_, record.crc);
-    put32(out_, record.compressed_size);
-    put32(out_, record.size);
-    put16(out_, static_cast<std::uint16_t>(record.name.size()));
-    put16(out_, 0);  // extra field
-    put16(out_, 0);  // comment
-    put16(out_, 0);  // disk
-    put16(out_, 0);  // internal attributes
-    put32(out_, 0);  // external attributes
-    put32(out_, record.offset);
-    out_.insert(out_.end(), record.name.begin(), record.name.end());
+  names_.clear();
+  // libzip writes no archive without entries; an empty one is its end record alone.
+  if (entries_.empty()) return std::vector<std::uint8_t>(kEmptyArchive.begin(), kEmptyArchive.end());
+  Output output;
+  zip_error_t error;
+  zip_error_init(&error);
+  output.buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (output.buffer) {
+    zip_source_keep(output.buffer);
+    output.archive = zip_open_from_source(output.buffer, ZIP_TRUNCATE, &error);
   }
-  if (out_.size() > kMax32) return fail(CoreError::zip("arquivo demasiado grande sem ZIP64"));
-  const auto central_size = static_cast<std::uint32_t>(out_.size() - central_offset);
-  put32(out_, kEndSignature);
-  put16(out_, 0);
-  put16(out_, 0);
-  put16(out_, static_cast<std::uint16_t>(central_.size()));
-  put16(out_, static_cast<std::uint16_t>(central_.size()));
-  put32(out_, central_size);
-  put32(out_, central_offset);
-  put16(out_, 0);
-  central_.clear();
-  std::vector<std::uint8_t> bytes;
-  bytes.swap(out_);
+  if (!output.archive) {
+    if (output.buffer) zip_source_free(output.buffer);  // the reference the failed open did not take
+    entries_.clear();
+    return fail(CoreError::zip(error_text(error)));
+  }
+  zip_error_fini(&error);
+  auto written = write_into(output);
+  entries_.clear();
+  if (!written) return fail(std::move(written).error());
+
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(output.buffer, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(output.buffer) != 0)
+    return fail(CoreError::zip(zip_error_strerror(zip_source_error(output.buffer))));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size));
+  const zip_int64_t got = zip_source_read(output.buffer, bytes.data(), bytes.size());
+  zip_source_close(output.buffer);
+  if (got != static_cast<zip_int64_t>(bytes.size()))
+    return fail(CoreError::zip(zip_error_strerror(zip_source_error(output.buffer))));
   return bytes;
 }
 
 Result<Unit, CoreError> ZipWriter::finish_to_file(const std::filesystem::path& path) {
-  auto bytes = finish();
-  if (!bytes) return fail(std::move(bytes).error());
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  file.close();
-  if (!file) return fail(CoreError::io("não foi possível escrever " + argument_excerpt(path.string())));
-  return Unit{};
+  names_.clear();
+  if (entries_.empty()) return fail(CoreError::zip("arquivo sem entradas"));
+  Output output;
+  int code = 0;
+  // libzip writes a temporary beside the file and renames it into place when the archive is closed.
+  output.archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!output.archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    entries_.clear();
+    return fail(CoreError::io(error_text(error)));
+  }
+  auto written = write_into(output);
+  entries_.clear();
+  return written;
 }
 
 }  // namespace tavro

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "core/support/result.hpp"
 
 namespace tavro {
+
+class ZipArchive;
 
 // An entry whose data was compressed by the caller, for methods the writer does not compress itself.
 struct ZipCompressedEntry {
@@ -25,34 +28,48 @@ struct ZipCompressedEntry {
 // Raw deflate (RFC 1951), as a zip entry holds it; level as zlib takes it (0 to 9, or -1 for the default).
 Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level);
 
-// Writes a zip archive in memory, entries in the order added, every entry with the same fixed time.
-// Archives over 4 GiB or with more than 65535 entries (which need ZIP64) are refused.
+// Writes a zip archive through libzip, entries in the order added, every entry with the same fixed time.
+// Entries are held (deflated ones already compressed) until the archive is finished; copied entries are
+// read from their archive only then. A name already added is refused.
 class ZipWriter {
  public:
-  // 1980-01-01 00:00:00 UTC, the earliest time a zip entry can hold.
+  // 1980-01-01 00:00:00 UTC, the earliest time a zip entry can hold; later than 2107 gives it too.
   static constexpr std::time_t kEarliestTime = 315532800;
 
   explicit ZipWriter(std::time_t entry_time = kEarliestTime);
+  ZipWriter(ZipWriter&&) noexcept;
+  ZipWriter& operator=(ZipWriter&&) noexcept;
+  ~ZipWriter();
 
   Result<Unit, CoreError> add_stored(std::string_view name, std::span<const std::uint8_t> data);
   // level as zlib takes it: 0 to 9, or -1 for the default.
   Result<Unit, CoreError> add_deflated(std::string_view name, std::span<const std::uint8_t> data, int level);
-  Result<Unit, CoreError> add_compressed(std::string_view name, const ZipCompressedEntry& entry);
+  // Written as given, its CRC and size trusted; not for stored data, whose CRC the writer computes itself.
+  Result<Unit, CoreError> add_compressed(std::string_view name, ZipCompressedEntry entry);
+  // Entry `index` of `source` under its own name: a deflated entry as it is stored, without decompressing;
+  // any other decompressed and deflated at `level`, streamed when libzip decodes its method, else read whole
+  // within the source's entry cap. The source must stay open until the archive is finished.
+  Result<Unit, CoreError> copy_entry(ZipArchive& source, std::size_t index, int level);
 
-  // Ends the archive and hands out its bytes; the writer starts over empty.
+  bool contains(std::string_view name) const { return names_.contains(name); }
+
+  // Ends the archive and hands out its bytes.
   Result<std::vector<std::uint8_t>, CoreError> finish();
+  // Ends the archive into a new file beside path, renamed over it once complete: on failure the file at
+  // path is as it was, and no temporary is left. Entries are streamed to the file, not held whole. An
+  // archive without entries is refused.
+  // Failures to write the file are Io errors, the others Zip errors.
   Result<Unit, CoreError> finish_to_file(const std::filesystem::path& path);
 
  private:
-  struct CentralRecord {
-    std::string name;
-    std::uint16_t method, flags;
-    std::uint32_t crc, compressed_size, size, offset;
-  };
+  struct Entry;
+  struct Output;
+  Result<Unit, CoreError> add_entry(std::string_view name, Entry entry);
+  Result<Unit, CoreError> write_into(Output& output);
 
   std::uint16_t dos_time_ = 0, dos_date_ = 0;
-  std::vector<std::uint8_t> out_;
-  std::vector<CentralRecord> central_;
+  std::vector<Entry> entries_;
+  std::set<std::string, std::less<>> names_;
 };
 
 }  // namespace tavro

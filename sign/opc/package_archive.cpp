@@ -29,7 +29,7 @@ std::string zip_error_text(int code) {
 struct PackageArchive::Handle {
   std::filesystem::path path;
   zip_t* archive = nullptr;
-  // The drawing core's reader, for the methods the system's libzip does not decode.
+  // The drawing core's reader, for the methods the system's libzip does not decode and for copying.
   std::optional<ZipArchive> fallback;
   ~Handle() {
     if (archive) zip_discard(archive);
@@ -75,17 +75,21 @@ bool PackageArchive::library_decodes(std::size_t index) const {
   return zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0) != 0;
 }
 
-zip* PackageArchive::handle() const { return handle_->archive; }
+Result<ZipArchive*, SignError> PackageArchive::core_archive() {
+  if (!handle_->fallback) {
+    auto opened = ZipArchive::open_file(handle_->path);
+    if (!opened) return fail(SignError::zip(opened.error().detail()));
+    handle_->fallback.emplace(std::move(opened).value());
+  }
+  return &*handle_->fallback;
+}
 
 Result<Unit, SignError> PackageArchive::stream(std::size_t index, const ChunkSink& sink) {
   if (index >= names_.size()) return fail(SignError::zip(zip_error_text(ZIP_ER_INVAL)));
   if (!library_decodes(index)) {
-    if (!handle_->fallback) {
-      auto opened = ZipArchive::open_file(handle_->path);
-      if (!opened) return fail(SignError::zip(opened.error().detail()));
-      handle_->fallback.emplace(std::move(opened).value());
-    }
-    auto bytes = handle_->fallback->read(index);
+    auto fallback = core_archive();
+    if (!fallback) return fail(std::move(fallback).error());
+    auto bytes = (*fallback)->read(index);
     if (!bytes) return fail(SignError::zip(bytes.error().detail()));
     sink(*bytes);
     return Unit{};

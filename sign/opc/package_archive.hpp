@@ -13,7 +13,9 @@
 #include "core/support/result.hpp"
 #include "sign/sign_error.hpp"
 
-struct zip;
+namespace tavro {
+class ZipArchive;
+}
 
 namespace tavro::sign {
 
@@ -40,8 +42,8 @@ class PackageArchive {
   // The entry's method can be decompressed by the archive library itself.
   bool library_decodes(std::size_t index) const;
 
-  // The library handle, for writers that copy entries straight from it.
-  zip* handle() const;
+  // The drawing core's reader over the same file, opened on first use: the one a writer copies from.
+  Result<ZipArchive*, SignError> core_archive();
 
  private:
   struct Handle;

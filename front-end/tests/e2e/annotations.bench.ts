@@ -3,11 +3,10 @@
 // of a click, and frame times while a vertex is dragged. Run by scripts/bench, not by the tests.
 
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from './support/browser';
+import { describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
-import { openApp, startSession, type Session } from './support/session';
+import { sessionPerFile, type Session } from './support/session';
 import { SHEET_SIZE, writeSheetSetDwfx } from './support/sheetSet';
 
 const COUNT = 5000;
@@ -69,20 +68,12 @@ async function layerPaint(page: Page, act: string): Promise<number> {
 }
 
 describe.skipIf(!loopbackHostBuilt())('annotation layer benchmark', () => {
-  let chromium: Browser;
   let session: Session;
   let page: Page;
 
-  beforeAll(async () => {
-    chromium = await launchChromium();
-    session = await startSession(chromium);
-    page = session.page;
-    await openApp(session);
-  });
-
-  afterAll(async () => {
-    await session?.close();
-    await chromium?.close();
+  sessionPerFile((started) => {
+    session = started;
+    page = started.page;
   });
 
   it(`a sheet with ${COUNT} annotations`, async () => {

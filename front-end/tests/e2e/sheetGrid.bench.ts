@@ -49,7 +49,7 @@ describe.skipIf(!loopbackHostBuilt())('sheet grid benchmark', () => {
   it(`thumbnail grid of ${SHEETS} sheets`, async () => {
     const { page } = session;
     await openByDialog(session, writeSheetSetDwfx(join(session.files, `sheets-${SHEETS}.dwfx`), sheets()));
-    await page.locator(`.sheet-row[data-sheet-index="${SHEETS - 1}"]`).waitFor();
+    await page.locator('.sheet-row[data-sheet-index="0"] .number', { hasText: `1 / ${SHEETS}` }).waitFor();
 
     // Frames from the switch to the grid on, scrolling slowly, while the thumbnails come in.
     const loading = await page.evaluate(async (frames) => {

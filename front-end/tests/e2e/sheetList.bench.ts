@@ -41,7 +41,7 @@ describe.skipIf(!loopbackHostBuilt())('sheets panel benchmark', () => {
     const path = writeSheetSetDwfx(join(session.files, 'sheets-500.dwfx'), sheets());
     await session.host.scriptDialogs(path);
     await session.page.locator('.open-button').click();
-    await session.page.locator(`.sheet-row[data-sheet-index="${SHEETS - 1}"]`).waitFor();
+    await session.page.locator('.sheet-row[data-sheet-index="0"] .number', { hasText: `1 / ${SHEETS}` }).waitFor();
   });
 
   afterAll(async () => {
@@ -70,16 +70,16 @@ describe.skipIf(!loopbackHostBuilt())('sheets panel benchmark', () => {
   it(`sheets panel with ${SHEETS} sheets`, async () => {
     const { page } = session;
 
-    // First render: from choosing the tab to the frame that shows every row.
+    // First render: from choosing the tab to the frame that shows the rows (those on the screen, once only they are built).
     await page.getByRole('button', { name: 'Camadas', exact: true }).click();
-    const firstRender = await page.evaluate(async (count) => {
+    const firstRender = await page.evaluate(async () => {
       const frame = () => new Promise((done) => requestAnimationFrame(() => done(null)));
       const start = performance.now();
       document.querySelector<HTMLButtonElement>('.tab[title="Folhas"]')!.click();
-      while (document.querySelectorAll('.sheet-row').length < count) await frame();
+      while (document.querySelectorAll('.sheet-row').length === 0) await frame();
       await frame();
       return performance.now() - start;
-    }, SHEETS);
+    });
 
     // Search: one keystroke at a time, from the input event to the next frame.
     await page.keyboard.press('Control+f');

@@ -134,6 +134,24 @@ export function sessionPerTest(setUp: SessionSetUp = {}): void {
   });
 }
 
+/** Within a describe: one Chromium and one session with the application loaded, shared by its tests. */
+export function sessionPerFile(started: (session: Session) => void): void {
+  let chromium: Browser | undefined;
+  let session: Session | undefined;
+
+  beforeAll(async () => {
+    chromium = await launchChromium();
+    session = await startSession(chromium);
+    started(session);
+    await openApp(session);
+  });
+
+  afterAll(async () => {
+    await session?.close();
+    await chromium?.close();
+  });
+}
+
 /** Loads the application and waits until the splash has gone. */
 export async function openApp(session: Session): Promise<void> {
   await session.page.goto(await session.host.launchUrl());
