@@ -1,79 +1,14 @@
 #include "pdf/raster_export.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <string>
-#include <utility>
 
-#include <tbb/parallel_pipeline.h>
+#include "core/support/module_loader.hpp"
+#include "pdf/raster/raster_module.hpp"
 
-#include "core/svg/page_svg.hpp"
-#include "pdf/builder/document_builder.hpp"
-#include "pdf/page_selection.hpp"
-#include "pdf/pdf_units.hpp"
-#include "pdf/raster/sheet_fonts.hpp"
-#include "pdf/raster/svg_raster.hpp"
+// Present when the program links the raster code itself.
+extern "C" const tavro::pdf::RasterModule* tavro_raster_module() __attribute__((weak));
 
 namespace tavro::pdf {
-namespace {
-
-constexpr const char* kDefaultTitle = "Zelbo Tavro 2D";
-constexpr const char* kLayerName = "Layer 1";
-// A row of 4-byte pixels wider than this would reach 2^31 bytes.
-constexpr std::uint32_t kMaxRasterWidth = 536'870'911;
-// Pages of more pixels than this (a 2 x 2 m sheet at 600 dpi has about 2.2e9) are refused: a sheet
-// of absurd size must end with a message, not run for hours.
-constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 32;
-// Sheets rendered at once: each holds a band of pixels, its SVG and its parsed tree, so memory stays at
-// a few bands however many sheets are exported.
-constexpr std::size_t kSheetsInFlight = 4;
-
-std::string page_failure(std::size_t index, const std::string& text) {
-  return "Página " + std::to_string(index + 1) + ": " + text;
-}
-
-// One sheet's raster, ready to go on its page.
-struct SheetImage {
-  ImageObject image;
-  double width_pt = 0, height_pt = 0;
-};
-
-// The sheet rendered at dpi as an image of its pixel size, resolution dpi.
-Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t index, double dpi, BandBuffers& buffers) {
-  const double scale = dpi / 96;
-  const std::uint32_t width = raster_pixels(sheet.width, scale);
-  const std::uint32_t height = raster_pixels(sheet.height, scale);
-  const std::string bad_size = page_failure(
-      index, "Dimensões inválidas (" + std::to_string(width) + "×" + std::to_string(height) + "px)");
-  if (width > kMaxRasterWidth || std::uint64_t{width} * height > kMaxRasterPixels) return fail(bad_size);
-
-  const std::string svg = page_to_svg(sheet, true);
-  SheetFonts fonts(sheet.resources);
-  auto raster = rasterize_svg(svg, width, height, static_cast<float>(scale), buffers);
-  if (!raster) {
-    const RasterFailure& failure = raster.error();
-    switch (failure.kind) {
-      case RasterFailure::Kind::Svg: return fail(page_failure(index, "Erro ao processar SVG: " + failure.description));
-      case RasterFailure::Kind::Surface: return fail(bad_size);
-      case RasterFailure::Kind::Compression:
-        return fail(page_failure(index, "erro ao criar imagem PDF: " + failure.description));
-    }
-  }
-  const float resolution = static_cast<float>(dpi);
-  return SheetImage{{.width = width,
-                     .height = height,
-                     .channels = 3,
-                     .bits = 8,
-                     .samples = std::move(raster->samples),
-                     .mask = {},
-                     .deflated = true,
-                     .png_rows = true},
-                    width * 72.0 / resolution,
-                    height * 72.0 / resolution};
-}
-
-}  // namespace
 
 std::uint32_t raster_pixels(double units, double scale) {
   const double pixels = std::round(units * scale);
@@ -85,63 +20,9 @@ std::uint32_t raster_pixels(double units, double scale) {
 Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
     const SheetProgress& progress) {
-  const auto now = std::chrono::system_clock::now();
-  if (document->pages.empty()) return fail(std::string("Documento sem páginas"));
-  auto selection = select_pages(document->pages.size(), page_indices);
-  if (!selection) return fail(std::string("Nenhuma página válida seleccionada"));
-
-  const Page& first = document->pages[selection->front()];
-  PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
-                             units_to_mm(first.height), kLayerName);
-  // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
-  // as it and those before it are done. Only the serial stages touch next, failure and the builder.
-  BandBuffers buffers;
-  std::size_t next = 0;
-  std::atomic<bool> stopped = false;
-  std::optional<std::string> failure;
-  // Handed between stages by pointer: a result has no empty state to start from.
-  using Rendered = std::shared_ptr<std::pair<std::size_t, Result<SheetImage, std::string>>>;
-  const auto take_next = [&](tbb::flow_control& control) -> std::size_t {
-    if (stopped || next == selection->size()) control.stop();
-    return next++;
-  };
-  const auto render = [&](std::size_t k) {
-    const std::size_t index = (*selection)[k];
-    return std::make_shared<Rendered::element_type>(k, render_sheet(document->pages[index], index, dpi, buffers));
-  };
-  const auto place = [&](const Rendered& rendered) {
-    if (stopped) return;
-    auto& [k, sheet_image] = *rendered;
-    if (!sheet_image) {
-      failure = std::move(sheet_image).error();
-      stopped = true;
-      return;
-    }
-    const Page& sheet = document->pages[(*selection)[k]];
-    const std::size_t page =
-        k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
-    PageLayer& layer = builder.layer(page);
-    const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
-    layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, 0});
-    // The page's image goes into the file now, so that memory does not grow with the page count.
-    if (!builder.write_images()) {
-      failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
-      stopped = true;
-      return;
-    }
-    if (progress && !progress(k + 1, selection->size())) {
-      failure = kExportCancelled;
-      stopped = true;
-    }
-  };
-  tbb::parallel_pipeline(kSheetsInFlight,
-                         tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order, take_next) &
-                             tbb::make_filter<std::size_t, Rendered>(tbb::filter_mode::parallel, render) &
-                             tbb::make_filter<Rendered, void>(tbb::filter_mode::serial_in_order, place));
-  if (failure) return fail(std::move(*failure));
-  auto bytes = builder.save(now);
-  if (!bytes) return fail("Erro ao serializar PDF: " + bytes.error());
-  return std::move(bytes).value();
+  const auto module = module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
+  if (!module) return fail(module.error());
+  return (*module)->render_pdf(std::move(document), dpi, page_indices, progress);
 }
 
 }  // namespace tavro::pdf

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/support/base64.hpp"
@@ -18,7 +20,7 @@ namespace {
 // tavro-ipc as a child process, talked to one line at a time.
 class IpcHost {
  public:
-  IpcHost() {
+  explicit IpcHost(const std::string& program = TAVRO_IPC_PATH) {
     int to_child[2], from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
     pid_ = ::fork();
@@ -27,7 +29,7 @@ class IpcHost {
       ::dup2(from_child[1], 1);
       ::close(to_child[1]);
       ::close(from_child[0]);
-      ::execl(TAVRO_IPC_PATH, TAVRO_IPC_PATH, static_cast<char*>(nullptr));
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(to_child[0]);
@@ -42,6 +44,7 @@ class IpcHost {
   }
 
   bool running() const { return pid_ > 0 && input_ && output_; }
+  pid_t pid() const { return pid_; }
 
   void send(const Json& call) {
     std::fputs((dump_json(call) + "\n").c_str(), input_);
@@ -125,6 +128,60 @@ TEST(TavroIpc, ScriptedRunOnALayeredDwfx) {
   EXPECT_EQ(dump_json(host.answer()), R"({"err":"Comando desconhecido: Get_document_info"})");
   EXPECT_TRUE(host.answer().contains("err"));
   EXPECT_TRUE(host.answer().is_null());
+}
+
+// Whether the process maps a shared library whose file name starts with name.
+bool maps_library(pid_t pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/" + name) != std::string::npos) return true;
+  return false;
+}
+
+// The raster stack and libcurl are modules opened on first use: a host that has only answered a viewing
+// call has none of them, and its first raster export opens the raster module beside it.
+TEST(TavroIpc, RasterAndNetworkLibrariesWaitForTheirFirstCommand) {
+  fixtures::ScratchDir dir;
+  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
+  IpcHost host;
+  ASSERT_TRUE(host.running());
+  const OrderedJson opened = host.ask(call("open_file", {{"path", path}}));
+  ASSERT_TRUE(opened.contains("ok")) << opened;
+  const Json page = {{"docId", opened["ok"]["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}};
+  ASSERT_TRUE(host.ask(call("get_page_geometry_bin", page)).contains("bytes"));
+  for (const char* library : {"librsvg", "libcairo", "libpango", "libfontconfig", "libcurl"})
+    EXPECT_FALSE(maps_library(host.pid(), library)) << library;
+
+  const std::string output = (dir.path() / "planta.pdf").string();
+  const OrderedJson exported = host.ask(call(
+      "export_pdf", {{"docId", opened["ok"]["id"]}, {"outputPath", output}, {"dpi", 24}, {"vectorial", false}}));
+  EXPECT_EQ(dump_json(exported), R"({"ok":null})");
+  EXPECT_TRUE(std::filesystem::exists(output));
+  EXPECT_TRUE(maps_library(host.pid(), "librsvg"));
+  EXPECT_TRUE(maps_library(host.pid(), "libtavro_raster.so"));
+  EXPECT_FALSE(maps_library(host.pid(), "libcurl"));
+}
+
+// A copy of the host in a folder without modules answers the raster export with the missing module's
+// path, found from its own folder and nowhere else; viewing calls are unaffected.
+TEST(TavroIpc, AMissingModuleIsAnsweredWithItsPath) {
+  fixtures::ScratchDir dir;
+  const std::filesystem::path bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(TAVRO_IPC_PATH, bin / "tavro-ipc");
+  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
+  IpcHost host((bin / "tavro-ipc").string());
+  ASSERT_TRUE(host.running());
+  const OrderedJson opened = host.ask(call("open_file", {{"path", path}}));
+  ASSERT_TRUE(opened.contains("ok")) << opened;
+  const OrderedJson exported = host.ask(call("export_pdf", {{"docId", opened["ok"]["id"]},
+                                                             {"outputPath", (dir.path() / "planta.pdf").string()},
+                                                             {"dpi", 24},
+                                                             {"vectorial", false}}));
+  const std::string module = (dir.path() / "lib" / "tavro2d" / "libtavro_raster.so").string();
+  ASSERT_TRUE(exported.contains("err")) << exported;
+  EXPECT_NE(exported["err"].get<std::string>().find("Módulo em falta: " + module), std::string::npos) << exported;
+  EXPECT_TRUE(host.ask(call("get_page_names", {{"docId", opened["ok"]["id"]}})).contains("ok"));
 }
 
 // What the front-end's Save does, without its window: the held annotations (all 24 keys, absent ones as

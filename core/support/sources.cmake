@@ -17,7 +17,10 @@ target_sources(tavro_core PRIVATE
   support/windows_1252.cpp
   support/write_all.cpp
   support/xml_escape.cpp
+  support/module_loader.cpp
   support/xml_name.cpp)
 # Unicode case mapping.
 pkg_check_modules(TAVRO_SUPPORT_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 target_link_libraries(tavro_core PRIVATE PkgConfig::TAVRO_SUPPORT_GLIB)
+# Modules opened on first use.
+target_link_libraries(tavro_core PRIVATE ${CMAKE_DL_LIBS})

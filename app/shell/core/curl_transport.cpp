@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/core/http_client.hpp"
+#include "app/shell/core/curl_transport.hpp"
 
 namespace tavro::shell {
 
@@ -123,7 +123,7 @@ class CurlTransport final : public HttpTransport {
 
 }  // namespace
 
-std::shared_ptr<HttpTransport> make_curl_transport(std::string ca_file, std::vector<std::string> connect_to) {
+std::shared_ptr<HttpTransport> open_curl_transport(std::string ca_file, std::vector<std::string> connect_to) {
   return std::make_shared<CurlTransport>(std::move(ca_file), std::move(connect_to));
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+#include "pdf/sheet_progress.hpp"
+
+namespace tavro::pdf {
+
+// export_raster_pdf's work, inside the raster module (librsvg, cairo, pango, fontconfig).
+Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
+    std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
+    const SheetProgress& progress);
+
+}  // namespace tavro::pdf
