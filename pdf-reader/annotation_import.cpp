@@ -198,12 +198,12 @@ void read_private_kind(const PdfFile& file, const PdfObject& annot, std::string_
 
 }  // namespace
 
-std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page,
-                                                  const PageFrame& frame) {
+std::vector<AnnotationEntry> read_pdf_annotations(const PdfFile& file, const PdfObject& page, const PageFrame& frame,
+                                                  std::size_t max_records) {
   std::vector<AnnotationEntry> entries;
   auto annots = lookup_array(file, page, "/Annots");
   if (!annots) return entries;
-  for (std::size_t i = 0; i < annots->size(); ++i) {
+  for (std::size_t i = 0; i < annots->size() && entries.size() <= max_records; ++i) {
     auto annot = lookup_dict(file, (*annots)[i]);
     if (!annot) continue;
     auto subtype = annot->get("/Subtype");

@@ -31,13 +31,16 @@ class ContentJoiner {
 
 }  // namespace
 
-std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::optional<PdfObject>& contents) {
+std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::optional<PdfObject>& contents,
+                                            bool* cut) {
   ContentJoiner joiner(file);
   if (!contents) return joiner.take();
+  bool stopped = false;
   auto add_reference = [&](const PdfObject& element) {
     if (!element.reference()) return true;
     auto stream = file.resolve(element);
-    return !stream || joiner.add(*stream, /*fall_back_to_stored=*/true);
+    stopped = stream && !joiner.add(*stream, /*fall_back_to_stored=*/true);
+    return !stopped;
   };
   auto add_array = [&](const PdfObject& array) {
     for (const PdfObject& element : array.elements()) {
@@ -56,9 +59,10 @@ std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::opti
       break;
     }
     case ObjectKind::Array: add_array(*contents); break;
-    case ObjectKind::Stream: joiner.add(*contents, /*fall_back_to_stored=*/false); break;
+    case ObjectKind::Stream: stopped = !joiner.add(*contents, /*fall_back_to_stored=*/false); break;
     default: break;
   }
+  if (cut) *cut = stopped;
   return joiner.take();
 }
 

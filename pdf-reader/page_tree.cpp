@@ -61,7 +61,10 @@ class PageTreeWalk {
     InheritedPageAttributes attributes = merged(*node, inherited);
     auto type = node->get("/Type");
     if (!type || type->name() != "/Pages") {
-      if (auto page = read_page_leaf(file_, *node, attributes)) pages_.push_back(std::move(*page));
+      if (auto page = read_page_leaf(file_, *node, attributes, kMaxAnnotationRecords - annotation_records_)) {
+        annotation_records_ += page->annotations.size();
+        pages_.push_back(std::move(*page));
+      }
       return Unit{};
     }
     auto kids = kids_of(ref, *node);
@@ -103,6 +106,7 @@ class PageTreeWalk {
   std::vector<Node> path_;  // from the root down to the node being walked
   std::unordered_set<ObjectRef, ObjectRefHash> on_path_;
   std::size_t visits_ = 0;
+  std::size_t annotation_records_ = 0;  // kept so far, at most kMaxAnnotationRecords
 };
 
 }  // namespace
@@ -115,7 +119,7 @@ Result<std::vector<PdfPageSource>, PdfReadError> read_page_tree(const PdfFile& f
 }
 
 std::optional<PdfPageSource> read_page_leaf(const PdfFile& file, const PdfObject& leaf,
-                                            const InheritedPageAttributes& attributes) {
+                                            const InheritedPageAttributes& attributes, std::size_t max_records) {
   const std::optional<Rect>& box = attributes.crop_box ? attributes.crop_box : attributes.media_box;
   if (!box) return std::nullopt;
   const auto [x0, y0, x1, y1] = *box;
@@ -126,7 +130,11 @@ std::optional<PdfPageSource> read_page_leaf(const PdfFile& file, const PdfObject
   page.box = {std::min(x0, x1), std::min(y0, y1), std::abs(dx), std::abs(dy),
               normalized_rotation(attributes.rotate.value_or(0))};
   page.contents = leaf.get("/Contents");
-  page.annotations = read_pdf_annotations(file, leaf, page_frame(page.box));
+  page.annotations = read_pdf_annotations(file, leaf, page_frame(page.box), max_records);
+  if (page.annotations.size() > max_records) {
+    page.annotations.resize(max_records);
+    page.annotations_cut = true;
+  }
   page.resources = attributes.resources;
   return page;
 }

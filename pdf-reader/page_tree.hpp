@@ -25,6 +25,7 @@ struct InheritedPageAttributes {
 struct PdfPageSource {
   std::optional<PdfObject> contents;  // the leaf's Contents entry; joined by join_page_content
   std::vector<AnnotationEntry> annotations;
+  bool annotations_cut = false;  // the document's limit of records was reached on this page
   PageBox box;
   std::optional<PdfObject> resources;
 };
@@ -33,8 +34,14 @@ struct PdfPageSource {
 // fail; a broken or looping subtree below it loses its own pages.
 Result<std::vector<PdfPageSource>, PdfReadError> read_page_tree(const PdfFile& file, ObjectRef root);
 
-// The page for one leaf dictionary and its merged attributes, or nothing when it has no usable box.
+// Every annotation record goes to the front-end when the document opens; past this many a crafted
+// file would stall the opening (100,000 records are a 48 MB answer), so further ones are left out.
+inline constexpr std::size_t kMaxAnnotationRecords = 10'000;
+
+// The page for one leaf dictionary and its merged attributes, or nothing when it has no usable box;
+// at most max_records annotation records are kept.
 std::optional<PdfPageSource> read_page_leaf(const PdfFile& file, const PdfObject& leaf,
-                                            const InheritedPageAttributes& attributes);
+                                            const InheritedPageAttributes& attributes,
+                                            std::size_t max_records = kMaxAnnotationRecords);
 
 }  // namespace tavro::pdf_reader

@@ -1,6 +1,7 @@
 #include "pdf-reader/pdf_file.hpp"
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include <qpdf/Pipeline.hh>
@@ -17,19 +18,19 @@ namespace {
 // What a sink does with bytes past its cap: fail the stream, or keep what fits and stop decoding.
 enum class OverCap { Fail, Truncate };
 
-// Collects a stream's bytes and stops the reader once the cap is passed.
+// Collects a stream's bytes, or hands them on as they come, and stops the reader once the cap is passed.
 class CappedSink final : public Pipeline {
  public:
-  CappedSink(std::size_t max_bytes, OverCap over_cap)
-      : Pipeline("capped sink", nullptr), max_bytes_(max_bytes), policy_(over_cap) {}
+  CappedSink(std::size_t max_bytes, OverCap over_cap, const StreamPieces* pieces = nullptr)
+      : Pipeline("capped sink", nullptr), max_bytes_(max_bytes), policy_(over_cap), pieces_(pieces) {}
 
   void write(unsigned char const* data, size_t len) override {
-    if (len > max_bytes_ - bytes_.size()) {
-      if (policy_ == OverCap::Truncate) bytes_.insert(bytes_.end(), data, data + (max_bytes_ - bytes_.size()));
+    if (len > max_bytes_ - written_) {
+      if (policy_ == OverCap::Truncate) keep(data, max_bytes_ - written_);
       over_cap_ = true;
       throw std::length_error("stream larger than the reader's cap");
     }
-    bytes_.insert(bytes_.end(), data, data + len);
+    keep(data, len);
   }
   void finish() override {}
 
@@ -37,9 +38,20 @@ class CappedSink final : public Pipeline {
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
+  void keep(unsigned char const* data, std::size_t len) {
+    written_ += len;
+    if (pieces_) {
+      (*pieces_)({data, len});
+    } else {
+      bytes_.insert(bytes_.end(), data, data + len);
+    }
+  }
+
   std::size_t max_bytes_;
   OverCap policy_;
+  const StreamPieces* pieces_;
   std::vector<std::uint8_t> bytes_;
+  std::size_t written_ = 0;
   bool over_cap_ = false;
 };
 
@@ -47,11 +59,12 @@ std::string exception_text(const std::exception& error) { return sanitize_utf8(e
 
 Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& stream, std::size_t max_bytes,
                                                              qpdf_stream_decode_level_e level,
-                                                             OverCap over_cap = OverCap::Fail) {
+                                                             OverCap over_cap = OverCap::Fail,
+                                                             const StreamPieces* pieces = nullptr) {
   if (stream.kind() != ObjectKind::Stream) {
     return fail(StreamFailure{StreamFailure::Kind::Undecodable, "not a stream: " + stream.notation()});
   }
-  CappedSink sink(max_bytes, over_cap);
+  CappedSink sink(max_bytes, over_cap, pieces);
   bool filtered = false;
   bool ok = false;
   try {
@@ -241,6 +254,13 @@ Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_stream(const P
 Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_prefix(const PdfObject& stream,
                                                                          std::size_t max_bytes) const {
   return pipe_stream(stream, max_bytes, qpdf_dl_specialized, OverCap::Truncate);
+}
+
+Result<Unit, StreamFailure> PdfFile::decode_prefix_into(const PdfObject& stream, std::size_t max_bytes,
+                                                       const StreamPieces& pieces) const {
+  auto done = pipe_stream(stream, max_bytes, qpdf_dl_specialized, OverCap::Truncate, &pieces);
+  if (!done) return fail(std::move(done).error());
+  return Unit{};
 }
 
 Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::partly_decoded_stream(const PdfObject& stream,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +28,9 @@ struct StreamFailure {
   Kind kind = Kind::Undecodable;
   std::string text;
 };
+
+// Receives a stream's decoded bytes piece by piece, in order.
+using StreamPieces = std::function<void(std::span<const std::uint8_t>)>;
 
 // A loaded PDF: the one place that talks to qpdf. Objects taken from it stay valid while it lives, and
 // the bytes it was loaded from must outlive it.
@@ -54,6 +58,9 @@ class PdfFile {
   // The first max_bytes of a stream's decoded bytes: decoding stops there and the rest is dropped.
   Result<std::vector<std::uint8_t>, StreamFailure> decoded_prefix(const PdfObject& stream,
                                                                   std::size_t max_bytes) const;
+  // The same first max_bytes handed to pieces as they are decoded, so that no whole copy is made.
+  Result<Unit, StreamFailure> decode_prefix_into(const PdfObject& stream, std::size_t max_bytes,
+                                                 const StreamPieces& pieces) const;
   // A stream's bytes with only its first filter_count filters undone, the later ones (an image
   // encoding, say) left in place; fails when more than max_bytes would come out.
   Result<std::vector<std::uint8_t>, StreamFailure> partly_decoded_stream(const PdfObject& stream,

@@ -101,10 +101,14 @@ SheetContent draw_page(PdfPages& pages, const PdfPageSource& source) {
   interpreter.share_image_conversions(pages.images);
   interpreter.share_font_loads(pages.fonts);
   interpreter.share_layer_parents(content.parents);
-  interpreter.interpret_content_stream(join_page_content(pages.file, source.contents), source.resources, 0);
+  bool content_cut = false;
+  interpreter.interpret_content_stream(join_page_content(pages.file, source.contents, &content_cut),
+                                       source.resources, 0);
   pages.file.forget_warnings();
 
   SheetContent drawn;
+  // A page left partly unread says so, as a document over its budget does.
+  drawn.truncated = content_cut || interpreter.budget_exhausted();
   Page& page = drawn.page;
   for (const OptionalContentGroup& group : content.groups) {
     Layer layer;
@@ -199,6 +203,7 @@ Result<Document, PdfReadError> read_pdf_pages(std::span<const std::uint8_t> data
   for (std::size_t i = 0; i < pages->sources.size(); ++i) {
     document.pages.push_back(unread_page(pages, i, title));
     add_annotations(std::move(pages->sources[i].annotations), i, annotation_ids, document.annotations);
+    if (pages->sources[i].annotations_cut) document.content_truncated = true;
   }
   pages->file.forget_warnings();
   return document;

@@ -123,6 +123,12 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
     PageLayer& layer = builder.layer(page);
     const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
     layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, 0});
+    // The page's image goes into the file now, so that memory does not grow with the page count.
+    if (!builder.write_images()) {
+      failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
+      stopped = true;
+      return;
+    }
     if (progress && !progress(k + 1, selection->size())) {
       failure = kExportCancelled;
       stopped = true;

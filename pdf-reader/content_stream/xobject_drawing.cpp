@@ -151,9 +151,9 @@ std::optional<std::string> ContentInterpreter::decode_image_xobject(const PdfObj
   std::optional<ConvertedImage> local;
   const std::optional<ConvertedImage>* converted = &local;
   if (identity && image_conversions_) {
-    converted = &image_conversions_->get(file_, *identity, stream);
+    converted = &image_conversions_->get(file_, *identity, stream, budget_.image_pixel_bytes);
   } else {
-    local = convert_image_xobject(file_, stream);
+    local = convert_image_xobject(file_, stream, budget_.image_pixel_bytes);
   }
   if (!*converted) return std::nullopt;
   std::string name = "pdfimg_" + std::to_string(image_counter_++);

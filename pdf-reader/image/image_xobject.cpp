@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "core/support/utf.hpp"
+#include "pdf-reader/image/sample_reduction.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
 
 // Longest image side converted; bounds every buffer made for one image.
 constexpr long long kMaxImageSide = 30'000;
-// Pixels of one image past this would take memory a drawing viewer cannot spare; such images are skipped.
-constexpr std::size_t kMaxPixelBytes = std::size_t{1} << 30;
+// A JPEG is kept as it is stored; one larger than this is skipped.
+constexpr std::size_t kMaxJpegBytes = std::size_t{1} << 30;
 // Room in a JPEG beyond one byte per sample: headers, tables and metadata.
 constexpr std::size_t kJpegOverhead = std::size_t{1} << 20;
 // Colour spaces nest (an indexed space over another); a chain deeper than this is damage.
@@ -172,6 +172,66 @@ std::optional<std::vector<Rgb8>> palette_of(const PdfFile& file, const PdfObject
 
 std::size_t stencil_row_bytes(std::uint32_t width) { return (std::size_t{width} + 7) / 8; }
 
+// The bit of a stencil's samples that paints: 0, or 1 under a Decode array starting with 1.
+std::uint8_t stencil_painted_bit(const PdfObject& dict) {
+  bool inverted = false;
+  if (auto decode = dict.get("/Decode"); decode && decode->kind() == ObjectKind::Array && decode->array_size() > 0) {
+    const PdfObject first = decode->element(0);
+    if (auto integer = first.integer()) {
+      inverted = *integer == 1;
+    } else if (first.kind() == ObjectKind::Real) {
+      inverted = std::trunc(first.number().value_or(0)) == 1;
+    }
+  }
+  return inverted ? 1 : 0;
+}
+
+// The decoded samples of an image of channels bytes a pixel, shrunk by factor as they are decoded.
+std::optional<std::vector<std::uint8_t>> reduced_samples(const PdfFile& file, const PdfObject& stream,
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         std::size_t channels, std::uint32_t factor, bool average) {
+  const std::size_t bytes = std::size_t{width} * height * channels;
+  if (factor == 1) {
+    auto samples = file.decoded_prefix(stream, bytes);
+    if (!samples) return std::nullopt;
+    return std::move(samples).value();
+  }
+  SampleReduction reduction(width, height, channels, factor, average);
+  auto decoded = file.decode_prefix_into(stream, bytes, [&](std::span<const std::uint8_t> piece) { reduction.take(piece); });
+  if (!decoded) return std::nullopt;
+  return std::move(reduction).samples();
+}
+
+// A stencil too large to expand whole, shrunk by factor as it is decoded: each pixel's alpha is the
+// share of its block that is painted.
+std::optional<std::vector<std::uint8_t>> reduced_stencil(const PdfFile& file, const PdfObject& stream,
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         std::uint32_t factor) {
+  const std::uint8_t painted_bit = stencil_painted_bit(stream);
+  const std::size_t row = stencil_row_bytes(width);
+  SampleReduction coverage(width, height, 1, factor, /*average=*/true);
+  std::vector<std::uint8_t> bits, painted(width);
+  bits.reserve(row);
+  const auto take = [&](std::span<const std::uint8_t> piece) {
+    while (!piece.empty()) {
+      const std::size_t n = std::min(piece.size(), row - bits.size());
+      bits.insert(bits.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+      piece = piece.subspan(n);
+      if (bits.size() < row) return;
+      for (std::size_t x = 0; x < width; ++x) painted[x] = ((bits[x / 8] >> (7 - x % 8)) & 1) == painted_bit ? 255 : 0;
+      coverage.take(painted);
+      bits.clear();
+    }
+  };
+  if (!file.decode_prefix_into(stream, row * height, take)) return std::nullopt;
+  const std::uint32_t w = coverage.width(), h = coverage.height();
+  const std::vector<std::uint8_t> alpha = std::move(coverage).samples();
+  if (alpha.size() < std::size_t{w} * h) return std::nullopt;
+  std::vector<std::uint8_t> pairs(alpha.size() * 2, 0);
+  for (std::size_t i = 0; i < alpha.size(); ++i) pairs[i * 2 + 1] = alpha[i];
+  return encode_png(w, h, static_cast<std::uint8_t>(PngColorType::GrayAlpha), pairs);
+}
+
 std::optional<ConvertedImage> pass_jpeg(const PdfFile& file, const PdfObject& stream,
                                         const std::vector<std::string>& filters, std::size_t max_bytes) {
   const auto dct =
@@ -238,7 +298,7 @@ std::optional<std::vector<Rgb8>> indexed_palette(const PdfFile& file, const PdfO
 }
 
 std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict, std::uint32_t width,
-                                                        std::uint32_t height) {
+                                                        std::uint32_t height, std::uint32_t factor) {
   auto mask = resolved(file, dict.get("/SMask"));
   if (!mask || mask->kind() != ObjectKind::Stream) return std::nullopt;
   if (whole_number(file, mask->get("/Width")) != width || whole_number(file, mask->get("/Height")) != height) {
@@ -247,10 +307,10 @@ std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, con
   if (has_filter(image_filters(file, *mask), {"CCITTFaxDecode", "JBIG2Decode", "DCTDecode", "JPXDecode"})) {
     return std::nullopt;
   }
-  const std::size_t pixels = std::size_t{width} * height;
-  auto alpha = file.decoded_prefix(*mask, pixels);
+  const std::size_t pixels = std::size_t{(width + factor - 1) / factor} * ((height + factor - 1) / factor);
+  auto alpha = reduced_samples(file, *mask, width, height, 1, factor, /*average=*/true);
   if (!alpha || alpha->size() < pixels) return std::nullopt;
-  return std::move(alpha).value();
+  return alpha;
 }
 
 std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, std::uint32_t width,
@@ -299,18 +359,9 @@ std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, s
 
 std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std::uint8_t> samples, std::uint32_t width,
                                                              std::uint32_t height, const PdfObject& dict) {
-  bool inverted = false;
-  if (auto decode = dict.get("/Decode"); decode && decode->kind() == ObjectKind::Array && decode->array_size() > 0) {
-    const PdfObject first = decode->element(0);
-    if (auto integer = first.integer()) {
-      inverted = *integer == 1;
-    } else if (first.kind() == ObjectKind::Real) {
-      inverted = std::trunc(first.number().value_or(0)) == 1;
-    }
-  }
   const std::size_t row = stencil_row_bytes(width);
   if (samples.size() / row < height) return std::nullopt;
-  const std::uint8_t painted_bit = inverted ? 1 : 0;
+  const std::uint8_t painted_bit = stencil_painted_bit(dict);
   std::vector<std::uint8_t> pairs(std::size_t{width} * height * 2, 0);
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* bits = samples.data() + y * row;
@@ -323,7 +374,8 @@ std::optional<std::vector<std::uint8_t>> decode_stencil_mask(std::span<const std
   return encode_png(width, height, static_cast<std::uint8_t>(PngColorType::GrayAlpha), pairs);
 }
 
-std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const PdfObject& stream) {
+std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const PdfObject& stream,
+                                                    std::size_t max_pixel_bytes) {
   const auto width = dict_number(file, stream, "/Width", "/W");
   const auto height = dict_number(file, stream, "/Height", "/H");
   if (!width || !height || *width < 1 || *height < 1 || *width > kMaxImageSide || *height > kMaxImageSide) {
@@ -335,11 +387,13 @@ std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const P
 
   const std::vector<std::string> filters = image_filters(file, stream);
   if (has_filter(filters, {"DCTDecode", "DCT"})) {
-    return pass_jpeg(file, stream, filters, std::min(kMaxPixelBytes, n * 4 + kJpegOverhead));
+    return pass_jpeg(file, stream, filters, std::min(kMaxJpegBytes, n * 4 + kJpegOverhead));
   }
   if (has_filter(filters, {"CCITTFaxDecode", "JBIG2Decode", "JPXDecode"})) return std::nullopt;
 
   if (is_stencil(file, stream)) {
+    const std::uint32_t factor = reduction_factor(w, h, 2, max_pixel_bytes);
+    if (factor > 1) return as_png(reduced_stencil(file, stream, w, h, factor));
     auto samples = file.decoded_prefix(stream, stencil_row_bytes(w) * h);
     if (!samples || samples->empty()) return std::nullopt;
     return as_png(decode_stencil_mask(*samples, w, h, stream));
@@ -350,25 +404,29 @@ std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const P
   if (has_bit_depth && dict_number(file, stream, "/BitsPerComponent", "/BPC") != 8) return std::nullopt;
 
   const bool grey = space.kind == ImageColorSpace::Kind::Gray || space.kind == ImageColorSpace::Kind::Tint;
-  const std::size_t out_bytes = n * ((grey ? 1 : 3) + (stream.get("/SMask") ? 1 : 0));
-  if (out_bytes > kMaxPixelBytes) {
-    std::fprintf(stderr, "tavro: PDF image of %u x %u skipped: its pixels would pass 1 GiB\n", w, h);
-    return std::nullopt;
-  }
-  auto samples = file.decoded_prefix(stream, n * space.samples_per_pixel());
+  // An image whose pixels pass the budget is kept at a whole fraction of its size, shrunk as it is
+  // decoded: no view of a page needs more, and the whole would not fit in memory.
+  const std::size_t pixel_bytes = (grey ? 1 : 3) + (stream.get("/SMask") ? 1 : 0);
+  const std::uint32_t factor =
+      reduction_factor(w, h, std::max(pixel_bytes, space.samples_per_pixel()), max_pixel_bytes);
+  const bool average = space.kind != ImageColorSpace::Kind::Indexed;  // indices cannot be averaged
+  auto samples = reduced_samples(file, stream, w, h, space.samples_per_pixel(), factor, average);
   if (!samples || samples->empty()) return std::nullopt;
-  const auto alpha = read_soft_mask(file, stream, w, h);
-  auto pixels = image_pixels(*samples, w, h, space, alpha);
+  const std::uint32_t kept_w = (w + factor - 1) / factor, kept_h = (h + factor - 1) / factor;
+  const auto alpha = read_soft_mask(file, stream, w, h, factor);
+  auto pixels = image_pixels(*samples, kept_w, kept_h, space, alpha);
   if (!pixels) return std::nullopt;
   samples->clear();
   samples->shrink_to_fit();
-  return as_png(encode_png(w, h, static_cast<std::uint8_t>(pixels->type), pixels->bytes));
+  return as_png(encode_png(kept_w, kept_h, static_cast<std::uint8_t>(pixels->type), pixels->bytes));
 }
 
 const std::optional<ConvertedImage>& ImageConversions::get(const PdfFile& file, ObjectRef ref,
-                                                           const PdfObject& stream) {
+                                                           const PdfObject& stream, std::size_t max_pixel_bytes) {
   auto found = converted_.find(ref);
-  if (found == converted_.end()) found = converted_.emplace(ref, convert_image_xobject(file, stream)).first;
+  if (found == converted_.end()) {
+    found = converted_.emplace(ref, convert_image_xobject(file, stream, max_pixel_bytes)).first;
+  }
   return found->second;
 }
 

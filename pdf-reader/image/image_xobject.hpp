@@ -40,8 +40,10 @@ struct ImagePixels {
 };
 
 // An image XObject stream as a JPEG or PNG; nothing when its size, encoding, bit depth or samples
-// are beyond the converter.
-std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const PdfObject& stream);
+// are beyond the converter. A PNG whose pixels would pass max_pixel_bytes is made at a whole
+// fraction of the image's size.
+std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const PdfObject& stream,
+                                                    std::size_t max_pixel_bytes);
 
 // Filter names of an image dictionary (Filter, else F), without their slash.
 std::vector<std::string> image_filters(const PdfFile& file, const PdfObject& dict);
@@ -49,9 +51,10 @@ std::vector<std::string> image_filters(const PdfFile& file, const PdfObject& dic
 ImageColorSpace image_color_space(const PdfFile& file, const std::optional<PdfObject>& space);
 // The colours of [/Indexed base hival lookup]; nothing when the array cannot give a palette.
 std::optional<std::vector<Rgb8>> indexed_palette(const PdfFile& file, const PdfObject& array);
-// One alpha byte per pixel from the image's soft mask, when it fits the image.
+// One alpha byte per pixel from the image's soft mask, when it fits the image; shrunk by factor as the
+// image is.
 std::optional<std::vector<std::uint8_t>> read_soft_mask(const PdfFile& file, const PdfObject& dict, std::uint32_t width,
-                                                        std::uint32_t height);
+                                                        std::uint32_t height, std::uint32_t factor = 1);
 // 8-bit samples as PNG pixels, with the alpha interleaved when given; nothing with too few samples.
 std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, std::uint32_t width,
                                         std::uint32_t height, const ImageColorSpace& space,
@@ -66,7 +69,8 @@ Rgb8 cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k)
 class ImageConversions {
  public:
   // The conversion of the image object ref, made on first use; nothing when it failed.
-  const std::optional<ConvertedImage>& get(const PdfFile& file, ObjectRef ref, const PdfObject& stream);
+  const std::optional<ConvertedImage>& get(const PdfFile& file, ObjectRef ref, const PdfObject& stream,
+                                           std::size_t max_pixel_bytes);
 
  private:
   std::unordered_map<ObjectRef, std::optional<ConvertedImage>, ObjectRefHash> converted_;

@@ -1,7 +1,10 @@
 #include "pdf-reader/image/image_xobject.hpp"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/pdf_image_sheets.hpp"
@@ -24,7 +27,8 @@ struct Object {
 
 // Pages whose resources hold the XObjects /I (object 5) and /J (object 6, when there is one), each
 // drawing its content; further objects follow from 5 on.
-std::vector<Page> draw_pages(const std::vector<std::string>& contents, const std::vector<Object>& objects) {
+std::vector<Page> draw_pages(const std::vector<std::string>& contents, const std::vector<Object>& objects,
+                             const WorkBudget& budget = {}) {
   PdfFileBuilder builder;
   builder.add("<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
@@ -44,11 +48,13 @@ std::vector<Page> draw_pages(const std::vector<std::string>& contents, const std
     builder.add_stream("", content);
   }
   builder.set_trailer("/Root 1 0 R");
-  return testing::read_document(builder.build()).pages;
+  auto document = read_pdf(builder.build(), "Planta", budget);
+  if (!document) throw std::runtime_error(document.error().message());
+  return std::move(document)->pages;
 }
 
-Page draw(const std::vector<Object>& objects, const std::string& content = "/I Do") {
-  return draw_pages({content}, objects).at(0);
+Page draw(const std::vector<Object>& objects, const std::string& content = "/I Do", const WorkBudget& budget = {}) {
+  return draw_pages({content}, objects, budget).at(0);
 }
 
 std::vector<Image> images_of(const std::vector<Primitive>& primitives) {
@@ -116,7 +122,7 @@ TEST(ImageXObject, SamplesBecomePngsOfTheirColourType) {
       {"JPX", {{image_entries(1, 1, "/Filter /JPXDecode"), "jpx"}}, -1},
       {"JBIG2", {{image_entries(1, 1, "/Filter [/FlateDecode /JBIG2Decode]"), flate_compress("jb")}}, -1},
       {"undecodable data", {{image_entries(1, 1, "/Filter /FlateDecode"), "not flate"}}, -1},
-      {"pixels past 1 GiB are skipped",
+      {"pixels past the budget with too few samples",
        {{image_entries(30000, 30000, "/ColorSpace /DeviceRGB /Filter /FlateDecode"), flate_compress("abc")}},
        -1},
   };
@@ -170,6 +176,50 @@ TEST(ImageXObject, ColoursAreConvertedPixelByPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(only_png(draw(c.objects)).samples, c.samples);
+  }
+}
+
+// Images whose pixels pass the budget are kept at a whole fraction of their size, each pixel the mean
+// of its block (the first index of it for a palette), and a soft mask shrinks with its image.
+TEST(ImageXObject, ImagesPastThePixelBudgetAreKeptShrunk) {
+  struct Case {
+    const char* what;
+    std::vector<Object> objects;
+    std::size_t budget;
+    std::uint32_t width, height;
+    Bytes samples;
+  };
+  const std::string grey = "/ColorSpace /DeviceGray /Filter /FlateDecode";
+  const Object mask{image_entries(4, 2, "/ColorSpace /DeviceGray"), std::string("\xff\xff\0\0\xff\xff\0\0", 8)};
+  const Case cases[] = {
+      {"within the budget", {{image_entries(2, 1, grey), flate_compress(std::string("\x10\x20", 2))}}, 2, 2, 1,
+       {0x10, 0x20}},
+      {"grey 4 x 2 in 2 bytes",
+       {{image_entries(4, 2, grey), flate_compress(std::string("\0\x64\xc8\xff\x64\x64\0\x01", 8))}}, 2, 2, 1,
+       {75, 114}},
+      {"grey 3 x 3 in 4 bytes: smaller blocks at the edges",
+       {{image_entries(3, 3, grey), flate_compress(std::string("\x0a\x14\x1e\x28\x32\x3c\x46\x50\x5a", 9))}}, 4, 2, 2,
+       {30, 45, 75, 90}},
+      {"RGB",
+       {{image_entries(2, 2, "/ColorSpace /DeviceRGB"), std::string("\x10\0\0\x30\0\0\0\x20\0\0\x20\x40", 12)}}, 3, 1,
+       1, {0x10, 0x10, 0x10}},
+      {"indexed keeps each block's first pixel",
+       {{image_entries(2, 2, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]"), std::string("\0\1\1\1", 4)}}, 3,
+       1, 1, {255, 0, 0}},
+      {"soft mask shrinks with its image",
+       {{image_entries(4, 2, "/ColorSpace /DeviceGray /SMask 6 0 R"), std::string(8, '\x40')}, mask}, 4, 2, 1,
+       {0x40, 0xff, 0x40, 0}},
+      {"stencil: alpha is the painted share of each block",
+       {{image_entries(4, 2, "/ImageMask true"), std::string("\x3f\x7f", 2)}}, 4, 2, 1, {0, 191, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkBudget budget;
+    budget.image_pixel_bytes = c.budget;
+    const testing::PngPixels png = only_png(draw(c.objects, "/I Do", budget));
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    EXPECT_EQ(png.samples, c.samples);
   }
 }
 

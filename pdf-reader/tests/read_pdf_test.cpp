@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/model/page_source.hpp"
+#include "pdf-reader/page_tree.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 
@@ -168,6 +169,34 @@ TEST(ReadPdf, AnnotationsTakeTheirPageIndexAndStayUnique) {
   EXPECT_EQ(document.annotations[0].page_index, 1u);
   EXPECT_EQ(document.annotations[1].page_index, 2u);
   EXPECT_EQ(document.annotations[1].id, document.annotations[0].id + "_p2");
+}
+
+// What a limit leaves out (annotation records past the document's limit, page content past the work
+// budget) marks the document as lacking content, so that the user is told.
+TEST(ReadPdf, ContentLeftOutByALimitMarksTheDocumentTruncated) {
+  const auto annots = [](std::size_t count) {
+    std::string text = "/Annots [";
+    for (std::size_t i = 0; i < count; ++i) text += "<< /Subtype /Line /L [0 0 10 10] >> ";
+    return text + "]";
+  };
+  const Document within = read_document(document_bytes({annots(kMaxAnnotationRecords - 2), annots(2)}));
+  EXPECT_EQ(within.annotations.size(), kMaxAnnotationRecords);
+  EXPECT_FALSE(within.content_truncated);
+
+  const Document past = read_document(document_bytes({annots(kMaxAnnotationRecords - 2), annots(3), annots(1)}));
+  ASSERT_EQ(past.annotations.size(), kMaxAnnotationRecords);
+  EXPECT_EQ(past.annotations.back().page_index, 1u);
+  EXPECT_TRUE(past.content_truncated);
+
+  PdfFileBuilder builder;
+  const std::string lines = pdf_ref(builder.add_stream("", "0 0 m 1 1 l S 0 0 m 2 2 l S 0 0 m 3 3 l S"));
+  const auto bytes = pdf_with_pages(builder, {"/Contents " + lines});
+  WorkBudget budget;
+  budget.operations = 4;
+  const auto cut = read_pdf(bytes, "Planta", budget);
+  ASSERT_TRUE(cut) << cut.error().message();
+  EXPECT_TRUE(cut->content_truncated);
+  EXPECT_FALSE(read_document(bytes).content_truncated);
 }
 
 TEST(ReadPdf, EncryptionAndObjectStreams) {

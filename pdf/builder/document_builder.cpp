@@ -109,7 +109,7 @@ bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
 
 PdfDocumentBuilder::PdfDocumentBuilder(std::string title, float width_mm, float height_mm,
                                        std::string layer_name)
-    : title_(std::move(title)) {
+    : title_(std::move(title)), file_(kPdfVersion) {
   add_page(width_mm, height_mm, std::move(layer_name));
 }
 
@@ -118,9 +118,19 @@ std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::s
   return pages_.size() - 1;
 }
 
+bool PdfDocumentBuilder::write_images() {
+  for (std::size_t i = image_refs_.size(); i < resources_.images().size(); ++i) {
+    image_refs_.push_back(file_.reserve());
+    if (!write_image(file_, image_refs_.back(), resources_.images()[i])) return false;
+    resources_.release_image(i);
+  }
+  return true;
+}
+
 Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     std::chrono::system_clock::time_point now) {
-  PdfFileWriter file(resources_.uses_open_type() ? kOpenTypePdfVersion : kPdfVersion);
+  PdfFileWriter& file = file_;
+  if (resources_.uses_open_type()) file.set_version(kOpenTypePdfVersion);
   const PdfRef catalog = file.reserve();
   const PdfRef page_tree = file.reserve();
   const PdfRef info = file.reserve();
@@ -129,8 +139,10 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   for (std::size_t i = 0; i < resources_.font_count(); ++i) font_refs.push_back(file.reserve());
   std::vector<PdfRef> state_refs;
   for (std::size_t i = 0; i < resources_.alpha_states().size(); ++i) state_refs.push_back(file.reserve());
-  std::vector<PdfRef> image_refs;
-  for (std::size_t i = 0; i < resources_.images().size(); ++i) image_refs.push_back(file.reserve());
+  // Images not yet in the file are written after the pages.
+  std::vector<PdfRef>& image_refs = image_refs_;
+  const std::size_t written_images = image_refs.size();
+  for (std::size_t i = written_images; i < resources_.images().size(); ++i) image_refs.push_back(file.reserve());
 
   std::vector<std::string> contents;
   for (Page& page : pages_) contents.push_back(page.layer.take_content());
@@ -205,7 +217,7 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   }
 
   // Each image leaves memory as it goes into the file, so the samples are never held twice over.
-  for (std::size_t i = 0; i < image_refs.size(); ++i) {
+  for (std::size_t i = written_images; i < image_refs.size(); ++i) {
     if (!write_image(file, image_refs[i], resources_.images()[i]))
       return fail(std::string("memória insuficiente para comprimir as imagens"));
     resources_.release_image(i);

@@ -11,6 +11,7 @@
 #include "core/support/result.hpp"
 #include "pdf/builder/document_resources.hpp"
 #include "pdf/builder/page_layer.hpp"
+#include "pdf/builder/pdf_file_writer.hpp"
 
 namespace tavro::pdf {
 
@@ -33,6 +34,10 @@ class PdfDocumentBuilder {
 
   FontId add_builtin_font(std::string_view base_name) { return resources_.builtin_font(base_name); }
 
+  // Writes the images added so far into the file and frees their samples, so that a document of many
+  // large images holds them only once, as file bytes. False when zlib runs out of memory.
+  bool write_images();
+
   // The whole file, its dates the moment given; fails with a text describing the failure.
   Result<std::vector<std::uint8_t>, std::string> save(std::chrono::system_clock::time_point now);
 
@@ -47,6 +52,8 @@ class PdfDocumentBuilder {
   std::string title_;
   DocumentResources resources_;
   std::deque<Page> pages_;
+  PdfFileWriter file_;
+  std::vector<PdfRef> image_refs_;  // of the images already in the file
 };
 
 }  // namespace tavro::pdf

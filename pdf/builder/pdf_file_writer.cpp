@@ -1,5 +1,6 @@
 #include "pdf/builder/pdf_file_writer.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavro::pdf {
@@ -9,6 +10,11 @@ PdfFileWriter::PdfFileWriter(std::string_view version) {
   append(version);
   // A comment of high bytes marks the file as binary for transfer programs.
   append("\n%\xE2\xE3\xCF\xD3\n");
+}
+
+void PdfFileWriter::set_version(std::string_view version) {
+  constexpr std::size_t kVersionAt = 5;  // after "%PDF-"
+  if (kVersionAt + version.size() < out_.size()) std::copy(version.begin(), version.end(), out_.begin() + kVersionAt);
 }
 
 PdfRef PdfFileWriter::reserve() {

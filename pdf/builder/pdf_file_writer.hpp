@@ -18,6 +18,9 @@ class PdfFileWriter {
   // Starts the file with the header of that version ("1.5").
   explicit PdfFileWriter(std::string_view version);
 
+  // Puts another version of the same length ("1.6") in the header already written.
+  void set_version(std::string_view version);
+
   PdfRef reserve();
   void write(PdfRef ref, const PdfValue& value);
   // The stream's Length is set from data.

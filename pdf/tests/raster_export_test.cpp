@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "pdf/builder/document_builder.hpp"
 #include "pdf/document.hpp"
 #include "pdf/raster_export.hpp"
 #include "peer_checks.hpp"
@@ -130,6 +131,37 @@ TEST(RasterExport, StopsWhenProgressSaysSo) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), kExportCancelled);
   EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}}));
+}
+
+// The raster export writes each page's image into the file as the page is placed, so that the
+// builder holds no page's samples until the file is done.
+TEST(RasterExport, ImagesWrittenAsTheirPagesArePlacedLeaveTheBuilderAndStayOnTheirPages) {
+  const auto grey_image = [](std::uint32_t width, std::uint32_t height) {
+    return ImageObject{.width = width, .height = height, .channels = 1, .samples = std::vector<std::uint8_t>(width * height, 0x80)};
+  };
+  PdfDocumentBuilder builder("Planta", 100, 100, "Layer 1");
+  const std::uint32_t first = builder.layer(0).resources().add_image(grey_image(4, 3));
+  builder.layer(0).draw_image(first, {72, 0, 0, 54, 0, 0});
+  ASSERT_TRUE(builder.write_images());
+  EXPECT_TRUE(builder.layer(0).resources().images()[first].samples.empty());
+  const std::size_t page = builder.add_page(100, 100, "Layer 1");
+  const std::uint32_t second = builder.layer(page).resources().add_image(grey_image(5, 2));
+  builder.layer(page).draw_image(second, {72, 0, 0, 54, 0, 0});
+  const auto bytes = builder.save(std::chrono::system_clock::now());
+  ASSERT_TRUE(bytes) << bytes.error();
+
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto pdf = dir.path() / "streamed.pdf";
+  testing::write_file(pdf, *bytes);
+  const auto check = testing::qpdf_check(pdf);
+  EXPECT_TRUE(check.clean) << check.report;
+  const auto images = listed_images(pdf);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].page, 1);
+  EXPECT_EQ(images[0].width, 4);
+  EXPECT_EQ(images[1].page, 2);
+  EXPECT_EQ(images[1].width, 5);
 }
 
 TEST(RasterExport, PagesMatchTheVectorPdfOfTheSameSelection) {

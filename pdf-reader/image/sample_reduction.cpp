@@ -1,0 +1,77 @@
+#include "pdf-reader/image/sample_reduction.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavro::pdf_reader {
+
+std::uint32_t reduction_factor(std::uint32_t width, std::uint32_t height, std::size_t bytes_per_pixel,
+                               std::size_t max_bytes) {
+  const auto bytes_at = [&](std::uint64_t factor) {
+    const std::uint64_t w = (width + factor - 1) / factor, h = (height + factor - 1) / factor;
+    return w * h * bytes_per_pixel;
+  };
+  const double ratio = static_cast<double>(bytes_at(1)) / static_cast<double>(std::max<std::size_t>(max_bytes, 1));
+  auto factor = static_cast<std::uint64_t>(std::max(1.0, std::floor(std::sqrt(ratio))));
+  while (factor < std::max(width, height) && bytes_at(factor) > max_bytes) ++factor;
+  return static_cast<std::uint32_t>(factor);
+}
+
+SampleReduction::SampleReduction(std::uint32_t width, std::uint32_t height, std::size_t channels,
+                                 std::uint32_t factor, bool average)
+    : width_(width),
+      height_(height),
+      channels_(channels),
+      factor_(std::max<std::uint32_t>(factor, 1)),
+      average_(average),
+      out_width_((width + factor_ - 1) / factor_),
+      out_height_((height + factor_ - 1) / factor_),
+      row_(std::size_t{width} * channels),
+      sums_(std::size_t{out_width_} * channels) {
+  out_.reserve(std::size_t{out_width_} * out_height_ * channels);
+}
+
+void SampleReduction::take(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty() && rows_taken_ < height_) {
+    const std::size_t n = std::min(bytes.size(), row_.size() - row_filled_);
+    std::copy_n(bytes.data(), n, row_.data() + row_filled_);
+    row_filled_ += n;
+    bytes = bytes.subspan(n);
+    if (row_filled_ < row_.size()) return;
+    row_filled_ = 0;
+    add_row(row_.data());
+  }
+}
+
+void SampleReduction::add_row(const std::uint8_t* row) {
+  if (average_ || band_rows_ == 0) {
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      std::uint64_t* sum = sums_.data() + std::size_t{x / factor_} * channels_;
+      const std::uint8_t* pixel = row + std::size_t{x} * channels_;
+      if (average_) {
+        for (std::size_t c = 0; c < channels_; ++c) sum[c] += pixel[c];
+      } else if (x % factor_ == 0) {
+        std::copy_n(pixel, channels_, sum);
+      }
+    }
+  }
+  ++rows_taken_;
+  if (++band_rows_ == factor_ || rows_taken_ == height_) emit_band();
+}
+
+void SampleReduction::emit_band() {
+  for (std::uint32_t x = 0; x < out_width_; ++x) {
+    const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
+    const std::uint64_t count = average_ ? std::uint64_t{columns} * band_rows_ : 1;
+    for (std::size_t c = 0; c < channels_; ++c) {
+      std::uint64_t& sum = sums_[std::size_t{x} * channels_ + c];
+      out_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+      sum = 0;
+    }
+  }
+  band_rows_ = 0;
+}
+
+std::vector<std::uint8_t> SampleReduction::samples() && { return std::move(out_); }
+
+}  // namespace tavro::pdf_reader
