@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
 import { writeSheetSetDwfx } from './support/sheetSet';
+import { drawArrow } from './support/sheetPointer';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const at100 = (25.4 / 96) * 100;
@@ -187,6 +188,27 @@ describe.skipIf(!loopbackHostBuilt())('annotations', () => {
     await open(saved);
     await page.locator('.sheet-row[data-sheet-index="1"] .label').click();
     await expect.poll(() => layer().locator('g.annotation').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-annotation-id')))).toEqual(['other', 'other']);
+  });
+
+  it('caps a long annotations list and scrolls it, and lets a click beside or below it reach the sheet', async () => {
+    const lines = Array.from({ length: 40 }, (_, i) => ({ id: `l${i}`, mode: 'line', pageIndex: 0, points: [pt(60, 60 + i * 12), pt(200, 60 + i * 12)], measurement: 1, label: `${i} m`, segmentLabels: [`${i} m`], scaleXamlToMm: at100 }));
+    await open(writeSheetSetDwfx(join(session.files, 'muitas.dwfx'), [{ name: 'Planta' }], [], lines));
+    await layer().waitFor();
+    await annotationMode();
+    const body = panel().locator('.body');
+    const box = (await panel().boundingBox())!;
+    const area = (await page.locator('.measure-overlay').boundingBox())!;
+    expect(box.height).toBeLessThanOrEqual(22 * 16 + 1);
+    expect(box.y + box.height).toBeLessThan(area.y + area.height - 100);
+    expect(await body.evaluate((b) => b.scrollHeight > b.clientHeight)).toBe(true);
+    const bodyBox = (await body.boundingBox())!;
+    await page.mouse.move(bodyBox.x + bodyBox.width / 2, bodyBox.y + bodyBox.height / 2);
+    await page.mouse.wheel(0, 400);
+    await expect.poll(() => body.evaluate((b) => b.scrollTop)).toBeGreaterThan(0);
+
+    // An arrow from just below the panel to just beside it.
+    await drawArrow(page, { x: box.x + box.width / 2, y: box.y + box.height + 30 }, { x: box.x - 30, y: box.y + box.height * 0.6 });
+    await expect.poll(() => panel().locator('.title').first().textContent()).toBe('Anotações (41)');
   });
 
   it('keeps labels on screen at 0.5 % zoom', async () => {

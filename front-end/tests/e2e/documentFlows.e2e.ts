@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { haveRealFiles } from './support/realFiles';
 import { noticesShown, openByDialog, saveByDialog, sessionPerTest, type Session } from './support/session';
+import { chooseArrowTool, drawArrow, onCanvas } from './support/sheetPointer';
 import { writeMeasureDwfx } from './measure/measureSheets';
 import { SHEET_SIZE, writeSheetSetDwfx } from './support/sheetSet';
 import { fitCompare } from '../../src/compare/compareViewMath';
@@ -15,21 +16,6 @@ let page: Page;
 
 const errorsShown = async () => (await noticesShown(page)).filter((n) => n.type === 'error');
 const rows = () => page.locator('.annotations-panel .row');
-
-/** Draws an arrow between two screen points of the sheet. */
-async function drawArrow(from: { x: number; y: number }, to: { x: number; y: number }): Promise<void> {
-  await page.getByRole('button', { name: 'Medir' }).click();
-  await page.getByRole('button', { name: 'Notas', exact: true }).click();
-  await page.getByRole('menuitemradio', { name: 'Seta', exact: true }).click();
-  await page.mouse.click(from.x, from.y);
-  await page.mouse.click(to.x, to.y);
-}
-
-/** A point of the canvas at fractions of its box. */
-async function onCanvas(fx: number, fy: number): Promise<{ x: number; y: number }> {
-  const box = (await page.locator('.measure-overlay').boundingBox())!;
-  return { x: box.x + box.width * fx, y: box.y + box.height * fy };
-}
 
 describe.skipIf(!loopbackHostBuilt())('document flows', () => {
   sessionPerTest({
@@ -78,15 +64,22 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     expect(dialogs.filter((d) => d.kind === 'save').map((d) => d.options.defaultPath)).toEqual([join(session.files, 'sem-titulo.dwfx')]);
   });
 
-  it('lists DWF, DWFx and PDF on the welcome screen', async () => {
+  it('lists DWF, DWFx and PDF on the welcome screen and on the drop overlay', async () => {
     expect(await page.getByText('Formatos suportados: .dwf, .dwfx, .pdf').count()).toBe(1);
     expect(await page.getByText('Arraste um ficheiro DWF, DWFx ou PDF para aqui').count()).toBe(1);
+    // A file dragged over the window comes as the shell's drag events.
+    const overlay = page.locator('.drop-overlay');
+    await session.host.emit('drag-enter', { paths: [], position: { x: 600, y: 400 } });
+    await overlay.waitFor();
+    expect(await overlay.locator('.drop-formats').textContent()).toBe('.dwf · .dwfx · .pdf');
+    await session.host.emit('drag-leave', { paths: [], position: { x: 600, y: 400 } });
+    await overlay.waitFor({ state: 'detached' });
   });
 
   it('asks before unsaved annotations go: another open, "Apagar todas" and Ctrl+click', async () => {
     const first = writeMeasureDwfx(join(session.files, 'primeiro.dwfx'));
     await openByDialog(session, first);
-    await drawArrow(await onCanvas(0.3, 0.75), await onCanvas(0.6, 0.85));
+    await drawArrow(page, await onCanvas(page, 0.3, 0.75), await onCanvas(page, 0.6, 0.85));
     await expect.poll(() => rows().count()).toBe(1);
 
     // Opening another document asks; declining keeps the document and its annotation.
@@ -147,6 +140,15 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     await page.getByRole('button', { name: 'Propriedades', exact: true }).click();
     const labels = await page.locator('.properties-panel .pair').allInnerTexts();
     expect(labels.map((l) => l.split('\n')[0])).toEqual(['Name:', 'Pages:']);
+
+    // The tab titles stay the fixed Portuguese texts; each panel's heading comes from the tables.
+    const tabs = page.locator('.tab-bar .tab');
+    expect(await tabs.evaluateAll((all) => all.map((t) => t.getAttribute('title')))).toEqual(['Folhas', 'Camadas', 'Propriedades', 'Assinaturas']);
+    const headings = { Folhas: 'Sheets', Camadas: 'Layers', Propriedades: 'Properties', Assinaturas: 'Signatures' };
+    for (const [tab, heading] of Object.entries(headings)) {
+      await page.locator(`.tab-bar .tab[title="${tab}"]`).click();
+      await expect.poll(async () => (await page.locator('.panel-heading').first().textContent())?.trim(), { message: tab }).toBe(heading);
+    }
   });
 
   it('closes the no-scale banner for its sheet', async () => {
@@ -169,12 +171,10 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     const notice = page.locator('.notification.warning');
     await notice.waitFor();
     const box = (await notice.boundingBox())!;
-    await page.getByRole('button', { name: 'Medir' }).click();
-    await page.getByRole('button', { name: 'Notas', exact: true }).click();
-    await page.getByRole('menuitemradio', { name: 'Seta', exact: true }).click();
+    await chooseArrowTool(page);
     await page.mouse.click(box.x + box.width / 3, box.y + box.height / 2);
     expect(await notice.count()).toBe(1);
-    const end = await onCanvas(0.4, 0.4);
+    const end = await onCanvas(page, 0.4, 0.4);
     await page.mouse.click(end.x, end.y);
     await expect.poll(() => rows().count()).toBe(1);
   });
@@ -211,7 +211,7 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
     await card.waitFor();
     const box = (await card.boundingBox())!;
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    const end = await onCanvas(0.6, 0.3);
+    const end = await onCanvas(page, 0.6, 0.3);
     await page.mouse.click(end.x, end.y);
     await expect.poll(() => rows().count()).toBe(1);
     expect(await card.count()).toBe(1);

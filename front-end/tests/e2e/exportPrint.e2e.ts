@@ -76,6 +76,26 @@ describe.skipIf(!loopbackHostBuilt())('export, print and save', () => {
     expect(await dialog.count()).toBe(0);
   });
 
+  it('exports a vector PDF whose measurements carry their labels', async () => {
+    const mm = (25.4 / 96) * 100;
+    const records = [
+      { id: 'd', mode: 'line', pageIndex: 0, points: [{ x: 100, y: 100 }, { x: 500, y: 100 }], measurement: 400 * mm, label: '10.58 m', segmentLabels: ['10.58 m'], scaleXamlToMm: mm },
+      { id: 'a', mode: 'polygon', pageIndex: 0, points: [{ x: 100, y: 300 }, { x: 400, y: 300 }, { x: 400, y: 500 }, { x: 100, y: 500 }], measurement: 1, label: '4.18 m²', perimeterLabel: '8.47 m', scaleXamlToMm: mm },
+    ];
+    await openByDialog(session, writeSheetSetDwfx(join(session.files, 'medidas.dwfx'), [{ name: 'Planta' }], [], records));
+    await page.locator('svg[aria-label="Camada de anotações de medição"] g.annotation').nth(1).waitFor();
+    await page.getByRole('button', { name: 'Exportar PDF', exact: true }).first().click();
+    const dialog = exportDialog();
+    await dialog.getByText('Vectorial (experimental)').click();
+    const out = join(session.files, 'medidas.pdf');
+    await session.host.scriptDialogs(out);
+    await dialog.getByRole('button', { name: 'Exportar PDF' }).click();
+    await notice('success', 'Exportação concluída').waitFor();
+
+    const words = execFileSync('pdftotext', [out, '-'], { encoding: 'utf8' });
+    for (const label of ['10.58 m', 'A = 4.18 m²', 'P = 8.47 m']) expect(words, label).toContain(label);
+  });
+
   it('prints through the system viewer with a private file', async () => {
     await openSheets(['A', 'B']);
     await page.getByRole('button', { name: 'Imprimir', exact: true }).dblclick();

@@ -1,15 +1,18 @@
 // The update card and usage reporting in the application page, against HTTPS stand-ins of the update
 // and web services (a test CA made for the run): an offer shown with its notes, a signed download
 // installed with progress and a restart, a tampered signature refused with nothing installed, no lower
-// version offered, and one "app_open" POST with the reporting headers after which the queue is empty.
+// version offered, unsaved annotations asked about before the restart, and one "app_open" POST with the reporting headers after which the queue is empty.
 
 import type { ServerResponse } from 'node:http';
+import { join } from 'node:path';
 import type { Route } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { HttpsStandIn, type StandInRequest } from './support/httpsStandIn';
 import { loopbackHostBuilt } from './support/loopbackHost';
 import { MinisignSigner } from './support/minisign';
-import { openApp, sessionPerTest, type Session } from './support/session';
+import { openApp, openByDialog, sessionPerTest, type Session } from './support/session';
+import { drawArrow, onCanvas } from './support/sheetPointer';
+import { writeMeasureDwfx } from './measure/measureSheets';
 
 const updateHost = 'updates.quelb.pt';
 const webServiceHost = 'api.quelb.pt';
@@ -100,6 +103,31 @@ describe.skipIf(!loopbackHostBuilt())('update card and usage reporting', () => {
     expect(log.restarts).toEqual([]);
     await card.getByRole('button', { name: 'Mais tarde' }).click();
     await card.waitFor({ state: 'detached' });
+  });
+
+  it('asks before a restart loses unsaved annotations: cancel keeps them, discarding installs', async () => {
+    offer = { version: '9.9.0', notes: '', url: download, signature: signer.sign(installer, 'timestamp:1 version:9.9.0') };
+    await openApp(session);
+    const { page } = session;
+    await openByDialog(session, writeMeasureDwfx(join(session.files, 'notas.dwfx')));
+    await drawArrow(page, await onCanvas(page, 0.2, 0.3), await onCanvas(page, 0.4, 0.4));
+    const rows = page.locator('.annotations-panel .row');
+    await expect.poll(() => rows.count()).toBe(1);
+
+    const install = page.locator('.update-card').getByRole('button', { name: 'Atualizar e reiniciar' });
+    const question = page.getByRole('alertdialog', { name: 'Anotações por guardar' });
+    await install.click();
+    await question.getByText('As anotações deste documento ainda não foram guardadas. Reiniciar para atualizar descarta-as.').waitFor();
+    await question.getByRole('button', { name: 'Cancelar' }).click();
+    await question.waitFor({ state: 'detached' });
+    expect(await rows.count()).toBe(1);
+    expect(await install.isVisible()).toBe(true);
+    expect((await session.host.log()).installs).toEqual([]);
+
+    await install.click();
+    await question.getByRole('button', { name: 'Descartar' }).click();
+    await expect.poll(async () => (await session.host.log()).restarts?.length ?? 0).toBe(1);
+    expect((await session.host.log()).installs).toHaveLength(1);
   });
 
   it('offers no version lower than the running one', async () => {
