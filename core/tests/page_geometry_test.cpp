@@ -298,7 +298,7 @@ TEST(PageGeometry, ClipGroupsBecomeClipRecordsAroundTheirContentInPageSpace) {
 
 TEST(PageGeometry, ClipsThatCutNothingOrCutEverything) {
   Page page = sheet_of({});
-  page.layers = {{"Oculta", {}, {}, false}};
+  page.layers = {Layer{.name = "Oculta", .color = std::nullopt, .visible = false}};
   page.layer_refs = {{"k", "Oculta"}};
   Path hidden = path_of({MoveTo{0, 0}, LineTo{1, 1}});
   hidden.stroke.color = {0, 0, 0, 1};
