@@ -9,6 +9,7 @@
 #include "core/loader/open_drawing.hpp"
 #include "core/svg/page_svg.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
+#include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
@@ -92,8 +93,9 @@ Document drawing_with_everything() {
   text.x = 60;
   text.y = 500;
   text.font_size = 40;
-  page.layers.push_back({"Textos", {text}, std::nullopt, true});
-  page.layers.push_back({"A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}, std::nullopt, true});
+  page.primitives.push_back(fixtures::layer_run(page, "Textos", {text}));
+  page.primitives.push_back(
+      fixtures::layer_run(page, "A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}));
   page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
   Document document;
   document.pages = {page};
