@@ -97,18 +97,13 @@ class Walker {
       for (const Layer& layer : page_.layers) by_name_.emplace(layer.name, &layer);
     }
     std::vector<const Layer*> layers;
-    while (!keys.empty()) {
-      const std::size_t space = keys.find(' ');
-      const auto ref = page_.layer_refs.find(std::string(keys.substr(0, space)));
-      if (ref != page_.layer_refs.end()) {
-        const auto layer = by_name_.find(ref->second);
-        if (layer != by_name_.end() && std::find(layers.begin(), layers.end(), layer->second) == layers.end()) {
-          layers.push_back(layer->second);
-        }
+    any_layer_named(keys, page_.layer_refs, [&](const std::string& name) {
+      const auto layer = by_name_.find(name);
+      if (layer != by_name_.end() && std::find(layers.begin(), layers.end(), layer->second) == layers.end()) {
+        layers.push_back(layer->second);
       }
-      if (space == std::string_view::npos) break;
-      keys.remove_prefix(space + 1);
-    }
+      return false;
+    });
     return layers;
   }
 
