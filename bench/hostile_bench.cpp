@@ -1,8 +1,8 @@
 // The files of ../shared/hostile (and its folders) through the dispatcher as the viewer asks for them: one benchmark per
 // file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
-// slowest_ms is the longest single command, the figure that must stay within two seconds;
-// slowest_cpu_ms the most CPU time (all threads) one command took, which a loaded machine disturbs
-// far less than wall time.
+// slowest_ms is the longest single command, the figure that must stay within two seconds, and
+// open_ms, svg_ms, geometry_ms, geomBin_ms the longest of each; slowest_cpu_ms the most CPU time (all
+// threads) one command took, which a loaded machine disturbs far less than wall time.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ struct Host {
   tavro::app::Dispatcher dispatcher{state, {}};
   double slowest_ms = 0;
   double slowest_cpu_ms = 0;
+  std::map<std::string, double> slowest_by_command;
 
   static double cpu_ms() {
     rusage usage{};
@@ -46,6 +48,8 @@ struct Host {
     CommandAnswer result = future.get();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     slowest_ms = std::max(slowest_ms, took.count());
+    double& of_command = slowest_by_command[command];
+    of_command = std::max(of_command, took.count());
     slowest_cpu_ms = std::max(slowest_cpu_ms, cpu_ms() - cpu_start);
     return result;
   }
@@ -53,13 +57,18 @@ struct Host {
 
 void every_command(const fs::path& file, benchmark::State& state) {
   double slowest = 0, slowest_cpu = 0;
+  std::map<std::string, double> by_command;
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     Host host;
-    const CommandAnswer opened = host.call("open_file", {{"path", file.string()}});
-    if (opened.kind != CommandAnswer::Kind::Json) {
+    auto keep_slowest = [&] {
       slowest = std::max(slowest, host.slowest_ms);
       slowest_cpu = std::max(slowest_cpu, host.slowest_cpu_ms);
+      for (const auto& [command, ms] : host.slowest_by_command) by_command[command] = std::max(by_command[command], ms);
+    };
+    const CommandAnswer opened = host.call("open_file", {{"path", file.string()}});
+    if (opened.kind != CommandAnswer::Kind::Json) {
+      keep_slowest();
       continue;
     }
     const auto info = tavro::parse_json_strict(opened.json);
@@ -71,11 +80,15 @@ void every_command(const fs::path& file, benchmark::State& state) {
       host.call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}});
     }
     host.call("get_page_texts", {{"docId", id}});
-    slowest = std::max(slowest, host.slowest_ms);
-    slowest_cpu = std::max(slowest_cpu, host.slowest_cpu_ms);
+    keep_slowest();
   }
   state.counters["slowest_ms"] = slowest;
   state.counters["slowest_cpu_ms"] = slowest_cpu;
+  const std::pair<const char*, const char*> shown[] = {{"open_file", "open_ms"},
+                                                       {"get_page_svg", "svg_ms"},
+                                                       {"get_page_geometry", "geometry_ms"},
+                                                       {"get_page_geometry_bin", "geomBin_ms"}};
+  for (const auto& [command, counter] : shown) state.counters[counter] = by_command[command];
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
