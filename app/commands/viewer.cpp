@@ -17,6 +17,7 @@
 #include "core/geometry/page_geometry.hpp"
 #include "core/model/color_css.hpp"
 #include "core/support/argument_excerpt.hpp"
+#include "core/support/json_text.hpp"
 #include "core/svg/page_svg.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 
@@ -66,7 +67,9 @@ CommandAnswer get_page_svg(const CommandContext& context, const CommandArgs& arg
   const auto index = args.get<std::uint64_t>("pageIndex");
   const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
   if (!document) return document.error();
-  return json_answer(Json(page_to_svg((*document)->pages[index], false)));
+  std::string answer;
+  append_json_string(answer, page_to_svg((*document)->pages[index], false));
+  return CommandAnswer::of_json(std::move(answer));
 }
 
 void get_page_geometry(const CommandContext& context, const CommandArgs& args, Reply reply) {
@@ -77,7 +80,7 @@ void get_page_geometry(const CommandContext& context, const CommandArgs& args, R
   answer_after_blocking<std::string>(
       context.runtime, reply, BlockingJob::Geometry,
       [snapshot = *document, index, tolerance] {
-        return page_geometry_to_json(page_geometry(snapshot->pages[index], tolerance));
+        return page_geometry_json(snapshot->pages[index], tolerance);
       },
       [](std::string json) { return CommandAnswer::of_json(std::move(json)); });
 }
@@ -101,7 +104,7 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
       context.runtime, reply, BlockingJob::Geometry,
       [snapshot = snapshot, index, tolerance = key.tolerance] {
         return std::make_shared<const std::vector<std::uint8_t>>(
-            encode_geom_bin(page_geometry(snapshot->pages[index], tolerance)));
+            page_geom_bin(snapshot->pages[index], tolerance));
       },
       [state = context.state, key = std::move(key)](GeometryBuffer buffer) {
         state->geometry_cache().lock()->put(key, buffer);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
+
+#include "core/model/content_count.hpp"
 
 namespace tavro {
 namespace {
@@ -68,7 +71,7 @@ std::size_t encoded_size(const PageGeometry& geometry) {
 
 class ByteWriter {
  public:
-  explicit ByteWriter(std::size_t size) { bytes_.resize(size); }
+  explicit ByteWriter(std::size_t expected_size) { bytes_.reserve(expected_size); }
 
   void u8(std::uint8_t value) { put(&value, 1); }
   void u16(std::uint16_t value) { little_endian(value); }
@@ -83,10 +86,13 @@ class ByteWriter {
   }
   void raw(const char* data, std::size_t length) { put(data, length); }
 
-  std::vector<std::uint8_t> finish() {
-    bytes_.resize(position_);
-    return std::move(bytes_);
+  std::size_t position() const { return bytes_.size(); }
+  // Writes a count again over the one written at position.
+  void count_at(std::size_t position, std::size_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes_[position + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
+
+  std::vector<std::uint8_t> finish() { return std::move(bytes_); }
 
  private:
   template <typename T>
@@ -96,16 +102,13 @@ class ByteWriter {
     put(buffer, sizeof(T));
   }
 
+  // Appended without filling the room first; past the expected size the buffer grows.
   void put(const void* data, std::size_t length) {
-    if (length == 0) return;
-    // The size is computed up front; growing is only a safety net against a miscount.
-    if (bytes_.size() - position_ < length) bytes_.resize(std::max(bytes_.size() * 2, position_ + length));
-    std::memcpy(bytes_.data() + position_, data, length);
-    position_ += length;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), bytes, bytes + length);
   }
 
   std::vector<std::uint8_t> bytes_;
-  std::size_t position_ = 0;
 };
 
 void write_box(ByteWriter& out, const GeomBox& box) {
@@ -173,6 +176,61 @@ void write_record(ByteWriter& out, const GeomClipEnd&) {
   write_contours(out, {});
 }
 
+// The buffer's header, then its records as they come; the record count is written at the end.
+class GeomBinWriter {
+ public:
+  GeomBinWriter(std::size_t expected_size, double width, double height, const std::vector<GeomFont>& fonts)
+      : out_(expected_size) {
+    out_.raw(kGeomBinMagic, sizeof kGeomBinMagic);
+    out_.u8(kGeomBinVersion);
+    out_.f64(width);
+    out_.f64(height);
+    out_.count(fonts.size());
+    for (const GeomFont& font : fonts) {
+      out_.str(font.fam);
+      out_.str(font.url);
+    }
+    count_at_ = out_.position();
+    out_.count(0);
+  }
+
+  void record(const GeomPrimitive& record) {
+    std::visit([&](const auto& r) { write_record(out_, r); }, record);
+    ++records_;
+  }
+
+  std::vector<std::uint8_t> finish() {
+    out_.count_at(count_at_, records_);
+    return out_.finish();
+  }
+
+ private:
+  ByteWriter out_;
+  std::size_t count_at_ = 0, records_ = 0;
+};
+
+// Bytes expected of a sheet's records before they are made: a line's record is about 60 bytes.
+constexpr std::size_t kExpectedBytesPerPrimitive = 64;
+constexpr std::size_t kExpectedBytesPerPoint = 8;
+
+class GeomBinStream : public GeometrySink {
+ public:
+  explicit GeomBinStream(const Page& page) : page_(page) {}
+
+  void fonts(std::vector<GeomFont> fonts) override {
+    const ContentCount count = content_count(page_.primitives);
+    std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts});
+    expected += kExpectedBytesPerPrimitive * count.leaves + kExpectedBytesPerPoint * count.points;
+    writer_.emplace(expected, page_.width, page_.height, fonts);
+  }
+  void record(GeomPrimitive&& record) override { writer_->record(record); }
+  std::vector<std::uint8_t> finish() { return writer_->finish(); }
+
+ private:
+  const Page& page_;
+  std::optional<GeomBinWriter> writer_;
+};
+
 }  // namespace
 
 float geom_bin_f32(double value) {
@@ -181,21 +239,15 @@ float geom_bin_f32(double value) {
 }
 
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
-  ByteWriter out(encoded_size(geometry));
-  out.raw(kGeomBinMagic, sizeof kGeomBinMagic);
-  out.u8(kGeomBinVersion);
-  out.f64(geometry.width);
-  out.f64(geometry.height);
-  out.count(geometry.fonts.size());
-  for (const GeomFont& font : geometry.fonts) {
-    out.str(font.fam);
-    out.str(font.url);
-  }
-  out.count(geometry.prims.size());
-  for (const GeomPrimitive& record : geometry.prims) {
-    std::visit([&](const auto& r) { write_record(out, r); }, record);
-  }
-  return out.finish();
+  GeomBinWriter writer(encoded_size(geometry), geometry.width, geometry.height, geometry.fonts);
+  for (const GeomPrimitive& record : geometry.prims) writer.record(record);
+  return writer.finish();
+}
+
+std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance) {
+  GeomBinStream stream(page);
+  stream_page_geometry(page, tolerance, stream);
+  return stream.finish();
 }
 
 }  // namespace tavro

@@ -47,5 +47,7 @@ float geom_bin_f32(double value);
 
 // Writes header, fonts and records; the buffer is sized once before writing.
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry);
+// The same bytes as encode_geom_bin(page_geometry(page, tolerance)), each record written as it is made.
+std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance);
 
 }  // namespace tavro

@@ -1,5 +1,6 @@
 #include "core/geometry/geometry_json.hpp"
 
+#include "core/model/content_count.hpp"
 #include "core/support/json_text.hpp"
 
 namespace tavro {
@@ -14,26 +15,35 @@ class GeometryJsonWriter {
   explicit GeometryJsonWriter(std::string& out) : out_(out) {}
 
   void write(const PageGeometry& geometry) {
+    begin(geometry.width, geometry.height);
+    for (const GeomPrimitive& record : geometry.prims) add(record);
+    end(geometry.fonts);
+  }
+
+  void begin(double width, double height) {
     out_ += "{\"width\":";
-    number(geometry.width);
+    number(width);
     out_ += ",\"height\":";
-    number(geometry.height);
+    number(height);
     out_ += ",\"prims\":[";
-    bool first = true;
-    for (const GeomPrimitive& record : geometry.prims) {
-      if (!first) out_ += ',';
-      first = false;
-      std::visit([&](const auto& r) { write_record(r); }, record);
-    }
+  }
+
+  void add(const GeomPrimitive& record) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    std::visit([&](const auto& r) { write_record(r); }, record);
+  }
+
+  void end(const std::vector<GeomFont>& fonts) {
     out_ += ']';
-    if (!geometry.fonts.empty()) {
+    if (!fonts.empty()) {
       out_ += ",\"fonts\":[";
-      for (std::size_t i = 0; i < geometry.fonts.size(); ++i) {
+      for (std::size_t i = 0; i < fonts.size(); ++i) {
         if (i > 0) out_ += ',';
         out_ += "{\"fam\":";
-        append_json_string(out_, geometry.fonts[i].fam);
+        append_json_string(out_, fonts[i].fam);
         out_ += ",\"url\":";
-        append_json_string(out_, geometry.fonts[i].url);
+        append_json_string(out_, fonts[i].url);
         out_ += '}';
       }
       out_ += ']';
@@ -143,6 +153,25 @@ class GeometryJsonWriter {
   }
 
   std::string& out_;
+  bool first_ = true;
+};
+
+// The records as they are made; the fonts, which come first, are written after them.
+class GeometryJsonStream : public GeometrySink {
+ public:
+  GeometryJsonStream(const Page& page, std::string& out) : page_(page), writer_(out) {}
+
+  void fonts(std::vector<GeomFont> fonts) override {
+    fonts_ = std::move(fonts);
+    writer_.begin(page_.width, page_.height);
+  }
+  void record(GeomPrimitive&& record) override { writer_.add(record); }
+  void finish() { writer_.end(fonts_); }
+
+ private:
+  const Page& page_;
+  GeometryJsonWriter writer_;
+  std::vector<GeomFont> fonts_;
 };
 
 std::size_t estimated_size(const PageGeometry& geometry) {
@@ -166,6 +195,16 @@ std::string page_geometry_to_json(const PageGeometry& geometry) {
   std::string out;
   out.reserve(estimated_size(geometry));
   GeometryJsonWriter(out).write(geometry);
+  return out;
+}
+
+std::string page_geometry_json(const Page& page, double tolerance) {
+  const ContentCount count = content_count(page.primitives);
+  std::string out;
+  out.reserve(64 + kJsonBytesPerRecord * count.leaves + kJsonBytesPerPoint * count.points);
+  GeometryJsonStream stream(page, out);
+  stream_page_geometry(page, tolerance, stream);
+  stream.finish();
   return out;
 }
 

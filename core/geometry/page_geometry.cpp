@@ -66,24 +66,27 @@ std::optional<std::string> fill_css(const Paint& paint) {
   return std::nullopt;
 }
 
+// One contour, moved in: a braced list would copy its points.
+std::vector<std::vector<Point>> one_contour(std::vector<Point> points) {
+  std::vector<std::vector<Point>> contours;
+  contours.push_back(std::move(points));
+  return contours;
+}
+
 class GeometryDevice : public Device {
  public:
-  GeometryDevice(const Page& page, PageGeometry& out) : images_(page), out_(out) {
+  // Shapes are thinned as they are made when tolerance_squared > 0.
+  GeometryDevice(const Page& page, GeometrySink& sink, double tolerance_squared)
+      : images_(page), sink_(sink), tolerance_squared_(tolerance_squared) {
+    std::vector<GeomFont> fonts;
     for (const Resource& resource : page.resources) {
       if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
       std::string family = font_family_of(resource.name);
       const std::string_view mime = resource.mime.empty() ? "font/ttf" : std::string_view(resource.mime);
-      out_.fonts.push_back({family, data_url(mime, resource.data)});
+      fonts.push_back({family, data_url(mime, resource.data)});
       font_families_[resource.name] = std::move(family);
     }
-    // Most records come from the top-level list and its layers' groups: reserving for them avoids moving
-  // megabytes of records.
-    std::size_t records = 0;
-    for (const Primitive& primitive : page.primitives) {
-      const auto* run = std::get_if<Group>(&primitive);
-      records += run && run->layer ? run->children.size() : 1;
-    }
-    out_.prims.reserve(records);
+    sink_.fonts(std::move(fonts));
   }
 
   void shape(const Shape& shape, const Matrix& m) override {
@@ -103,7 +106,7 @@ class GeometryDevice : public Device {
     const auto family = text.font_uri.empty() ? font_families_.end() : font_families_.find(text.font_uri);
     record.fam = family != font_families_.end() ? family->second : text.font_family;
     record.rot = std::atan2(k.b, k.a);
-    out_.prims.push_back(std::move(record));
+    emit(std::move(record));
   }
 
   void image(const Image& image, const Matrix& m) override {
@@ -122,43 +125,41 @@ class GeometryDevice : public Device {
       box.add(apply(record.m, u, v));
     }
     record.bbox = box.box();
-    out_.prims.push_back(std::move(record));
+    emit(std::move(record));
   }
 
   // A clip outline as drawn: flattened in page space and never thinned. An outline without points
-  // still clips, to nothing.
+  // still clips, to nothing. It waits for the first record inside it.
   void begin_group(const GroupEntry& group, const Matrix& m) override {
     if (!group.clip) return;
     GeomClip clip;
     clip.sp = flatten_path(*group.clip, m, matrix_scale(m));
     clip.even_odd = group.clip_rule == FillRule::EvenOdd;
     clip.bbox = polylines_box(clip.sp);
-    open_clips_.push_back(out_.prims.size());
-    out_.prims.push_back(std::move(clip));
+    open_clips_.push_back(std::move(clip));
   }
 
   // A clip around nothing is left out.
   void end_group(const GroupEntry& group) override {
     if (!group.clip) return;
-    const std::size_t opened = open_clips_.back();
+    const bool written = !open_clips_.back();
     open_clips_.pop_back();
-    if (out_.prims.size() == opened + 1) out_.prims.pop_back();
-    else out_.prims.push_back(GeomClipEnd{});
+    if (written) sink_.record(GeomClipEnd{});
   }
 
  private:
   void flatten_kind(const Line& line, const Shape& shape, const Matrix& m) {
-    push_shape({{apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)}}, shape, m);
+    push_shape(one_contour({apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)}), shape, m);
   }
 
   void flatten_kind(const Polyline& polyline, const Shape& shape, const Matrix& m) {
     std::vector<Point> points = transformed(polyline.points, m);
     if (polyline.closed && !points.empty()) points.push_back(points.front());
-    push_shape({std::move(points)}, shape, m);
+    push_shape(one_contour(std::move(points)), shape, m);
   }
 
   void flatten_kind(const Polygon& polygon, const Shape& shape, const Matrix& m) {
-    push_shape({transformed(polygon.points, m)}, shape, m);
+    push_shape(one_contour(transformed(polygon.points, m)), shape, m);
   }
 
   void flatten_kind(const Arc& arc, const Shape& shape, const Matrix& m) {
@@ -170,7 +171,7 @@ class GeometryDevice : public Device {
       const double theta = arc.start_angle + double(i) / n * arc.sweep_angle;
       points.push_back(apply(m, arc.cx + arc.rx * std::cos(theta), arc.cy + arc.ry * std::sin(theta)));
     }
-    push_shape({std::move(points)}, shape, m);
+    push_shape(one_contour(std::move(points)), shape, m);
   }
 
   void flatten_kind(const Ellipse& ellipse, const Shape& shape, const Matrix& m) {
@@ -184,7 +185,7 @@ class GeometryDevice : public Device {
       points.push_back(
           apply(m, ellipse.cx + ellipse.rx * std::cos(theta), ellipse.cy + ellipse.ry * std::sin(theta)));
     }
-    push_shape({std::move(points)}, shape, m);
+    push_shape(one_contour(std::move(points)), shape, m);
   }
 
   void flatten_kind(const Path& path, const Shape& shape, const Matrix& m) {
@@ -219,26 +220,64 @@ class GeometryDevice : public Device {
     shape.even_odd = shape.fill && source.fill_rule == FillRule::EvenOdd;
     shape.bbox = polylines_box(polylines);
     shape.sp = std::move(polylines);
-    out_.prims.push_back(std::move(shape));
+    if (tolerance_squared_ > 0) simplify_shape(shape, tolerance_squared_);
+    emit(std::move(shape));
+  }
+
+  // The clips around the record that are not yet written go first.
+  void emit(GeomPrimitive&& record) {
+    for (std::optional<GeomClip>& clip : open_clips_) {
+      if (!clip) continue;
+      sink_.record(std::move(*clip));
+      clip.reset();
+    }
+    sink_.record(std::move(record));
   }
 
   ImageTable images_;
   std::unordered_map<std::string, std::string> font_families_;
+  GeometrySink& sink_;
+  double tolerance_squared_;
+  std::vector<std::optional<GeomClip>> open_clips_;  // each clip not yet ended; empty once written
+};
+
+// The records of the sheet in one list, thinned together afterwards on the data-parallel pool.
+class GeometryList : public GeometrySink {
+ public:
+  GeometryList(const Page& page, PageGeometry& out) : out_(out) {
+    // Most records come from the top-level list and its layers' groups: reserving for them avoids
+    // moving megabytes of records.
+    std::size_t records = 0;
+    for (const Primitive& primitive : page.primitives) {
+      const auto* run = std::get_if<Group>(&primitive);
+      records += run && run->layer ? run->children.size() : 1;
+    }
+    out_.prims.reserve(records);
+  }
+  void fonts(std::vector<GeomFont> fonts) override { out_.fonts = std::move(fonts); }
+  void record(GeomPrimitive&& record) override { out_.prims.push_back(std::move(record)); }
+
+ private:
   PageGeometry& out_;
-  std::vector<std::size_t> open_clips_;  // where each clip not yet ended stands in the records
 };
 
 }  // namespace
 
 PageGeometry page_geometry(const Page& page, double tolerance) {
   PageGeometry geometry;
-  GeometryDevice device(page, geometry);
+  GeometryList list(page, geometry);
+  GeometryDevice device(page, list, 0);
   walk_visible(page, WalkOptions{}, device);
   const double tolerance_squared = tolerance * tolerance;
   if (tolerance_squared > 0) simplify_shapes(geometry.prims, tolerance_squared);
   geometry.width = page.width;
   geometry.height = page.height;
   return geometry;
+}
+
+void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink) {
+  GeometryDevice device(page, sink, tolerance * tolerance);
+  walk_visible(page, WalkOptions{}, device);
 }
 
 }  // namespace tavro

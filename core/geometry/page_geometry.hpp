@@ -79,4 +79,17 @@ struct PageGeometry {
 // Flattens the page's visible content; polylines are thinned when tolerance > 0 (page units).
 PageGeometry page_geometry(const Page& page, double tolerance);
 
+// Takes a sheet's geometry piece by piece: the fonts first, then the records in drawing order, each
+// as page_geometry would hold it; a clip comes only once a record inside it does.
+class GeometrySink {
+ public:
+  virtual ~GeometrySink() = default;
+  virtual void fonts(std::vector<GeomFont> fonts) = 0;
+  virtual void record(GeomPrimitive&& record) = 0;
+};
+
+// page_geometry's records handed over one at a time, so an output written from them never holds
+// the whole sheet's records.
+void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink);
+
 }  // namespace tavro

@@ -78,6 +78,8 @@ void thin_polyline(std::vector<Point>& points, double tolerance_squared, std::ve
   points.resize(out);
 }
 
+}  // namespace
+
 void simplify_shape(GeomShape& shape, double tolerance_squared) {
   std::vector<Span> stack;
   std::vector<bool> keep;
@@ -89,8 +91,6 @@ void simplify_shape(GeomShape& shape, double tolerance_squared) {
   }
   if (thinned) shape.bbox = polylines_box(shape.sp);
 }
-
-}  // namespace
 
 void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size()),

@@ -10,5 +10,7 @@ namespace tavro {
 // records spread over the data-parallel pool; record order is kept. Splits far deeper than a balanced
 // split would go also keep the middle point, which bounds the work on any input at n log n.
 void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared);
+// The same for one shape.
+void simplify_shape(GeomShape& shape, double tolerance_squared);
 
 }  // namespace tavro

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <charconv>
-#include <cstdio>
+
+#include "core/support/hex_text.hpp"
 
 namespace tavro {
 namespace {
@@ -19,20 +20,24 @@ int channel_byte(float channel) {
 
 std::string color_to_css(const Color& color) {
   const int r = channel_byte(color.r), g = channel_byte(color.g), b = channel_byte(color.b);
-  char text[48];
   if (color.a <= 0) return "none";
+  std::string css;
   if (color.a < 1) {
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,", r, g, b);
-    std::string css = text;
-    char alpha[16];
-    const auto end = std::to_chars(alpha, alpha + sizeof alpha, static_cast<double>(color.a),
-                                   std::chars_format::fixed, 3).ptr;
-    css.append(alpha, end);
+    char text[64];
+    char* end = text;
+    for (const int channel : {r, g, b}) {
+      end = std::to_chars(end, text + sizeof text, channel).ptr;
+      *end++ = ',';
+    }
+    end = std::to_chars(end, text + sizeof text, static_cast<double>(color.a), std::chars_format::fixed, 3).ptr;
+    css = "rgba(";
+    css.append(text, end);
     css += ')';
     return css;
   }
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", r, g, b);
-  return text;
+  css = "#";
+  for (const int channel : {r, g, b}) append_hex_byte(css, static_cast<std::uint8_t>(channel), HexCase::Upper);
+  return css;
 }
 
 }  // namespace tavro

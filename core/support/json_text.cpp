@@ -9,27 +9,37 @@
 namespace tavro {
 namespace {
 
-void append_escaped_valid(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          append_hex_byte(out, byte, HexCase::Lower);
-        } else {
-          out += c;
-        }
-    }
+bool needs_escape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+
+void append_escape(std::string& out, char c) {
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      out += "\\u00";
+      append_hex_byte(out, static_cast<unsigned char>(c), HexCase::Lower);
   }
+}
+
+// Runs of characters that need no escape are copied whole, into room reserved once.
+void append_escaped_valid(std::string& out, std::string_view text) {
+  std::size_t escapes = 0;
+  for (char c : text) escapes += needs_escape(c) ? 1 : 0;
+  out.reserve(out.size() + text.size() + 5 * escapes + 2);
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!needs_escape(text[i])) continue;
+    out.append(text.data() + run, i - run);
+    append_escape(out, text[i]);
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 

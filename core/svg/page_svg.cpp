@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/geometry/data_url.hpp"
+#include "core/model/content_count.hpp"
 #include "core/support/plain_number.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/content_bbox.hpp"
@@ -15,8 +16,9 @@
 namespace tavro {
 namespace {
 
-// Body bytes reserved per top-level primitive, and room for the header around body and style.
+// Body bytes reserved per primitive and per point, and room for the header around body and style.
 constexpr std::size_t kBodyBytesPerPrimitive = 100;
+constexpr std::size_t kBodyBytesPerPoint = 20;
 constexpr std::size_t kHeaderBytes = 512;
 // The view box of a page with neither a size nor content.
 constexpr double kFallbackWidth = 800, kFallbackHeight = 600;
@@ -64,25 +66,16 @@ std::string definitions(const svg::SvgContext& context) {
   return defs;
 }
 
-std::string body_of(const Page& page, svg::SvgContext& context) {
-  std::string body;
-  body.reserve(kBodyBytesPerPrimitive * page.primitives.size());
-  svg::page_content_to_svg(body, page, context);
-  for (const PageMarkup& markup : page.markups) svg::markup_to_svg(body, markup);
-  return body;
-}
-
 }  // namespace
 
 std::string page_to_svg(const Page& page, bool raster) {
   svg::SvgContext context(page, raster);
-  std::string body = body_of(page, context);
-  const std::string defs = definitions(context);
   const std::string style = font_styles(page);
   const PageBox box = page_box(page);
 
   std::string out;
-  out.reserve(body.size() + style.size() + defs.size() + kHeaderBytes);
+  const ContentCount count = content_count(page.primitives);
+  out.reserve(kHeaderBytes + style.size() + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\"\n     width=\"";
   append_plain_number(out, box.width);
@@ -107,8 +100,11 @@ std::string page_to_svg(const Page& page, bool raster) {
   svg::number_attribute(out, "width", box.width);
   svg::number_attribute(out, "height", box.height);
   out += " fill=\"white\"/>\n";
-  out += defs;
-  out += body;
+  // The definitions go before the body, which names them, and are known once it is written.
+  const std::size_t defs_at = out.size();
+  svg::page_content_to_svg(out, page, context);
+  for (const PageMarkup& markup : page.markups) svg::markup_to_svg(out, markup);
+  out.insert(defs_at, definitions(context));
   out += "</svg>\n";
   return out;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/support/hex_text.hpp"
 #include "core/support/replace_file.hpp"
 #include "geom_bin_decoder.hpp"
+#include "tools/fixtures/cross_output_pages.hpp"
 #include "tools/fixtures/geom_bin_sample.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
 
@@ -156,6 +158,31 @@ TEST(GeomBin, RandomSheetsRoundTripRecordByRecord) {
       for (std::size_t i = 0; i < expected.prims.size(); ++i) {
         ASSERT_EQ(decoded->prims[i], expected.prims[i]) << "seed " << seed << ", record " << i;
       }
+    }
+  }
+}
+
+// The outputs written record by record as the walk makes them are the ones written from the whole
+// list, clips around nothing and thinning included.
+TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
+  std::vector<std::pair<std::string, Page>> sheets;
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) sheets.emplace_back("seed " + std::to_string(seed), fixtures::random_sheet(seed, 300));
+  for (fixtures::CrossOutputPage& page : fixtures::cross_output_pages()) {
+    sheets.emplace_back(page.name, page.page);
+    for (Layer& layer : page.page.layers) layer.visible = std::ranges::find(page.hidden, layer.name) == page.hidden.end();
+    sheets.emplace_back(page.name + ", layers hidden", std::move(page.page));
+  }
+  Page clips;
+  Line line;
+  line.x2 = 4;
+  const std::vector<PathCommand> square{MoveTo{0, 0}, LineTo{8, 0}, LineTo{8, 8}, ClosePath{}};
+  clips.primitives = {ClipGroup{{ClipGroup{{}, square, {}}, line}, square, {}}, ClipGroup{{ClipGroup{{}, square, {}}}, square, {}}, line};
+  sheets.emplace_back("clips around nothing", std::move(clips));
+  for (const auto& [name, page] : sheets) {
+    for (double tolerance : {0.0, 2.0}) {
+      const PageGeometry whole = page_geometry(page, tolerance);
+      EXPECT_EQ(page_geom_bin(page, tolerance), encode_geom_bin(whole)) << name << ", tolerance " << tolerance;
+      EXPECT_EQ(page_geometry_json(page, tolerance), page_geometry_to_json(whole)) << name << ", tolerance " << tolerance;
     }
   }
 }
