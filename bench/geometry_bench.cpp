@@ -43,4 +43,26 @@ BENCHMARK(BM_PageGeometryAndGeomBin)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The buffer as the viewer's command makes it, each record written as the walk makes it.
+// Arguments: sheet, tolerance in tenths of a page unit.
+void BM_PageGeomBinStreamed(benchmark::State& state) {
+  const tavro::Page& page = million_segment_sheet(state.range(0));
+  const double tolerance = double(state.range(1)) / 10;
+  tavro::bench::reset_peak_memory();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> encoded = tavro::page_geom_bin(page, tolerance);
+    bytes += encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_PageGeomBinStreamed)
+    ->ArgNames({"sheet", "tolerance_x10"})
+    ->ArgsProduct({{0, 1}, {0, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

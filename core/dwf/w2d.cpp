@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/page_layers.hpp"
+#include "core/support/huge_pages.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwf {
@@ -159,7 +160,10 @@ void push_primitive(DecodeState& state, Primitive primitive) {
     state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
     state.run_open = true;
   }
-  std::get<Group>(state.page.primitives.edit().back()).children.push_back(std::move(primitive));
+  std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
+  const std::size_t room = run.capacity();
+  run.push_back(std::move(primitive));
+  if (run.capacity() != room) advise_huge_pages(run.data() + run.size(), (run.capacity() - run.size()) * sizeof(Primitive));
 }
 
 std::vector<double> dash_for_kind(std::uint16_t kind) {
@@ -397,6 +401,7 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
   // primitive while it grows; a sheet that drew far fewer gives the spare room back below.
   state.page.primitives.reserve(
       std::min(stream.size() / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive)));
+  advise_huge_pages(state.page.primitives.data(), state.page.primitives.capacity() * sizeof(Primitive));
   std::size_t record = records_start(stream);
   while (record < stream.size() && stream[record] != kEndOfStream && !budget.sheet_full()) {
     Cursor in(stream, record + 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/model/content_count.hpp"
+#include "core/support/huge_pages.hpp"
 
 namespace tavro {
 namespace {
@@ -71,7 +72,10 @@ std::size_t encoded_size(const PageGeometry& geometry) {
 
 class ByteWriter {
  public:
-  explicit ByteWriter(std::size_t expected_size) { bytes_.reserve(expected_size); }
+  explicit ByteWriter(std::size_t expected_size) {
+    bytes_.reserve(expected_size);
+    advise_huge_pages(bytes_.data(), bytes_.capacity());
+  }
 
   void u8(std::uint8_t value) { put(&value, 1); }
   void u16(std::uint16_t value) { little_endian(value); }

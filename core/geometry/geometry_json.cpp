@@ -1,6 +1,7 @@
 #include "core/geometry/geometry_json.hpp"
 
 #include "core/model/content_count.hpp"
+#include "core/support/huge_pages.hpp"
 #include "core/support/json_text.hpp"
 
 namespace tavro {
@@ -202,6 +203,7 @@ std::string page_geometry_json(const Page& page, double tolerance) {
   const ContentCount count = content_count(page.primitives);
   std::string out;
   out.reserve(64 + kJsonBytesPerRecord * count.leaves + kJsonBytesPerPoint * count.points);
+  advise_huge_pages(out.data(), out.capacity());
   GeometryJsonStream stream(page, out);
   stream_page_geometry(page, tolerance, stream);
   stream.finish();

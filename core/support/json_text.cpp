@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/support/hex_text.hpp"
+#include "core/support/huge_pages.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
 
@@ -30,7 +31,11 @@ void append_escape(std::string& out, char c) {
 void append_escaped_valid(std::string& out, std::string_view text) {
   std::size_t escapes = 0;
   for (char c : text) escapes += needs_escape(c) ? 1 : 0;
-  out.reserve(out.size() + text.size() + 5 * escapes + 2);
+  const std::size_t needed = out.size() + text.size() + 5 * escapes + 2;
+  if (needed > out.capacity()) {
+    out.reserve(needed);
+    advise_huge_pages(out.data() + out.size(), out.capacity() - out.size());
+  }
   out += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

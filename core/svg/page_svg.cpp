@@ -4,6 +4,7 @@
 
 #include "core/geometry/data_url.hpp"
 #include "core/model/content_count.hpp"
+#include "core/support/huge_pages.hpp"
 #include "core/support/plain_number.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/content_bbox.hpp"
@@ -76,6 +77,7 @@ std::string page_to_svg(const Page& page, bool raster) {
   std::string out;
   const ContentCount count = content_count(page.primitives);
   out.reserve(kHeaderBytes + style.size() + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
+  advise_huge_pages(out.data(), out.capacity());
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\"\n     width=\"";
   append_plain_number(out, box.width);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/support/huge_pages.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
@@ -117,7 +118,10 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
                                                   const std::optional<PdfObject>& resources, int depth) {
   // Sizing the page's list once spares moving every primitive each time the list grows.
-  if (depth == 0 && primitives_.empty()) primitives_.reserve(std::min(count_painting_words(content), budget_.primitives));
+  if (depth == 0 && primitives_.empty()) {
+    primitives_.reserve(std::min(count_painting_words(content), budget_.primitives));
+    advise_huge_pages(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
+  }
   const FontTable fonts = build_font_table(resources);
   const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
   parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
