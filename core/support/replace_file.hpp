@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -16,5 +17,10 @@ namespace tavro {
 // is the system's description of the failure. Temporaries that processes killed while writing left in
 // the folder are removed first.
 Result<Unit, std::string> replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// The same for content written by a writer of its own: it is given the temporary's path, an empty file,
+// and leaves the whole content there (it may replace that file); the permissions are set afterwards.
+using TemporaryWriter = std::function<Result<Unit, std::string>(const std::filesystem::path& temporary)>;
+Result<Unit, std::string> replace_file_by(const std::filesystem::path& target, const TemporaryWriter& write_temporary);
 
 }  // namespace tavro

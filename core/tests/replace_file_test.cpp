@@ -41,12 +41,14 @@ TEST(ReplaceFile, RemovesTemporariesOfProcessesThatDied) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string dead = ".tmp-" + std::to_string(child) + "-0";
+  const std::string dead_writers = dead + ".a1B2c3";  // what a writer made beside its temporary
   const std::string running = ".tmp-" + std::to_string(::getpid()) + "-999999";
-  for (const std::string& name : {dead, running, std::string(".tmp-notes"), std::string("a.tmp-" + std::to_string(child) + "-0")}) {
+  for (const std::string& name : {dead, dead_writers, running, std::string(".tmp-notes"), std::string("a.tmp-" + std::to_string(child) + "-0")}) {
     dir.write(name, std::string_view("left"));
   }
   ASSERT_TRUE(replace_file(dir.path() / "out.pdf", bytes_of("x")));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / dead));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / dead_writers));
   for (const std::string& kept : {std::string("out.pdf"), std::string(".tmp-notes"), "a.tmp-" + std::to_string(child) + "-0"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
   }
