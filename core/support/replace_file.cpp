@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/support/write_all.hpp"
 
@@ -109,6 +110,34 @@ Replaced write_bytes(const std::filesystem::path& temporary, std::span<const std
   return Unit{};
 }
 
+// Copies the complete temporary over the file itself, for a file that other hard links also name: a
+// rename would leave them with the old content. Only a failure while copying (a full disk) leaves the
+// file partly written.
+Replaced copy_over(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  const int from = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return system_failure(errno);
+  const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (to < 0) {
+    const int error = errno;
+    ::close(from);
+    return system_failure(error);
+  }
+  std::vector<std::uint8_t> buffer(1 << 16);
+  off_t size = 0;
+  ssize_t got = 0;
+  bool copied = true;
+  while (copied && (got = ::read(from, buffer.data(), buffer.size())) != 0) {
+    copied = got > 0 ? write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got))) : errno == EINTR;
+    if (got > 0) size += got;
+  }
+  copied = copied && ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
+  const int error = errno;
+  ::close(from);
+  if (::close(to) != 0 && copied) return system_failure(errno);
+  if (!copied) return system_failure(error);
+  return Unit{};
+}
+
 }  // namespace
 
 Replaced replace_file_by(const std::filesystem::path& requested, const TemporaryWriter& write_temporary) {
@@ -133,6 +162,11 @@ Replaced replace_file_by(const std::filesystem::path& requested, const Temporary
   if (keeps_identity && !take_identity(*temporary, existing)) written = system_failure(errno);
   if (written) written = write_temporary(*temporary);
   if (written && keeps_identity && !take_identity(*temporary, existing)) written = system_failure(errno);
+  if (written && keeps_identity && existing.st_nlink > 1) {
+    written = copy_over(*temporary, *target);
+    ::unlink(temporary->c_str());
+    return written;
+  }
   if (written && std::rename(temporary->c_str(), target->c_str()) != 0) written = system_failure(errno);
   if (!written) ::unlink(temporary->c_str());
   return written;

@@ -110,6 +110,17 @@ TEST(ReplaceFile, ASymbolicLinkKeepsLeadingToTheReplacedFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"), {}), 2);
 }
 
+TEST(ReplaceFile, EveryHardLinkOfAReplacedFileShowsTheNewContent) {
+  fixtures::ScratchDir dir;
+  const auto file = dir.write("plan.pdf", std::string_view("old and longer"));
+  std::filesystem::create_hard_link(file, dir.path() / "copy.pdf");
+  ASSERT_TRUE(replace_file(file, bytes_of("new")));
+  EXPECT_EQ(read_text(file), "new");
+  EXPECT_EQ(read_text(dir.path() / "copy.pdf"), "new");
+  EXPECT_EQ(std::filesystem::hard_link_count(file), 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
+}
+
 TEST(ReplaceFile, TheLongestValidNameIsWrittenAndANameWithANulIsRefused) {
   fixtures::ScratchDir dir;
   const auto longest = dir.path() / (std::string(251, 'a') + ".pdf");
