@@ -142,9 +142,11 @@ class GeometryDevice : public Device {
   // A clip around nothing is left out.
   void end_group(const GroupEntry& group) override {
     if (!group.clip) return;
-    const bool written = !open_clips_.back();
     open_clips_.pop_back();
-    if (written) sink_.record(GeomClipEnd{});
+    if (written_clips_ > open_clips_.size()) {
+      written_clips_ = open_clips_.size();
+      sink_.record(GeomClipEnd{});
+    }
   }
 
  private:
@@ -226,11 +228,7 @@ class GeometryDevice : public Device {
 
   // The clips around the record that are not yet written go first.
   void emit(GeomPrimitive&& record) {
-    for (std::optional<GeomClip>& clip : open_clips_) {
-      if (!clip) continue;
-      sink_.record(std::move(*clip));
-      clip.reset();
-    }
+    for (; written_clips_ < open_clips_.size(); ++written_clips_) sink_.record(std::move(open_clips_[written_clips_]));
     sink_.record(std::move(record));
   }
 
@@ -238,7 +236,9 @@ class GeometryDevice : public Device {
   std::unordered_map<std::string, std::string> font_families_;
   GeometrySink& sink_;
   double tolerance_squared_;
-  std::vector<std::optional<GeomClip>> open_clips_;  // each clip not yet ended; empty once written
+  // Each clip not yet ended; the first written_clips_ of them are written (and moved from).
+  std::vector<GeomClip> open_clips_;
+  std::size_t written_clips_ = 0;
 };
 
 // The records of the sheet in one list, thinned together afterwards on the data-parallel pool.
