@@ -4,12 +4,9 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
-#include <vector>
-
 namespace tavro::svg {
 
 struct FontAdvances::Face {
-  std::vector<std::uint8_t> program;  // FreeType reads the face from these bytes while it lives
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   ~Face() {
@@ -23,10 +20,8 @@ FontAdvances::~FontAdvances() = default;
 
 std::unique_ptr<FontAdvances> FontAdvances::load(std::span<const std::uint8_t> program) {
   auto face = std::make_unique<Face>();
-  face->program.assign(program.begin(), program.end());
-  if (face->program.empty() || FT_Init_FreeType(&face->library) != 0) return nullptr;
-  if (FT_New_Memory_Face(face->library, face->program.data(), static_cast<FT_Long>(face->program.size()), 0,
-                         &face->face) != 0)
+  if (program.empty() || FT_Init_FreeType(&face->library) != 0) return nullptr;
+  if (FT_New_Memory_Face(face->library, program.data(), static_cast<FT_Long>(program.size()), 0, &face->face) != 0)
     return nullptr;
   if (!FT_IS_SCALABLE(face->face) || face->face->units_per_EM == 0) return nullptr;
   return std::unique_ptr<FontAdvances>(new FontAdvances(std::move(face)));

@@ -10,7 +10,7 @@ namespace tavro::svg {
 // The advance widths of a TrueType or OpenType font's glyphs, read once from its program.
 class FontAdvances {
  public:
-  // Nothing when the bytes are not a scalable font.
+  // Nothing when the bytes are not a scalable font; the bytes must outlive the object.
   static std::unique_ptr<FontAdvances> load(std::span<const std::uint8_t> program);
   ~FontAdvances();
   FontAdvances(const FontAdvances&) = delete;
