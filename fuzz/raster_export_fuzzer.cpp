@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "fuzz/harness/fuzz_limits.hpp"
 #include "fuzz/harness/fuzzed_document.hpp"
 #include "fuzz/harness/one_core.hpp"
 #include "pdf/raster_export.hpp"
@@ -22,7 +21,7 @@ constexpr std::array<double, 6> kResolutions{600, 150, 72, 12, 2, 0.25};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavro::fuzz::keep_to_one_core();
   using namespace tavro;
-  auto read = fuzz::fuzzed_document({data, size}, fuzz::kRasterReadLimits, fuzz::kRasterPdfWorkBudget);
+  auto read = fuzz::fuzzed_document({data, size});
   if (!read || read->pages.empty()) return 0;
   const auto document = std::make_shared<const Document>(std::move(*read));
   const Page& sheet = document->pages.front();
