@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "converter/annotations_json.hpp"
-#include "converter/fallback_font.hpp"
 #include "converter/fixed_page.hpp"
 #include "converter/package_texts.hpp"
 #include "converter/primitive_xaml.hpp"
@@ -93,7 +92,8 @@ Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Pag
   return Unit{};
 }
 
-Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document) {
+Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document,
+                                                                  const std::optional<SharedBytes>& fallback_font) {
   std::vector<PageResourceMap> maps;
   maps.reserve(document.pages.size());
   FontPartNames font_names;
@@ -101,7 +101,6 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
     maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names));
   }
   const bool has_annotations = !document.annotations.empty();
-  const auto fallback_font = system_fallback_font();
   PageResourceMap fallback_fonts;
   if (fallback_font) fallback_fonts.font_parts = missing_font_parts(document, maps);
   maps.push_back(fallback_fonts);

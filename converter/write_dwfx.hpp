@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "converter/fallback_font.hpp"
 #include "converter/package_archive.hpp"
 #include "converter/page_resource_map.hpp"
 #include "core/model/document.hpp"
@@ -14,8 +15,10 @@ namespace tavro::converter {
 // complete; on failure the file there is left as it was. The error is the failing component's text.
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path);
 
-// The package's bytes, as write_dwfx puts them in the file.
-Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document);
+// The package's bytes, as write_dwfx puts them in the file. Each font the sheets name but do not carry
+// is written as fallback_font; without one, such a font part is left out.
+Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(
+    const Document& document, const std::optional<SharedBytes>& fallback_font = system_fallback_font());
 
 // Adds the image and font parts of one sheet; a font part already in the archive is not added again.
 Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Page& page,

@@ -25,7 +25,7 @@
 #include "core/support/json.hpp"
 #include "fuzz/harness/dispatch_commands.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
-#include "tools/fixtures/pdf_sheet_set.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
 #include "tools/fixtures/w2d_stream_writer.hpp"
 
@@ -36,6 +36,25 @@ using namespace tavro;
 constexpr std::size_t kMaxCalls = 8;
 constexpr std::size_t kMaxDocuments = 10;
 const std::array<std::string_view, 3> kFixtureNames{"a.dwfx", "b.dwf", "c.pdf"};
+
+// Two small sheets with a layer, a line and a text each. The sheets of every fixture are a couple of
+// inches wide: the raster export and the print then draw a few hundred pixels a side, not millions.
+std::vector<std::uint8_t> small_pdf() {
+  fixtures::PdfFileBuilder builder;
+  const int layer = builder.add("<< /Type /OCG /Name (Estrutura) >>");
+  const int font = builder.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::string resources = " /Resources << /Font << /F1 " + fixtures::pdf_ref(font) + " >> /Properties << /L0 " +
+                                fixtures::pdf_ref(layer) + " >> >>";
+  std::vector<std::string> pages;
+  for (const char* number : {"1", "2"}) {
+    const int content = builder.add_stream(
+        "", std::string("/OC /L0 BDC 10 10 m 130 90 l S EMC BT /F1 12 Tf 20 50 Td (Folha ") + number + ") Tj ET");
+    pages.push_back("/Contents " + fixtures::pdf_ref(content) + resources);
+  }
+  const std::string layers = "[" + fixtures::pdf_ref(layer) + "]";
+  return fixtures::pdf_with_pages(builder, pages, "/MediaBox [0 0 144 108]",
+                                  "/OCProperties << /OCGs " + layers + " /D << /Order " + layers + " >> >>");
+}
 
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -50,8 +69,8 @@ class ScratchFolder {
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
     write_file(path_ / kFixtureNames[0],
-               fixtures::sheet_set_dwfx_package({{"Planta", 400, 300, "<Path Data=\"M 0,0 L 100,100\" Stroke=\"#FF0000\"/>"},
-                                                 {"Corte", 300, 200, ""}}));
+               fixtures::sheet_set_dwfx_package({{"Planta", 192, 144, "<Path Data=\"M 0,0 L 100,100\" Stroke=\"#FF0000\"/>"},
+                                                 {"Corte", 144, 96, ""}}));
     fixtures::DwfPackageSpec dwf;
     fixtures::DwfSectionSpec section;
     section.title = "Folha";
@@ -59,7 +78,7 @@ class ScratchFolder {
     dwf.sections = {section};
     dwf.entries = {{"s.w2d", fixtures::W2dStreamWriter().header().line(0, 0, 100, 50).end().bytes()}};
     write_file(path_ / kFixtureNames[1], fixtures::build_dwf_package(dwf));
-    write_file(path_ / kFixtureNames[2], fixtures::pdf_sheet_set(2));
+    write_file(path_ / kFixtureNames[2], small_pdf());
     for (const char* variable : {"TMPDIR", "HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
       setenv(variable, path_.c_str(), 1);
   }
@@ -82,17 +101,25 @@ const std::filesystem::path& scratch_folder() {
 // document store) takes over, so the documents the calls open do not pile up.
 constexpr int kInputsPerDispatcher = 256;
 
+std::shared_ptr<app::AppState> current_state;
 std::unique_ptr<app::Dispatcher> current_dispatcher;
 
-// Its worker threads end before the leak check at exit, so what they hold is not counted as lost.
-void end_dispatcher() { current_dispatcher.reset(); }
+// Its worker threads end before the leak check at exit, so what they hold is not counted as lost. The
+// documents it holds are kept to the very end: by now the PDF library may have torn down statics it made
+// after this handler was registered, which destroying a loaded PDF still uses.
+void end_dispatcher() {
+  static const auto* const kept = new std::shared_ptr<app::AppState>(std::move(current_state));
+  static_cast<void>(kept);
+  current_dispatcher.reset();
+}
 
 app::Dispatcher& dispatcher() {
   static int served = 0;
   if (!current_dispatcher) std::atexit(end_dispatcher);
   if (!current_dispatcher || ++served == kInputsPerDispatcher) {
     current_dispatcher.reset();
-    current_dispatcher = std::make_unique<app::Dispatcher>(std::make_shared<app::AppState>(), app::ShellHooks{});
+    current_state = std::make_shared<app::AppState>();
+    current_dispatcher = std::make_unique<app::Dispatcher>(current_state, app::ShellHooks{});
     served = 0;
   }
   return *current_dispatcher;

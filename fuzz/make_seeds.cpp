@@ -224,8 +224,9 @@ void generated_annotations(Corpora& corpora) {
                           "\"t\",false,\"solid\",1.5,null,null,null,true,null,null,null,null,null]]"));
 }
 
-// The file as qpdf writes it back: with object and cross-reference streams, or encrypted (AES-256,
-// empty user password) so the reader's decryption path is reached.
+// The file as qpdf writes it back: with object and cross-reference streams, or encrypted (AES-128,
+// empty user password) so the reader's decryption path is reached. AES-256 would reach the same path
+// behind a key derivation that takes a fifth of a second under the sanitizers, on every run of the seed.
 Bytes rewritten_pdf(const Bytes& pdf, bool encrypt) {
   try {
     QPDF qpdf;
@@ -235,7 +236,8 @@ Bytes rewritten_pdf(const Bytes& pdf, bool encrypt) {
     writer.setOutputMemory();
     writer.setStaticID(true);
     if (encrypt) {
-      writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+      writer.setR4EncryptionParametersInsecure("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true,
+                                               true);
     } else {
       writer.setObjectStreamMode(qpdf_o_generate);
     }

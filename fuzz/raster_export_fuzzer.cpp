@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fuzz/harness/fuzzed_document.hpp"
+#include "fuzz/harness/one_core.hpp"
 #include "pdf/raster_export.hpp"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr std::array<double, 6> kResolutions{600, 150, 72, 12, 2, 0.25};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavro::fuzz::keep_to_one_core();
   using namespace tavro;
   auto read = fuzz::fuzzed_document({data, size});
   if (!read || read->pages.empty()) return 0;

@@ -9,10 +9,12 @@
 
 #include "fuzz/harness/fuzz_limits.hpp"
 #include "fuzz/harness/fuzzed_document.hpp"
+#include "fuzz/harness/one_core.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavro::fuzz::keep_to_one_core();
   using namespace tavro;
   auto read = fuzz::fuzzed_document({data, size});
   if (!read || read->pages.empty()) return 0;

@@ -6,11 +6,13 @@
 
 #include "core/dwf/legacy_document.hpp"
 #include "fuzz/harness/check_outputs.hpp"
-#include "fuzz/harness/fuzz_limits.hpp"
 #include "fuzz/harness/entry_list.hpp"
+#include "fuzz/harness/fuzz_limits.hpp"
+#include "fuzz/harness/one_core.hpp"
 #include "tools/fixtures/legacy_whip_builder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavro::fuzz::keep_to_one_core();
   auto streams = tavro::fuzz::parse_entry_list({data, size});
   if (streams.empty()) streams.emplace_back("", std::vector<std::uint8_t>(data, data + size));
   tavro::fixtures::LegacyWhipBuilder file;

@@ -8,8 +8,10 @@
 #include "core/dwfx/package_sheet.hpp"
 #include "fuzz/harness/check_outputs.hpp"
 #include "fuzz/harness/fuzz_limits.hpp"
+#include "fuzz/harness/one_core.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavro::fuzz::keep_to_one_core();
   using namespace tavro;
   pugi::xml_document xml;
   if (!xml.load_buffer(data, size, pugi::parse_default)) return 0;

@@ -16,4 +16,11 @@ inline constexpr ReadLimits kReadLimits{
     .sheet_bytes = std::uint64_t{128} << 10};
 inline constexpr pdf_reader::WorkBudget kPdfWorkBudget{.operations = 20'000, .primitives = 2'500, .form_runs = 250};
 
+// The output targets write every primitive of their model again, and read it back (the raster export
+// draws it through librsvg, its texts through pango): their models are a tenth of the size, still
+// enough for every kind of primitive.
+inline constexpr ReadLimits kOutputReadLimits{
+    .zip = kReadLimits.zip, .document_bytes = std::uint64_t{64} << 10, .sheet_bytes = std::uint64_t{16} << 10};
+inline constexpr pdf_reader::WorkBudget kOutputPdfWorkBudget{.operations = 2'000, .primitives = 250, .form_runs = 25};
+
 }  // namespace tavro::fuzz
