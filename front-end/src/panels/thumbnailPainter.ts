@@ -48,8 +48,12 @@ export class ThumbnailPainter {
       if (done) done(drawn as DrawnThumbnail<ImageBitmap>);
       else if (drawn.ok) drawn.bitmap.close();
     };
-    // A worker that cannot run leaves every tile without a thumbnail, never waiting.
-    worker.onerror = () => this.failAll();
+    // A worker that cannot run leaves its tiles without a thumbnail, never waiting; the next drawing starts another.
+    worker.onerror = () => {
+      worker.terminate();
+      if (this.worker === worker) this.worker = null;
+      this.failAll();
+    };
     this.worker = worker;
     return worker;
   }
