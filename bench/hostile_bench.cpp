@@ -3,15 +3,19 @@
 // slowest_ms is the longest single command, the figure that must stay within two seconds;
 // slowest_cpu_ms the most CPU time (all threads) one command took, which a loaded machine disturbs
 // far less than wall time.
+// With TAVRO_BENCH_ONCE set (scripts/bench --once) each file's per-sheet commands run on its first,
+// middle and last sheets only: enough to show the benchmark still runs, not to measure.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/dispatch/dispatcher.hpp"
@@ -51,6 +55,16 @@ struct Host {
   }
 };
 
+// The sheets whose SVG and geometry a run asks for.
+std::set<std::size_t> sheets_to_ask(std::size_t pages) {
+  if (pages == 0) return {};
+  static const bool once = std::getenv("TAVRO_BENCH_ONCE") != nullptr;
+  if (once) return {0, pages / 2, pages - 1};
+  std::set<std::size_t> all;
+  for (std::size_t page = 0; page < pages; ++page) all.insert(all.end(), page);
+  return all;
+}
+
 void every_command(const fs::path& file, benchmark::State& state) {
   double slowest = 0, slowest_cpu = 0;
   tavro::bench::reset_peak_memory();
@@ -65,7 +79,7 @@ void every_command(const fs::path& file, benchmark::State& state) {
     const auto info = tavro::parse_json_strict(opened.json);
     const std::string id = (*info)["id"];
     const std::size_t pages = (*info)["page_count"];
-    for (std::size_t page = 0; page < pages; ++page) {
+    for (const std::size_t page : sheets_to_ask(pages)) {
       host.call("get_page_svg", {{"docId", id}, {"pageIndex", page}});
       host.call("get_page_geometry", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0}});
       host.call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}});

@@ -142,8 +142,11 @@ void append_indented(std::string& out, std::string_view child) {
 std::string canvas_opening(const GroupEntry& group) {
   std::string out = "  <Canvas";
   if (!is_identity(group.matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(group.matrix)).append("\"");
-  if (group.clip && !group.clip->empty()) {
-    out.append(" Clip=\"").append(with_fill_rule(group.clip_rule, path_data_to_xaml(*group.clip))).append("\"");
+  if (group.clip) {
+    // An empty outline lets nothing through: a point says so, as no Clip would let everything through.
+    static const std::vector<PathCommand> kNothing{MoveTo{0, 0}, ClosePath{}};
+    const auto& outline = group.clip->empty() ? kNothing : *group.clip;
+    out.append(" Clip=\"").append(with_fill_rule(group.clip_rule, path_data_to_xaml(outline))).append("\"");
   }
   out += ">\n";
   return out;

@@ -54,6 +54,7 @@ class PdfDevice : public Device {
                          .rotation = std::atan2(c.b, c.a),
                          .font_uri = text.font_uri,
                          .glyphs = text.glyphs,
+                         .advances = text.advances,
                          .font_data = font_data(sheet_, text.font_uri)};
     write_pdf_text(layer_, fonts_, run, sheet_.height);
   }

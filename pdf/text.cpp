@@ -46,20 +46,62 @@ std::optional<FontId> embedded_font(PageLayer& layer, PdfFontCache& fonts, const
   return usable;
 }
 
+// A character as the run shows it: its bytes in the font's encoding (none when the font cannot show
+// it), the font's own advance of them and the run's advance, both in thousandths of the em.
+struct ShownCharacter {
+  std::string bytes;
+  std::optional<double> own, wanted;
+};
+
+std::optional<double> wanted_advance(std::span<const std::optional<double>> advances, std::size_t k) {
+  if (k >= advances.size() || !advances[k]) return std::nullopt;
+  return *advances[k] * 10;
+}
+
 // Two bytes a glyph, most significant first: the source's glyph of a character where it names one
-// the font has, else the font's own; characters without a glyph are left out.
-std::string glyph_string(EmbeddedFont& font, std::string_view text, std::span<const std::optional<std::uint16_t>> glyphs) {
-  std::string out;
+// the font has, else the font's own.
+std::vector<ShownCharacter> embedded_characters(EmbeddedFont& font, const PdfTextRun& run) {
+  std::vector<ShownCharacter> shown;
   std::size_t k = 0;
-  for (const char32_t c : utf8_to_code_points(text)) {
-    const std::optional<std::uint16_t> named = k < glyphs.size() ? glyphs[k] : std::nullopt;
+  for (const char32_t c : utf8_to_code_points(run.text)) {
+    const std::optional<std::uint16_t> named = k < run.glyphs.size() ? run.glyphs[k] : std::nullopt;
+    ShownCharacter& character = shown.emplace_back(ShownCharacter{.bytes = {}, .own = std::nullopt, .wanted = wanted_advance(run.advances, k)});
     ++k;
     const auto glyph = named && font.use_glyph(*named, c) ? named : font.glyph(c);
     if (!glyph) continue;
-    out += static_cast<char>(*glyph >> 8);
-    out += static_cast<char>(*glyph & 0xFF);
+    character.bytes = {static_cast<char>(*glyph >> 8), static_cast<char>(*glyph & 0xFF)};
+    character.own = font.width(*glyph);
   }
-  return out;
+  return shown;
+}
+
+// Moves below this many thousandths of the em are not written.
+constexpr double kLeastMove = 0.0005;
+
+// The characters as pieces of a "TJ" array that moves each next character from the font's own
+// advance to the run's where both are known, a character the font cannot show still moving the next
+// by its advance; nothing when no character needs moving.
+std::vector<TextPiece> placed_pieces(const std::vector<ShownCharacter>& shown) {
+  std::vector<TextPiece> pieces;
+  bool moved = false;
+  const auto move_back = [&](double amount) {
+    if (pieces.empty()) pieces.emplace_back();
+    pieces.back().move_back += amount;
+  };
+  for (const ShownCharacter& character : shown) {
+    if (!character.bytes.empty()) {
+      if (pieces.empty() || pieces.back().move_back != 0) pieces.emplace_back();
+      pieces.back().bytes += character.bytes;
+      if (character.own && character.wanted && std::abs(*character.own - *character.wanted) >= kLeastMove)
+        move_back(*character.own - *character.wanted);
+    } else if (character.wanted && std::abs(*character.wanted) >= kLeastMove) {
+      move_back(-*character.wanted);
+    }
+  }
+  if (!pieces.empty() && !pieces.back().bytes.empty()) pieces.back().move_back = 0;  // nothing follows
+  for (const TextPiece& piece : pieces) moved = moved || piece.move_back != 0;
+  if (!moved) pieces.clear();
+  return pieces;
 }
 
 // The family name with every "sans-serif" and "sans serif" taken out, so that what is left says serif
@@ -91,8 +133,10 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   if (run.text.empty()) return;
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
   const FontId font = embedded ? *embedded : builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
-  const std::string encoded =
-      embedded ? glyph_string(*layer.resources().embedded(*embedded), run.text, run.glyphs) : win_ansi_encode(run.text);
+  // A standard font runs on with its own widths: moved to another font's advances, its narrower
+  // glyphs would stand apart and text extraction would split the words.
+  const std::vector<ShownCharacter> shown =
+      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : std::vector<ShownCharacter>{};
 
   const double x = x_to_points(run.x);
   const double y = y_to_points(run.y, page_height);
@@ -115,7 +159,15 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
     const float cos_r = std::cos(r), sin_r = std::sin(r);
     layer.op({cos_r, -sin_r, sin_r, cos_r, x, y}, "Tm");
   }
-  layer.show_text(encoded);
+  if (const std::vector<TextPiece> pieces = placed_pieces(shown); !pieces.empty()) {
+    layer.show_text(pieces);
+  } else if (embedded) {
+    std::string encoded;
+    for (const ShownCharacter& character : shown) encoded += character.bytes;
+    layer.show_text(encoded);
+  } else {
+    layer.show_text(win_ansi_encode(run.text));
+  }
   layer.op("ET");
   if (translucent) layer.op("Q");
 }

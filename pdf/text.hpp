@@ -47,10 +47,13 @@ struct PdfTextRun {
   double rotation = 0;
   std::string_view font_uri;
   std::span<const std::optional<std::uint16_t>> glyphs;  // the source's glyph of each character, where named
+  // The advance to each next character in hundredths of the size, where the source gives one.
+  std::span<const std::optional<double>> advances;
   std::optional<std::span<const std::uint8_t>> font_data;  // the sheet's font resource of that name
 };
 
-// A text object in the run's font, size, position and colour; nothing for an empty text.
+// A text object in the run's font, size, position and colour, each character where the run's
+// advances put it; nothing for an empty text.
 void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height);
 
 }  // namespace tavro::pdf

@@ -11,6 +11,7 @@
 #include "app/shell/assets/build_context.hpp"
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/gtk/desktop_shell.hpp"
+#include "core/support/malloc_arenas.hpp"
 
 namespace tavro::shell {
 
@@ -49,6 +50,7 @@ std::optional<Result<ShellConfig, std::string>> build_configuration() {
 }  // namespace
 
 int run() {
+  limit_malloc_arenas();
   auto key = make_invoke_key();
   if (!key) {
     std::cerr << "Erro ao executar a aplicação tavro-shell: " << key.error() << "\n";

@@ -21,7 +21,7 @@ using test_support::LimitedChild;
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{2} << 30;
 // Loose on purpose: an optimised host answers each command of these files within about a second
 // (bench_hostile has the figures); sanitizer builds are many times slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kCpuSecondsLimit = 900;
 // The memory bombs fill the content budgets by design, which takes minutes under the sanitizers, and
 // their peak memory means nothing there; optimised builds run them.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <tuple>
@@ -77,24 +78,47 @@ std::optional<tavro::testing::GrayImage> mutool_page(const fs::path& xps, std::s
   return tavro::testing::read_pgm(out);
 }
 
-// How far the outputs of one sheet agree, as IoU of ink at kComparePixels: the page SVG against mutool's
-// drawing of the source file (none for DWF, which mutool does not read), and the vector PDF (drawn by
-// poppler) and the saved DWFx (drawn by mutool) against the page SVG.
+// How far two drawings of one line may lie apart for the overlap, in pixels: the rasterizers' own
+// anti-aliasing and where each puts a glyph within a pixel (mutool rounds, poppler floors, librsvg
+// neither).
+constexpr int kTolerancePixels = 1;
+
+// How far two pictures of one sheet agree: the IoU of their ink, and the overlap of their ink within
+// kTolerancePixels.
+struct Agreement {
+  double iou = 0, near = 0;
+};
+
+Agreement agreement_of(const tavro::testing::GrayImage& a, const tavro::testing::GrayImage& b) {
+  return {tavro::testing::ink_iou(a, b), tavro::testing::ink_overlap(a, b, kTolerancePixels)};
+}
+
+// How far the outputs of one sheet agree at kComparePixels: the page SVG against mutool's drawing of
+// the source file (none for DWF, which mutool does not read), and the vector PDF (drawn by poppler)
+// and the saved DWFx (drawn by mutool) against the page SVG.
 struct SheetAgreement {
   std::string file;
   std::size_t sheet = 0;
-  std::optional<double> source;
-  double vector = 0, dwfx = 0;
+  std::optional<Agreement> source;
+  Agreement vector, dwfx;
 };
+
+std::string figures(const Agreement& agreement) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f / %.3f", agreement.iou, agreement.near);
+  return text;
+}
 
 void print_table(std::vector<SheetAgreement> table) {
   std::sort(table.begin(), table.end(), [](const SheetAgreement& a, const SheetAgreement& b) {
     return std::tie(a.file, a.sheet) < std::tie(b.file, b.sheet);
   });
+  std::printf("IoU / overlap within %d px\n", kTolerancePixels);
   std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG | DWFx vs SVG |\n|---|---|---|---|---|\n");
   for (const SheetAgreement& row : table) {
-    const std::string source = row.source ? std::to_string(*row.source).substr(0, 5) : "-";
-    std::printf("| %s | %zu | %s | %.3f | %.3f |\n", row.file.c_str(), row.sheet, source.c_str(), row.vector, row.dwfx);
+    const std::string source = row.source ? figures(*row.source) : "-";
+    std::printf("| %s | %zu | %s | %s | %s |\n", row.file.c_str(), row.sheet, source.c_str(),
+                figures(row.vector).c_str(), figures(row.dwfx).c_str());
   }
   std::fflush(stdout);
 }
@@ -193,14 +217,14 @@ TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
       // the sheet's own fonts, as the raster export draws them.
       const std::string svg = page_to_svg(page, true);
       const pdf::SheetFonts fonts(page.resources);
-      const auto svg_iou = [&](const tavro::testing::GrayImage& theirs) {
-        return tavro::testing::ink_iou(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
+      const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
+        return agreement_of(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
       };
-      SheetAgreement agreement{name, i + 1, std::nullopt, svg_iou(*from_vector), svg_iou(*from_dwfx)};
+      SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
       if (source_for_mutool) {
         const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
         ASSERT_TRUE(from_source);
-        agreement.source = svg_iou(*from_source);
+        agreement.source = with_svg(*from_source);
       }
       table.push_back(agreement);
     }
@@ -208,28 +232,33 @@ TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
   }
   EXPECT_GE(files, 8u);
   print_table(table);
-  // The least IoU of every sheet of each file, as measured less 0.03 (each figure is the file's weakest
-  // sheet). Under 0.95 the texts make the difference: librsvg draws the sheet's own fonts, yet not glyph
-  // for glyph as mutool and poppler place them, and fonts a PDF does not embed are other system fonts in
-  // each (the schematic); the tyrannosaurus is hairlines under a pixel wide, whose grey the two
-  // rasterizers shade differently.
-  const std::map<std::string, SheetAgreement> least = {
-      {"die-cut-drawing.pdf", {.source = 0.80, .vector = 0.73, .dwfx = 0.80}},
-      {"drawing-frame-22x17in-layers.pdf", {.source = 0.89, .vector = 0.72, .dwfx = 0.88}},
-      {"dwfx-tyrannosaurus.dwfx", {.source = 0.67, .vector = 0.69, .dwfx = 0.67}},
-      {"gis-map-layers-geo-measure.pdf", {.source = 0.92, .vector = 0.88, .dwfx = 0.92}},
-      {"oxps-4-pages.oxps", {.source = 0.68, .vector = 0.57, .dwfx = 0.68}},
-      {"schematic-sheet-a3.pdf", {.source = 0.64, .vector = 0.47, .dwfx = 0.84}},
-      {"xps-4-docs-13-pages.xps", {.source = 0.47, .vector = 0.38, .dwfx = 0.47}},
-      {"xps-zip-data-descriptor.xps", {.source = 0.76, .vector = 0.63, .dwfx = 0.76}},
+  // The least figures of every sheet of each file, as measured less 0.03 (each figure is the file's
+  // weakest sheet). Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a
+  // pixel or two wide, as texts and plots are at this size: librsvg places a glyph where the SVG says,
+  // mutool rounds it to the pixel row and poppler floors it to the pixel, and each shades thin strokes
+  // its own way. Fonts a PDF does not embed are other system fonts in each (the schematic).
+  const std::map<std::string, std::array<Agreement, 3>> least = {
+      {"die-cut-drawing.pdf", {{{0.80, 0.97}, {0.73, 0.97}, {0.80, 0.97}}}},
+      {"drawing-frame-22x17in-layers.pdf", {{{0.89, 0.97}, {0.73, 0.97}, {0.88, 0.97}}}},
+      {"dwfx-tyrannosaurus.dwfx", {{{0.67, 0.97}, {0.69, 0.97}, {0.67, 0.97}}}},
+      {"gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.88, 0.97}, {0.92, 0.97}}}},
+      {"oxps-4-pages.oxps", {{{0.74, 0.97}, {0.57, 0.97}, {0.74, 0.97}}}},
+      {"schematic-sheet-a3.pdf", {{{0.64, 0.93}, {0.48, 0.91}, {0.84, 0.97}}}},
+      {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.38, 0.93}, {0.78, 0.97}}}},
+      {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.62, 0.97}, {0.77, 0.97}}}},
+  };
+  const auto at_least = [](const Agreement& measured, const Agreement& floor, const char* what) {
+    EXPECT_GE(measured.iou, floor.iou) << what << " IoU";
+    EXPECT_GE(measured.near, floor.near) << what << " overlap";
   };
   for (const SheetAgreement& row : table) {
     SCOPED_TRACE(row.file + " sheet " + std::to_string(row.sheet));
     const auto floor = least.find(row.file);
-    ASSERT_NE(floor, least.end()) << "no least IoU for this file";
-    if (row.source) EXPECT_GE(*row.source, *floor->second.source);
-    EXPECT_GE(row.vector, floor->second.vector);
-    EXPECT_GE(row.dwfx, floor->second.dwfx);
+    ASSERT_NE(floor, least.end()) << "no least figures for this file";
+    const auto& [source, vector, dwfx] = floor->second;
+    if (row.source) at_least(*row.source, source, "SVG vs source");
+    at_least(row.vector, vector, "vector PDF vs SVG");
+    at_least(row.dwfx, dwfx, "DWFx vs SVG");
   }
 }
 

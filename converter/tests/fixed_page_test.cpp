@@ -175,6 +175,9 @@ TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
             "      </Canvas>\n"
             "  </Canvas>\n");
   EXPECT_EQ(xaml(Group{}), "  <Canvas>\n  </Canvas>\n");
+  const ClipGroup clipped_away{{Line{black(), 0, 0, 1, 1}}, std::vector<PathCommand>{}, {}};
+  const std::string_view opening = "  <Canvas Clip=\"F1 M 0,0 Z\">\n";
+  EXPECT_EQ(xaml(clipped_away).substr(0, opening.size()), opening);
 }
 
 }  // namespace

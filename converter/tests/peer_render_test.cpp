@@ -72,7 +72,8 @@ std::filesystem::path dwf_fixture(const fixtures::ScratchDir& dir) {
   return dir.write("planta.dwf", fixtures::build_dwf_package(spec));
 }
 
-// Shapes, groups, transparency, a repeated image and texts with and without a font of their own.
+// Shapes, groups, transparency, a repeated image, texts with and without a font of their own, and content
+// clipped away.
 Document drawing_with_everything() {
   Page page;
   page.name = "Tudo";
@@ -96,6 +97,9 @@ Document drawing_with_everything() {
   page.primitives.push_back(fixtures::layer_run(page, "Textos", {text}));
   page.primitives.push_back(
       fixtures::layer_run(page, "A-01.dwg/Eixos & Cotas", {Ellipse{stroke, NoPaint{}, 650, 450, 100, 60}}));
+  // A fill over the whole page under an empty clip: nothing of it shows.
+  page.primitives.push_back(ClipGroup{{Polygon{{{0, 0}, {800, 0}, {800, 600}, {0, 600}}, stroke, SolidPaint{{0, 0, 1, 1}}}},
+                                      std::vector<PathCommand>{}, {}});
   page.resources.push_back({"foto.png", SharedBytes(checker_png()), "image/png", ResourceKind::Image});
   Document document;
   document.pages = {page};

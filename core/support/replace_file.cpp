@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/support/write_all.hpp"
 
@@ -46,11 +47,13 @@ bool all_digits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The process id in a temporary's name ".tmp-PID-N"; absent for any other name.
+// The process id in a temporary's name ".tmp-PID-N", or ".tmp-PID-N.ANY" for a file a writer made beside
+// its reserved temporary; absent for any other name.
 std::optional<pid_t> temporary_owner(std::string_view name) {
   constexpr std::string_view kPrefix = ".tmp-";
   if (!name.starts_with(kPrefix)) return std::nullopt;
-  const std::string_view rest = name.substr(kPrefix.size());
+  std::string_view rest = name.substr(kPrefix.size());
+  rest = rest.substr(0, rest.find('.'));
   const auto dash = rest.find('-');
   if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
     return std::nullopt;
@@ -70,23 +73,74 @@ void remove_dead_temporaries(const std::filesystem::path& folder) {
   }
 }
 
-// A new file with a short name beside the target, open for writing.
-Result<std::pair<std::filesystem::path, int>, int> create_temporary(const std::filesystem::path& target) {
+// A new empty file with a short name beside the target, reserving that name.
+Result<std::filesystem::path, int> create_temporary(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path folder = target.parent_path();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::filesystem::path name =
         folder / (".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::pair{name, fd};
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
     if (errno != EEXIST) return fail(errno);
   }
   return fail(EEXIST);
 }
 
+// The replacement keeps the old file's permissions and, where allowed, its owner.
+bool take_identity(const std::filesystem::path& temporary, const struct stat& existing) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  [[maybe_unused]] const bool owned = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+  const bool kept = ::fchmod(fd, existing.st_mode & 07777) == 0;
+  ::close(fd);
+  return kept;
+}
+
+Replaced write_bytes(const std::filesystem::path& temporary, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return system_failure(errno);
+  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  const int write_error = errno;
+  if (::close(fd) != 0 && written) return system_failure(errno);
+  if (!written) return system_failure(write_error);
+  return Unit{};
+}
+
+// Copies the complete temporary over the file itself, for a file that other hard links also name: a
+// rename would leave them with the old content. Only a failure while copying (a full disk) leaves the
+// file partly written.
+Replaced copy_over(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  const int from = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return system_failure(errno);
+  const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (to < 0) {
+    const int error = errno;
+    ::close(from);
+    return system_failure(error);
+  }
+  std::vector<std::uint8_t> buffer(1 << 16);
+  off_t size = 0;
+  ssize_t got = 0;
+  bool copied = true;
+  while (copied && (got = ::read(from, buffer.data(), buffer.size())) != 0) {
+    copied = got > 0 ? write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got))) : errno == EINTR;
+    if (got > 0) size += got;
+  }
+  copied = copied && ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
+  const int error = errno;
+  ::close(from);
+  if (::close(to) != 0 && copied) return system_failure(errno);
+  if (!copied) return system_failure(error);
+  return Unit{};
+}
+
 }  // namespace
 
-Replaced replace_file(const std::filesystem::path& requested, std::span<const std::uint8_t> bytes) {
+Replaced replace_file_by(const std::filesystem::path& requested, const TemporaryWriter& write_temporary) {
   if (requested.native().find('\0') != std::string::npos) return system_failure(EINVAL);
   const auto target = followed(requested);
   if (!target) return system_failure(target.error());
@@ -99,24 +153,27 @@ Replaced replace_file(const std::filesystem::path& requested, std::span<const st
     return system_failure(EACCES);
 
   remove_dead_temporaries(target->parent_path());
-  auto created = create_temporary(*target);
-  if (!created) return system_failure(created.error());
-  const auto [temporary, fd] = *created;
-  bool written = true;
-  if (exists && S_ISREG(existing.st_mode)) {
-    // The replacement keeps the old file's permissions and, where allowed, its owner.
-    [[maybe_unused]] const bool owned = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
-    written = ::fchmod(fd, existing.st_mode & 07777) == 0;
+  auto temporary = create_temporary(*target);
+  if (!temporary) return system_failure(temporary.error());
+  // Before the content, so it is never readable more widely than the old file; again after, in case the
+  // writer replaced the temporary.
+  const bool keeps_identity = exists && S_ISREG(existing.st_mode);
+  Replaced written = Unit{};
+  if (keeps_identity && !take_identity(*temporary, existing)) written = system_failure(errno);
+  if (written) written = write_temporary(*temporary);
+  if (written && keeps_identity && !take_identity(*temporary, existing)) written = system_failure(errno);
+  if (written && keeps_identity && existing.st_nlink > 1) {
+    written = copy_over(*temporary, *target);
+    ::unlink(temporary->c_str());
+    return written;
   }
-  written = written && write_all(fd, bytes) && ::fsync(fd) == 0;
-  const int write_error = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), target->c_str()) != 0) {
-    const int error = !written ? write_error : errno;
-    ::unlink(temporary.c_str());
-    return system_failure(error);
-  }
-  return Unit{};
+  if (written && std::rename(temporary->c_str(), target->c_str()) != 0) written = system_failure(errno);
+  if (!written) ::unlink(temporary->c_str());
+  return written;
+}
+
+Replaced replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  return replace_file_by(target, [bytes](const std::filesystem::path& temporary) { return write_bytes(temporary, bytes); });
 }
 
 }  // namespace tavro

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -12,9 +13,15 @@ namespace tavro {
 // Writes the bytes to a new file beside the target and renames it over the target, so that a failed
 // write leaves any previous file untouched and no partial file behind. A replaced file keeps its
 // permissions; a target without write permission is refused; a symbolic link keeps leading to the
-// file, which is replaced in the link target's folder. A path holding a NUL byte is refused. The error
+// file, which is replaced in the link target's folder; a file with other hard links is written over in
+// place, once the new content is complete beside it, so every name keeps leading to it. A path holding a NUL byte is refused. The error
 // is the system's description of the failure. Temporaries that processes killed while writing left in
 // the folder are removed first.
 Result<Unit, std::string> replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// The same for content written by a writer of its own: it is given the temporary's path, an empty file,
+// and leaves the whole content there (it may replace that file); the permissions are set afterwards.
+using TemporaryWriter = std::function<Result<Unit, std::string>(const std::filesystem::path& temporary)>;
+Result<Unit, std::string> replace_file_by(const std::filesystem::path& target, const TemporaryWriter& write_temporary);
 
 }  // namespace tavro

@@ -8,6 +8,7 @@ target_sources(tavro_core PRIVATE
   support/json.cpp
   support/json_text.cpp
   support/lower_case.cpp
+  support/malloc_arenas.cpp
   support/number_text.cpp
   support/plain_number.cpp
   support/replace_file.cpp

@@ -231,7 +231,8 @@ class SvgDevice : public Device {
     bool any_advance = false;
     for (const auto& advance : text.advances) any_advance = any_advance || advance.has_value();
     if (any_advance && text.text.empty()) return;
-    const bool spans = any_advance;
+    const FontAdvances* font = context_.fonts.find(text.font_uri);
+    const bool spans = any_advance || (font && !text.text.empty());
     const TextPlacement place = text_placement(text, text_matrix);
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
@@ -249,26 +250,28 @@ class SvgDevice : public Device {
     escaped_attribute(out_, "font-family", family);
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
-    if (spans) write_spans(text, place);
+    if (spans) write_spans(text, place, font);
     else append_xml_text(out_, text.text);
     out_ += "</text>";
     if (wrapped) out_ += "</g>";
   }
 
-  // A character is placed only while the advances of all characters before it are known; after the
-  // first unknown one the text runs on from the last placed character with the font's own advances.
-  void write_spans(const Text& text, const TextPlacement& place) {
+  // Each character is placed after the advances of all characters before it: the text's own, or
+  // where it gives none the advance of the character's glyph in the sheet's font. After the first
+  // advance known neither way the text runs on from the last placed character.
+  void write_spans(const Text& text, const TextPlacement& place, const FontAdvances* font) {
     const std::string_view characters = text.text;
     double sum = 0;
     bool placed = true;
+    char32_t previous = 0;
     std::size_t k = 0;
     for (std::size_t i = 0; i < characters.size(); ++k) {
       const std::size_t length = character_length(characters, i);
       out_ += "<tspan";
       if (k == 0) {
         number_attribute(out_, "x", place.x);
-      } else if (placed && k - 1 < text.advances.size() && text.advances[k - 1]) {
-        sum += *text.advances[k - 1] * place.font_size / 100;
+      } else if (const auto advance = placed ? advance_of(text, font, k - 1, previous) : std::nullopt) {
+        sum += *advance * place.font_size / 100;
         number_attribute(out_, "x", place.x + sum);
       } else {
         placed = false;
@@ -276,8 +279,18 @@ class SvgDevice : public Device {
       out_ += '>';
       append_xml_text(out_, characters.substr(i, length));
       out_ += "</tspan>";
+      std::size_t next = i;
+      previous = next_code_point(characters, next);
       i += length;
     }
+  }
+
+  // The advance of the k-th character in hundredths of the font size, when known.
+  static std::optional<double> advance_of(const Text& text, const FontAdvances* font, std::size_t k,
+                                          char32_t character) {
+    if (k < text.advances.size() && text.advances[k]) return text.advances[k];
+    if (!font) return std::nullopt;
+    return font->advance(k < text.glyphs.size() ? text.glyphs[k] : std::nullopt, character);
   }
 
   void write_image(const Image& image) {

@@ -1,6 +1,7 @@
 target_sources(tavro_core PRIVATE
   svg/content_bbox.cpp
   svg/embedded_font_family.cpp
+  svg/font_advances.cpp
   svg/gradient_svg.cpp
   svg/markup_svg.cpp
   svg/page_svg.cpp
@@ -10,3 +11,6 @@ target_sources(tavro_core PRIVATE
   svg/stroke_svg.cpp
   svg/svg_attributes.cpp
   svg/svg_context.cpp)
+# The advances of the sheets' own fonts, for placing their glyphs.
+find_package(Freetype REQUIRED)
+target_link_libraries(tavro_core PRIVATE Freetype::Freetype)

@@ -26,7 +26,19 @@ void ImageHrefs::append(std::string& out, const std::string& name) {
   entry.length = out.size() - entry.offset;
 }
 
+const FontAdvances* FontAdvanceCache::find(const std::string& font_uri) {
+  if (font_uri.empty()) return nullptr;
+  if (const auto found = fonts_.find(font_uri); found != fonts_.end()) return found->second.get();
+  std::unique_ptr<FontAdvances> font;
+  for (const Resource& resource : page_.resources) {
+    if (resource.kind != ResourceKind::Font || resource.name != font_uri) continue;
+    font = FontAdvances::load(resource.data.span());
+    break;
+  }
+  return fonts_.emplace(font_uri, std::move(font)).first->second.get();
+}
+
 SvgContext::SvgContext(const Page& page, bool raster)
-    : images(page), raster(raster) {}
+    : images(page), fonts(page), raster(raster) {}
 
 }  // namespace tavro::svg

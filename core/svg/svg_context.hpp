@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/model/document.hpp"
+#include "core/svg/font_advances.hpp"
 
 namespace tavro::svg {
 
@@ -28,6 +31,18 @@ class ImageHrefs {
   std::unordered_map<std::string, Entry> entries_;
 };
 
+// The advances of a page's font resources, each read on first use.
+class FontAdvanceCache {
+ public:
+  explicit FontAdvanceCache(const Page& page) : page_(page) {}
+  // Nothing when the page holds no usable font of that name.
+  const FontAdvances* find(const std::string& font_uri);
+
+ private:
+  const Page& page_;
+  std::map<std::string, std::unique_ptr<FontAdvances>, std::less<>> fonts_;
+};
+
 struct ClipDefinition {
   std::string id;
   std::string path_data;
@@ -39,6 +54,7 @@ struct SvgContext {
   SvgContext(const Page& page, bool raster);
 
   ImageHrefs images;
+  FontAdvanceCache fonts;
   std::vector<ClipDefinition> clips;
   std::vector<std::string> gradients;  // definition elements
   std::size_t gradient_counter = 0;

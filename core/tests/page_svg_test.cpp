@@ -1,4 +1,6 @@
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -315,6 +317,39 @@ TEST(PageSvg, TextRuns) {
   EXPECT_EQ(body_svg({empty}), "");
   empty.advances.clear();
   EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
+}
+
+// Where a text gives no advance its character moves the next by its glyph's advance in the sheet's
+// font: the glyph the text names, else the character's (DejaVu Sans: "A", glyph 36, is 1401/2048 em
+// wide, "i" 569/2048); without the font the text runs on as the font renderer places it.
+TEST(PageSvg, CharactersWithoutAdvanceTakeTheirGlyphsFromTheSheetsFont) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  Text text;
+  text.text = "Aiw";
+  text.font_family = "Arial";
+  text.font_uri = "f.ttf";
+  text.x = 1;
+  text.font_size = 20.48;
+  const struct {
+    std::vector<std::optional<double>> advances;
+    std::vector<std::optional<std::uint16_t>> glyphs;
+    const char* spans;
+  } cases[] = {
+      {{}, {}, R"s(<tspan x="1">A</tspan><tspan x="15.01">i</tspan><tspan x="20.7">w</tspan>)s"},
+      {{std::nullopt, 50}, {}, R"s(<tspan x="1">A</tspan><tspan x="15.01">i</tspan><tspan x="25.25">w</tspan>)s"},
+      {{}, {std::nullopt, 36}, R"s(<tspan x="1">A</tspan><tspan x="15.01">i</tspan><tspan x="29.02">w</tspan>)s"},
+  };
+  for (const auto& c : cases) {
+    text.advances = c.advances;
+    text.glyphs = c.glyphs;
+    Page page = sheet_of({text});
+    page.resources = {{"f.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font}};
+    EXPECT_THAT(body_of(page_to_svg(page, false)), HasSubstr(c.spans));
+    page.resources.clear();
+    EXPECT_THAT(body_of(page_to_svg(page, false)), HasSubstr(c.advances.empty() ? ">Aiw</text>" : "<tspan>i</tspan>"));
+  }
 }
 
 // The rightmost inked column of the sheet drawn at 4 px per unit, or -1 without ink.

@@ -41,12 +41,14 @@ TEST(ReplaceFile, RemovesTemporariesOfProcessesThatDied) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string dead = ".tmp-" + std::to_string(child) + "-0";
+  const std::string dead_writers = dead + ".a1B2c3";  // what a writer made beside its temporary
   const std::string running = ".tmp-" + std::to_string(::getpid()) + "-999999";
-  for (const std::string& name : {dead, running, std::string(".tmp-notes"), std::string("a.tmp-" + std::to_string(child) + "-0")}) {
+  for (const std::string& name : {dead, dead_writers, running, std::string(".tmp-notes"), std::string("a.tmp-" + std::to_string(child) + "-0")}) {
     dir.write(name, std::string_view("left"));
   }
   ASSERT_TRUE(replace_file(dir.path() / "out.pdf", bytes_of("x")));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / dead));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / dead_writers));
   for (const std::string& kept : {std::string("out.pdf"), std::string(".tmp-notes"), "a.tmp-" + std::to_string(child) + "-0"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
   }
@@ -106,6 +108,17 @@ TEST(ReplaceFile, ASymbolicLinkKeepsLeadingToTheReplacedFile) {
   ASSERT_TRUE(replace_file(dir.path() / "dangling.pdf", bytes_of("x")));
   EXPECT_EQ(read_text(dir.path() / "real" / "fresh.pdf"), "x");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"), {}), 2);
+}
+
+TEST(ReplaceFile, EveryHardLinkOfAReplacedFileShowsTheNewContent) {
+  fixtures::ScratchDir dir;
+  const auto file = dir.write("plan.pdf", std::string_view("old and longer"));
+  std::filesystem::create_hard_link(file, dir.path() / "copy.pdf");
+  ASSERT_TRUE(replace_file(file, bytes_of("new")));
+  EXPECT_EQ(read_text(file), "new");
+  EXPECT_EQ(read_text(dir.path() / "copy.pdf"), "new");
+  EXPECT_EQ(std::filesystem::hard_link_count(file), 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
 }
 
 TEST(ReplaceFile, TheLongestValidNameIsWrittenAndANameWithANulIsRefused) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,36 @@ TEST(ZipArchive, OpensFromAFileWrittenByTheWriter) {
   auto archive = ZipArchive::open_file(path);
   ASSERT_TRUE(archive) << archive.error().message();
   EXPECT_EQ(text_entry(*archive, "a.txt"), "hello hello hello");
+}
+
+// A signed package replaces its target as every other save does.
+TEST(ZipWriter, AFileWrittenOverKeepsItsPermissionsAndLinksAndARefusedOneStays) {
+  const fixtures::ScratchDir dir;
+  const auto archive_at = [](const std::filesystem::path& path) {
+    ZipWriter writer;
+    EXPECT_TRUE(writer.add_stored("a.txt", bytes_of("new")));
+    return writer.finish_to_file(path);
+  };
+  std::filesystem::create_directory(dir.path() / "real");
+  const auto kept = dir.write("real/kept.dwfx", std::string_view("old"));
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  std::filesystem::create_symlink("real/kept.dwfx", dir.path() / "link.dwfx");
+  ASSERT_TRUE(archive_at(dir.path() / "link.dwfx"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.dwfx"));
+  EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0600));
+  auto archive = ZipArchive::open_file(kept);
+  ASSERT_TRUE(archive) << archive.error().message();
+  EXPECT_EQ(text_entry(*archive, "a.txt"), "new");
+
+  const auto read_only = dir.write("read-only.dwfx", std::string_view("old"));
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  const auto refused = archive_at(read_only);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), CoreError::Kind::Io);
+  std::ifstream file(read_only, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << "no temporary is left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"), {}), 1);
 }
 
 TEST(ZipArchive, OpensFromAStreamReadingOnlyWhatIsAsked) {

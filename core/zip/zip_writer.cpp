@@ -8,7 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 
+#include "core/support/replace_file.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "core/zip/zip_crc.hpp"
 
@@ -298,19 +300,27 @@ Result<std::vector<std::uint8_t>, CoreError> ZipWriter::finish() {
 Result<Unit, CoreError> ZipWriter::finish_to_file(const std::filesystem::path& path) {
   names_.clear();
   if (entries_.empty()) return fail(CoreError::zip("arquivo sem entradas"));
-  Output output;
-  int code = 0;
-  // libzip writes a temporary beside the file and renames it into place when the archive is closed.
-  output.archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!output.archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    entries_.clear();
-    return fail(CoreError::io(error_text(error)));
-  }
-  auto written = write_into(output);
+  std::optional<CoreError> failure;
+  // The archive is written into the replacement's temporary (libzip itself writes beside that one and
+  // renames it into place when the archive is closed).
+  const auto replaced = replace_file_by(path, [&](const std::filesystem::path& temporary) -> Result<Unit, std::string> {
+    Output output;
+    int code = 0;
+    output.archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!output.archive) {
+      zip_error_t error;
+      zip_error_init_with_code(&error, code);
+      failure = CoreError::io(error_text(error));
+    } else if (auto written = write_into(output); !written) {
+      failure = std::move(written).error();
+    }
+    if (failure) return fail(failure->message());
+    return Unit{};
+  });
   entries_.clear();
-  return written;
+  if (failure) return fail(std::move(*failure));
+  if (!replaced) return fail(CoreError::io(replaced.error()));
+  return Unit{};
 }
 
 }  // namespace tavro

@@ -55,9 +55,10 @@ class ZipWriter {
 
   // Ends the archive and hands out its bytes.
   Result<std::vector<std::uint8_t>, CoreError> finish();
-  // Ends the archive into a new file beside path, renamed over it once complete: on failure the file at
-  // path is as it was, and no temporary is left. Entries are streamed to the file, not held whole. An
-  // archive without entries is refused.
+  // Ends the archive into a new file beside path, renamed over it once complete, as replace_file does
+  // (permissions, links and read-only files kept): on failure the file at path is as it was, and no
+  // temporary is left. Entries are streamed to the file, not held whole. An archive without entries is
+  // refused.
   // Failures to write the file are Io errors, the others Zip errors.
   Result<Unit, CoreError> finish_to_file(const std::filesystem::path& path);
 

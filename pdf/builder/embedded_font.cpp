@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cstdio>
@@ -90,15 +91,19 @@ bool EmbeddedFont::use_glyph(std::uint16_t glyph, char32_t code_point) {
   return true;
 }
 
+double EmbeddedFont::width(std::uint16_t glyph) const {
+  FT_Fixed units = 0;
+  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE, &units) != 0) return 0;
+  return static_cast<double>(units) * 1000 / units_per_em_;
+}
+
 void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
   const FT_Face face = face_->face;
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
   for (const auto& [glyph, character] : used_) {
-    double advance = 0;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) advance = em(static_cast<double>(face->glyph->advance.x));
     widths.items.emplace_back(glyph);
-    widths.items.emplace_back(array({advance}));
+    widths.items.emplace_back(array({width(glyph)}));
   }
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

@@ -51,6 +51,19 @@ void PageLayer::show_text(std::string_view bytes) {
   content_ += " Tj\n";
 }
 
+void PageLayer::show_text(std::span<const TextPiece> pieces) {
+  content_ += '[';
+  for (const TextPiece& piece : pieces) {
+    if (!piece.bytes.empty()) append_value(content_, PdfString{piece.bytes, true});
+    if (piece.move_back != 0) {
+      content_ += ' ';
+      append_pdf_number(content_, piece.move_back);
+      content_ += ' ';
+    }
+  }
+  content_ += "] TJ\n";
+}
+
 void PageLayer::draw_image(std::uint32_t image, const std::array<double, 6>& placement) {
   remember(images_used_, image);
   op("q");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@ namespace tavro::pdf {
 
 // The drawing handle of a page's layer: content operators in order, and the shared resources that
 // they name, so that the page lists exactly those.
+// A stretch of a "TJ" array: glyph bytes, then how far the next glyph moves back, in thousandths
+// of the em.
+struct TextPiece {
+  std::string bytes;
+  double move_back = 0;
+};
+
 class PageLayer {
  public:
   explicit PageLayer(DocumentResources& resources) : resources_(&resources) {}
@@ -27,6 +35,8 @@ class PageLayer {
   void set_alphas(float fill_alpha, float stroke_alpha);
   // "<hex> Tj".
   void show_text(std::string_view bytes);
+  // "[<hex> n <hex> …] TJ".
+  void show_text(std::span<const TextPiece> pieces);
   // The image drawn through that matrix from its unit square to the page, in points ("a b c d e f cm").
   void draw_image(std::uint32_t image, const std::array<double, 6>& placement);
 

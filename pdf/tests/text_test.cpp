@@ -167,6 +167,26 @@ TEST(PdfEmbeddedText, SheetFontIsEmbeddedOnceAndAddressedByGlyph) {
             "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<0024> Tj\nET\n0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<00240025> Tj\nET\n");
 }
 
+// After each glyph the next moves from the font's own advance to the text's, by the glyph's width less
+// ten times the advance in hundredths (DejaVu Sans: A is 1401/2048 em wide, B 1405/2048); a character
+// without a glyph still moves the next. A standard font keeps its own widths.
+TEST(PdfEmbeddedText, GlyphsArePlacedAtTheTextsAdvances) {
+  const auto program = file_bytes(kDejaVu);
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  Text text = in_font("AB\u6f22A", "Fonts/dejavu.ttf");
+  text.advances = {70, 60, 50};
+  Text unplaced = text;
+  unplaced.advances = {std::nullopt, 68.6035};
+  Text standard = text;
+  standard.font_uri.clear();
+  const auto drawn = draw_texts({text, unplaced, standard},
+                                {{"Fonts/dejavu.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font}});
+  EXPECT_EQ(drawn->content,
+            "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n[<0024> -15.918 <0025> -413.965 <0024>] TJ\nET\n"
+            "0 0 0 rg\nBT\n/F1 9 Tf\n75 675 Td\n<002400250024> Tj\nET\n"
+            "0 0 0 rg\nBT\n/F2 9 Tf\n75 675 Td\n<414241> Tj\nET\n");
+}
+
 TEST(PdfEmbeddedText, UnusableOrMissingFontsFallBackToTheStandardFont) {
   const auto drawn = draw_texts({in_font("A", "Fonts/broken.ttf"), in_font("B", "Fonts/broken.ttf"),
                                  in_font("C", "Fonts/absent.ttf"), in_font("D", "Fonts/empty.ttf")},

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -30,5 +31,12 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   tavro::app::Dispatcher dispatcher(std::make_shared<tavro::app::AppState>(), {});
   tavro::ipc::run_ipc_session(dispatcher, std::cin, std::cout);
-  return 0;
+  std::cout.flush();
+#ifndef __SANITIZE_ADDRESS__
+  // Every call has been answered, so nothing is left to finish: the system frees the pools and the
+  // documents at once instead of their being taken down one by one. (The leak check needs the
+  // ordinary end.)
+  std::_Exit(std::cout ? 0 : 1);
+#endif
+  return std::cout ? 0 : 1;
 }

@@ -13,7 +13,8 @@ namespace {
 // Address space reserved but not touched: thread stacks, malloc arenas, the thread pools.
 constexpr std::uint64_t kReservedSlack = std::uint64_t{2} << 30;
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers reserve terabytes of shadow memory at start, which no limit could leave room for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kLimitAddressSpace = false;
 #else
 constexpr bool kLimitAddressSpace = true;

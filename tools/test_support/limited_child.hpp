@@ -21,7 +21,7 @@ struct ChildUsage {
 
 // A program run as a child process that reads one line per request and answers each with one line.
 // Its address space is limited to memory_limit plus room for what threads and allocators reserve
-// without using, except in AddressSanitizer builds, which reserve terabytes; the peak resident size
+// without using, except in sanitizer builds, which reserve terabytes; the peak resident size
 // in the usage says what it really used.
 class LimitedChild {
  public:

@@ -19,6 +19,7 @@
 #include "app/shell/core/invoke_key.hpp"
 #include "app/shell/loopback/loopback_host.hpp"
 #include "app/state/document_id.hpp"
+#include "core/support/malloc_arenas.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ tavro::Result<Options, std::string> parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace tavro;
+  limit_malloc_arenas();
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
