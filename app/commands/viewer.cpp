@@ -98,6 +98,8 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
   const auto& [snapshot, version] = *found;
   GeometryCacheKey key{id, index, version, effective_tolerance(args.get<double>("tolerance"))};
   if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(**hit));
+  // A buffer asked for with "cache": false (a thumbnail) is not kept: it would push out the canvas's sheets.
+  const bool keep = args.optional<bool>("cache").value_or(true);
   if (!has_page(*snapshot, index)) return reply(page_not_found(index));
   if (const auto& error = snapshot->pages[index].content_error) return reply(page_unreadable(*error));
   answer_after_blocking<GeometryBuffer>(
@@ -106,8 +108,8 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
         return std::make_shared<const std::vector<std::uint8_t>>(
             page_geom_bin(snapshot->pages[index], tolerance));
       },
-      [state = context.state, key = std::move(key)](GeometryBuffer buffer) {
-        state->geometry_cache().lock()->put(key, buffer);
+      [state = context.state, key = std::move(key), keep](GeometryBuffer buffer) {
+        if (keep) state->geometry_cache().lock()->put(key, buffer);
         return CommandAnswer::of_bytes(*buffer);
       });
 }
@@ -198,7 +200,7 @@ void register_viewer_commands(CommandTable& table) {
   table.add({"get_document_info", {doc}, immediate(get_document_info)});
   table.add({"get_page_svg", {doc, page}, immediate(get_page_svg)});
   table.add({"get_page_geometry", {doc, page, tolerance}, get_page_geometry});
-  table.add({"get_page_geometry_bin", {doc, page, tolerance}, get_page_geometry_bin});
+  table.add({"get_page_geometry_bin", {doc, page, tolerance, {"cache", ArgKind::Bool, true}}, get_page_geometry_bin});
   table.add({"get_layers", {doc, page}, immediate(get_layers)});
   table.add({"set_layer_visibility",
              {doc, page, {"layerName", ArgKind::Text}, {"visible", ArgKind::Bool}},

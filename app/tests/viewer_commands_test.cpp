@@ -193,6 +193,20 @@ TEST_F(ViewerCommands, GeometryBinIsCachedPerVersionAndTolerance) {
   EXPECT_EQ(error("get_page_geometry_bin", missing_page), "Documento não encontrado");
 }
 
+TEST_F(ViewerCommands, GeometryBinAskedNotToBeCachedUsesTheCacheButAddsNothing) {
+  const Json kept = {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0.5}};
+  const CommandAnswer first = run("get_page_geometry_bin", kept);
+  Json passing = kept;
+  passing["cache"] = false;
+  EXPECT_EQ(run("get_page_geometry_bin", passing).bytes, first.bytes);
+  passing["tolerance"] = 4;
+  const CommandAnswer coarse = run("get_page_geometry_bin", passing);
+  ASSERT_EQ(coarse.kind, CommandAnswer::Kind::Bytes) << coarse.error;
+  EXPECT_EQ(coarse.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 4)));
+  // Only the first request's buffer is kept.
+  EXPECT_EQ(cached_entries(), 1u);
+}
+
 TEST_F(ViewerCommands, GeometryJsonIsTheJsonForm) {
   const OrderedJson geometry = json("get_page_geometry", {{"docId", id}, {"pageIndex", 1}, {"tolerance", 0.5}});
   EXPECT_EQ(dump_json(geometry), R"({"width":841,"height":594,"prims":[]})");

@@ -347,6 +347,20 @@ TEST_F(Tavro2dDocuments, ComparesTwoPdfsOverlaidAndSideBySide) {
   EXPECT_EQ(run_async("done(document.querySelectorAll('.notification.error').length);"), Json(0));
 }
 
+// The grid's thumbnails are drawn by a worker on an OffscreenCanvas: this WebKit draws them too.
+TEST_F(Tavro2dDocuments, DrawsTheSheetThumbnailsOfTheGrid) {
+  ASSERT_TRUE(open_drawing("planta.dwfx"));
+  ASSERT_TRUE(click("button[aria-label=\"Vista de grelha\"]"));
+  ASSERT_TRUE(wait_until("document.querySelector('.tile .thumbnail canvas') !== null"));
+  // The sheet's black frame, in the thumbnail's pixels.
+  Json dark = run_async(R"(const c = document.querySelector('.tile .thumbnail canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 200 && d[i] + d[i + 1] + d[i + 2] < 300) n++;
+    done(n);)");
+  EXPECT_GT(dark.get<int>(), 20);
+}
+
 // The press that opens the editor and the keys typed into it are real X events.
 TEST_F(Tavro2dDocuments, TypesATextNoteWithRealKeyPresses) {
   if (std::string(TAVRO_XDOTOOL).empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";

@@ -54,3 +54,22 @@ export class SheetDragGesture {
     return to === null ? null : { from: start, to };
   }
 }
+
+/** A drag this close to the top or bottom edge of the panel (CSS px) scrolls it. */
+export const edgeScrollZonePx = 40;
+/** The scroll of one frame at the edge itself (CSS px); it grows from nothing across the zone. */
+export const edgeScrollMaxStep = 24;
+
+/**
+ * How far a drag at (x, y) scrolls the panel this frame: up (negative) near or above its top edge, down
+ * near or below its bottom edge, nothing elsewhere or beside the panel.
+ */
+export function edgeScrollStep(x: number, y: number, panel: { left: number; right: number; top: number; bottom: number }): number {
+  if (x < panel.left || x > panel.right) return 0;
+  const zone = Math.min(edgeScrollZonePx, (panel.bottom - panel.top) / 4);
+  if (!(zone > 0)) return 0;
+  const depth = (into: number) => Math.ceil(edgeScrollMaxStep * Math.min(1, into / zone));
+  if (y < panel.top + zone) return -depth(panel.top + zone - y);
+  if (y > panel.bottom - zone) return depth(y - (panel.bottom - zone));
+  return 0;
+}

@@ -7,10 +7,11 @@ import { unshapedTextFor } from './unshapedText';
 import { visibleRect, type View } from './viewMath';
 import { isWhite } from './whiteFill';
 
-/** A picture as the canvas sees it once it has loaded (an image element in the browser). */
-export interface Picture {
-  readonly complete: boolean;
-  readonly naturalWidth: number;
+/** A picture as the canvas sees it: an image element, which may still be loading, or a decoded bitmap. */
+export type Picture = { readonly complete: boolean; readonly naturalWidth: number } | { readonly width: number };
+
+function drawable(pic: Picture): boolean {
+  return 'naturalWidth' in pic ? pic.complete && pic.naturalWidth > 0 : pic.width > 0;
 }
 
 /** Highlight rectangles [x0, width] per text, keyed by size, family and text. */
@@ -128,7 +129,7 @@ export function paintOps(
       ctx.stroke(op.path as Path2D);
     } else if (op.kind === OP_IMAGE && op.img !== null) {
       const pic = pictureFor(op.img.url);
-      if (pic === undefined || !pic.complete || !(pic.naturalWidth > 0)) continue;
+      if (pic === undefined || !drawable(pic)) continue;
       const [a, b, c, d, e, f] = op.img.m;
       ctx.save();
       try {

@@ -280,13 +280,17 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
 
   it('fetches thumbnails for the tiles in view only and none for a document no longer shown', async () => {
     const many = Array.from({ length: 300 }, (_, i) => ({ name: `Folha ${i + 1}` }));
-    const asked: string[] = [];
+    // The sheets asked for, by document: the drawing canvas asks for the current one too.
+    const sheetsAsked = new Set<string>();
     page.on('request', (r) => {
-      if (r.url().endsWith('/__ipc/get_page_svg')) asked.push((JSON.parse(r.postData() ?? '{}') as { docId: string }).docId);
+      if (!r.url().endsWith('/__ipc/get_page_geometry_bin')) return;
+      const { docId, pageIndex } = JSON.parse(r.postData() ?? '{}') as { docId: string; pageIndex: number };
+      sheetsAsked.add(`${docId}/${pageIndex}`);
     });
+    const asked = () => [...sheetsAsked].map((sheet) => sheet.split('/')[0]);
     const first = await openByDialog(session, writeSheetSetDwfx(join(session.files, 'muitas.dwfx'), many));
     await page.getByRole('button', { name: 'Vista de grelha' }).click();
-    await page.locator('.tile img').first().waitFor();
+    await page.locator('.tile .thumbnail canvas').first().waitFor();
     // The tiles the scrolling panel shows, as the page's intersection observer sees them.
     const nearView = await page.evaluate(() => {
       const panel = document.querySelector('.panel')!.getBoundingClientRect();
@@ -295,14 +299,14 @@ describe.skipIf(!loopbackHostBuilt())('document flows', () => {
         return r.bottom >= panel.top && r.top <= panel.bottom;
       }).length;
     });
-    const shown = page.locator('.tile img');
+    const shown = page.locator('.tile .thumbnail canvas');
     await expect.poll(() => shown.count()).toBe(nearView);
-    expect(asked.length).toBe(nearView);
+    expect(asked().length).toBe(nearView);
     expect(nearView).toBeLessThan(many.length);
 
     const second = await openByDialog(session, writeSheetSetDwfx(join(session.files, 'outra.dwfx'), [{ name: 'Planta' }]));
     await expect.poll(() => shown.count()).toBe(1);
-    expect(asked.filter((id) => id === first)).toHaveLength(nearView);
-    expect(asked.filter((id) => id === second)).toHaveLength(1);
+    expect(asked().filter((id) => id === first)).toHaveLength(nearView);
+    expect(asked().filter((id) => id === second)).toHaveLength(1);
   });
 });

@@ -31,8 +31,9 @@ function sheetSet(name: string, sheets: SheetSpec[], signatures: SignaturePartSp
 
 const tab = (name: string) => page.getByRole('button', { name, exact: true });
 const rowNames = () => page.locator('.sheet-row .name').allTextContents();
+const thumbnails = { count: () => page.locator('.tile .thumbnail canvas').count() };
 
-/** Pixels of the canvas, or of every thumbnail image, within 60 of the colour. */
+/** Pixels of the drawing canvas, or of every thumbnail, within 60 of the colour. */
 function colourPixels(target: 'canvas' | 'thumbnails', hex: string): Promise<number> {
   return page.evaluate(
     ([target, hex]) => {
@@ -45,17 +46,12 @@ function colourPixels(target: 'canvas' | 'thumbnails', hex: string): Promise<num
         return n;
       };
       if (target === 'canvas') {
-        const c = document.querySelector('canvas')!;
+        const c = document.querySelector<HTMLCanvasElement>('.perf-canvas canvas')!;
         return near(c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data);
       }
       let n = 0;
-      for (const img of document.querySelectorAll<HTMLImageElement>('.tile img')) {
-        const c = document.createElement('canvas');
-        c.width = 80;
-        c.height = 60;
-        const ctx = c.getContext('2d')!;
-        ctx.drawImage(img, 0, 0, 80, 60);
-        n += near(ctx.getImageData(0, 0, 80, 60).data);
+      for (const c of document.querySelectorAll<HTMLCanvasElement>('.tile .thumbnail canvas')) {
+        n += near(c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data);
       }
       return n;
     },
@@ -150,17 +146,36 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
     const blue = [{ name: 'X', layers: [{ name: 'L', color: BLUE, square }] }, { name: 'Y', layers: [{ name: 'L', color: BLUE, square }] }];
     await open(sheetSet('red.dwfx', red));
     await page.getByRole('button', { name: 'Vista de grelha' }).click();
-    await expect.poll(() => page.locator('.tile img').count()).toBe(3);
+    await expect.poll(() => thumbnails.count()).toBe(3);
     await expect.poll(() => colourPixels('thumbnails', RED)).toBeGreaterThan(0);
 
     await open(sheetSet('blue.dwfx', blue));
     await expect.poll(() => page.locator('.tile .name').allTextContents()).toEqual(['X', 'Y']);
-    await expect.poll(() => page.locator('.tile img').count()).toBe(2);
+    await expect.poll(() => thumbnails.count()).toBe(2);
     await expect.poll(() => colourPixels('thumbnails', BLUE)).toBeGreaterThan(0);
     expect(await colourPixels('thumbnails', RED)).toBe(0);
-    // Thumbnails are images: no markup of the drawing is in the page.
-    expect(await page.locator('.tile svg').count()).toBe(0);
-    expect(await page.locator('.tile img').evaluateAll((imgs) => imgs.map((i) => (i as HTMLImageElement).src.slice(0, 5)))).toEqual(['blob:', 'blob:']);
+    // Thumbnails are pictures: no markup of the drawing is in the page.
+    expect(await page.locator('.tile svg, .tile img').count()).toBe(0);
+  });
+
+  it('leaves a layer hidden in the panel out of its sheet’s thumbnail', async () => {
+    await open(sheetSet('abc.dwfx', threeSheets));
+    const grid = async () => {
+      await tab('Folhas').click();
+      await page.getByRole('button', { name: 'Vista de grelha' }).click();
+      await expect.poll(() => thumbnails.count()).toBe(3);
+    };
+    await grid();
+    await expect.poll(() => colourPixels('thumbnails', RED)).toBeGreaterThan(20);
+    const blue = await colourPixels('thumbnails', BLUE);
+    expect(blue).toBeGreaterThan(5);
+
+    await tab('Camadas').click();
+    await page.getByRole('button', { name: 'Ocultar layer: Paredes' }).click();
+    await expect.poll(() => page.getByRole('button', { name: 'Mostrar layer: Paredes' }).count()).toBe(1);
+    await grid();
+    expect(await colourPixels('thumbnails', RED)).toBe(0);
+    expect(await colourPixels('thumbnails', BLUE)).toBe(blue);
   });
 
   it('keeps a layer hidden in the panel hidden on the canvas after visiting another sheet', async () => {
@@ -265,7 +280,7 @@ describe.skipIf(!loopbackHostBuilt())('toolbar and sidebar panels', () => {
       await page.locator('.sheet-row').first().hover();
       await session.screenshot(`panels-sheets-list-${scheme}.png`);
       await page.getByRole('button', { name: 'Vista de grelha' }).click();
-      await expect.poll(() => page.locator('.tile img').count()).toBe(3);
+      await expect.poll(() => thumbnails.count()).toBe(3);
       await session.screenshot(`panels-sheets-grid-${scheme}.png`);
       await page.getByRole('button', { name: 'Vista de lista' }).click();
       for (const [name, file] of [['Camadas', 'layers'], ['Propriedades', 'properties'], ['Assinaturas', 'signatures']]) {

@@ -65,7 +65,7 @@ describe.skipIf(!loopbackHostBuilt())('sheet grid benchmark', () => {
         last = now;
         panel.scrollTop += 20;
       }
-      return { intervals, thumbnails: document.querySelectorAll('.tile img').length };
+      return { intervals, thumbnails: document.querySelectorAll('.tile .thumbnail canvas').length };
     }, FRAMES);
 
     // A small document opened now: from the click to its first paint.

@@ -55,6 +55,8 @@ function gridOpen(): Promise<void> {
   return opened;
 }
 
+const focusedTile = () => page.evaluate(() => document.activeElement?.getAttribute('data-sheet-index') ?? null);
+
 const atTop = () => page.locator('.panel').evaluate((p) => p.scrollTop === 0);
 
 describe.skipIf(!loopbackHostBuilt())(`sheets grid of ${SHEETS} sheets`, () => {
@@ -89,7 +91,7 @@ describe.skipIf(!loopbackHostBuilt())(`sheets grid of ${SHEETS} sheets`, () => {
       return Math.min(...shown) < SHEETS / 2;
     });
     const shown = await tilesOnScreen();
-    const withImage = () => page.evaluate((shown) => shown.filter((i) => document.querySelector(`.tile[data-sheet-index="${i}"] img`)).length, shown);
+    const withImage = () => page.evaluate((shown) => shown.filter((i) => document.querySelector(`.tile[data-sheet-index="${i}"] .thumbnail canvas`)).length, shown);
     await expect.poll(withImage).toBe(shown.length);
   });
 
@@ -108,6 +110,21 @@ describe.skipIf(!loopbackHostBuilt())(`sheets grid of ${SHEETS} sheets`, () => {
     expect(await tilesOnScreen()).toContain(built + 4);
   });
 
+  it('keeps the focus on a tile scrolled far away, so that Tab and Enter go on from it', async () => {
+    await gridOpen();
+    await wheelUntil(-20_000, atTop);
+    await page.getByRole('button', { name: 'Vista de grelha' }).click();
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Tab');
+    await expect.poll(focusedTile).toBe('2');
+    await wheelUntil(20_000, async () => Math.min(...(await tilesOnScreen())) > SHEETS / 2);
+    expect(await focusedTile()).toBe('2');
+    await page.keyboard.press('Tab');
+    await expect.poll(focusedTile).toBe('3');
+    expect(await tilesOnScreen()).toContain(3);
+    await page.keyboard.press('Enter');
+    await expect.poll(status).toBe(`Página 4 de ${SHEETS}`);
+  });
+
   it('moves a sheet by dragging its tile onto another', async () => {
     await gridOpen();
     await wheelUntil(-20_000, atTop);
@@ -123,5 +140,27 @@ describe.skipIf(!loopbackHostBuilt())(`sheets grid of ${SHEETS} sheets`, () => {
     await expect.poll(() => tile(3).locator('.name').textContent()).toBe(name(0));
     expect(await tile(0).locator('.name').textContent()).toBe(name(1));
     expect(await tile(3).locator('.number').textContent()).toBe(`4 / ${SHEETS}`);
+  });
+
+  it('scrolls the panel while a dragged tile is held at its bottom edge, and moves the sheet to where the drag ends', async () => {
+    await gridOpen();
+    await wheelUntil(-20_000, atTop);
+    const from = (await tile(0).boundingBox())!;
+    const panel = (await page.locator('.panel').boundingBox())!;
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(panel.x + panel.width / 4, panel.y + panel.height - 4, { steps: 8 });
+    await expect.poll(async () => Math.min(...(await tilesOnScreen()))).toBeGreaterThan(30);
+    // Away from the edge the scrolling stops; the drop goes before the tile under the pointer.
+    await page.mouse.move(panel.x + panel.width / 4, panel.y + panel.height / 2, { steps: 4 });
+    const shown = (await tilesOnScreen()).filter((i) => i % 2 === 0);
+    const onto = shown[Math.floor(shown.length / 2)];
+    expect(onto).toBeGreaterThan(30);
+    const box = (await tile(onto).boundingBox())!;
+    await page.mouse.move(box.x + box.width / 5, box.y + box.height / 2, { steps: 4 });
+    await expect.poll(() => tile(onto).evaluate((t) => t.classList.contains('drop-before'))).toBe(true);
+    const moved = page.waitForResponse((r) => r.url().endsWith('/__ipc/reorder_pages'));
+    await page.mouse.up();
+    expect((await moved).request().postDataJSON()).toMatchObject({ from: 0, to: onto - 1 });
   });
 });

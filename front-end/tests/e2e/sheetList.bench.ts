@@ -63,7 +63,7 @@ describe.skipIf(!loopbackHostBuilt())('sheets panel benchmark', () => {
         last = now;
         panel.scrollTop += 60;
       }
-      return { intervals, thumbnails: document.querySelectorAll('.tile img').length };
+      return { intervals, thumbnails: document.querySelectorAll('.tile .thumbnail canvas').length };
     }, frames);
   }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dropSlot, moveTarget, SheetDragGesture, type DropHit } from '../../src/panels/sheetDrag';
+import { dropSlot, edgeScrollMaxStep, edgeScrollStep, moveTarget, SheetDragGesture, type DropHit } from '../../src/panels/sheetDrag';
 
 const row = (position: number): DropHit => ({ position, rect: { left: 0, top: position * 40, width: 200, height: 40 } });
 
@@ -55,5 +55,27 @@ describe('drag gesture', () => {
     gesture.move('list', 50, 10, row(0));
     gesture.move('list', 500, 500, null);
     expect(gesture.release()).toEqual({ from: 1, to: 0 });
+  });
+});
+
+describe('scrolling at the panel edges while dragging', () => {
+  const panel = { left: 0, right: 200, top: 100, bottom: 700 };
+  it.each([
+    ['in the middle', 100, 400, 0],
+    ['just inside the top zone', 100, 139, -1],
+    ['half way into the top zone', 100, 120, -edgeScrollMaxStep / 2],
+    ['at the top edge', 100, 100, -edgeScrollMaxStep],
+    ['above the panel', 100, 20, -edgeScrollMaxStep],
+    ['half way into the bottom zone', 100, 680, edgeScrollMaxStep / 2],
+    ['below the panel', 100, 900, edgeScrollMaxStep],
+    ['beside the panel', 300, 690, 0],
+  ])('%s', (_, x, y, step) => {
+    expect(edgeScrollStep(x, y, panel)).toBe(step);
+  });
+
+  it('narrows the zones of a low panel so that its middle never scrolls', () => {
+    const low = { left: 0, right: 200, top: 0, bottom: 80 };
+    expect(edgeScrollStep(100, 40, low)).toBe(0);
+    expect(edgeScrollStep(100, 0, low)).toBe(-edgeScrollMaxStep);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { overscanRows, tileWindow, viewTopShowing, type TileMetrics } from '../../src/panels/tileWindow';
+import { builtEntries, overscanRows, tileWindow, viewTopShowing, type BuiltEntries, type TileMetrics } from '../../src/panels/tileWindow';
 
 // Rows 100 px high with 10 px between them: row r spans [110 r, 110 r + 100].
 const m: TileMetrics = { tileHeight: 100, gap: 10 };
@@ -51,5 +51,34 @@ describe('bringing a tile on the screen', () => {
     ['taller than the screen', 9, 0, 50, 4 * 110],
   ])('a tile %s', (_, index, viewTop, viewHeight, top) => {
     expect(viewTopShowing(index, 2, m, viewTop, viewHeight)).toBe(top);
+  });
+});
+
+describe('keeping the focused entry built', () => {
+  const entries = (b: BuiltEntries) => b.items.map((i) => (i.kind === 'entry' ? i.index : `space ${i.height}`));
+
+  it.each([
+    // kept, built items: the window holds rows 0 to 3
+    ['none', null, [0, 1, 2, 3, 4, 5, 6, 7]],
+    ['inside the window', 3, [0, 1, 2, 3, 4, 5, 6, 7]],
+    ['far below it, with a row either side', 41, [0, 1, 2, 3, 4, 5, 6, 7, `space ${(19 - 4) * 110 - 10}`, 38, 39, 40, 41, 42, 43]],
+    ['just past the window', 9, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]],
+    ['on the last, odd row', 2000, [0, 1, 2, 3, 4, 5, 6, 7, `space ${(999 - 4) * 110 - 10}`, 1998, 1999, 2000]],
+  ])('%s', (_, kept, items) => {
+    const w = tileWindow(2001, 2, m, 0, 200);
+    const b = builtEntries(w, 2001, 2, m, kept);
+    expect(entries(b)).toEqual(items);
+    // The whole height stays: a space is a grid row of its own, with one more gap than the rows it stands for.
+    const rowsBuilt = Math.ceil(b.items.filter((i) => i.kind === 'entry').length / 2);
+    const spaces = b.items.reduce((h, i) => h + (i.kind === 'space' ? i.height + m.gap : 0), 0);
+    expect(b.padTop + totalHeight(rowsBuilt) + spaces + b.padBottom).toBe(totalHeight(1001));
+  });
+
+  it('builds the kept run above the window in a list', () => {
+    const w = tileWindow(2000, 1, m, 110 * 500, 300);
+    const b = builtEntries(w, 2000, 1, m, 7);
+    expect(entries(b).slice(0, 4)).toEqual([6, 7, 8, `space ${(w.firstRow - 9) * 110 - 10}`]);
+    expect(b.padTop).toBe(6 * 110);
+    expect(b.padBottom).toBe(w.padBottom);
   });
 });

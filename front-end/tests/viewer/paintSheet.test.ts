@@ -186,15 +186,22 @@ describe('paintSheet', () => {
   });
 
   it('draws a picture into the unit square under its matrix only once it has loaded', () => {
-    const img = (url: string): GeomPrimitive => ({ t: 'image', url, m: [10, 0, 0, 5, 1, 2], bbox: [1, 2, 11, 7] });
-    const log = paint([img('ready'), img('loading'), img('broken'), img('unknown')], {
+    const img = (url: string, e = 1): GeomPrimitive => ({ t: 'image', url, m: [10, 0, 0, 5, e, 2], bbox: [1, 2, 11, 7] });
+    const log = paint([img('ready'), img('loading'), img('broken'), img('unknown'), img('bitmap', 3), img('emptyBitmap')], {
       pictures: {
         ready: { complete: true, naturalWidth: 4 },
         loading: { complete: false, naturalWidth: 0 },
         broken: { complete: true, naturalWidth: 0 },
+        bitmap: { width: 4 },
+        emptyBitmap: { width: 0 },
       },
     });
-    expect(log.filter((l) => /Image|transform /.test(l))).toEqual(['transform 10,0,0,5,1,2', 'drawImage 0,0,1,1 smooth=true']);
+    expect(log.filter((l) => /Image|transform /.test(l))).toEqual([
+      'transform 10,0,0,5,1,2',
+      'drawImage 0,0,1,1 smooth=true',
+      'transform 10,0,0,5,3,2',
+      'drawImage 0,0,1,1 smooth=true',
+    ]);
   });
 
   it('paints texts above every shape, skipping those under one device pixel high or far outside the view', () => {

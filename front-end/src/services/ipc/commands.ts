@@ -67,6 +67,11 @@ export function getPageGeometryBin(docId: string, pageIndex: number, tolerance =
   return runCommand<ArrayBuffer>('get_page_geometry_bin', { docId, pageIndex, tolerance });
 }
 
+/** A sheet's geomBin for its thumbnail: the back-end does not keep it, so the canvas's sheets stay cached. */
+export function getThumbnailGeometryBin(docId: string, pageIndex: number, tolerance: number) {
+  return runCommand<ArrayBuffer>('get_page_geometry_bin', { docId, pageIndex, tolerance, cache: false });
+}
+
 export function getLayers(docId: string, pageIndex: number) {
   return runCommand<LayerInfo[]>('get_layers', { docId, pageIndex });
 }
