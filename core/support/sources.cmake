@@ -4,6 +4,7 @@ target_sources(tavro_core PRIVATE
   support/decimal_number.cpp
   support/file_name.cpp
   support/fnv1a.cpp
+  support/free_type_face.cpp
   support/hex_text.cpp
   support/huge_pages.cpp
   support/json.cpp

@@ -6,29 +6,17 @@
 
 namespace tavro::svg {
 
-struct FontAdvances::Face {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  ~Face() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
-  }
-};
-
-FontAdvances::FontAdvances(std::unique_ptr<Face> face) : face_(std::move(face)) {}
+FontAdvances::FontAdvances(std::unique_ptr<FreeTypeFace> face) : face_(std::move(face)) {}
 FontAdvances::~FontAdvances() = default;
 
 std::unique_ptr<FontAdvances> FontAdvances::load(std::span<const std::uint8_t> program) {
-  auto face = std::make_unique<Face>();
-  if (program.empty() || FT_Init_FreeType(&face->library) != 0) return nullptr;
-  if (FT_New_Memory_Face(face->library, program.data(), static_cast<FT_Long>(program.size()), 0, &face->face) != 0)
-    return nullptr;
-  if (!FT_IS_SCALABLE(face->face) || face->face->units_per_EM == 0) return nullptr;
-  return std::unique_ptr<FontAdvances>(new FontAdvances(std::move(face)));
+  auto face = FreeTypeFace::open(program);
+  if (!face || !FT_IS_SCALABLE((*face)->get()) || (*face)->get()->units_per_EM == 0) return nullptr;
+  return std::unique_ptr<FontAdvances>(new FontAdvances(std::move(*face)));
 }
 
 std::optional<double> FontAdvances::advance(std::optional<std::uint16_t> glyph, char32_t code_point) const {
-  const FT_Face face = face_->face;
+  const FT_Face face = face_->get();
   FT_UInt index = glyph && *glyph < face->num_glyphs ? *glyph : 0;
   if (index == 0) index = FT_Get_Char_Index(face, code_point);
   if (index == 0) return std::nullopt;

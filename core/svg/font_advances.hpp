@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "core/support/free_type_face.hpp"
+
 namespace tavro::svg {
 
 // The advance widths of a TrueType or OpenType font's glyphs, read once from its program.
@@ -21,9 +23,8 @@ class FontAdvances {
   std::optional<double> advance(std::optional<std::uint16_t> glyph, char32_t code_point) const;
 
  private:
-  struct Face;
-  explicit FontAdvances(std::unique_ptr<Face> face);
-  std::unique_ptr<Face> face_;
+  explicit FontAdvances(std::unique_ptr<FreeTypeFace> face);
+  std::unique_ptr<FreeTypeFace> face_;
 };
 
 }  // namespace tavro::svg

@@ -11,6 +11,6 @@ target_sources(tavro_core PRIVATE
   svg/stroke_svg.cpp
   svg/svg_attributes.cpp
   svg/svg_context.cpp)
-# The advances of the sheets' own fonts, for placing their glyphs.
+# FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs).
 find_package(Freetype REQUIRED)
 target_link_libraries(tavro_core PRIVATE Freetype::Freetype)

@@ -13,15 +13,6 @@
 
 namespace tavro::pdf {
 
-struct EmbeddedFont::Face {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  ~Face() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
-  }
-};
-
 namespace {
 
 std::string hex4(unsigned value) {
@@ -64,12 +55,10 @@ EmbeddedFont::~EmbeddedFont() = default;
 Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<const std::uint8_t> program) {
   std::unique_ptr<EmbeddedFont> font(new EmbeddedFont());
   font->program_.assign(program.begin(), program.end());
-  font->face_ = std::make_unique<Face>();
-  if (FT_Init_FreeType(&font->face_->library) != 0) return fail(std::string("FreeType indisponível"));
-  if (FT_New_Memory_Face(font->face_->library, font->program_.data(), static_cast<FT_Long>(font->program_.size()),
-                         0, &font->face_->face) != 0)
-    return fail(std::string("programa de fonte ilegível"));
-  const FT_Face face = font->face_->face;
+  auto opened = FreeTypeFace::open(font->program_);
+  if (!opened) return fail(std::move(opened).error());
+  font->face_ = std::move(*opened);
+  const FT_Face face = font->face_->get();
   if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->num_glyphs <= 0 || face->num_glyphs > 0xFFFF)
     return fail(std::string("não é uma fonte TrueType ou OpenType"));
   font->open_type_ = has_table(face, FT_MAKE_TAG('C', 'F', 'F', ' ')) || has_table(face, FT_MAKE_TAG('C', 'F', 'F', '2'));
@@ -79,26 +68,26 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
 }
 
 std::optional<std::uint16_t> EmbeddedFont::glyph(char32_t code_point) {
-  const FT_UInt index = FT_Get_Char_Index(face_->face, code_point);
+  const FT_UInt index = FT_Get_Char_Index(face_->get(), code_point);
   if (index == 0 || index > 0xFFFF) return std::nullopt;
   used_.emplace(static_cast<std::uint16_t>(index), code_point);
   return static_cast<std::uint16_t>(index);
 }
 
 bool EmbeddedFont::use_glyph(std::uint16_t glyph, char32_t code_point) {
-  if (glyph == 0 || glyph >= face_->face->num_glyphs) return false;
+  if (glyph == 0 || glyph >= face_->get()->num_glyphs) return false;
   used_.emplace(glyph, code_point);
   return true;
 }
 
 double EmbeddedFont::width(std::uint16_t glyph) const {
   FT_Fixed units = 0;
-  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE, &units) != 0) return 0;
+  if (FT_Get_Advance(face_->get(), glyph, FT_LOAD_NO_SCALE, &units) != 0) return 0;
   return static_cast<double>(units) * 1000 / units_per_em_;
 }
 
 void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
-  const FT_Face face = face_->face;
+  const FT_Face face = face_->get();
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
   for (const auto& [glyph, character] : used_) {

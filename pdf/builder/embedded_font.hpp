@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/free_type_face.hpp"
 #include "core/support/result.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
 
@@ -33,10 +34,9 @@ class EmbeddedFont {
   void write(PdfFileWriter& file, PdfRef ref) const;
 
  private:
-  struct Face;
   EmbeddedFont() = default;
 
-  std::unique_ptr<Face> face_;
+  std::unique_ptr<FreeTypeFace> face_;
   std::vector<std::uint8_t> program_;
   bool open_type_ = false;
   std::string base_name_;
