@@ -117,13 +117,14 @@ std::string without_sans_serif(std::string name) {
 
 double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
-// The run's axes scaled to unit area, and the length factor taken out.
+// Axes of unit area, and the length factor taken out of them.
 struct UnitAxes {
   TextAxes axes;
   double scale = 1;
 };
 
-// Nothing when the axes collapse, overflow or squeeze the text to a hairline.
+// The run's axes scaled to unit area; nothing when they collapse, overflow or squeeze the text to a
+// hairline.
 std::optional<UnitAxes> unit_axes(const TextAxes& m) {
   const double area = std::abs(m.a * m.d - m.b * m.c);
   const double spread = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
