@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,18 +52,25 @@ Page sheet_with_text(const std::vector<std::uint8_t>& font, const Matrix& text_m
 
 GrayImage svg_of(const Page& page) { return tavro::testing::render_svg_gray(page_to_svg(page, false), kWidth, kHeight); }
 
-GrayImage pdf_of(const Page& page, const fixtures::ScratchDir& dir) {
+GrayImage gray(testing::GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
+
+// The exported page as poppler and as mupdf draw it.
+std::vector<GrayImage> pdf_renders(const Page& page, const fixtures::ScratchDir& dir) {
   auto document = std::make_shared<Document>();
   document->pages = {page};
   const auto bytes = write_pdf(document, std::nullopt);
-  if (!bytes) return {};
+  if (!bytes) return {{}};
   const auto path = dir.write("text.pdf", *bytes);
-  testing::GreyImage render = testing::render_pdf_page(path, 1, 96);
-  return {render.width, render.height, std::move(render.pixels)};
+  return {gray(testing::render_pdf_page(path, 1, 96)), gray(testing::render_with_mupdf(path, 1, 96))};
 }
 
-// Poppler draws the exported text where the page SVG does, under matrices that mirror, skew or
-// squeeze it, each glyph at the text's advance along the text's own x axis.
+void expect_drawn_as(const GrayImage& svg, const Page& page, const fixtures::ScratchDir& dir) {
+  for (const GrayImage& render : pdf_renders(page, dir))
+    EXPECT_GE(tavro::testing::ink_overlap(svg, render, kTolerance), kLeastOverlap);
+}
+
+// Poppler and mupdf draw the exported text where the page SVG does, under matrices that mirror, skew
+// or squeeze it, each glyph at the text's advance along the text's own x axis.
 TEST(PdfTextMatrixPeers, ExportedTextDrawsAsThePageSvgUnderEveryMatrix) {
   if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
@@ -84,13 +92,13 @@ TEST(PdfTextMatrixPeers, ExportedTextDrawsAsThePageSvgUnderEveryMatrix) {
   };
   const fixtures::ScratchDir dir;
   const GrayImage plain = svg_of(sheet_with_text(font, {}, {}));
-  EXPECT_GE(tavro::testing::ink_overlap(plain, pdf_of(sheet_with_text(font, {}, {}), dir), kTolerance), kLeastOverlap);
+  expect_drawn_as(plain, sheet_with_text(font, {}, {}), dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Page page = sheet_with_text(font, c.text_matrix, c.group);
     const GrayImage svg = svg_of(page);
     EXPECT_LT(tavro::testing::ink_overlap(svg, plain, kTolerance), 0.5) << "the matrix must move the ink";
-    EXPECT_GE(tavro::testing::ink_overlap(svg, pdf_of(page, dir), kTolerance), kLeastOverlap);
+    expect_drawn_as(svg, page, dir);
   }
 }
 
