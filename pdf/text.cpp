@@ -18,8 +18,11 @@ constexpr std::array<std::string_view, 9> kBuiltinFontNames = {
 
 // Smaller sizes make some viewers drop the text.
 constexpr float kMinFontSizePoints = 0.1f;
-// Rotations below this are drawn unrotated.
-constexpr double kNoRotation = 1e-6;
+// Axes this close to upright are drawn upright.
+constexpr double kUpright = 1e-6;
+// Axes squeezing the text more than this many times thinner one way than the other draw a hairline,
+// and would not keep their shape in the three decimals the text matrix is written with.
+constexpr double kMostSqueeze = 1e4;
 // Colours at or below this opacity are not painted.
 constexpr float kInvisibleAlpha = 0.001f;
 
@@ -114,6 +117,27 @@ std::string without_sans_serif(std::string name) {
 
 double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
+// Axes of unit area, and the length factor taken out of them.
+struct UnitAxes {
+  TextAxes axes;
+  double scale = 1;
+};
+
+// The run's axes scaled to unit area; nothing when they collapse, overflow or squeeze the text to a
+// hairline.
+std::optional<UnitAxes> unit_axes(const TextAxes& m) {
+  const double area = std::abs(m.a * m.d - m.b * m.c);
+  const double spread = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+  if (!(area > 0) || !std::isfinite(spread) || spread > kMostSqueeze * area) return std::nullopt;
+  const double scale = std::sqrt(area);
+  return UnitAxes{{m.a / scale, m.b / scale, m.c / scale, m.d / scale}, scale};
+}
+
+bool upright(const TextAxes& m) {
+  return std::abs(m.a - 1) < kUpright && std::abs(m.b) < kUpright && std::abs(m.c) < kUpright &&
+         std::abs(m.d - 1) < kUpright;
+}
+
 }  // namespace
 
 std::string_view builtin_font_name(BuiltinFontChoice choice) {
@@ -131,6 +155,8 @@ BuiltinFontChoice builtin_font_for_family(std::string_view family) {
 
 void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height) {
   if (run.text.empty()) return;
+  const std::optional<UnitAxes> unit = unit_axes(run.axes);
+  if (!unit) return;
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
   const FontId font = embedded ? *embedded : builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
   // A standard font runs on with its own widths: moved to another font's advances, its narrower
@@ -140,7 +166,7 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
 
   const double x = x_to_points(run.x);
   const double y = y_to_points(run.y, page_height);
-  float size = static_cast<float>(run.size * 72 / 96);
+  float size = static_cast<float>(run.size * unit->scale * 72 / 96);
   if (!(size >= kMinFontSizePoints)) size = kMinFontSizePoints;
   // Translucent text gets its opacity from a graphics state of its own, so nothing after it inherits it.
   const float alpha = std::isnan(run.fill.a) ? 1.0f : std::clamp(run.fill.a, 0.0f, 1.0f);
@@ -152,12 +178,11 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   layer.op({channel(run.fill.r), channel(run.fill.g), channel(run.fill.b)}, "rg");
   layer.op("BT");
   layer.set_font(font, size);
-  if (std::abs(run.rotation) < kNoRotation) {
+  // Text space runs y upward, the sheet y downward: the flip turns the signs of b and c.
+  if (const TextAxes& m = unit->axes; upright(m)) {
     layer.op({x, y}, "Td");
   } else {
-    const float r = static_cast<float>(run.rotation);
-    const float cos_r = std::cos(r), sin_r = std::sin(r);
-    layer.op({cos_r, -sin_r, sin_r, cos_r, x, y}, "Tm");
+    layer.op({m.a, -m.b, -m.c, m.d, x, y}, "Tm");
   }
   if (const std::vector<TextPiece> pieces = placed_pieces(shown); !pieces.empty()) {
     layer.show_text(pieces);

@@ -37,14 +37,20 @@ struct PdfFontCache {
   std::map<std::string, std::optional<FontId>, std::less<>> embedded;
 };
 
-// One text run in page units, y downward; rotation in radians, positive clockwise on the sheet.
+// Where the text's own units lie on the sheet, in page units, y downward: a step along the text's x
+// axis goes to (a, b), a step down its y axis to (c, d).
+struct TextAxes {
+  double a = 1, b = 0, c = 0, d = 1;
+};
+
+// One text run: its anchor in page units, y downward, and its font size in the text's own units.
 struct PdfTextRun {
   std::string_view text;
   double x = 0, y = 0;
   std::string_view font_family;
   double size = 0;
   Color fill;
-  double rotation = 0;
+  TextAxes axes;
   std::string_view font_uri;
   std::span<const std::optional<std::uint16_t>> glyphs;  // the source's glyph of each character, where named
   // The advance to each next character in hundredths of the size, where the source gives one.
@@ -52,8 +58,8 @@ struct PdfTextRun {
   std::optional<std::span<const std::uint8_t>> font_data;  // the sheet's font resource of that name
 };
 
-// A text object in the run's font, size, position and colour, each character where the run's
-// advances put it; nothing for an empty text.
+// A text object in the run's font, size, position, axes and colour, each character where the run's
+// advances put it; nothing for an empty text or for axes too thin to draw the text.
 void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height);
 
 }  // namespace tavro::pdf

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,37 @@ TEST(PdfText, GroupTransformScalesTurnsAndPlacesTheText) {
   // A quarter turn clockwise on the sheet (y downward) and a scale of 2.
   const Group group{{text_at("A", 10, 0, 12)}, Matrix{0, 2, -2, 0, 100, 100}};
   EXPECT_EQ(content_of(group), "0 0 0 rg\nBT\n/F1 18 Tf\n0 -1 1 0 75 660 Tm\n<41> Tj\nET\n");
+}
+
+Text under(Matrix matrix) {
+  Text text = text_at("A", 100, 100, 12);
+  text.matrix = matrix;
+  return text;
+}
+
+// The matrix goes to Tm with its scale taken into the font size, b and c turned for the page's upward
+// y; axes that collapse, overflow or squeeze the text to a hairline draw nothing.
+TEST(PdfText, TextMatricesGoWholeToTheTextMatrix) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<Matrix, std::string> cases[] = {
+      {{2, 0, 0, 2, 0, 0}, "/F1 18 Tf\n150 600 Td\n"},
+      {{-1, 0, 0, 1, 200, 0}, "/F1 9 Tf\n-1 0 0 1 75 675 Tm\n"},
+      {{1, 0, 0, -1, 0, 200}, "/F1 9 Tf\n1 0 0 -1 75 675 Tm\n"},
+      {{1, 0, -0.5, 1, 50, 0}, "/F1 9 Tf\n1 0 0.5 1 75 675 Tm\n"},
+      {{0.5, 0, 0, 2, 50, -100}, "/F1 9 Tf\n0.5 0 0 2 75 675 Tm\n"},
+      {{0, 1, -1, 0, 200, 0}, "/F1 9 Tf\n0 -1 1 0 75 675 Tm\n"},
+      // Tiny axes keep their shape at the least font size.
+      {{1e-3, 0, 5e-4, 1e-3, 0, 0}, "/F1 0.1 Tf\n1 0 -0.5 1 0.112 749.925 Tm\n"},
+      {{0, 0, 0, 0, 0, 0}, ""},
+      {{1e-5, 0, 0, 1, 0, 0}, ""},
+      {{1e200, 0, 0, 1e200, 0, 0}, ""},
+      {{kNaN, 0, 0, 1, 0, 0}, ""},
+  };
+  for (const auto& [matrix, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector{matrix.a, matrix.b, matrix.c, matrix.d}));
+    const std::string content = content_of(under(matrix));
+    EXPECT_EQ(content, expected.empty() ? "" : "0 0 0 rg\nBT\n" + expected + "<41> Tj\nET\n");
+  }
 }
 
 TEST(PdfText, TranslucentTextKeepsItsOpacityToItself) {
