@@ -15,6 +15,8 @@ namespace {
 // A plotted sheet of 5 million segments is a fixed page of about 92 MB; a larger part is refused
 // before it is parsed, and the reader says the sheet was left out.
 constexpr std::uint64_t kMaxXmlPartBytes = 128ull << 20;
+// Enough for the prolog and the root start tag of any page written by a real program.
+constexpr std::size_t kRootHeadBytes = 64 << 10;
 
 // XPS parts may also be UTF-16, marked by their byte-order mark; the text of such a part as UTF-8.
 std::optional<std::string> utf16_text(std::span<const std::uint8_t> bytes) {
@@ -81,6 +83,12 @@ Result<std::unique_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(
     return fail(CoreError::xml(part + ": elementos encaixados a mais de " + std::to_string(kMaxXmlDepth) + " níveis"));
   }
   return fail(CoreError::xml(part + ": XML mal formado"));
+}
+
+std::unique_ptr<pugi::xml_document> PackageParts::parse_root_once(std::size_t index) {
+  if (over_xml_part_limit(index)) return nullptr;
+  const auto head = archive_.read_head(index, kRootHeadBytes);
+  return head ? parse_root_start_tag(as_text(*head)) : nullptr;
 }
 
 std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {

@@ -41,6 +41,9 @@ class PackageParts {
   // A part read once, such as a fixed page, parsed as XML straight from its bytes; the error says why
   // it is unreadable (a damaged entry, a budget reached), not text, too deep or not well-formed.
   Result<std::unique_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
+  // The part's root element without its content, read from the part's first bytes only; nothing when
+  // they do not give it (parse_root_start_tag) or the part is over the XML part limit.
+  std::unique_ptr<pugi::xml_document> parse_root_once(std::size_t index);
   std::optional<std::uint64_t> declared_size(std::size_t index) const { return archive_.declared_size(index); }
   // The part is declared larger than an XML part or any entry may be, so it is refused unread.
   bool over_xml_part_limit(std::size_t index) const;

@@ -77,7 +77,7 @@ Result<Document, CoreError> read_dwfx(std::shared_ptr<std::istream> input, const
   pages->builder.emplace(parts, tables, *pages->ref_index, pages->budget);
   const bool at_open = reading == ContentReading::AtOpen;
   for (std::size_t n = 0; n < order.size() && !(at_open && pages->budget.exhausted()); ++n) {
-    auto page = pages->builder->heading(order[n], n + 1);
+    auto page = pages->builder->heading(order[n], n + 1, reading);
     if (!page) continue;
     page->source = std::make_shared<const PageSource>(
         [pages, part = order[n]]() -> Result<SheetContent, std::string> { return sheet_content(*pages, part); });

@@ -125,7 +125,7 @@ const ExternalDictionaries& SheetBuilder::dictionaries_for(const std::string& fo
   return dictionaries_.emplace(folder, std::move(dictionaries)).first->second;
 }
 
-std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t position) {
+std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t position, ContentReading reading) {
   const std::string& part = parts_.name(index);
   Page page;
   const std::string key = page_part_key(part);
@@ -144,21 +144,29 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
     page.height = *ref->height;
     return page;
   }
-  auto parsed = parts_.parse_once(index);
-  if (!parsed) {
-    if (!first_failure_) first_failure_ = parsed.error();
-    if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
-    return std::nullopt;
+  // A sheet read on first use needs only the root start tag now, when it can be read alone.
+  std::unique_ptr<pugi::xml_document> read =
+      reading == ContentReading::OnFirstUse ? parts_.parse_root_once(index) : nullptr;
+  if (!read) {
+    auto parsed = parts_.parse_once(index);
+    if (!parsed) {
+      if (!first_failure_) first_failure_ = parsed.error();
+      if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
+      return std::nullopt;
+    }
+    read = std::move(parsed).value();
   }
-  parsed_ = std::move(parsed).value();
-  parsed_index_ = index;
-  const pugi::xml_node root = parsed_->document_element();
+  const pugi::xml_node root = read->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
     const auto value = attribute(root, name);
     return value ? sheet_length(parse_decimal_number(*value)) : std::nullopt;
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
+  if (reading == ContentReading::AtOpen) {
+    parsed_ = std::move(read);
+    parsed_index_ = index;
+  }
   return page;
 }
 

@@ -1,5 +1,9 @@
 #include "core/dwfx/xaml_document.hpp"
 
+#include <string>
+
+#include "core/support/utf.hpp"
+
 namespace tavro::dwfx {
 namespace {
 
@@ -27,7 +31,48 @@ bool deeper_than(const pugi::xml_document& document, std::size_t limit) {
   return false;
 }
 
+// Where the root element's start tag ends (just past its '>') in head, or npos.
+std::size_t root_start_tag_end(std::string_view head) {
+  std::size_t at = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (true) {
+    at = head.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos || head[at] != '<' || at + 1 >= head.size()) return std::string_view::npos;
+    const std::string_view rest = head.substr(at);
+    if (rest.starts_with("<?") || rest.starts_with("<!--")) {
+      const std::string_view close = rest[1] == '?' ? "?>" : "-->";
+      const std::size_t end = head.find(close, at + 2);
+      if (end == std::string_view::npos) return std::string_view::npos;
+      at = end + close.size();
+      continue;
+    }
+    if (rest[1] == '!' || rest[1] == '/') return std::string_view::npos;
+    char quote = 0;
+    for (std::size_t i = at + 1; i < head.size(); ++i) {
+      const char c = head[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+}
+
 }  // namespace
+
+std::unique_ptr<pugi::xml_document> parse_root_start_tag(std::string_view head) {
+  const std::size_t end = root_start_tag_end(head);
+  if (end == std::string_view::npos) return nullptr;
+  std::string tag(head.substr(0, end));
+  if (!is_valid_utf8(tag)) return nullptr;
+  if (!tag.ends_with("/>")) tag.insert(tag.size() - 1, "/");
+  auto parsed = parse_xml_document(tag);
+  if (!parsed) return nullptr;
+  return std::move(parsed).value();
+}
 
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document(std::string_view text) {
   auto document = std::make_unique<pugi::xml_document>();

@@ -19,4 +19,10 @@ enum class XmlTreeError { Malformed, TooDeep };
 // expanded; a DOCTYPE is skipped without reading its declarations. Nesting deeper than kMaxXmlDepth fails.
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document(std::string_view text);
 
+// The root element alone, without its content, from the first bytes of a UTF-8 part: its start tag,
+// after a byte-order mark, XML declaration, comments and processing instructions, parsed as an empty
+// element. Nothing when those bytes hold no complete start tag there (a DOCTYPE included), it is not
+// UTF-8 or it does not parse; the part's full parse then decides.
+std::unique_ptr<pugi::xml_document> parse_root_start_tag(std::string_view head);
+
 }  // namespace tavro::dwfx

@@ -1,7 +1,9 @@
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_reader.hpp"
 #include "core/dwfx/package_resources.hpp"
+#include "core/model/page_source.hpp"
 #include "core/model/primitive_walk.hpp"
 #include "core/support/utf.hpp"
 #include "core/svg/content_bbox.hpp"
@@ -351,6 +354,56 @@ TEST(DwfxPackage, BarePackageKeepsArchiveOrderRootSizesAndCountsUnreadablePages)
   EXPECT_EQ(document->pages[1].width, 793.7);
   EXPECT_EQ(document->pages[1].height, 1122.8);
   EXPECT_FALSE(document->content_truncated) << "a damaged page is no budget's refusal";
+}
+
+// Read on first use, a sheet's size comes from its page's root start tag alone: a damaged body is
+// found when the content is read, while a page whose start tag cannot be read alone is read whole as
+// at open, and left out when it does not parse.
+TEST(DwfxPackage, SheetsReadOnFirstUseAreSizedAsAtOpenFromTheRootStartTag) {
+  const std::string long_comment = "<!--" + std::string(70u << 10, '-') + "-->";
+  const auto package = DwfxBuilder()
+                           .part("p/1.fpage", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- <FixedPage Width=\"1\"> -->"
+                                              "<FixedPage Tag='a>b' Width=\"&#55;0\" Height=\"3&#x30;\">" +
+                                                  std::string(kPath) + "</FixedPage>")
+                           .part("p/2.fpage", "<FixedPage Height=\"40\"/>")
+                           .binary_part("p/3.fpage", utf16_part(fixtures::fixed_page_xaml(20, 25, kPath), true))
+                           .part("p/4.fpage", long_comment + fixtures::fixed_page_xaml(12, 13, kPath))
+                           .part("p/5.fpage", "<!DOCTYPE FixedPage><FixedPage Width=\"5\" Height=\"6\"/>")
+                           .part("p/6.fpage", "<FixedPage Width=\"8\" Height=\"9\"><Path></FixedPage>")
+                           .part("p/7.fpage", "<FixedPage Width=\"8\"")
+                           .part("p/8.fpage", "not xml")
+                           .build();
+  std::istringstream whole_input(std::string(package.begin(), package.end()));
+  const auto at_open = read_dwfx(whole_input);
+  auto on_first_use = read_dwfx(std::make_shared<std::istringstream>(std::string(package.begin(), package.end())),
+                                {}, ContentReading::OnFirstUse);
+  ASSERT_TRUE(at_open) << at_open.error().message();
+  ASSERT_TRUE(on_first_use) << on_first_use.error().message();
+  ASSERT_EQ(at_open->pages.size(), 5u);
+  ASSERT_EQ(on_first_use->pages.size(), 6u);
+  const std::pair<double, double> sizes[] = {{70, 30}, {793.7, 40}, {20, 25}, {12, 13}, {5, 6}, {8, 9}};
+  for (std::size_t i = 0; i < on_first_use->pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Page& page = on_first_use->pages[i];
+    EXPECT_EQ(page.name, "Página " + std::to_string(i + 1));
+    EXPECT_EQ(std::pair(page.width, page.height), sizes[i]);
+    EXPECT_TRUE(has_unread_content(*on_first_use, i));
+    fill_page(*on_first_use, i);
+    if (i < at_open->pages.size()) {
+      EXPECT_EQ(at_open->pages[i].name, page.name);
+      EXPECT_EQ(std::pair(at_open->pages[i].width, at_open->pages[i].height), sizes[i]);
+      EXPECT_EQ(page.primitives.size(), at_open->pages[i].primitives.size());
+      EXPECT_FALSE(page.content_error);
+    }
+  }
+  EXPECT_EQ(on_first_use->pages.back().content_error, "Erro de parsing XML: p/6.fpage: XML mal formado");
+
+  // With no page left, the error is the first page's that could not be read, as at open.
+  const auto unreadable = DwfxBuilder().part("p/7.fpage", "<FixedPage Width=\"8\"").part("p/8.fpage", "no").build();
+  const auto refused = read_dwfx(std::make_shared<std::istringstream>(std::string(unreadable.begin(), unreadable.end())),
+                                 {}, ContentReading::OnFirstUse);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Erro de parsing XML: p/7.fpage: XML mal formado");
 }
 
 TEST(DwfxPackage, SidecarUnitsScalesAndLayerReferences) {

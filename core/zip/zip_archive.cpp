@@ -335,4 +335,26 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
   return Unit{};
 }
 
+std::optional<std::vector<std::uint8_t>> ZipArchive::read_head(std::size_t index, std::size_t count) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index >= names_.size() || zip_stat_index(handle_->archive, index, 0, &stat) != 0) return std::nullopt;
+  if (spent_ >= limits_.total_budget) return std::nullopt;
+  if ((stat.valid & ZIP_STAT_COMP_METHOD) && is_raw_decoded_method(stat.comp_method)) return std::nullopt;
+  ZipFile file(zip_fopen_index(handle_->archive, index, 0));
+  if (!file) return std::nullopt;
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, limits_.total_budget - spent_));
+  std::vector<std::uint8_t> head(count);
+  std::size_t filled = 0;
+  while (filled < count) {
+    const zip_int64_t got = zip_fread(file.get(), head.data() + filled, count - filled);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  spent_ += filled;
+  head.resize(filled);
+  return head;
+}
+
 }  // namespace tavro

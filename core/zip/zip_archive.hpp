@@ -72,6 +72,10 @@ class ZipArchive {
   // The entry's bytes handed to sink piece by piece, under the same caps and checks as read; a failure
   // may come after some pieces were delivered.
   Result<Unit, CoreError> stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink);
+  // The entry's first bytes, up to count (all of a shorter entry), for a look at how it begins: the rest
+  // is left unread, so neither its size nor its CRC is checked. Nothing when the entry cannot be read
+  // that far, the budget is spent, or its method is one decoded only whole.
+  std::optional<std::vector<std::uint8_t>> read_head(std::size_t index, std::size_t count);
 
   const ZipLimits& limits() const { return limits_; }
   // Decompressed bytes produced so far, failed reads included.
