@@ -39,6 +39,10 @@ bool whitespace_collapses(std::string_view text, bool spans) {
 // matrix): a text whose matrix scales by more than this moves the scale into its font size.
 constexpr double kMaxTextMatrixScale = 16;
 
+// FreeType sizes a glyph at most this many pixels; a larger text cannot be drawn by the rasterizer
+// (and cairo leaks the font it fails to make), so the raster SVG leaves it out.
+constexpr double kMaxRasterFontSize = 65535;
+
 // Where and how large a text is drawn inside its transform group.
 struct TextPlacement {
   Matrix matrix;
@@ -234,6 +238,7 @@ class SvgDevice : public Device {
     const FontAdvances* font = context_.fonts.find(text.font_uri);
     const bool spans = any_advance || (font && !text.text.empty());
     const TextPlacement place = text_placement(text, text_matrix);
+    if (context_.raster && place.font_size > kMaxRasterFontSize) return;
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
     std::string family;

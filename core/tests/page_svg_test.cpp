@@ -319,6 +319,28 @@ TEST(PageSvg, TextRuns) {
   EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
 }
 
+// A text set larger than the font engine sizes glyphs (65535 pixels), directly or under a matrix that
+// scales it up, is left out of the raster SVG; the viewer's SVG keeps it, and a large text that fits stays.
+TEST(PageSvg, TextsTooLargeForTheFontEngineAreLeftOutOfTheRasterSvg) {
+  Text text;
+  text.text = "Corte";
+  text.font_family = "Helvetica";
+  struct Case {
+    double font_size;
+    Matrix matrix;
+    bool rastered;
+  };
+  for (const Case& c : {Case{93'333, {}, false}, Case{100, {700, 0, 0, 700, 0, 0}, false},
+                        Case{60'000, {}, true}, Case{100, {400, 0, 0, 400, 0, 0}, true}}) {
+    SCOPED_TRACE(c.font_size * c.matrix.a);
+    text.font_size = c.font_size;
+    text.matrix = c.matrix;
+    EXPECT_THAT(body_svg({text}), HasSubstr(">Corte</text>"));
+    if (c.rastered) EXPECT_THAT(body_svg({text}, true), HasSubstr(">Corte</text>"));
+    else EXPECT_EQ(body_svg({text}, true), "");
+  }
+}
+
 // Where a text gives no advance its character moves the next by its glyph's advance in the sheet's
 // font: the glyph the text names, else the character's (DejaVu Sans: "A", glyph 36, is 1401/2048 em
 // wide, "i" 569/2048); without the font the text runs on as the font renderer places it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/model/read_limits.hpp"
@@ -22,5 +23,8 @@ inline constexpr pdf_reader::WorkBudget kPdfWorkBudget{.operations = 20'000, .pr
 inline constexpr ReadLimits kOutputReadLimits{
     .zip = kReadLimits.zip, .document_bytes = std::uint64_t{64} << 10, .sheet_bytes = std::uint64_t{16} << 10};
 inline constexpr pdf_reader::WorkBudget kOutputPdfWorkBudget{.operations = 2'000, .primitives = 250, .form_runs = 25};
+// The raster export lays out and fills every character of a text through pango and cairo, about a tenth
+// of a millisecond each under the sanitizers: its sheet keeps this many bytes of text, in a few texts.
+inline constexpr std::size_t kRasterTextBytes = 32;
 
 }  // namespace tavro::fuzz
