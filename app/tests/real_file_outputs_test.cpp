@@ -123,7 +123,29 @@ void print_table(std::vector<SheetAgreement> table) {
   std::fflush(stdout);
 }
 
-class RealFileOutputs : public ::testing::Test {
+// The least figures of every sheet of a real file that opens, as measured less 0.03 (each figure is
+// the file's weakest sheet), against the source (mutool), of the vector PDF and of the saved DWFx.
+// Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
+// as texts and plots are at this size: librsvg places a glyph where the SVG says, mutool rounds it to
+// the pixel row and poppler floors it to the pixel, and each shades thin strokes its own way. Fonts a
+// PDF does not embed are other system fonts in each (the schematic).
+struct RealFile {
+  const char* name;  // under the real-files folder
+  std::array<Agreement, 3> least;
+};
+
+const RealFile kFilesThatOpen[] = {
+    {"pdf/die-cut-drawing.pdf", {{{0.80, 0.97}, {0.73, 0.97}, {0.80, 0.97}}}},
+    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.89, 0.97}, {0.73, 0.97}, {0.88, 0.97}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.67, 0.97}, {0.69, 0.97}, {0.67, 0.97}}}},
+    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.88, 0.97}, {0.92, 0.97}}}},
+    {"oxps-4-pages.oxps", {{{0.74, 0.97}, {0.57, 0.97}, {0.74, 0.97}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.64, 0.93}, {0.48, 0.91}, {0.84, 0.97}}}},
+    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.38, 0.93}, {0.78, 0.97}}}},
+    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.62, 0.97}, {0.77, 0.97}}}},
+};
+
+class DispatcherTest : public ::testing::Test {
  protected:
   fixtures::ScratchDir dir;
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
@@ -146,121 +168,121 @@ class RealFileOutputs : public ::testing::Test {
   }
 };
 
-// Every real file that opens goes through every output: the page SVG, vector and raster export, save
-// as PDF, the print file, and save as DWFx with a re-open. Peers check each output: qpdf finds the PDFs
-// clean and pdftotext finds the sheets' words in them. How far the page SVG drawn by librsvg agrees with
-// mutool's drawing of the source, and poppler's drawing of the vector PDF and mutool's of the saved DWFx
-// with the page SVG, is printed as a table and held to the least figures measured.
-TEST_F(RealFileOutputs, EveryOutputOfEveryRealFileIsReadByThePeers) {
+// The files that open are exactly those with least figures below; the others are refused with their
+// message, as the readers say.
+TEST_F(DispatcherTest, TheRealFilesThatOpenAreTheOnesWithLeastFigures) {
+  REAL_FILES_OR_SKIP(real_files);
+  std::set<std::string> opened, listed;
+  for (const RealFile& file : kFilesThatOpen) listed.insert(file.name);
+  for (const auto& entry : fs::recursive_directory_iterator(real_files)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    if (run("open_file", {{"path", entry.path().string()}}).kind == CommandAnswer::Kind::Json)
+      opened.insert(fs::relative(entry.path(), real_files).generic_string());
+  }
+  EXPECT_EQ(opened, listed);
+}
+
+class RealFileOutputs : public DispatcherTest, public ::testing::WithParamInterface<RealFile> {};
+
+// A real file goes through every output: the page SVG, vector and raster export, save as PDF, the print
+// file, and save as DWFx with a re-open. Peers check each output: qpdf finds the PDFs clean and
+// pdftotext finds the sheets' words in them. How far the page SVG drawn by librsvg agrees with mutool's
+// drawing of the source, and poppler's drawing of the vector PDF and mutool's of the saved DWFx with the
+// page SVG, is printed as a table and held to the file's least figures.
+TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
   REAL_FILES_OR_SKIP(real_files);
   for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool"})
     if (!fixtures::tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
-  std::size_t files = 0;
-  std::vector<SheetAgreement> table;
-  for (const auto& entry : fs::recursive_directory_iterator(real_files)) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || ext == ".md") continue;
-    const CommandAnswer opened = run("open_file", {{"path", entry.path().string()}});
-    if (opened.kind != CommandAnswer::Kind::Json) continue;  // refused with its message, as the readers say
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    const Json info = parse_json_strict(opened.json).value();
-    const std::string id = info["id"].get<std::string>();
-    const auto pages = info["page_count"].get<std::size_t>();
-    const auto document = *state->get_document(id);
-    const fs::path vector = dir.path() / "vector.pdf", raster = dir.path() / "raster.pdf",
-                   saved = dir.path() / "saved.pdf", dwfx = dir.path() / "saved.dwfx";
-    ok("export_pdf", {{"docId", id}, {"outputPath", vector.string()}});
-    ok("export_pdf", {{"docId", id}, {"outputPath", raster.string()}, {"vectorial", false}, {"dpi", 72}});
-    ok("save_as_pdf", {{"docId", id}, {"outputPath", saved.string()}});
-    printed.clear();
-    ok("print_document", {{"docId", id}});
-    ASSERT_EQ(printed.size(), 1u);
-    ok("save_as_dwfx", {{"docId", id}, {"outputPath", dwfx.string()}});
-    const Json reopened = ok("open_file", {{"path", dwfx.string()}});
-    ASSERT_TRUE(reopened.is_object());
-    EXPECT_EQ(reopened["page_count"].get<std::size_t>(), pages);
-    const fs::path xps = dir.path() / "saved.xps";  // mutool reads XPS by its name
-    fs::copy_file(dwfx, xps, fs::copy_options::overwrite_existing);
+  const fs::path source = real_files / GetParam().name;
+  const std::string name = source.filename().string();
+  const Json info = ok("open_file", {{"path", source.string()}});
+  ASSERT_TRUE(info.is_object());
+  const std::string id = info["id"].get<std::string>();
+  const auto pages = info["page_count"].get<std::size_t>();
+  const auto document = *state->get_document(id);
+  const fs::path vector = dir.path() / "vector.pdf", raster = dir.path() / "raster.pdf",
+                 saved = dir.path() / "saved.pdf", dwfx = dir.path() / "saved.dwfx";
+  ok("export_pdf", {{"docId", id}, {"outputPath", vector.string()}});
+  ok("export_pdf", {{"docId", id}, {"outputPath", raster.string()}, {"vectorial", false}, {"dpi", 72}});
+  ok("save_as_pdf", {{"docId", id}, {"outputPath", saved.string()}});
+  ok("print_document", {{"docId", id}});
+  ASSERT_EQ(printed.size(), 1u);
+  ok("save_as_dwfx", {{"docId", id}, {"outputPath", dwfx.string()}});
+  const Json reopened = ok("open_file", {{"path", dwfx.string()}});
+  ASSERT_TRUE(reopened.is_object());
+  EXPECT_EQ(reopened["page_count"].get<std::size_t>(), pages);
+  const fs::path xps = dir.path() / "saved.xps";  // mutool reads XPS by its name
+  fs::copy_file(dwfx, xps, fs::copy_options::overwrite_existing);
 
-    std::string texts;
-    for (const Json& text : ok("get_page_texts", {{"docId", id}})) texts += text.get<std::string>() + " ";
-    const auto words = words_of(texts);
-    for (const fs::path& pdf : {vector, raster, saved, fs::path(printed.front())}) {
-      SCOPED_TRACE(pdf.filename().string());
-      const auto check = fixtures::run_tool({"qpdf", "--check", pdf.string()});
-      EXPECT_EQ(check.status, 0) << check.output;
-    }
-    for (const fs::path& pdf : {vector, saved})
-      EXPECT_GE(words_kept(words, fixtures::run_tool({"pdftotext", pdf.string(), "-"}).output), kLeastWordsKept)
-          << pdf.filename();
-
-    // mutool reads the XPS family (under an XPS name) and PDF; no DWF.
-    const std::string source_ext = entry.path().extension().string();
-    std::optional<fs::path> source_for_mutool;
-    if (source_ext == ".pdf") {
-      source_for_mutool = entry.path();
-    } else if (source_ext != ".dwf") {
-      source_for_mutool = dir.path() / "source.xps";
-      fs::copy_file(entry.path(), *source_for_mutool, fs::copy_options::overwrite_existing);
-    }
-    for (std::size_t i = 0; i < pages; ++i) {
-      SCOPED_TRACE("sheet " + std::to_string(i + 1));
-      const Page& page = document->pages[i];
-      const double dpi = kComparePixels * 96 / std::max(page.width, page.height);
-      const auto from_vector = poppler_page(vector, i + 1, dpi, dir.path());
-      const auto from_dwfx = mutool_page(xps, i + 1, dpi, dir.path());
-      ASSERT_TRUE(from_vector);
-      ASSERT_TRUE(from_dwfx);
-      EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
-      // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
-      // the sheet's own fonts, as the raster export draws them.
-      const std::string svg = page_to_svg(page, true);
-      const pdf::SheetFonts fonts(page.resources);
-      const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
-        return agreement_of(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
-      };
-      SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
-      if (source_for_mutool) {
-        const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
-        ASSERT_TRUE(from_source);
-        agreement.source = with_svg(*from_source);
-      }
-      table.push_back(agreement);
-    }
-    ++files;
+  std::string texts;
+  for (const Json& text : ok("get_page_texts", {{"docId", id}})) texts += text.get<std::string>() + " ";
+  const auto words = words_of(texts);
+  for (const fs::path& pdf : {vector, raster, saved, fs::path(printed.front())}) {
+    SCOPED_TRACE(pdf.filename().string());
+    const auto check = fixtures::run_tool({"qpdf", "--check", pdf.string()});
+    EXPECT_EQ(check.status, 0) << check.output;
   }
-  EXPECT_GE(files, 8u);
+  for (const fs::path& pdf : {vector, saved})
+    EXPECT_GE(words_kept(words, fixtures::run_tool({"pdftotext", pdf.string(), "-"}).output), kLeastWordsKept)
+        << pdf.filename();
+
+  // mutool reads the XPS family (under an XPS name) and PDF; no DWF.
+  const std::string source_ext = source.extension().string();
+  std::optional<fs::path> source_for_mutool;
+  if (source_ext == ".pdf") {
+    source_for_mutool = source;
+  } else if (source_ext != ".dwf") {
+    source_for_mutool = dir.path() / "source.xps";
+    fs::copy_file(source, *source_for_mutool, fs::copy_options::overwrite_existing);
+  }
+  std::vector<SheetAgreement> table;
+  for (std::size_t i = 0; i < pages; ++i) {
+    SCOPED_TRACE("sheet " + std::to_string(i + 1));
+    const Page& page = document->pages[i];
+    const double dpi = kComparePixels * 96 / std::max(page.width, page.height);
+    const auto from_vector = poppler_page(vector, i + 1, dpi, dir.path());
+    const auto from_dwfx = mutool_page(xps, i + 1, dpi, dir.path());
+    ASSERT_TRUE(from_vector);
+    ASSERT_TRUE(from_dwfx);
+    EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
+    // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
+    // the sheet's own fonts, as the raster export draws them.
+    const std::string svg = page_to_svg(page, true);
+    const pdf::SheetFonts fonts(page.resources);
+    const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
+      return agreement_of(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
+    };
+    SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
+    if (source_for_mutool) {
+      const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
+      ASSERT_TRUE(from_source);
+      agreement.source = with_svg(*from_source);
+    }
+    table.push_back(agreement);
+  }
   print_table(table);
-  // The least figures of every sheet of each file, as measured less 0.03 (each figure is the file's
-  // weakest sheet). Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a
-  // pixel or two wide, as texts and plots are at this size: librsvg places a glyph where the SVG says,
-  // mutool rounds it to the pixel row and poppler floors it to the pixel, and each shades thin strokes
-  // its own way. Fonts a PDF does not embed are other system fonts in each (the schematic).
-  const std::map<std::string, std::array<Agreement, 3>> least = {
-      {"die-cut-drawing.pdf", {{{0.80, 0.97}, {0.73, 0.97}, {0.80, 0.97}}}},
-      {"drawing-frame-22x17in-layers.pdf", {{{0.89, 0.97}, {0.73, 0.97}, {0.88, 0.97}}}},
-      {"dwfx-tyrannosaurus.dwfx", {{{0.67, 0.97}, {0.69, 0.97}, {0.67, 0.97}}}},
-      {"gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.88, 0.97}, {0.92, 0.97}}}},
-      {"oxps-4-pages.oxps", {{{0.74, 0.97}, {0.57, 0.97}, {0.74, 0.97}}}},
-      {"schematic-sheet-a3.pdf", {{{0.64, 0.93}, {0.48, 0.91}, {0.84, 0.97}}}},
-      {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.38, 0.93}, {0.78, 0.97}}}},
-      {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.62, 0.97}, {0.77, 0.97}}}},
-  };
   const auto at_least = [](const Agreement& measured, const Agreement& floor, const char* what) {
     EXPECT_GE(measured.iou, floor.iou) << what << " IoU";
     EXPECT_GE(measured.near, floor.near) << what << " overlap";
   };
+  const auto& [least_source, least_vector, least_dwfx] = GetParam().least;
   for (const SheetAgreement& row : table) {
-    SCOPED_TRACE(row.file + " sheet " + std::to_string(row.sheet));
-    const auto floor = least.find(row.file);
-    ASSERT_NE(floor, least.end()) << "no least figures for this file";
-    const auto& [source, vector, dwfx] = floor->second;
-    if (row.source) at_least(*row.source, source, "SVG vs source");
-    at_least(row.vector, vector, "vector PDF vs SVG");
-    at_least(row.dwfx, dwfx, "DWFx vs SVG");
+    SCOPED_TRACE("sheet " + std::to_string(row.sheet));
+    if (row.source) at_least(*row.source, least_source, "SVG vs source");
+    at_least(row.vector, least_vector, "vector PDF vs SVG");
+    at_least(row.dwfx, least_dwfx, "DWFx vs SVG");
   }
 }
+
+// A test name from the file's name: its letters and digits.
+std::string file_test_name(const ::testing::TestParamInfo<RealFile>& info) {
+  std::string name;
+  for (const char c : fs::path(info.param.name).stem().string())
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRealFile, RealFileOutputs, ::testing::ValuesIn(kFilesThatOpen), file_test_name);
 
 }  // namespace
 }  // namespace tavro::app
