@@ -67,9 +67,7 @@ CommandAnswer get_page_svg(const CommandContext& context, const CommandArgs& arg
   const auto index = args.get<std::uint64_t>("pageIndex");
   const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
   if (!document) return document.error();
-  std::string answer;
-  append_json_string(answer, page_to_svg((*document)->pages[index], false));
-  return CommandAnswer::of_json(std::move(answer));
+  return CommandAnswer::of_json(json_string(page_to_svg((*document)->pages[index], false)));
 }
 
 void get_page_geometry(const CommandContext& context, const CommandArgs& args, Reply reply) {

@@ -1,6 +1,7 @@
 #include "core/support/json_text.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/support/hex_text.hpp"
 #include "core/support/huge_pages.hpp"
@@ -48,7 +49,46 @@ void append_escaped_valid(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Bytes append_escape writes for c.
+std::size_t escape_size(char c) {
+  switch (c) {
+    case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t': return 2;
+    default: return 6;
+  }
+}
+
 }  // namespace
+
+std::string json_string(std::string text) {
+  if (!is_valid_utf8(text)) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+  }
+  const std::size_t size = text.size();
+  std::size_t grown = size + 2;
+  for (char c : text) grown += needs_escape(c) ? escape_size(c) - 1 : 0;
+  text.resize(grown);
+  // From the end back, each run of plain bytes moves right past the escapes before it: nothing is
+  // overwritten before it is read.
+  std::size_t to = grown - 1;
+  text[to] = '"';
+  std::size_t run_end = size;
+  for (std::size_t from = size; from-- > 0;) {
+    if (!needs_escape(text[from])) continue;
+    const std::size_t run = run_end - from - 1;
+    to -= run;
+    std::memmove(text.data() + to, text.data() + from + 1, run);
+    std::string escape;
+    append_escape(escape, text[from]);
+    to -= escape.size();
+    escape.copy(text.data() + to, escape.size());
+    run_end = from;
+  }
+  std::memmove(text.data() + 1, text.data(), run_end);
+  text[0] = '"';
+  return text;
+}
 
 void append_json_string(std::string& out, std::string_view text) {
   if (is_valid_utf8(text)) append_escaped_valid(out, text);

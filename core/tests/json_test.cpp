@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/support/json.hpp"
+#include "core/support/json_text.hpp"
 
 namespace tavro {
 namespace {
@@ -30,6 +31,20 @@ TEST(StrictJson, RefusesDeepNestingCleanly) {
   const std::string ok = std::string(256, '[') + std::string(256, ']');
   EXPECT_TRUE(parse_json_strict(ok));
   EXPECT_FALSE(parse_json_strict("{\"a\":"));
+}
+
+TEST(JsonWriting, AStringEscapedInPlaceIsTheLiteralAppendedElsewhere) {
+  std::string controls;
+  for (char c = 0; c < 0x20; ++c) controls += c;
+  std::string long_svg;
+  for (int i = 0; i < 20000; ++i) long_svg += "<line x1=\"" + std::to_string(i) + "\" />\n";
+  const std::string texts[] = {"", "plano", "\"", "\\", "\"a\\b\"", "ação \"Corte A\"\t", controls,
+                               "a\xff\"b", "\xc3", long_svg};
+  for (const std::string& text : texts) {
+    std::string appended;
+    append_json_string(appended, text);
+    EXPECT_EQ(json_string(text), appended) << text;
+  }
 }
 
 TEST(JsonWriting, KeepsKeyOrderAndWritesNonFiniteAsNull) {

@@ -63,6 +63,8 @@ class ContentInterpreter {
   void close_subpath();
   void rectangle(double x, double y, double w, double h);
   void paint_path(bool fill, bool stroke, bool close, FillRule rule);
+  bool stroke_as_line();  // true when the path was one segment, drawn (or dropped) as a line
+  Point page_point(double x, double y) const;  // through the CTM, y down from the page top
   std::vector<PathCommand> transform_path(const std::vector<PathCommand>& path) const;
   StrokeStyle stroke_style_from_state() const;
 

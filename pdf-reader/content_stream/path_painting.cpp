@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <type_traits>
 #include <variant>
 
@@ -33,6 +35,15 @@ void close_if_open(std::vector<PathCommand>& commands) {
   if (commands.empty() || !std::holds_alternative<ClosePath>(commands.back())) commands.push_back(ClosePath{});
 }
 
+// The two ends of a path that is one straight segment, m then l.
+std::optional<std::pair<MoveTo, LineTo>> single_segment(const std::vector<PathCommand>& path) {
+  if (path.size() != 2) return std::nullopt;
+  const auto* from = std::get_if<MoveTo>(&path[0]);
+  const auto* to = std::get_if<LineTo>(&path[1]);
+  if (!from || !to) return std::nullopt;
+  return std::pair{*from, *to};
+}
+
 }  // namespace
 
 void ContentInterpreter::move_to(double x, double y) {
@@ -61,11 +72,7 @@ void ContentInterpreter::rectangle(double x, double y, double w, double h) {
 }
 
 std::vector<PathCommand> ContentInterpreter::transform_path(const std::vector<PathCommand>& path) const {
-  const Matrix& m = state().ctm;
-  const double height = page_height_;
-  auto map = [&](double x, double y) {
-    return Point{m.a * x + m.c * y + m.e, height - (m.b * x + m.d * y + m.f)};
-  };
+  auto map = [&](double x, double y) { return page_point(x, y); };
   std::vector<PathCommand> out;
   out.reserve(path.size());
   for (const PathCommand& command : path) {
@@ -104,10 +111,29 @@ StrokeStyle ContentInterpreter::stroke_style_from_state() const {
   return stroke;
 }
 
+Point ContentInterpreter::page_point(double x, double y) const {
+  const Matrix& m = state().ctm;
+  return Point{m.a * x + m.c * y + m.e, page_height_ - (m.b * x + m.d * y + m.f)};
+}
+
+// A lone stroked segment is drawn as the outputs draw m-l paths, without a list of commands. A line
+// has no layer of its own, so content of a layer stays a path.
+bool ContentInterpreter::stroke_as_line() {
+  const auto segment = single_segment(path_);
+  if (!segment || layer_key_) return false;
+  const Point from = page_point(segment->first.x, segment->first.y);
+  const Point to = page_point(segment->second.x, segment->second.y);
+  if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
+    emit_primitive(Primitive(Line{stroke_style_from_state(), from.x, from.y, to.x, to.y}));
+  }
+  return true;
+}
+
 void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule rule) {
   const std::optional<FillRule> clip_rule = pending_clip_;
   pending_clip_.reset();
-  if (!path_.empty()) {
+  const bool drawn_as_line = stroke && !fill && !close && !clip_rule && stroke_as_line();
+  if (!drawn_as_line && !path_.empty()) {
     std::vector<PathCommand> commands = transform_path(path_);
     if (close) close_if_open(commands);
     if (clip_rule) {

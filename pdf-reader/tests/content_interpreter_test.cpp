@@ -1,8 +1,12 @@
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/geometry/geom_bin.hpp"
+#include "core/geometry/geometry_json.hpp"
+#include "core/svg/page_svg.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 #include "pdf-reader/content_stream/content_parser.hpp"
 #include "pdf_test_support.hpp"
@@ -33,11 +37,21 @@ Page draw(const std::string& content, const std::string& resources = "") {
   return testing::read_document(builder.build()).pages.at(0);
 }
 
-// The paths among primitives, clip groups opened.
+// The two-command path a line is drawn as.
+Path as_path(const Line& line) {
+  Path path;
+  path.commands = {MoveTo{line.x1, line.y1}, LineTo{line.x2, line.y2}};
+  path.stroke = line.stroke;
+  return path;
+}
+
+// The paths among primitives, clip groups opened; a lone stroked segment, read as a line, stands
+// here as its path.
 std::vector<Path> paths(const std::vector<Primitive>& primitives) {
   std::vector<Path> out;
   for (const Primitive& primitive : primitives) {
     if (const auto* path = std::get_if<Path>(&primitive)) out.push_back(*path);
+    if (const auto* line = std::get_if<Line>(&primitive)) out.push_back(as_path(*line));
     if (const auto* group = std::get_if<ClipGroup>(&primitive)) {
       for (const Path& inner : paths(group->children)) out.push_back(inner);
     }
@@ -232,6 +246,60 @@ TEST(ContentInterpreter, PathsAndPainting) {
   EXPECT_TRUE(paths(draw("0 0 m " + huge + " 0 l S 0 0 m 1 1 l S").primitives).size() == 1)
       << "a path with a non-finite point is dropped";
   EXPECT_TRUE(draw("S f n").primitives.empty());
+}
+
+// The primitives with each line replaced by its path, inside clip groups too.
+std::vector<Primitive> lines_as_paths(std::vector<Primitive> list) {
+  for (Primitive& primitive : list) {
+    if (const auto* line = std::get_if<Line>(&primitive)) primitive = Primitive(as_path(*line));
+    if (auto* group = std::get_if<ClipGroup>(&primitive)) group->children = lines_as_paths(std::move(group->children));
+  }
+  return list;
+}
+
+// Page SVG with each line element written as the path element of the same segment.
+std::string svg_lines_as_paths(const std::string& svg) {
+  static const std::regex line(
+      R"re(<line x1="([^"]*)" y1="([^"]*)" x2="([^"]*)" y2="([^"]*)"( stroke="[^"]*" stroke-width="[^"]*"))re");
+  return std::regex_replace(svg, line, R"re(<path d="M$1,$2 L$3,$4 "$5 fill="none")re");
+}
+
+TEST(ContentInterpreter, ALoneStrokedSegmentIsALineEveryOutputDrawsAsItsPath) {
+  const std::string resources = "/ExtGState << /Half << /CA 0.5 >> >> /Properties << /P0 10 0 R >>";
+  const std::string states[] = {"",
+                                "1 J 6 w",
+                                "2 J 1 j [6 3] 1 d 2 w",
+                                "0 w",
+                                "1 0 0 RG /Half gs",
+                                "0.8 0.6 -0.6 0.8 50 20 cm 3 0 0 0.5 0 0 cm 1.5 w",
+                                "0 0 300 300 re W n 1 J 4 w"};
+  const std::string segments[] = {"10 20 m 200 120 l", "40 40 m 40 40 l"};
+  for (const std::string& state : states) {
+    for (const std::string& segment : segments) {
+      SCOPED_TRACE(state + " " + segment);
+      const Page page = draw(state + " " + segment + " S", resources);
+      ASSERT_EQ(page.primitives.size(), 1u);
+      const auto* clip = std::get_if<ClipGroup>(&page.primitives[0]);
+      EXPECT_TRUE(std::holds_alternative<Line>(clip ? clip->children.at(0) : page.primitives[0]));
+      // Content of a layer stays a path, tagged with its layer: the same stroke otherwise.
+      std::vector<Path> kept = paths(draw("/OC /P0 BDC " + state + " " + segment + " S EMC", resources).primitives);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].layer, "oc0");
+      kept[0].layer.reset();
+      EXPECT_EQ(paths(page.primitives), kept);
+
+      Page with_path = page;
+      with_path.primitives = lines_as_paths(page.primitives);
+      EXPECT_EQ(page_geom_bin(page, 0.5), page_geom_bin(with_path, 0.5));
+      EXPECT_EQ(page_geometry_json(page, 0), page_geometry_json(with_path, 0));
+      for (const bool raster : {false, true}) {
+        EXPECT_EQ(svg_lines_as_paths(page_to_svg(page, raster)), page_to_svg(with_path, raster));
+      }
+    }
+  }
+  EXPECT_TRUE(std::holds_alternative<Path>(draw("0 0 m 10 0 l s").primitives.at(0))) << "closed";
+  EXPECT_TRUE(std::holds_alternative<Path>(draw("0 0 m 10 0 l B").primitives.at(0))) << "filled";
+  EXPECT_TRUE(draw("0 0 m " + std::string(400, '9') + " 0 l S").primitives.empty()) << "a non-finite end is dropped";
 }
 
 TEST(ContentInterpreter, ClipsWrapEachPrimitive) {

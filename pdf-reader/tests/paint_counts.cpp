@@ -21,6 +21,8 @@ void count_paints(const std::vector<Primitive>& primitives, PaintCounts& counts)
     if (const auto* path = std::get_if<Path>(&primitive)) {
       counts.fills += !std::holds_alternative<NoPaint>(path->fill);
       counts.strokes += path->stroke.width > 0;
+    } else if (const auto* line = std::get_if<Line>(&primitive)) {
+      counts.strokes += line->stroke.width > 0;
     } else if (const auto* group = std::get_if<ClipGroup>(&primitive)) {
       count_paints(group->children, counts);
     }

@@ -33,9 +33,16 @@ TEST(PdfCases, APageTreeHundredsOfLevelsDeepGivesItsPage) {
   EXPECT_EQ(document.pages.size(), 1u);
 }
 
+// The stroke of a path, or of a lone segment read as a line; nullptr for other primitives.
+const StrokeStyle* stroke_of(const Primitive& primitive) {
+  if (const auto* path = std::get_if<Path>(&primitive)) return &path->stroke;
+  if (const auto* line = std::get_if<Line>(&primitive)) return &line->stroke;
+  return nullptr;
+}
+
 std::size_t paths_on(const Page& page) {
   std::size_t count = 0;
-  for (const Primitive& primitive : page.primitives) count += std::holds_alternative<Path>(primitive) ? 1 : 0;
+  for (const Primitive& primitive : page.primitives) count += stroke_of(primitive) ? 1 : 0;
   return count;
 }
 
@@ -90,7 +97,8 @@ TEST(PdfCases, DashLengthsAreInTheDrawingsUnitsAlsoOnHairlines) {
   const std::vector<std::vector<double>> expected{{20 * s, 20 * s}, {40 * s, 10 * s, 5 * s, 10 * s}, {20 * s, 20 * s}};
   ASSERT_EQ(page.primitives.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& dash = std::get<Path>(page.primitives[i]).stroke.dash;
+    ASSERT_TRUE(stroke_of(page.primitives[i]));
+    const auto& dash = stroke_of(page.primitives[i])->dash;
     ASSERT_EQ(dash.size(), expected[i].size());
     for (std::size_t k = 0; k < dash.size(); ++k) EXPECT_NEAR(dash[k], expected[i][k], 1e-9);
   }
