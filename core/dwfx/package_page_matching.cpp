@@ -154,21 +154,16 @@ void KeyedIds::sort() {
 }
 
 std::pair<std::size_t, std::size_t> KeyedIds::group(std::string_view key) const {
-  struct ByKey {
-    bool operator()(const std::pair<std::string_view, std::size_t>& entry, std::string_view text) const {
-      return entry.first < text;
-    }
-    bool operator()(std::string_view text, const std::pair<std::string_view, std::size_t>& entry) const {
-      return text < entry.first;
-    }
-  };
-  const auto [begin, end] = std::equal_range(entries_.begin(), entries_.end(), key, ByKey{});
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  // No id is kNone, so the group ends where an entry of that id would go.
+  const auto begin = std::lower_bound(entries_.begin(), entries_.end(), Entry{hash, key, 0});
+  const auto end = std::lower_bound(begin, entries_.end(), Entry{hash, key, kNone});
   return {static_cast<std::size_t>(begin - entries_.begin()), static_cast<std::size_t>(end - entries_.begin())};
 }
 
 std::size_t KeyedIds::first(std::string_view key) const {
   const auto [begin, end] = group(key);
-  return begin < end ? entries_[begin].second : kNone;
+  return begin < end ? entries_[begin].id : kNone;
 }
 
 MinTree::MinTree(std::size_t size) : size_(size), nodes_(2 * size, kNone) {}

@@ -6,7 +6,9 @@
 // Every test is answered from indexes built once, so matching n pages against n references costs
 // about n lookups, not n × n comparisons.
 
+#include <compare>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -46,22 +48,29 @@ class SuffixSorted {
   std::vector<std::pair<std::string, std::size_t>> order_;  // reversed text, id
 };
 
-// Ids under text keys, kept as one vector sorted by key and then id once every id is added, so that
-// many thousands of keys cost no allocation each. The keys' texts must outlive the index.
+// Ids under text keys, kept as one vector sorted by the key's hash, the key and then the id once every
+// id is added, so that many thousands of keys cost no allocation each. The keys' texts must outlive
+// the index.
 class KeyedIds {
  public:
-  void add(std::string_view key, std::size_t id) { entries_.emplace_back(key, id); }
+  void add(std::string_view key, std::size_t id) { entries_.push_back({std::hash<std::string_view>{}(key), key, id}); }
   // Sorts what was added; call once, before the lookups.
   void sort();
+  std::size_t size() const { return entries_.size(); }
   // The positions [begin, end) of the ids under key, smallest id first.
   std::pair<std::size_t, std::size_t> group(std::string_view key) const;
-  std::size_t size() const { return entries_.size(); }
-  std::size_t id_at(std::size_t position) const { return entries_[position].second; }
+  std::size_t id_at(std::size_t position) const { return entries_[position].id; }
   // The smallest id under key; MinTree::kNone when there is none.
   std::size_t first(std::string_view key) const;
 
  private:
-  std::vector<std::pair<std::string_view, std::size_t>> entries_;
+  struct Entry {
+    std::size_t hash;
+    std::string_view key;
+    std::size_t id;
+    auto operator<=>(const Entry&) const = default;
+  };
+  std::vector<Entry> entries_;
 };
 
 // The fixed pages in sheet order: first the ones the references name, in reference order, then the rest
