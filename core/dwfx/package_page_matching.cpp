@@ -36,28 +36,23 @@ std::vector<std::size_t> distinct_lengths(const std::vector<std::string_view>& t
 // Candidates grouped by a key, each group in archive order, handing out its first candidate not yet taken.
 class CandidateGroups {
  public:
-  void add(std::string_view key, std::size_t candidate) {
-    auto [it, added] = index_.try_emplace(key, groups_.size());
-    if (added) groups_.emplace_back();
-    std::vector<std::size_t>& group = groups_[it->second].items;
-    if (group.empty() || group.back() != candidate) group.push_back(candidate);
+  void add(std::string_view key, std::size_t candidate) { ids_.add(key, candidate); }
+  void sort() {
+    ids_.sort();
+    skipped_.assign(ids_.size(), 0);
   }
 
   std::size_t first_remaining(std::string_view key, const std::vector<bool>& taken) {
-    const auto it = index_.find(key);
-    if (it == index_.end()) return kNone;
-    Group& group = groups_[it->second];
-    while (group.cursor < group.items.size() && taken[group.items[group.cursor]]) ++group.cursor;
-    return group.cursor < group.items.size() ? group.items[group.cursor] : kNone;
+    const auto [begin, end] = ids_.group(key);
+    if (begin == end) return kNone;
+    std::size_t& skipped = skipped_[begin];  // the group's leading candidates already taken
+    while (begin + skipped < end && taken[ids_.id_at(begin + skipped)]) ++skipped;
+    return begin + skipped < end ? ids_.id_at(begin + skipped) : kNone;
   }
 
  private:
-  struct Group {
-    std::vector<std::size_t> items;
-    std::size_t cursor = 0;
-  };
-  std::unordered_map<std::string_view, std::size_t> index_;
-  std::vector<Group> groups_;
+  KeyedIds ids_;
+  std::vector<std::size_t> skipped_;  // by the position where a group begins
 };
 
 // The fixed-page candidates of one package with an index per test.
@@ -75,6 +70,9 @@ class CandidateMatcher {
       files.push_back(file_name_of(names_[c]));
       if (!files.back().empty()) by_file_.add(files.back(), c);
     }
+    by_normalized_.sort();
+    by_normalized_tail_.sort();
+    by_file_.sort();
     file_lengths_ = distinct_lengths(files);
     sorted_position_.resize(names_.size());
     for (std::size_t k = 0; k < by_suffix_.size(); ++k) {
@@ -150,6 +148,24 @@ class CandidateMatcher {
 
 }  // namespace
 
+void KeyedIds::sort() {
+  std::sort(entries_.begin(), entries_.end());
+  entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
+}
+
+std::pair<std::size_t, std::size_t> KeyedIds::group(std::string_view key) const {
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  // No id is kNone, so the group ends where an entry of that id would go.
+  const auto begin = std::lower_bound(entries_.begin(), entries_.end(), Entry{hash, key, 0});
+  const auto end = std::lower_bound(begin, entries_.end(), Entry{hash, key, kNone});
+  return {static_cast<std::size_t>(begin - entries_.begin()), static_cast<std::size_t>(end - entries_.begin())};
+}
+
+std::size_t KeyedIds::first(std::string_view key) const {
+  const auto [begin, end] = group(key);
+  return begin < end ? entries_[begin].id : kNone;
+}
+
 MinTree::MinTree(std::size_t size) : size_(size), nodes_(2 * size, kNone) {}
 
 void MinTree::set(std::size_t position, std::size_t value) {
@@ -217,39 +233,36 @@ PageRefIndex::PageRefIndex(const std::vector<PageContentRef>& refs)
     ids.push_back(r);
   }
   for (std::size_t r = 0; r < refs.size(); ++r) {
-    by_normalized_.try_emplace(normalized_[r], r);
-    for_each_segment_suffix(normalized_[r], [&](std::string_view tail) { by_normalized_suffix_.try_emplace(tail, r); });
-    if (!keys_[r].empty()) by_key_.try_emplace(keys_[r], r);
-    if (!file_and_parent_[r].empty()) by_file_and_parent_.try_emplace(file_and_parent_[r], r);
-    by_source_.try_emplace(sources[r], r);
+    by_normalized_.add(normalized_[r], r);
+    for_each_segment_suffix(normalized_[r], [&](std::string_view tail) { by_normalized_suffix_.add(tail, r); });
+    if (!keys_[r].empty()) by_key_.add(keys_[r], r);
+    if (!file_and_parent_[r].empty()) by_file_and_parent_.add(file_and_parent_[r], r);
+    by_source_.add(sources[r], r);
   }
+  for (KeyedIds* index : {&by_normalized_, &by_normalized_suffix_, &by_key_, &by_file_and_parent_, &by_source_})
+    index->sort();
   source_lengths_ = distinct_lengths(sources);
   sources_by_suffix_ = SuffixSorted(sources, ids);
   for (std::size_t k = 0; k < sources_by_suffix_.size(); ++k) first_ref_in_range_.set(k, sources_by_suffix_.id_at(k));
 }
 
-std::size_t PageRefIndex::first_in(const FirstRef& map, std::string_view key) const {
-  const auto it = map.find(key);
-  return it == map.end() ? kNone : it->second;
-}
-
 const PageContentRef* PageRefIndex::reference_for_page(std::string_view page) const {
   const std::string p = normalized(page);
   // Same normalized name.
-  std::size_t hit = first_in(by_normalized_, p);
+  std::size_t hit = by_normalized_.first(p);
   // One normalized name ends with the other right after a '/'.
   if (hit == kNone && !p.empty()) {
-    hit = first_in(by_normalized_suffix_, p);
-    for_each_segment_suffix(p, [&](std::string_view tail) { hit = std::min(hit, first_in(by_normalized_, tail)); });
+    hit = by_normalized_suffix_.first(p);
+    for_each_segment_suffix(p, [&](std::string_view tail) { hit = std::min(hit, by_normalized_.first(tail)); });
   }
   // Same sheet key, or same file name in folders of the same name.
   if (hit == kNone) {
     const std::string key = page_part_key(page);
-    if (!key.empty()) hit = first_in(by_key_, key);
+    if (!key.empty()) hit = by_key_.first(key);
     if (!file_name_of(page).empty() && !folder_of(page).empty()) {
       const std::string file_and_parent =
           std::string(file_name_of(page)) + "/" + std::string(parent_folder_name_of(page));
-      hit = std::min(hit, first_in(by_file_and_parent_, file_and_parent));
+      hit = std::min(hit, by_file_and_parent_.first(file_and_parent));
     }
   }
   // One ends with the other, the page without "../".
@@ -257,7 +270,7 @@ const PageContentRef* PageRefIndex::reference_for_page(std::string_view page) co
     const std::string stripped = strip_parent_refs(page);
     for (const std::size_t length : source_lengths_) {
       if (length > stripped.size()) break;
-      hit = std::min(hit, first_in(by_source_, std::string_view(stripped).substr(stripped.size() - length)));
+      hit = std::min(hit, by_source_.first(std::string_view(stripped).substr(stripped.size() - length)));
     }
     const auto [begin, end] = sources_by_suffix_.ending_with(stripped);
     hit = std::min(hit, first_ref_in_range_.min(begin, end));

@@ -6,12 +6,13 @@
 // Every test is answered from indexes built once, so matching n pages against n references costs
 // about n lookups, not n × n comparisons.
 
+#include <compare>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/dwfx/package_pages.hpp"
@@ -47,6 +48,31 @@ class SuffixSorted {
   std::vector<std::pair<std::string, std::size_t>> order_;  // reversed text, id
 };
 
+// Ids under text keys, kept as one vector sorted by the key's hash, the key and then the id once every
+// id is added, so that many thousands of keys cost no allocation each. The keys' texts must outlive
+// the index.
+class KeyedIds {
+ public:
+  void add(std::string_view key, std::size_t id) { entries_.push_back({std::hash<std::string_view>{}(key), key, id}); }
+  // Sorts what was added; call once, before the lookups.
+  void sort();
+  std::size_t size() const { return entries_.size(); }
+  // The positions [begin, end) of the ids under key, smallest id first.
+  std::pair<std::size_t, std::size_t> group(std::string_view key) const;
+  std::size_t id_at(std::size_t position) const { return entries_[position].id; }
+  // The smallest id under key; MinTree::kNone when there is none.
+  std::size_t first(std::string_view key) const;
+
+ private:
+  struct Entry {
+    std::size_t hash;
+    std::string_view key;
+    std::size_t id;
+    auto operator<=>(const Entry&) const = default;
+  };
+  std::vector<Entry> entries_;
+};
+
 // The fixed pages in sheet order: first the ones the references name, in reference order, then the rest
 // in archive order.
 std::vector<std::size_t> order_pages(const PackageParts& parts, const std::vector<PageContentRef>& refs);
@@ -61,14 +87,11 @@ class PageRefIndex {
   const PageContentRef* reference_for_page(std::string_view page) const;
 
  private:
-  using FirstRef = std::unordered_map<std::string_view, std::size_t>;
-  std::size_t first_in(const FirstRef& map, std::string_view key) const;
-
   const std::vector<PageContentRef>& refs_;
   std::vector<std::string> normalized_;
   std::vector<std::string> keys_;
   std::vector<std::string> file_and_parent_;
-  FirstRef by_normalized_, by_normalized_suffix_, by_key_, by_file_and_parent_, by_source_;
+  KeyedIds by_normalized_, by_normalized_suffix_, by_key_, by_file_and_parent_, by_source_;
   std::vector<std::size_t> source_lengths_;
   SuffixSorted sources_by_suffix_;
   MinTree first_ref_in_range_;

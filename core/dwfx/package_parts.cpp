@@ -29,14 +29,20 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+std::vector<std::size_t> sorted_by_file_name(const std::vector<std::string>& names) {
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return file_name_of(names[a]) < file_name_of(names[b]); });
+  return order;
+}
+
 }  // namespace
 
 PackageParts::PackageParts(ZipArchive archive) : archive_(std::move(archive)) {
   lower_names_.reserve(archive_.size());
-  for (std::size_t i = 0; i < archive_.size(); ++i) {
-    lower_names_.push_back(unicode_lower(archive_.name(i)));
-    by_lower_file_name_[std::string(file_name_of(lower_names_.back()))].push_back(i);
-  }
+  for (std::size_t i = 0; i < archive_.size(); ++i) lower_names_.push_back(unicode_lower(archive_.name(i)));
+  by_lower_file_name_ = sorted_by_file_name(lower_names_);
 }
 
 std::optional<std::size_t> PackageParts::first_ending_with(std::string_view suffix) const {
@@ -45,10 +51,15 @@ std::optional<std::size_t> PackageParts::first_ending_with(std::string_view suff
   return std::nullopt;
 }
 
-const std::vector<std::size_t>& PackageParts::with_lower_file_name(std::string_view lower_file_name) const {
-  static const std::vector<std::size_t> kNone;
-  const auto it = by_lower_file_name_.find(std::string(lower_file_name));
-  return it == by_lower_file_name_.end() ? kNone : it->second;
+std::span<const std::size_t> PackageParts::with_lower_file_name(std::string_view lower_file_name) const {
+  struct ByFileName {
+    const std::vector<std::string>& names;
+    bool operator()(std::size_t index, std::string_view file) const { return file_name_of(names[index]) < file; }
+    bool operator()(std::string_view file, std::size_t index) const { return file < file_name_of(names[index]); }
+  };
+  const auto [begin, end] =
+      std::equal_range(by_lower_file_name_.begin(), by_lower_file_name_.end(), lower_file_name, ByFileName{lower_names_});
+  return {begin, end};
 }
 
 const std::optional<std::string>& PackageParts::text(std::size_t index) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -31,7 +31,7 @@ class PackageParts {
   // The first entry, in archive order, whose name ends with suffix.
   std::optional<std::size_t> first_ending_with(std::string_view suffix) const;
   // Entries whose lower-cased file name is exactly this, in archive order.
-  const std::vector<std::size_t>& with_lower_file_name(std::string_view lower_file_name) const;
+  std::span<const std::size_t> with_lower_file_name(std::string_view lower_file_name) const;
 
   // The entry as UTF-8 text (a UTF-16 part, told by its byte-order mark, converted), kept for later
   // calls; absent when unreadable or not valid UTF-8.
@@ -53,7 +53,7 @@ class PackageParts {
  private:
   ZipArchive archive_;
   std::vector<std::string> lower_names_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_lower_file_name_;
+  std::vector<std::size_t> by_lower_file_name_;  // entries sorted by lower-cased file name, then archive order
   std::map<std::size_t, std::optional<std::string>> texts_;
   std::map<std::size_t, std::optional<SharedBytes>> bytes_;
 };

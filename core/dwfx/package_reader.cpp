@@ -76,6 +76,7 @@ Result<Document, CoreError> read_dwfx(std::shared_ptr<std::istream> input, const
   pages->ref_index.emplace(tables.page_refs);
   pages->builder.emplace(parts, tables, *pages->ref_index, pages->budget);
   const bool at_open = reading == ContentReading::AtOpen;
+  document.pages.reserve(order.size());
   for (std::size_t n = 0; n < order.size() && !(at_open && pages->budget.exhausted()); ++n) {
     auto page = pages->builder->heading(order[n], n + 1, reading);
     if (!page) continue;

@@ -215,8 +215,10 @@ void ZipArchive::index_names() {
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), 0);
     names_.emplace_back(name ? name : "");
-    index_.emplace(names_.back(), names_.size() - 1);
   }
+  // Built once the names stop moving: the keys are views of them.
+  index_.reserve(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], i);
 }
 
 Result<ZipArchive, CoreError> ZipArchive::without_repeated_names(ZipArchive archive) {
@@ -232,7 +234,7 @@ Result<ZipArchive, CoreError> ZipArchive::without_repeated_names(ZipArchive arch
 zip* ZipArchive::library_archive() const { return handle_->archive; }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
-  const auto it = index_.find(std::string(name));
+  const auto it = index_.find(name);
   if (it == index_.end()) return std::nullopt;
   return it->second;
 }

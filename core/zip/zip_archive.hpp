@@ -96,7 +96,7 @@ class ZipArchive {
   ZipLimits limits_;
   std::uint64_t spent_ = 0;
   std::vector<std::string> names_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string_view, std::size_t> index_;  // views of names_
 };
 
 }  // namespace tavro
