@@ -148,7 +148,7 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
     return page;
   }
   // A sheet read on first use needs only the root start tag now, when it can be read alone.
-  std::unique_ptr<pugi::xml_document> read =
+  std::shared_ptr<pugi::xml_document> read =
       reading == ContentReading::OnFirstUse ? parts_.parse_root_once(index) : nullptr;
   if (!read) {
     auto parsed = parts_.parse_once(index);
@@ -179,7 +179,7 @@ Result<SheetContent, CoreError> SheetBuilder::content(std::size_t index) {
   }
   const std::string& part = parts_.name(index);
   const std::string folder(folder_of(part));
-  std::unique_ptr<pugi::xml_document> parsed;
+  std::shared_ptr<pugi::xml_document> parsed;
   if (parsed_index_ == index) {
     parsed = std::move(parsed_);
     forget_parsed_page();
