@@ -37,6 +37,17 @@ std::vector<std::size_t> sorted_by_file_name(const std::vector<std::string>& nam
   return order;
 }
 
+std::span<char> as_chars(std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<char*>(bytes.data()), bytes.size()};
+}
+
+// A tree parsed in place with the text it points into; the tree goes first.
+struct InPlaceTree {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> converted;  // the text of a UTF-16 part
+  std::unique_ptr<pugi::xml_document> document;
+};
+
 }  // namespace
 
 PackageParts::PackageParts(ZipArchive archive) : archive_(std::move(archive)) {
@@ -81,15 +92,21 @@ bool PackageParts::over_xml_part_limit(std::size_t index) const {
   return declared && *declared > std::min(kMaxXmlPartBytes, archive_.limits().entry_cap);
 }
 
-Result<std::unique_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {
+Result<std::shared_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {
   auto bytes = archive_.read(index, kMaxXmlPartBytes);
   if (!bytes) return fail(std::move(bytes).error());
   const std::string& part = name(index);
-  std::optional<std::string> converted = utf16_text(*bytes);
-  const std::string_view text = converted ? std::string_view(*converted) : as_text(*bytes);
-  if (!converted && !is_valid_utf8(text)) return fail(CoreError::xml(part + ": não é texto UTF-8"));
-  auto parsed = parse_xml_document(text);
-  if (parsed) return std::move(parsed).value();
+  auto held = std::make_shared<InPlaceTree>();
+  held->bytes = std::move(bytes).value();
+  held->converted = utf16_text(held->bytes);
+  const std::span<char> text = held->converted ? std::span<char>(*held->converted) : as_chars(held->bytes);
+  if (!held->converted && !is_valid_utf8(std::string_view(text.data(), text.size())))
+    return fail(CoreError::xml(part + ": não é texto UTF-8"));
+  auto parsed = parse_xml_document_in_place(text);
+  if (parsed) {
+    held->document = std::move(parsed).value();
+    return std::shared_ptr<pugi::xml_document>(held, held->document.get());
+  }
   if (parsed.error() == XmlTreeError::TooDeep) {
     return fail(CoreError::xml(part + ": elementos encaixados a mais de " + std::to_string(kMaxXmlDepth) + " níveis"));
   }

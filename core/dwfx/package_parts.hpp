@@ -40,7 +40,8 @@ class PackageParts {
   std::optional<std::string> read_text_once(std::size_t index);
   // A part read once, such as a fixed page, parsed as XML straight from its bytes; the error says why
   // it is unreadable (a damaged entry, a budget reached), not text, too deep or not well-formed.
-  Result<std::unique_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
+  // The tree is parsed in place and keeps the part's bytes alive.
+  Result<std::shared_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
   // The part's root element without its content, read from the part's first bytes only; nothing when
   // they do not give it (parse_root_start_tag) or the part is over the XML part limit.
   std::unique_ptr<pugi::xml_document> parse_root_once(std::size_t index);

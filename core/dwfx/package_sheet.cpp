@@ -10,6 +10,7 @@
 #include "core/dwfx/xaml_xml.hpp"
 #include "core/model/primitive_walk.hpp"
 #include "core/support/decimal_number.hpp"
+#include "core/support/huge_pages.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -77,8 +78,10 @@ void add_page_content(pugi::xml_node root, const ExternalDictionaries& external,
   BrushScope scope = BrushScope::nested_in(base);
   for (pugi::xml_node child : root.children())
     if (is_element(child, "FixedPage.Resources")) scope.merge_canvas_resources(child, external);
-  // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives.
+  // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives,
+  // into huge pages rather than one page fault every few primitives.
   page.primitives.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
+  advise_huge_pages(page.primitives.data(), page.primitives.capacity() * sizeof(Primitive));
   PageLayers layers(page);
   for (pugi::xml_node child : root.children()) {
     if (budget.sheet_full()) return;
@@ -145,7 +148,7 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
     return page;
   }
   // A sheet read on first use needs only the root start tag now, when it can be read alone.
-  std::unique_ptr<pugi::xml_document> read =
+  std::shared_ptr<pugi::xml_document> read =
       reading == ContentReading::OnFirstUse ? parts_.parse_root_once(index) : nullptr;
   if (!read) {
     auto parsed = parts_.parse_once(index);
@@ -176,7 +179,7 @@ Result<SheetContent, CoreError> SheetBuilder::content(std::size_t index) {
   }
   const std::string& part = parts_.name(index);
   const std::string folder(folder_of(part));
-  std::unique_ptr<pugi::xml_document> parsed;
+  std::shared_ptr<pugi::xml_document> parsed;
   if (parsed_index_ == index) {
     parsed = std::move(parsed_);
     forget_parsed_page();

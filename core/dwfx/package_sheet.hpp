@@ -68,7 +68,7 @@ class SheetBuilder {
   std::optional<CoreError> first_failure_;
   // The page heading last parsed, kept for its content when that is read next.
   std::optional<std::size_t> parsed_index_;
-  std::unique_ptr<pugi::xml_document> parsed_;
+  std::shared_ptr<pugi::xml_document> parsed_;
   FontPrograms fonts_;
 };
 

@@ -35,6 +35,7 @@ std::optional<PathGeometry> geometry_attribute(pugi::xml_node element, std::stri
 }
 
 pugi::xml_node property_element(pugi::xml_node element, std::string_view name) {
+  if (!element.first_child()) return {};  // most elements: no name to build
   const std::string qualified = std::string(xml_local_name(element.name())) + "." + std::string(name);
   return first_child_element(element, qualified);
 }

@@ -31,6 +31,13 @@ bool deeper_than(const pugi::xml_document& document, std::size_t limit) {
   return false;
 }
 
+Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> checked_tree(std::unique_ptr<pugi::xml_document> document,
+                                                                   const pugi::xml_parse_result& parsed) {
+  if (!parsed) return fail(XmlTreeError::Malformed);
+  if (deeper_than(*document, kMaxXmlDepth)) return fail(XmlTreeError::TooDeep);
+  return document;
+}
+
 // Where the root element's start tag ends (just past its '>') in head, or npos.
 std::size_t root_start_tag_end(std::string_view head) {
   std::size_t at = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -78,9 +85,14 @@ Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document(std
   auto document = std::make_unique<pugi::xml_document>();
   const pugi::xml_parse_result parsed =
       document->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
-  if (!parsed) return fail(XmlTreeError::Malformed);
-  if (deeper_than(*document, kMaxXmlDepth)) return fail(XmlTreeError::TooDeep);
-  return document;
+  return checked_tree(std::move(document), parsed);
+}
+
+Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document_in_place(std::span<char> text) {
+  auto document = std::make_unique<pugi::xml_document>();
+  const pugi::xml_parse_result parsed =
+      document->load_buffer_inplace(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  return checked_tree(std::move(document), parsed);
 }
 
 }  // namespace tavro::dwfx

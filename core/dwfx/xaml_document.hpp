@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -18,6 +19,9 @@ enum class XmlTreeError { Malformed, TooDeep };
 // Parses UTF-8 XML into a tree. Only the five predefined entities and character references are
 // expanded; a DOCTYPE is skipped without reading its declarations. Nesting deeper than kMaxXmlDepth fails.
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document(std::string_view text);
+// The same without a copy of the text: the tree is built in text, which it changes and points into, so
+// text must outlive it.
+Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document_in_place(std::span<char> text);
 
 // The root element alone, without its content, from the first bytes of a UTF-8 part: its start tag,
 // after a byte-order mark, XML declaration, comments and processing instructions, parsed as an empty

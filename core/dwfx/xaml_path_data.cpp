@@ -113,6 +113,7 @@ PathGeometry parse_path_geometry(std::string_view text) {
   PathBuilder builder(commands);
   TextCursor cursor(text);
   std::vector<double> numbers;
+  numbers.reserve(8);  // a group of any command, allocated once
   while (!cursor.at_end()) {
     const char letter = cursor.peek();
     cursor.take();
