@@ -158,6 +158,8 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
       return std::nullopt;
     }
     read = std::move(parsed).value();
+    parsed_ = read;
+    parsed_index_ = index;
   }
   const pugi::xml_node root = read->document_element();
   const auto number = [&](std::string_view name) -> std::optional<double> {
@@ -166,10 +168,6 @@ std::optional<Page> SheetBuilder::heading(std::size_t index, std::size_t positio
   };
   page.width = number("Width").value_or(kDefaultPageWidth);
   page.height = number("Height").value_or(kDefaultPageHeight);
-  if (reading == ContentReading::AtOpen) {
-    parsed_ = std::move(read);
-    parsed_index_ = index;
-  }
   return page;
 }
 

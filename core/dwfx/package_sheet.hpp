@@ -38,9 +38,8 @@ class SheetBuilder {
 
   // The name and size of the sheet of the fixed page part at index, position its 1-based place in the
   // page order; absent when the size has to be read from the page and the page cannot be read or is
-  // not XML. AtOpen, the page read for its size is kept for a call of content that follows; OnFirstUse,
-  // the size comes from the page's root start tag when its first bytes give it, and the whole page is
-  // read (and not kept) only when they do not.
+  // not XML. OnFirstUse, the size comes from the page's root start tag when its first bytes give it;
+  // a page read whole for its size is kept for a call of content that follows.
   std::optional<Page> heading(std::size_t index, std::size_t position, ContentReading reading);
   // The sheet's content: primitives, layers, resources and the sidecar's scale; the error when the page
   // cannot be read or is not XML, or the document's budget was spent before it. Once the budget
