@@ -13,19 +13,27 @@ namespace {
 
 bool needs_escape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
 
-void append_escape(std::string& out, char c) {
+// The two-character escape of c, or nothing where c is written as \u00XX.
+std::string_view short_escape(char c) {
   switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      out += "\\u00";
-      append_hex_byte(out, static_cast<unsigned char>(c), HexCase::Lower);
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return {};
   }
+}
+
+void append_escape(std::string& out, char c) {
+  if (const std::string_view escape = short_escape(c); !escape.empty()) {
+    out += escape;
+    return;
+  }
+  out += "\\u00";
+  append_hex_byte(out, static_cast<unsigned char>(c), HexCase::Lower);
 }
 
 // Runs of characters that need no escape are copied whole, into room reserved once.
@@ -50,12 +58,7 @@ void append_escaped_valid(std::string& out, std::string_view text) {
 }
 
 // Bytes append_escape writes for c.
-std::size_t escape_size(char c) {
-  switch (c) {
-    case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t': return 2;
-    default: return 6;
-  }
-}
+std::size_t escape_size(char c) { return short_escape(c).empty() ? 6 : 2; }
 
 }  // namespace
 
