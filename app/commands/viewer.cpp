@@ -119,7 +119,9 @@ CommandAnswer get_font(const CommandContext& context, const CommandArgs& args) {
   const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
   if (!document) return document.error();
   const Resource* font = geometry_font((*document)->pages[index], family);
-  if (!font) return CommandAnswer::of_error("Fonte " + argument_excerpt(family) + " não existe na página " + std::to_string(index));
+  if (!font) {
+    return CommandAnswer::of_error("Fonte " + argument_excerpt(family) + " não existe na página " + std::to_string(index));
+  }
   return CommandAnswer::of_bytes(font->data.vector());
 }
 

@@ -418,7 +418,12 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
 class FontsByFamily : public OpenFile {
  protected:
   std::vector<std::vector<std::uint8_t>> programs = {program(1), program(2)};
-  std::string doc = json("open_file", {{"path", scratch.write("Fontes.xps", fixtures::fonts_and_images_xps(2, programs, {})).string()}})["id"];
+  std::string doc =
+      json("open_file", {{"path", write_xps("Fontes.xps", fixtures::fonts_and_images_xps(2, programs, {}))}})["id"];
+
+  std::string write_xps(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+    return scratch.write(name, bytes).string();
+  }
 
   static std::vector<std::uint8_t> program(std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(200);
