@@ -24,12 +24,15 @@ export class ThumbnailPainter {
   /** The document whose programs the worker holds, and their families. */
   private docId = '';
   private readonly sent = new Set<string>();
+  private disposed = false;
 
   constructor(private readonly fonts: FontPrograms) {}
 
   /** Draws the sheet to fit the box; the bytes are handed over to the worker. */
   async draw(bytes: ArrayBuffer, box: PixelBox, sheet: SheetRef): Promise<DrawnThumbnail<ImageBitmap>> {
     const programs = await this.programsFor(bytes, sheet);
+    // Gone while the programs came: no worker is started again.
+    if (this.disposed) return { ok: false };
     const id = this.nextId++;
     const drawn = new Promise<DrawnThumbnail<ImageBitmap>>((done) => this.waiting.set(id, done));
     this.send({ kind: 'draw', id, bytes, box, programs }, [bytes]);
@@ -58,6 +61,7 @@ export class ThumbnailPainter {
   }
 
   dispose(): void {
+    this.disposed = true;
     this.worker?.terminate();
     this.worker = null;
     this.failAll();

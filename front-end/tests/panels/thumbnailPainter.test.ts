@@ -55,4 +55,16 @@ describe('ThumbnailPainter', () => {
     expect(sent).toEqual([['vfont-aaaaaaaa:1,2,3'], ['vfont-bbbbbbbb:2,2,3'], 'forget', ['vfont-bbbbbbbb:5,2,3']]);
     expect(calls).toEqual(['d1/0/vfont-aaaaaaaa', 'd1/1/vfont-bbbbbbbb', 'd2/4/vfont-bbbbbbbb']);
   });
+
+  it('starts no worker for a drawing whose programs come after it was disposed', async () => {
+    FakeWorker.last = null;
+    let answer: (r: { success: boolean; data: ArrayBuffer; timestamp: Date }) => void = () => {};
+    const fonts = new FontPrograms(() => new Promise((done) => (answer = done)));
+    const painter = new ThumbnailPainter(fonts);
+    const drawn = painter.draw(sheetBytes({ fam: 'vfont-aaaaaaaa', url: '' }), box, { docId: 'd1', page: 0 });
+    painter.dispose();
+    answer({ success: true, data: new Uint8Array([1]).buffer, timestamp: new Date() });
+    expect(await drawn).toEqual({ ok: false });
+    expect(FakeWorker.last).toBeNull();
+  });
 });
