@@ -112,6 +112,19 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
       });
 }
 
+// The program of a font that a sheet's geomBin names by its family alone.
+CommandAnswer get_font(const CommandContext& context, const CommandArgs& args) {
+  const auto index = args.get<std::uint64_t>("pageIndex");
+  const auto& family = args.get<std::string>("family");
+  const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
+  if (!document) return document.error();
+  const Resource* font = geometry_font((*document)->pages[index], family);
+  if (!font) {
+    return CommandAnswer::of_error("Fonte " + argument_excerpt(family) + " não existe na página " + std::to_string(index));
+  }
+  return CommandAnswer::of_bytes(font->data.vector());
+}
+
 CommandAnswer get_layers(const CommandContext& context, const CommandArgs& args) {
   const auto index = args.get<std::uint64_t>("pageIndex");
   const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
@@ -199,6 +212,7 @@ void register_viewer_commands(CommandTable& table) {
   table.add({"get_page_svg", {doc, page}, immediate(get_page_svg)});
   table.add({"get_page_geometry", {doc, page, tolerance}, get_page_geometry});
   table.add({"get_page_geometry_bin", {doc, page, tolerance, {"cache", ArgKind::Bool, true}}, get_page_geometry_bin});
+  table.add({"get_font", {doc, page, {"family", ArgKind::Text}}, immediate(get_font)});
   table.add({"get_layers", {doc, page}, immediate(get_layers)});
   table.add({"set_layer_visibility",
              {doc, page, {"layerName", ArgKind::Text}, {"visible", ArgKind::Bool}},

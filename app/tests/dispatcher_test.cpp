@@ -15,7 +15,7 @@ using testing::call;
 
 constexpr const char* kCommands[] = {
     "open_file", "get_document_info", "get_page_svg", "get_page_geometry", "get_page_geometry_bin",
-    "get_layers", "set_layer_visibility", "get_page_names", "get_page_texts", "get_signatures",
+    "get_font", "get_layers", "set_layer_visibility", "get_page_names", "get_page_texts", "get_signatures",
     "open_new_window", "reorder_pages", "remove_page", "rename_page", "merge_documents",
     "append_pages_from_file", "scan_folder_for_documents", "measure_distance", "measure_area",
     "get_page_scale_factor", "export_pdf", "print_document", "convert_to_dwfx", "save_as_dwfx",
@@ -24,10 +24,10 @@ constexpr const char* kCommands[] = {
     "cmd_compare_get_pages_geometry", "cmd_compare_get_two_documents", "cmd_compare_get_document_pairs",
     "cancel_export"};
 
-TEST(Dispatcher, AcceptsExactlyTheThirtySevenNames) {
+TEST(Dispatcher, AcceptsExactlyTheThirtyEightNames) {
   Dispatcher dispatcher(std::make_shared<AppState>(), {});
   std::set<std::string> names(std::begin(kCommands), std::end(kCommands));
-  ASSERT_EQ(names.size(), 37u);
+  ASSERT_EQ(names.size(), 38u);
   for (const char* name : kCommands) {
     const auto answer = call(dispatcher, name, "{}");
     ASSERT_TRUE(answer) << name;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -12,11 +14,15 @@
 #include "app/tests/dispatch_call.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/page_geometry.hpp"
+#include "core/support/argument_excerpt.hpp"
+#include "core/support/base64.hpp"
+#include "core/tests/geom_bin_decoder.hpp"
 #include "core/support/json.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "core/model/page_source.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/fonts_images_xps.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/real_files.hpp"
@@ -406,6 +412,96 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
   ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
   EXPECT_GT(geometry.bytes.size(), 29u);
+}
+
+// Two sheets that both write in the same two font programs, stored obfuscated.
+class FontsByFamily : public OpenFile {
+ protected:
+  std::vector<std::vector<std::uint8_t>> programs = {program(1), program(2)};
+  std::string doc =
+      json("open_file", {{"path", write_xps("Fontes.xps", fixtures::fonts_and_images_xps(2, programs, {}))}})["id"];
+
+  std::string write_xps(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+    return scratch.write(name, bytes).string();
+  }
+
+  static std::vector<std::uint8_t> program(std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(200);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed * 31);
+    return bytes;
+  }
+  std::vector<std::uint8_t> geom_bin(std::size_t page) {
+    const CommandAnswer answer = run("get_page_geometry_bin", {{"docId", doc}, {"pageIndex", page}, {"tolerance", 0.5}});
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
+    return answer.bytes;
+  }
+  static bool holds(const std::vector<std::uint8_t>& haystack, const std::vector<std::uint8_t>& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+  }
+};
+
+TEST_F(FontsByFamily, SheetsNameTheirFontsWithoutTheirPrograms) {
+  for (std::size_t page : {0, 1}) {
+    const std::vector<std::uint8_t> bytes = geom_bin(page);
+    const auto decoded = tavro::testing::decode_geom_bin(bytes);
+    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_EQ(decoded->fonts.size(), 2u) << "page " << page;
+    for (const GeomFont& font : decoded->fonts) {
+      EXPECT_TRUE(font.fam.starts_with("vfont-")) << font.fam;
+      EXPECT_EQ(font.url, "") << "page " << page;
+    }
+    for (const auto& program : programs) {
+      const std::string encoded = base64_encode(program);
+      EXPECT_FALSE(holds(bytes, program)) << "page " << page;
+      EXPECT_FALSE(holds(bytes, std::vector<std::uint8_t>(encoded.begin(), encoded.end()))) << "page " << page;
+    }
+  }
+}
+
+// The program each family gives is the de-obfuscated one that the sheet's SVG embeds.
+TEST_F(FontsByFamily, FontCommandAnswersTheProgramsThePageSvgEmbeds) {
+  const auto decoded = tavro::testing::decode_geom_bin(geom_bin(1));
+  ASSERT_TRUE(decoded) << decoded.error();
+  std::set<std::vector<std::uint8_t>> answered;
+  for (const GeomFont& font : decoded->fonts) {
+    const CommandAnswer answer = run("get_font", {{"docId", doc}, {"pageIndex", 1}, {"family", font.fam}});
+    ASSERT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
+    answered.insert(answer.bytes);
+  }
+  EXPECT_EQ(answered, std::set<std::vector<std::uint8_t>>(programs.begin(), programs.end()));
+
+  const std::string svg = json("get_page_svg", {{"docId", doc}, {"pageIndex", 1}}).get<std::string>();
+  std::set<std::vector<std::uint8_t>> embedded;
+  const std::string marker = ";base64,";
+  for (auto at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+    const auto start = at + marker.size();
+    embedded.insert(base64_decode(svg.substr(start, svg.find(')', start) - start)).value());
+  }
+  EXPECT_EQ(embedded, answered);
+}
+
+TEST_F(FontsByFamily, FontCommandRefusesWhatNamesNoFont) {
+  const auto decoded = tavro::testing::decode_geom_bin(geom_bin(0));
+  ASSERT_TRUE(decoded) << decoded.error();
+  const std::string family = decoded->fonts.at(0).fam;
+  const std::string long_family(100000, 'f');
+  const struct {
+    Json args;
+    std::string error;
+  } cases[] = {
+      {{{"docId", "nenhum"}, {"pageIndex", 0}, {"family", family}}, "Documento não encontrado"},
+      {{{"docId", doc}, {"pageIndex", 2}, {"family", family}}, "Página 2 não existe"},
+      {{{"docId", doc}, {"pageIndex", 0}, {"family", "vfont-00000000"}}, "Fonte vfont-00000000 não existe na página 0"},
+      {{{"docId", doc}, {"pageIndex", 0}, {"family", ""}}, "Fonte  não existe na página 0"},
+      {{{"docId", doc}, {"pageIndex", 0}, {"family", long_family}},
+       "Fonte " + argument_excerpt(long_family) + " não existe na página 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error("get_font", c.args), c.error) << dump_json(c.args).substr(0, 80);
+  for (const Json& args : {Json{{"docId", doc}, {"pageIndex", 0}}, Json{{"docId", doc}, {"pageIndex", 0}, {"family", 7}},
+                           Json{{"docId", doc}, {"pageIndex", -1}, {"family", family}}}) {
+    const std::string message = error("get_font", args);
+    EXPECT_NE(message.find("`get_font`"), std::string::npos) << message;
+  }
 }
 
 TEST_F(OpenFile, OpensARealPdfWithItsLayersAndTheNote) {

@@ -250,7 +250,7 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
 
 std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance) {
   GeomBinStream stream(page);
-  stream_page_geometry(page, tolerance, stream);
+  stream_page_geometry(page, tolerance, stream, GeomFonts::ByFamily);
   return stream.finish();
 }
 

@@ -27,6 +27,10 @@ namespace tavro {
 //       matching clip pop, show only inside it, and nested clips intersect. No fill or stroke flag.
 //   32  clip pop: ends the innermost clip; no flag but this one, a zero box and no contours.
 // A reader that ignores 16 and 32 sees shapes without paint and draws the sheet unclipped.
+//
+// A font's url is either the data URL of its program or empty. An empty url sends the font by its
+// family alone: the viewer asks get_font for the program once per document, with the sheet it came
+// with, so a document's sheets never carry a font program more than once between them.
 inline constexpr char kGeomBinMagic[4] = {'T', '2', 'D', 'G'};
 inline constexpr std::uint8_t kGeomBinVersion = 1;
 
@@ -47,7 +51,8 @@ float geom_bin_f32(double value);
 
 // Writes header, fonts and records; the buffer is sized once before writing.
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry);
-// The same bytes as encode_geom_bin(page_geometry(page, tolerance)), each record written as it is made.
+// The same bytes as encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)), each record
+// written as it is made.
 std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance);
 
 }  // namespace tavro

@@ -22,6 +22,8 @@ namespace {
 // "vfont-" and the 32-bit FNV-1a hash of the name's bytes in eight lower-case hexadecimal digits.
 std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }
 
+bool is_font_with_data(const Resource& resource) { return resource.kind == ResourceKind::Font && !resource.data.empty(); }
+
 // Image resources by name, each encoded the first time a record shows it.
 class ImageTable {
  public:
@@ -76,14 +78,17 @@ std::vector<std::vector<Point>> one_contour(std::vector<Point> points) {
 class GeometryDevice : public Device {
  public:
   // Shapes are thinned as they are made when tolerance_squared > 0.
-  GeometryDevice(const Page& page, GeometrySink& sink, double tolerance_squared)
+  GeometryDevice(const Page& page, GeometrySink& sink, double tolerance_squared, GeomFonts fonts_as)
       : images_(page), sink_(sink), tolerance_squared_(tolerance_squared) {
     std::vector<GeomFont> fonts;
     for (const Resource& resource : page.resources) {
-      if (resource.kind != ResourceKind::Font || resource.data.empty()) continue;
+      if (!is_font_with_data(resource)) continue;
       std::string family = font_family_of(resource.name);
-      const std::string_view mime = resource.mime.empty() ? "font/ttf" : std::string_view(resource.mime);
-      fonts.push_back({family, data_url(mime, resource.data)});
+      std::string url;
+      if (fonts_as == GeomFonts::Embedded) {
+        url = data_url(resource.mime.empty() ? "font/ttf" : std::string_view(resource.mime), resource.data);
+      }
+      fonts.push_back({family, std::move(url)});
       font_families_[resource.name] = std::move(family);
     }
     sink_.fonts(std::move(fonts));
@@ -263,10 +268,10 @@ class GeometryList : public GeometrySink {
 
 }  // namespace
 
-PageGeometry page_geometry(const Page& page, double tolerance) {
+PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts) {
   PageGeometry geometry;
   GeometryList list(page, geometry);
-  GeometryDevice device(page, list, 0);
+  GeometryDevice device(page, list, 0, fonts);
   walk_visible(page, WalkOptions{}, device);
   const double tolerance_squared = tolerance * tolerance;
   if (tolerance_squared > 0) simplify_shapes(geometry.prims, tolerance_squared);
@@ -275,9 +280,16 @@ PageGeometry page_geometry(const Page& page, double tolerance) {
   return geometry;
 }
 
-void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink) {
-  GeometryDevice device(page, sink, tolerance * tolerance);
+void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink, GeomFonts fonts) {
+  GeometryDevice device(page, sink, tolerance * tolerance, fonts);
   walk_visible(page, WalkOptions{}, device);
+}
+
+const Resource* geometry_font(const Page& page, std::string_view family) {
+  for (const Resource& resource : page.resources) {
+    if (is_font_with_data(resource) && font_family_of(resource.name) == family) return &resource;
+  }
+  return nullptr;
 }
 
 }  // namespace tavro

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,9 +65,13 @@ using GeomPrimitive = std::variant<GeomShape, GeomText, GeomImage, GeomClip, Geo
 
 struct GeomFont {
   std::string fam;
-  std::string url;
+  std::string url;  // data URL of the program; empty when the font goes by its family alone
   bool operator==(const GeomFont&) const = default;
 };
+
+// How a sheet's fonts come with its geometry: each program as a data URL, or only the family, whose
+// program the viewer asks for once per document (geometry_font finds it).
+enum class GeomFonts { Embedded, ByFamily };
 
 // A sheet flattened for drawing, in drawing order; every GeomClip has its GeomClipEnd.
 struct PageGeometry {
@@ -77,7 +82,11 @@ struct PageGeometry {
 };
 
 // Flattens the page's visible content; polylines are thinned when tolerance > 0 (page units).
-PageGeometry page_geometry(const Page& page, double tolerance);
+PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts = GeomFonts::Embedded);
+
+// The font resource of the page whose geometry family is family (the first when several share it);
+// null when the page has no such font with data.
+const Resource* geometry_font(const Page& page, std::string_view family);
 
 // Takes a sheet's geometry piece by piece: the fonts first, then the records in drawing order, each
 // as page_geometry would hold it; a clip comes only once a record inside it does.
@@ -90,6 +99,7 @@ class GeometrySink {
 
 // page_geometry's records handed over one at a time, so an output written from them never holds
 // the whole sheet's records.
-void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink);
+void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink,
+                          GeomFonts fonts = GeomFonts::Embedded);
 
 }  // namespace tavro

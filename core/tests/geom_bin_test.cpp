@@ -180,9 +180,10 @@ TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
   sheets.emplace_back("clips around nothing", std::move(clips));
   for (const auto& [name, page] : sheets) {
     for (double tolerance : {0.0, 2.0}) {
-      const PageGeometry whole = page_geometry(page, tolerance);
-      EXPECT_EQ(page_geom_bin(page, tolerance), encode_geom_bin(whole)) << name << ", tolerance " << tolerance;
-      EXPECT_EQ(page_geometry_json(page, tolerance), page_geometry_to_json(whole)) << name << ", tolerance " << tolerance;
+      EXPECT_EQ(page_geom_bin(page, tolerance), encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)))
+          << name << ", tolerance " << tolerance;
+      EXPECT_EQ(page_geometry_json(page, tolerance), page_geometry_to_json(page_geometry(page, tolerance)))
+          << name << ", tolerance " << tolerance;
     }
   }
 }

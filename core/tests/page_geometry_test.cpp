@@ -374,6 +374,34 @@ TEST(PageGeometry, FontsAndTexts) {
   EXPECT_DOUBLE_EQ(plain.rot, 1);
 }
 
+// Sent by family, a font keeps its family and loses its program, which geometry_font finds again.
+TEST(PageGeometry, FontsByFamilyCarryNoProgram) {
+  Page page = sheet_of({});
+  page.resources = {{"a", SharedBytes({0xFF}), "", ResourceKind::Font},
+                    {"a", SharedBytes({0xFE}), "font/otf", ResourceKind::Font},
+                    {"b", SharedBytes({0xFD}), "font/ttf", ResourceKind::Image},
+                    {"c", SharedBytes(), "font/ttf", ResourceKind::Font}};
+  Text text;
+  text.text = "A";
+  text.font_uri = "a";
+  page.primitives = {text};
+
+  const PageGeometry geometry = page_geometry(page, 0, GeomFonts::ByFamily);
+  EXPECT_EQ(geometry.fonts, (std::vector<GeomFont>{{"vfont-e40c292c", ""}, {"vfont-e40c292c", ""}}));
+  EXPECT_EQ(std::get<GeomText>(geometry.prims[0]).fam, "vfont-e40c292c");
+  EXPECT_EQ(geometry.prims, page_geometry(page, 0).prims);
+
+  const Resource* first = geometry_font(page, "vfont-e40c292c");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->data.shares_with(page.resources[0].data)) << "the first of a family's fonts, as drawn";
+  for (const std::string& other : {"vfont-" + std::string(8, '0'), std::string("a"), std::string()}) {
+    EXPECT_EQ(geometry_font(page, other), nullptr) << other;
+  }
+  const std::string image_family = "vfont-e70c2de5", empty_family = "vfont-e60c2c52";
+  EXPECT_EQ(geometry_font(page, image_family), nullptr) << "an image is no font";
+  EXPECT_EQ(geometry_font(page, empty_family), nullptr) << "a font without data names no family";
+}
+
 TEST(PageGeometry, EmptyPageKeepsItsSize) {
   Page page;
   const PageGeometry geometry = page_geometry(page, 0.5);

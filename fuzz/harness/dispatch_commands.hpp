@@ -15,7 +15,7 @@ inline constexpr auto kDispatchCommands = std::to_array<std::string_view>({
     "scan_folder_for_documents", "measure_distance", "measure_area", "get_page_scale_factor", "save_as_dwfx",
     "save_as_pdf", "export_pdf", "cancel_export", "print_document", "convert_to_dwfx", "open_new_window",
     "cmd_compare_get_pages_svg", "cmd_compare_get_pages_geometry", "cmd_compare_get_two_documents",
-    "cmd_compare_get_document_pairs"});
+    "cmd_compare_get_document_pairs", "get_font"});
 
 // The index of a command of the list, for seeds.
 constexpr char dispatch_command_byte(std::string_view name) {

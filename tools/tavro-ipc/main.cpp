@@ -14,7 +14,7 @@ Reads one call per line on standard input:
 ("args" may be left out; blank lines are skipped) and writes one line per call on standard output,
 in the order of the calls; each call is answered before the next line is read:
   {"ok": RESULT}      the command's JSON result (null for commands without one)
-  {"bytes": BASE64}   a binary result (get_page_geometry_bin), standard padded base64
+  {"bytes": BASE64}   a binary result (get_page_geometry_bin, get_font), standard padded base64
   {"err": TEXT}       the command's error text, or a line that is not a call or names no command
 All calls share one application state, as the windows of the desktop application do. The
 executable is built at bin/tavro-ipc in the build directory.

@@ -5,7 +5,7 @@
  *     Calls a back-end command ("open_file", "get_page_geometry_bin", ...) or a platform operation
  *     named "service|operation" ("dialog|open", "app|version", "updater|check", ...).
  *     Resolves with the decoded JSON answer, or with an ArrayBuffer for byte answers
- *     (get_page_geometry_bin, http|fetch_read_body). Rejects with the error text (a string).
+ *     (get_page_geometry_bin, get_font, http|fetch_read_body). Rejects with the error text (a string).
  *     options.onEvent(message) receives the messages of the call's channel, e.g. the progress of
  *     "updater|download_and_install": {event: "Started", data: {contentLength}},
  *     {event: "Progress", data: {chunkLength}}, {event: "Finished"}.

@@ -2,6 +2,7 @@
 // drawn one at a time off the page's thread; work for tiles that left the screen is dropped.
 import type { CommandResult } from '../services/ipc/commandResult';
 import { INITIAL_TOLERANCE, targetTolerance } from '../viewer/levelOfDetail';
+import type { SheetRef } from '../viewer/fontPrograms';
 import type { PixelBox } from '../viewer/thumbnailPaint';
 
 /** Enough to keep the back-end busy without queueing every sheet of a large set at once. */
@@ -28,7 +29,7 @@ export interface ThumbnailDeps<B extends ThumbnailBitmap> {
   /** The sheet's geomBin bytes at a simplification tolerance in page units. */
   fetchGeometry(docId: string, position: number, tolerance: number): Promise<CommandResult<ArrayBuffer>>;
   /** Draws the sheet to fit the box of device pixels; the bytes are handed over. */
-  draw(bytes: ArrayBuffer, box: PixelBox): Promise<DrawnThumbnail<B>>;
+  draw(bytes: ArrayBuffer, box: PixelBox, sheet: SheetRef): Promise<DrawnThumbnail<B>>;
   /** Called after a tile's state changed; without a position, after every tile was forgotten. */
   changed(position?: number, state?: ThumbnailState<B>): void;
 }
@@ -151,7 +152,7 @@ export class ThumbnailQueue<B extends ThumbnailBitmap = ThumbnailBitmap> {
     const generation = this.generation;
     const token = this.tokens.get(position);
     this.drawing++;
-    const drawn = await this.deps.draw(bytes, box);
+    const drawn = await this.deps.draw(bytes, box, { docId: this.docId, page: position });
     const current = generation === this.generation;
     if (current) this.drawing--;
     if (!current || this.tokens.get(position) !== token) {

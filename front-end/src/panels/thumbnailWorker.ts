@@ -16,13 +16,17 @@ const scope = self as unknown as WorkerScope;
 
 /** The document's faces by family, loaded once each. */
 const faces = new Map<string, Promise<FontFace | null>>();
+/** The document's programs of fonts named by family alone, as the page sent them. */
+const programs = new Map<string, ArrayBuffer>();
 
 function loadFont(font: GeomFont): Promise<FontFace | null> {
   let face = faces.get(font.fam);
   if (face === undefined) {
     face = (async () => {
       try {
-        const loaded = await new FontFace(font.fam, `url(${font.url})`).load();
+        const source = font.url !== '' ? `url(${font.url})` : programs.get(font.fam);
+        if (source === undefined) return null;
+        const loaded = await new FontFace(font.fam, source).load();
         scope.fonts?.add(loaded);
         return loaded;
       } catch {
@@ -37,6 +41,7 @@ function loadFont(font: GeomFont): Promise<FontFace | null> {
 function forgetFonts(): void {
   for (const face of faces.values()) void face.then((f) => f && scope.fonts?.delete(f));
   faces.clear();
+  programs.clear();
 }
 
 /** The sheet's pictures decoded at about the size they take in the thumbnail. */
@@ -81,6 +86,7 @@ scope.onmessage = (event) => {
     forgetFonts();
     return;
   }
+  for (const { fam, program } of request.programs) programs.set(fam, program);
   void draw(request.id, request.bytes, request.box).then(
     (answer) => scope.postMessage(answer, answer.ok ? [answer.bitmap] : []),
     () => scope.postMessage({ id: request.id, ok: false }, []),

@@ -58,6 +58,7 @@ export type GeomPrimitive = GeomShape | GeomText | GeomImage | GeomClip | GeomCl
 
 export interface GeomFont {
   fam: string;
+  /** A data URL of the program; empty when the back-end gives the program by family (see fontPrograms.ts). */
   url: string;
 }
 

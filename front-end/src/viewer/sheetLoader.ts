@@ -22,8 +22,8 @@ export interface SheetLoaderHost {
   invalidateSnapshot(): void;
   /** Clears the canvas: no drawing. */
   clear(): void;
-  /** A sheet became the shown one (null: none). Pictures, fonts and the snap index follow it. */
-  sheetShown(sheet: PageGeometry | null): void;
+  /** A sheet became the shown one (null: none), loaded under key. Pictures, fonts and the snap index follow it. */
+  sheetShown(sheet: PageGeometry | null, key: ReloadKey | null): void;
   /** The shown document changed: its pictures, fonts and highlights go. */
   releaseDocument(): void;
   /** A decoding failure: the load is abandoned, the drawing on screen stays. */
@@ -211,6 +211,6 @@ export class SheetLoader {
     this.sheet = sheet;
     this.list = list;
     this.shownKey = key;
-    this.host.sheetShown(sheet);
+    this.host.sheetShown(sheet, key);
   }
 }

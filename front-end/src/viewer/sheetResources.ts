@@ -1,6 +1,7 @@
 // The pictures and font faces of the shown document, loaded once per document.
+import type { FontPrograms, SheetRef } from './fontPrograms';
 import type { HighlightCache } from './paintSheet';
-import type { PageGeometry } from './pageGeometry';
+import type { GeomFont, PageGeometry } from './pageGeometry';
 
 export class SheetResources {
   /** Highlight rectangles of search hits: measured in the current fonts. */
@@ -11,14 +12,18 @@ export class SheetResources {
   /** Raised on release, so that a face still loading for an earlier document is not added. */
   private generation = 0;
 
-  constructor(private readonly changed: () => void) {}
+  /** `programs` gives the fonts a sheet names by family alone; without it they stay in the fallback font. */
+  constructor(
+    private readonly changed: () => void,
+    private readonly programs?: FontPrograms,
+  ) {}
 
   pictureFor(url: string): HTMLImageElement | undefined {
     return this.pictures.get(url);
   }
 
-  /** Starts loading the pictures and fonts of a sheet that became the shown one. */
-  load(sheet: PageGeometry): void {
+  /** Starts loading the pictures and fonts of a sheet that became the shown one; `from` names the sheet. */
+  load(sheet: PageGeometry, from?: SheetRef): void {
     for (const p of sheet.prims) {
       if (p.t !== 'image' || this.pictures.has(p.url)) continue;
       const img = new Image();
@@ -29,7 +34,7 @@ export class SheetResources {
     for (const f of sheet.fonts) {
       if (this.seenFamilies.has(f.fam)) continue;
       this.seenFamilies.add(f.fam);
-      this.loadFont(f.fam, f.url);
+      void this.loadFont(f, from);
     }
   }
 
@@ -52,15 +57,27 @@ export class SheetResources {
     this.highlights.clear();
   }
 
-  private loadFont(fam: string, url: string): void {
+  /** The face's source: its data URL, or the program fetched by family; null when there is none. */
+  private async source(font: GeomFont, from: SheetRef | undefined): Promise<string | ArrayBuffer | null> {
+    if (font.url !== '') return `url(${font.url})`;
+    if (this.programs === undefined || from === undefined) return null;
+    const program = await this.programs.program(from, font.fam);
+    // The face takes its own copy: the shared program stays whole for the thumbnails.
+    return program === null ? null : program.slice(0);
+  }
+
+  private async loadFont(font: GeomFont, from: SheetRef | undefined): Promise<void> {
+    const { fam } = font;
+    const generation = this.generation;
+    const source = await this.source(font, from);
+    if (source === null || generation !== this.generation) return;
     let face: FontFace;
     try {
-      face = new FontFace(fam, `url(${url})`);
+      face = new FontFace(fam, source);
     } catch (e) {
       console.error(`PerfCanvas: FontFace inválida ${fam}:`, e);
       return;
     }
-    const generation = this.generation;
     face.load().then(
       () => {
         if (generation !== this.generation) return;

@@ -35,6 +35,7 @@ describe('command wrappers', () => {
     ['getPageGeometryBin', () => ipc.getPageGeometryBin('doc', 1), 'get_page_geometry_bin', { docId: 'doc', pageIndex: 1, tolerance: 0.5 }],
     ['getPageGeometryBin with tolerance', () => ipc.getPageGeometryBin('doc', 1, 2), 'get_page_geometry_bin', { docId: 'doc', pageIndex: 1, tolerance: 2 }],
     ['getThumbnailGeometryBin', () => ipc.getThumbnailGeometryBin('doc', 1, 4), 'get_page_geometry_bin', { docId: 'doc', pageIndex: 1, tolerance: 4, cache: false }],
+    ['getFont', () => ipc.getFont('doc', 1, 'vfont-0a1b2c3d'), 'get_font', { docId: 'doc', pageIndex: 1, family: 'vfont-0a1b2c3d' }],
     ['getLayers', () => ipc.getLayers('doc', 3), 'get_layers', { docId: 'doc', pageIndex: 3 }],
     ['setLayerVisibility', () => ipc.setLayerVisibility('doc', 0, 'A-WALL', false), 'set_layer_visibility', { docId: 'doc', pageIndex: 0, layerName: 'A-WALL', visible: false }],
     ['getPageScaleFactor', () => ipc.getPageScaleFactor('doc', 4), 'get_page_scale_factor', { docId: 'doc', pageIndex: 4 }],

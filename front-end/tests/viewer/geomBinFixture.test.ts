@@ -20,6 +20,12 @@ describe('the shared geomBin fixture', () => {
     expect(fixture.geometry.prims.map((p) => p.t)).toEqual(expect.arrayContaining(['clip', 'clipEnd']));
   });
 
+  it('names a font with its data URL and one by family alone, which a text uses', () => {
+    expect(fixture.geometry.fonts.map((f) => f.url === '')).toEqual([false, true]);
+    const byFamily = fixture.geometry.fonts[1].fam;
+    expect(fixture.geometry.prims.some((p) => p.t === 'text' && p.fam === byFamily)).toBe(true);
+  });
+
   it('is what the tests write for that sheet', () => {
     expect(encodeGeomBin(fixture.geometry)).toEqual(bytes);
   });

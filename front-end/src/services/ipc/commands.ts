@@ -72,6 +72,11 @@ export function getThumbnailGeometryBin(docId: string, pageIndex: number, tolera
   return runCommand<ArrayBuffer>('get_page_geometry_bin', { docId, pageIndex, tolerance, cache: false });
 }
 
+/** The program of a font that a sheet's geomBin names by family alone. */
+export function getFont(docId: string, pageIndex: number, family: string) {
+  return runCommand<ArrayBuffer>('get_font', { docId, pageIndex, family });
+}
+
 export function getLayers(docId: string, pageIndex: number) {
   return runCommand<LayerInfo[]>('get_layers', { docId, pageIndex });
 }
