@@ -246,11 +246,12 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     ASSERT_TRUE(from_dwfx);
     EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
     // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
-    // the sheet's own fonts, as the raster export draws them.
+    // the sheet's own fonts, as the raster export draws them; at the peers' scale, not stretched to
+    // their page size rounded to whole pixels (which moves the far side of a sheet by a pixel).
     const std::string svg = page_to_svg(page, true);
     const pdf::SheetFonts fonts(page.resources);
     const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
-      return agreement_of(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
+      return agreement_of(tavro::testing::render_svg_gray_at(svg, theirs.width, theirs.height, dpi / 96), theirs);
     };
     SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
     if (source_for_mutool) {
