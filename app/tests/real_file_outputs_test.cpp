@@ -135,14 +135,14 @@ struct RealFile {
 };
 
 const RealFile kFilesThatOpen[] = {
-    {"pdf/die-cut-drawing.pdf", {{{0.80, 0.97}, {0.73, 0.97}, {0.80, 0.97}}}},
-    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.89, 0.97}, {0.73, 0.97}, {0.88, 0.97}}}},
-    {"dwfx-tyrannosaurus.dwfx", {{{0.67, 0.97}, {0.69, 0.97}, {0.67, 0.97}}}},
-    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.88, 0.97}, {0.92, 0.97}}}},
-    {"oxps-4-pages.oxps", {{{0.74, 0.97}, {0.57, 0.97}, {0.74, 0.97}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.64, 0.93}, {0.48, 0.91}, {0.84, 0.97}}}},
-    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.38, 0.93}, {0.78, 0.97}}}},
-    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.62, 0.97}, {0.77, 0.97}}}},
+    {"pdf/die-cut-drawing.pdf", {{{0.92, 0.97}, {0.87, 0.97}, {0.93, 0.97}}}},
+    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.91, 0.97}, {0.77, 0.97}, {0.91, 0.97}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.82, 0.97}, {0.91, 0.97}, {0.82, 0.97}}}},
+    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.89, 0.97}, {0.92, 0.97}}}},
+    {"oxps-4-pages.oxps", {{{0.76, 0.97}, {0.71, 0.97}, {0.76, 0.97}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.93}, {0.49, 0.91}, {0.90, 0.97}}}},
+    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.66, 0.97}, {0.78, 0.97}}}},
+    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.75, 0.97}, {0.77, 0.97}}}},
 };
 
 class DispatcherTest : public ::testing::Test {
