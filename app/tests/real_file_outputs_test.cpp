@@ -135,14 +135,14 @@ struct RealFile {
 };
 
 const RealFile kFilesThatOpen[] = {
-    {"pdf/die-cut-drawing.pdf", {{{0.80, 0.97}, {0.73, 0.97}, {0.80, 0.97}}}},
-    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.89, 0.97}, {0.73, 0.97}, {0.88, 0.97}}}},
-    {"dwfx-tyrannosaurus.dwfx", {{{0.67, 0.97}, {0.69, 0.97}, {0.67, 0.97}}}},
-    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.88, 0.97}, {0.92, 0.97}}}},
-    {"oxps-4-pages.oxps", {{{0.74, 0.97}, {0.57, 0.97}, {0.74, 0.97}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.64, 0.93}, {0.48, 0.91}, {0.84, 0.97}}}},
-    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.38, 0.93}, {0.78, 0.97}}}},
-    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.62, 0.97}, {0.77, 0.97}}}},
+    {"pdf/die-cut-drawing.pdf", {{{0.92, 0.97}, {0.87, 0.97}, {0.93, 0.97}}}},
+    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.91, 0.97}, {0.77, 0.97}, {0.91, 0.97}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.82, 0.97}, {0.91, 0.97}, {0.82, 0.97}}}},
+    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.89, 0.97}, {0.92, 0.97}}}},
+    {"oxps-4-pages.oxps", {{{0.76, 0.97}, {0.71, 0.97}, {0.76, 0.97}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.93}, {0.49, 0.91}, {0.90, 0.97}}}},
+    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.66, 0.97}, {0.78, 0.97}}}},
+    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.75, 0.97}, {0.77, 0.97}}}},
 };
 
 class DispatcherTest : public ::testing::Test {
@@ -246,11 +246,12 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     ASSERT_TRUE(from_dwfx);
     EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
     // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
-    // the sheet's own fonts, as the raster export draws them.
+    // the sheet's own fonts, as the raster export draws them; at the peers' scale, not stretched to
+    // their page size rounded to whole pixels (which moves the far side of a sheet by a pixel).
     const std::string svg = page_to_svg(page, true);
     const pdf::SheetFonts fonts(page.resources);
     const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
-      return agreement_of(tavro::testing::render_svg_gray(svg, theirs.width, theirs.height), theirs);
+      return agreement_of(tavro::testing::render_svg_gray_at(svg, theirs.width, theirs.height, dpi / 96), theirs);
     };
     SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
     if (source_for_mutool) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <cairo.h>
@@ -53,9 +54,10 @@ double share_within(const std::vector<bool>& ink, const std::vector<bool>& near)
   return inked == 0 ? 1.0 : double(matched) / double(inked);
 }
 
-}  // namespace
-
-GrayImage render_svg_gray(std::string_view svg, int width, int height) {
+// The SVG drawn onto a white canvas of that size into the viewport given, or the size of the SVG
+// itself at that scale when there is no viewport.
+GrayImage render_onto(std::string_view svg, int width, int height, std::optional<RsvgRectangle> viewport,
+                      double scale) {
   GrayImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 255)};
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
@@ -67,8 +69,13 @@ GrayImage render_svg_gray(std::string_view svg, int width, int height) {
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  const RsvgRectangle viewport{0, 0, double(width), double(height)};
-  if (!rsvg_handle_render_document(handle, cr, &viewport, &error) && error) g_error_free(error);
+  if (!viewport) {
+    double w = 0, h = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h);
+    viewport = RsvgRectangle{0, 0, w, h};
+    cairo_scale(cr, scale, scale);
+  }
+  if (!rsvg_handle_render_document(handle, cr, &*viewport, &error) && error) g_error_free(error);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -81,6 +88,16 @@ GrayImage render_svg_gray(std::string_view svg, int width, int height) {
   cairo_surface_destroy(surface);
   g_object_unref(handle);
   return image;
+}
+
+}  // namespace
+
+GrayImage render_svg_gray(std::string_view svg, int width, int height) {
+  return render_onto(svg, width, height, RsvgRectangle{0, 0, double(width), double(height)}, 1);
+}
+
+GrayImage render_svg_gray_at(std::string_view svg, int width, int height, double scale) {
+  return render_onto(svg, width, height, std::nullopt, scale);
 }
 
 std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {

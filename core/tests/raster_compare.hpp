@@ -17,6 +17,10 @@ struct GrayImage {
 // The SVG drawn by librsvg onto a white canvas of that size, its viewBox fitted into it.
 GrayImage render_svg_gray(std::string_view svg, int width, int height);
 
+// The SVG drawn by librsvg at scale pixels to its user unit from the canvas's top-left corner, as a
+// peer draws a page at a resolution: the canvas's rounded size does not stretch the drawing.
+GrayImage render_svg_gray_at(std::string_view svg, int width, int height, double scale);
+
 // A binary (P5) PGM file such as mutool draw writes; nothing when it cannot be read.
 std::optional<GrayImage> read_pgm(const std::filesystem::path& path);
 

@@ -34,10 +34,12 @@ std::string page_failure(std::size_t index, const std::string& text) {
   return "Página " + std::to_string(index + 1) + ": " + text;
 }
 
-// One sheet's raster, ready to go on its page.
+// One sheet's raster, ready to go on its page: its size there, and how far above the page's bottom
+// it starts so that its first row lies on the sheet's top (the sheet is a fraction of a pixel taller
+// or shorter than the raster).
 struct SheetImage {
   ImageObject image;
-  double width_pt = 0, height_pt = 0;
+  double width_pt = 0, height_pt = 0, bottom_pt = 0;
 };
 
 // The sheet rendered at dpi as an image of its pixel size, resolution dpi.
@@ -71,7 +73,8 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
                      .deflated = true,
                      .png_rows = true},
                     width * 72.0 / resolution,
-                    height * 72.0 / resolution};
+                    height * 72.0 / resolution,
+                    (sheet.height * scale - height) * 72.0 / resolution};
 }
 
 }  // namespace
@@ -116,7 +119,7 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
         k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
     PageLayer& layer = builder.layer(page);
     const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
-    layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, 0});
+    layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, sheet_image->bottom_pt});
     // The page's image goes into the file now, so that memory does not grow with the page count.
     if (!builder.write_images()) {
       failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
