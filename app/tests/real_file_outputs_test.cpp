@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <optional>
-#include <tuple>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +133,9 @@ struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
 };
+
+// Shows a case by its file in test listings, not by the bytes of its figures.
+void PrintTo(const RealFile& file, std::ostream* out) { *out << file.name; }
 
 const RealFile kFilesThatOpen[] = {
     {"pdf/die-cut-drawing.pdf", {{{0.92, 0.97}, {0.87, 0.97}, {0.93, 0.97}}}},
