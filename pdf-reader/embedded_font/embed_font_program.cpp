@@ -5,6 +5,7 @@
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
+#include "pdf-reader/content_stream/text_state.hpp"
 #include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
@@ -111,6 +112,14 @@ std::string font_resource_family(const PdfObject& font_dict) {
   const auto base_name = base_font ? base_font->name() : std::nullopt;
   return sanitize_font_name(
       strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
+}
+
+char32_t code_character(const PdfFont& font, std::uint32_t code) {
+  std::string text;
+  code_to_text(font, code, text);
+  std::size_t end = 0;
+  const char32_t character = text.empty() ? 0 : next_code_point(text, end);
+  return end == text.size() ? character : 0;
 }
 
 Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,

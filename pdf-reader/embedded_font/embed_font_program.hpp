@@ -27,6 +27,9 @@ std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file
 // digits and hyphens.
 std::string font_resource_family(const PdfObject& font_dict);
 
+// The one character a code of a simple font shows; 0 when it shows none or several.
+char32_t code_character(const PdfFont& font, std::uint32_t code);
+
 // A rebuilt font program as a font resource of the page, named by its family and a program hash.
 Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,
                        std::string_view extension, std::string_view mime);

@@ -1,0 +1,100 @@
+#include "pdf-reader/embedded_font/embed_simple_type1.hpp"
+
+#include <string_view>
+
+#include <ft2build.h>
+#include FT_FONT_FORMATS_H
+
+#include "core/support/fnv1a.hpp"
+#include "pdf-reader/embedded_font/cff_sfnt.hpp"
+#include "pdf-reader/embedded_font/embed_font_program.hpp"
+#include "pdf-reader/embedded_font/free_type_program.hpp"
+#include "pdf-reader/embedded_font/outline_cff.hpp"
+#include "pdf-reader/embedded_font/sfnt_cmap.hpp"
+#include "pdf-reader/fonts/encoding_differences.hpp"
+#include "pdf-reader/object_helpers.hpp"
+
+namespace tavro::pdf_reader {
+namespace {
+
+// An embedded program and what FreeType must find it to be.
+struct Type1Program {
+  std::vector<std::uint8_t> bytes;
+  std::string_view format;  // "Type 1" or "CFF"
+};
+
+std::optional<Type1Program> find_program(const PdfFile& file, const PdfObject& descriptor) {
+  if (auto program = font_program_stream(file, descriptor, "/FontFile"); program && !program->empty()) {
+    return Type1Program{std::move(*program), "Type 1"};
+  }
+  const auto entry = descriptor.get("/FontFile3");
+  const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
+  const auto subtype = stream && stream->kind() == ObjectKind::Stream ? stream->get("/Subtype") : std::nullopt;
+  if (!subtype || subtype->name() != "/Type1C") return std::nullopt;
+  auto program = font_program_stream(file, descriptor, "/FontFile3");
+  if (!program || program->empty()) return std::nullopt;
+  return Type1Program{std::move(*program), "CFF"};
+}
+
+// The program's own encoding: its custom one, else the standard or expert one it declares.
+bool select_builtin_encoding(FreeTypeProgram& face) {
+  return face.select(FT_ENCODING_ADOBE_CUSTOM) || face.select(FT_ENCODING_ADOBE_STANDARD) ||
+         face.select(FT_ENCODING_ADOBE_EXPERT);
+}
+
+// The glyph each code names, by the encoding's Differences, else by the character the font's base
+// encoding gives it (FreeType maps characters through the glyph names), else by the program's encoding.
+std::array<std::uint16_t, 256> code_glyphs(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font,
+                                           FreeTypeProgram& face) {
+  std::array<std::uint16_t, 256> glyphs{};
+  const auto differences = encoding_differences(file, font_dict);
+  const bool by_character = names_base_encoding(file, font_dict) || !select_builtin_encoding(face);
+  if (by_character && !face.select(FT_ENCODING_UNICODE)) return glyphs;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (!differences[code].empty()) {
+      glyphs[code] = face.glyph_named(differences[code]);
+    } else {
+      glyphs[code] = by_character ? face.glyph(code_character(font, code)) : face.glyph(code);
+    }
+  }
+  return glyphs;
+}
+
+}  // namespace
+
+std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font) {
+  const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
+  if (!descriptor) return std::nullopt;
+  auto program = find_program(file, *descriptor);
+  if (!program) return std::nullopt;
+  FreeTypeProgram face(program->bytes);
+  if (!face.loaded() || FT_Get_Font_Format(face.face()) != program->format) return std::nullopt;
+
+  const auto glyphs = code_glyphs(file, font_dict, font, face);
+  std::vector<CodePair> pairs;
+  std::unordered_map<std::uint32_t, double> widths;  // by glyph
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const char32_t character = code_character(font, code);
+    if (glyphs[code] == 0 || character == 0) continue;
+    pairs.push_back({character, glyphs[code]});
+    if (const auto width = font.widths.find(code); width != font.widths.end()) widths[glyphs[code]] = width->second;
+  }
+  if (pairs.empty()) return std::nullopt;
+
+  const std::string name = font_resource_family(font_dict);
+  std::optional<std::vector<std::uint8_t>> cff;
+  if (program->format == "CFF") {
+    cff = std::move(program->bytes);
+  } else {
+    cff = outlines_to_cff(face.face(), name);
+  }
+  if (!cff) return std::nullopt;
+  const auto wrapped = wrap_cff_program(*cff, widths, font.default_width);
+  if (!wrapped) return std::nullopt;
+  auto rebuilt = add_unicode_cmap(wrapped->program, std::move(pairs), name);
+  if (!rebuilt) return std::nullopt;
+  const std::uint32_t hash = fnv1a_32(*rebuilt);
+  return font_resource(name, hash, std::move(*rebuilt), "otf", "font/otf");
+}
+
+}  // namespace tavro::pdf_reader
