@@ -11,6 +11,7 @@
 #include "pdf-reader/embedded_font/free_type_program.hpp"
 #include "pdf-reader/embedded_font/outline_cff.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
+#include "pdf-reader/embedded_font/type1_drawing_work.hpp"
 #include "pdf-reader/fonts/encoding_differences.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
@@ -86,6 +87,7 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
   if (program->format == "CFF") {
     cff = std::move(program->bytes);
   } else {
+    if (!type1_drawing_work_bounded(face.face())) return std::nullopt;
     cff = outlines_to_cff(face.face(), name);
   }
   if (!cff) return std::nullopt;

@@ -85,5 +85,108 @@ TEST(SimpleType1Font, ABaseEncodingStandsInForTheProgramsOwn) {
   EXPECT_EQ(rebuilt.glyph(U'a'), 0u);
 }
 
+fixtures::Type1Parts with_glyph(std::string name, std::string_view charstring) {
+  fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+  for (auto& glyph : parts.glyphs) {
+    if (glyph.first == name) glyph.second = fixtures::type1_charstring(charstring);
+  }
+  return parts;
+}
+
+fixtures::Type1Parts with_subr(std::size_t index, std::string_view charstring) {
+  fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+  parts.subrs.at(index) = fixtures::type1_charstring(charstring);
+  return parts;
+}
+
+Bytes cut(Bytes program, std::size_t size) {
+  program.resize(std::min(size, program.size()));
+  return program;
+}
+
+Bytes flipped(Bytes program, std::size_t at) {
+  program.at(at) ^= 0x5A;
+  return program;
+}
+
+// A glyph A that calls subroutine 6, each of depth subroutines from there calling the next calls times.
+fixtures::Type1Parts fanned_out_calls(int depth, int calls) {
+  fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+  for (int level = 0; level < depth; ++level) {
+    std::string body;
+    for (int k = 0; k < calls; ++k) body += std::to_string(7 + level) + " callsubr ";
+    parts.subrs.push_back(fixtures::type1_charstring(body + "return"));
+  }
+  parts.subrs.push_back(fixtures::type1_charstring("1 0 rmoveto return"));
+  parts.subr_count = std::to_string(parts.subrs.size());
+  parts.glyphs.at(1).second = fixtures::type1_charstring("50 600 hsbw 6 callsubr endchar");
+  return parts;
+}
+
+const Page& shown_in(const Bytes& program, bool type1c, Page& page) {
+  page = testing::read_document(
+      fixtures::simple_type1_font_pdf(program, type1c, "ab", "<< /Differences [97 /A /B] >>")).pages.at(0);
+  return page;
+}
+
+// Damaged and hostile programs give no font: the text falls back to the system font, as before.
+TEST(SimpleType1Font, DamagedProgramsGiveNoFont) {
+  const Bytes type1 = fixtures::type1_program(fixtures::tiny_type1_parts());
+  const std::size_t encrypted = std::string(type1.begin(), type1.end()).find("eexec") + 6;
+  std::string deep_stack = "50 600 hsbw";
+  for (int i = 0; i < 100; ++i) deep_stack += " 1";
+  const Bytes type1c = fixtures::tiny_type1c_program();
+  const struct {
+    const char* what;
+    Bytes program;
+    bool type1c;
+  } cases[] = {
+      {"eexec part garbled", flipped(type1, encrypted + 30), false},
+      {"cut inside the eexec part", cut(type1, encrypted + 300), false},
+      {"no eexec part", cut(type1, encrypted), false},
+      {"subroutine calling itself", fixtures::type1_program(with_subr(4, "4 callsubr return")), false},
+      {"subroutine past the Subrs", fixtures::type1_program(with_glyph("A", "50 600 hsbw 9 callsubr endchar")), false},
+      // A million calls that draw nothing: FreeType would take seconds, a hundred calls a level hours.
+      {"ten calls of the next subroutine, six deep", fixtures::type1_program(fanned_out_calls(6, 10)), false},
+      {"operand stack overflow", fixtures::type1_program(with_glyph("A", deep_stack + " endchar")), false},
+      {"division by zero", fixtures::type1_program(with_glyph("A", "50 600 hsbw 1 0 div 0 rlineto endchar")), false},
+      {"seac of a missing accent", fixtures::type1_program(with_glyph("Aacute", "50 600 hsbw 100 150 200 65 250 seac")),
+       false},
+      {"CFF cut in its charstrings", cut(type1c, type1c.size() - 20), true},
+      {"CFF header only", cut(type1c, 4), true},
+      {"a Type 1 program as Type1C", type1, true},
+      {"a CFF program as Type 1", type1c, false},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.what);
+    Page page;
+    shown_in(damaged.program, damaged.type1c, page);
+    EXPECT_TRUE(page.resources.empty());
+    ASSERT_EQ(page.primitives.size(), 1u);
+    EXPECT_EQ(std::get<Text>(page.primitives[0]).font_uri, "");
+    EXPECT_EQ(std::get<Text>(page.primitives[0]).text, "AB");
+  }
+}
+
+// Counts past the entries given and a charstring that runs out before endchar are read as far as they go.
+TEST(SimpleType1Font, OverstatedCountsAndAMissingEndcharReadWhatIsThere) {
+  fixtures::Type1Parts many_subrs = fixtures::tiny_type1_parts(), many_glyphs = many_subrs;
+  many_subrs.subr_count = "2000000000";
+  many_glyphs.glyph_count = "2000000000";
+  const Bytes programs[] = {
+      fixtures::type1_program(many_subrs),
+      fixtures::type1_program(many_glyphs),
+      fixtures::type1_program(with_glyph("A", "50 600 hsbw 500 0 rlineto -250 700 rlineto")),
+  };
+  for (const Bytes& program : programs) {
+    Page page;
+    shown_in(program, false, page);
+    ASSERT_EQ(page.resources.size(), 1u);
+    EXPECT_TRUE(testing::font_sanitizes(page.resources[0].data.vector(), page.resources[0].name));
+    const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
+    EXPECT_FALSE(rebuilt.outline(rebuilt.glyph(U'A')).empty());
+  }
+}
+
 }  // namespace
 }  // namespace tavro::pdf_reader
