@@ -24,12 +24,19 @@ std::uint64_t times(std::uint64_t n, std::uint64_t work) { return n == 0 ? 0 : s
 // The work of a charstring's own numbers and operators, and the subroutines it calls.
 struct Charstring {
   std::uint64_t tokens = 0;
-  std::vector<std::uint32_t> calls;  // by the number pushed just before callsubr
-  std::uint64_t computed_calls = 0;  // of a subroutine number left by an earlier operator
+  std::vector<std::uint32_t> calls;  // of subroutines whose numbers stand in the charstring
+  std::uint64_t computed_calls = 0;  // of a subroutine number computed otherwise
   bool seac = false;
 };
 
-// The number at i when it can be a subroutine's: 0 to 1131, in one or two bytes.
+enum : int { kCallsubr = 10, kEscape = 12, kSeac = 1206, kCallothersubr = 1216, kPop = 1217 };
+
+// A number that can be a subroutine's (0 to 1131, in one or two bytes), or an operator.
+struct Token {
+  std::optional<std::uint32_t> number;
+  int op = -1;
+};
+
 std::optional<std::uint32_t> subr_number(std::span<const std::uint8_t> bytes, std::size_t i) {
   const std::uint8_t b = bytes[i];
   if (b >= 139 && b <= 246) return b - 139u;
@@ -37,26 +44,39 @@ std::optional<std::uint32_t> subr_number(std::span<const std::uint8_t> bytes, st
   return std::nullopt;
 }
 
+// The subroutines a callsubr after the tokens calls: the number just before it, or the one hint
+// replacement hands on ("n 1 3 callothersubr pop callsubr", which gives n, or 3 where hints stay).
+std::vector<std::uint32_t> called(const std::vector<Token>& recent) {
+  const std::size_t n = recent.size();
+  if (n >= 1 && recent[n - 1].number) return {*recent[n - 1].number};
+  if (n >= 5 && recent[n - 1].op == kPop && recent[n - 2].op == kCallothersubr && recent[n - 3].number == 3u &&
+      recent[n - 4].number == 1u && recent[n - 5].number) {
+    return {*recent[n - 5].number, 3};
+  }
+  return {};
+}
+
 Charstring scan(std::span<const std::uint8_t> bytes) {
   Charstring out;
-  std::optional<std::uint32_t> last_number;
+  std::vector<Token> recent;  // the last five tokens
   for (std::size_t i = 0; i < bytes.size(); ++out.tokens) {
     const std::uint8_t b = bytes[i];
+    Token token;
     if (b >= 32) {
-      last_number = subr_number(bytes, i);
+      token.number = subr_number(bytes, i);
       i += b <= 246 ? 1 : b <= 254 ? 2 : 5;
-      continue;
+    } else {
+      token.op = b == kEscape && i + 1 < bytes.size() ? 1200 + bytes[i + 1] : b;
+      i += b == kEscape ? 2 : 1;
     }
-    if (b == 10) {
-      if (last_number) {
-        out.calls.push_back(*last_number);
-      } else {
-        ++out.computed_calls;
-      }
+    if (token.op == kCallsubr) {
+      const auto subrs = called(recent);
+      out.calls.insert(out.calls.end(), subrs.begin(), subrs.end());
+      out.computed_calls += subrs.empty();
     }
-    if (b == 12 && i + 1 < bytes.size() && bytes[i + 1] == 6) out.seac = true;
-    last_number.reset();
-    i += b == 12 ? 2 : 1;
+    out.seac |= token.op == kSeac;
+    recent.push_back(token);
+    if (recent.size() > 5) recent.erase(recent.begin());
   }
   return out;
 }
