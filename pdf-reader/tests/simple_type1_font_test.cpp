@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "core/support/utf.hpp"
@@ -168,8 +170,9 @@ TEST(SimpleType1Font, DamagedProgramsGiveNoFont) {
   }
 }
 
-// Counts past the entries given and a charstring that runs out before endchar are read as far as they go.
-TEST(SimpleType1Font, OverstatedCountsAndAMissingEndcharReadWhatIsThere) {
+// Counts past the entries given and a charstring that runs out before endchar are read as far as they go;
+// hint replacement is no hostile fan-out.
+TEST(SimpleType1Font, ProgramsFreeTypeReadsWithoutFaultGiveAFont) {
   fixtures::Type1Parts many_subrs = fixtures::tiny_type1_parts(), many_glyphs = many_subrs;
   many_subrs.subr_count = "2000000000";
   many_glyphs.glyph_count = "2000000000";
@@ -177,6 +180,9 @@ TEST(SimpleType1Font, OverstatedCountsAndAMissingEndcharReadWhatIsThere) {
       fixtures::type1_program(many_subrs),
       fixtures::type1_program(many_glyphs),
       fixtures::type1_program(with_glyph("A", "50 600 hsbw 500 0 rlineto -250 700 rlineto")),
+      // Hints replaced twice inside a subroutine, as subset fonts have them: not a fan-out of calls.
+      fixtures::type1_program(with_subr(4, "200 150 rmoveto 5 1 3 callothersubr pop callsubr 50 150 rlineto "
+                                           "5 1 3 callothersubr pop callsubr 50 -150 rlineto closepath return")),
   };
   for (const Bytes& program : programs) {
     Page page;
@@ -186,6 +192,28 @@ TEST(SimpleType1Font, OverstatedCountsAndAMissingEndcharReadWhatIsThere) {
     const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
     EXPECT_FALSE(rebuilt.outline(rebuilt.glyph(U'A')).empty());
   }
+}
+
+// Whatever FreeType still draws of charstrings with bytes flipped (before their encryption) is rebuilt
+// into a font the sanitizer passes, or gives none.
+TEST(SimpleType1Font, FlippedCharstringBytesGiveAFontThatSanitizesOrNone) {
+  std::mt19937 random(11);
+  std::size_t fonts = 0;
+  for (int variant = 0; variant < 60; ++variant) {
+    fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+    for (int flip = 0; flip < 2; ++flip) {
+      const std::size_t pick = random() % (parts.subrs.size() + parts.glyphs.size());
+      std::string& charstring =
+          pick < parts.subrs.size() ? parts.subrs[pick] : parts.glyphs[pick - parts.subrs.size()].second;
+      charstring[random() % charstring.size()] ^= static_cast<char>(1u << (random() % 8));
+    }
+    Page page;
+    shown_in(fixtures::type1_program(parts), false, page);
+    if (page.resources.empty()) continue;
+    EXPECT_TRUE(testing::font_sanitizes(page.resources[0].data.vector(), page.resources[0].name)) << variant;
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 0u);
 }
 
 }  // namespace
