@@ -83,15 +83,13 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
   if (pairs.empty()) return std::nullopt;
 
   const std::string name = font_resource_family(font_dict);
-  std::optional<std::vector<std::uint8_t>> cff;
-  if (program->format == "CFF") {
-    cff = std::move(program->bytes);
-  } else {
+  std::optional<std::vector<std::uint8_t>> converted;
+  if (program->format == "Type 1") {
     if (!type1_drawing_work_bounded(face.face())) return std::nullopt;
-    cff = outlines_to_cff(face.face(), name);
+    converted = outlines_to_cff(face.face(), name);
+    if (!converted) return std::nullopt;
   }
-  if (!cff) return std::nullopt;
-  const auto wrapped = wrap_cff_program(*cff, widths, font.default_width);
+  const auto wrapped = wrap_cff_program(converted ? *converted : program->bytes, widths, font.default_width);
   if (!wrapped) return std::nullopt;
   auto rebuilt = add_unicode_cmap(wrapped->program, std::move(pairs), name);
   if (!rebuilt) return std::nullopt;

@@ -11,7 +11,7 @@
 namespace tavro::pdf_reader {
 
 // An embedded font program loaded by FreeType, for the lookups of its character maps and glyph names and
-// the outlines of its glyphs.
+// the outlines of its glyphs. FreeType reads the program in place: it must outlive the face.
 class FreeTypeProgram {
  public:
   explicit FreeTypeProgram(const std::vector<std::uint8_t>& program);

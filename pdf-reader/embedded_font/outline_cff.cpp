@@ -44,12 +44,12 @@ class CharStringWriter {
 
   bool glyph(const FT_Outline& outline, FT_Pos advance) {
     if (!put_number(out_, std::lround(advance * scale_))) return false;
-    short start = 0;
-    for (short c = 0; c < outline.n_contours; ++c) {
-      const short end = outline.contours[c];
+    int start = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+      const int end = outline.contours[c];
       if (end < start || end >= outline.n_points) return false;
       if (!contour(outline, start, end)) return false;
-      start = static_cast<short>(end + 1);
+      start = end + 1;
     }
     out_.push_back(kEndchar);
     return true;
@@ -57,21 +57,21 @@ class CharStringWriter {
   const Bytes& bytes() const { return out_; }
 
  private:
-  bool contour(const FT_Outline& outline, short start, short end) {
-    const auto tag = [&](short i) { return FT_CURVE_TAG(outline.tags[i]); };
+  bool contour(const FT_Outline& outline, int start, int end) {
+    const auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
     if (tag(start) != FT_CURVE_TAG_ON) return false;
     if (!op(kRmoveto, {outline.points[start]})) return false;
-    for (short i = static_cast<short>(start + 1); i <= end;) {
+    for (int i = start + 1; i <= end;) {
       if (tag(i) == FT_CURVE_TAG_ON) {
         if (!op(kRlineto, {outline.points[i]})) return false;
         ++i;
         continue;
       }
       if (i + 1 > end || tag(i) != FT_CURVE_TAG_CUBIC || tag(i + 1) != FT_CURVE_TAG_CUBIC) return false;
-      const short to = i + 2 <= end ? static_cast<short>(i + 2) : start;
+      const int to = i + 2 <= end ? i + 2 : start;
       if (tag(to) != FT_CURVE_TAG_ON) return false;
       if (!op(kRrcurveto, {outline.points[i], outline.points[i + 1], outline.points[to]})) return false;
-      i = static_cast<short>(i + 3);
+      i += 3;
     }
     return true;
   }
