@@ -174,7 +174,8 @@ std::optional<Bytes> outlines_to_cff(FT_Face face, std::string_view font_name) {
 
   const Bytes top_index = index({top_dict(at_charset, at_char_strings, at_private)});
   Bytes cff;
-  for (const Bytes* part : std::initializer_list<const Bytes*>{&header, &name_index, &top_index, &strings, &global_subrs, &charset, &char_string_index, &private_dict}) {
+  for (const Bytes* part : std::initializer_list<const Bytes*>{
+           &header, &name_index, &top_index, &strings, &global_subrs, &charset, &char_string_index, &private_dict}) {
     cff.insert(cff.end(), part->begin(), part->end());
   }
   return cff;

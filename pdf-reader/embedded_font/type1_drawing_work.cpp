@@ -19,7 +19,9 @@ constexpr std::uint64_t kMaxFontWork = 1u << 24;
 constexpr std::uint64_t kSaturated = kMaxFontWork + 1;
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, kSaturated); }
-std::uint64_t times(std::uint64_t n, std::uint64_t work) { return n == 0 ? 0 : std::min(n * std::min(work, kSaturated), kSaturated); }
+std::uint64_t times(std::uint64_t n, std::uint64_t work) {
+  return n == 0 ? 0 : std::min(n * std::min(work, kSaturated), kSaturated);
+}
 
 // The work of a charstring's own numbers and operators, and the subroutines it calls.
 struct Charstring {

@@ -17,28 +17,31 @@ struct ShownCase {
   const char* what;
   Bytes program;
   bool type1c;
-  std::string codes;        // shown, one byte per code
-  std::string encoding;     // the font's /Encoding
-  std::string text;         // what the codes show
+  std::string codes;                // shown, one byte per code
+  std::string encoding;             // the font's /Encoding
+  std::string text;                 // what the codes show
   std::vector<std::string> glyphs;  // the glyph of the source program each character is drawn in
 };
 
 std::vector<ShownCase> shown_cases() {
   return {
       // a and b by the Differences, O and Aacute (a seac) by the program's own encoding.
-      {"Type 1", fixtures::type1_program(fixtures::tiny_type1_parts()), false, "ab\xC1O", "<< /Differences [97 /A /B] >>", "ABÁO",
+      {"Type 1",
+       fixtures::type1_program(fixtures::tiny_type1_parts()),
+       false,
+       "ab\xC1O",
+       "<< /Differences [97 /A /B] >>",
+       "ABÁO",
        {"A", "B", "Aacute", "O"}},
       // x by the Differences; A and block (Z in the fallback text encoding) by the program's encoding.
-      {"Type1C", fixtures::tiny_type1c_program(), true, "xAZ", "<< /Differences [120 /B] >>", "BAZ", {"B", "A", "block"}},
+      {"Type1C",
+       fixtures::tiny_type1c_program(),
+       true,
+       "xAZ",
+       "<< /Differences [120 /B] >>",
+       "BAZ",
+       {"B", "A", "block"}},
   };
-}
-
-std::string page_text(const Page& page) {
-  std::string text;
-  for (const Primitive& primitive : page.primitives) {
-    if (const auto* shown = std::get_if<Text>(&primitive)) text += shown->text;
-  }
-  return text;
 }
 
 // The text shows through an OpenType font whose glyph for each character has the outline of the glyph
@@ -47,7 +50,8 @@ TEST(SimpleType1Font, TextShowsThroughTheGlyphsEachCodeNames) {
   for (const ShownCase& shown : shown_cases()) {
     SCOPED_TRACE(shown.what);
     const Page page = testing::read_document(
-        fixtures::simple_type1_font_pdf(shown.program, shown.type1c, shown.codes, shown.encoding)).pages.at(0);
+                          fixtures::simple_type1_font_pdf(shown.program, shown.type1c, shown.codes, shown.encoding))
+                          .pages.at(0);
     ASSERT_EQ(page.resources.size(), 1u);
     const Resource& font = page.resources[0];
     EXPECT_EQ(font.mime, "font/otf");
@@ -75,16 +79,39 @@ TEST(SimpleType1Font, TextShowsThroughTheGlyphsEachCodeNames) {
   }
 }
 
+// With its own encoding swapping A and O, the program draws code 65 as O unless a base encoding named
+// by the font says otherwise.
 TEST(SimpleType1Font, ABaseEncodingStandsInForTheProgramsOwn) {
-  // WinAnsi's 193 is Aacute too, but 79 O and 65 A come by their characters; 97 is "a", which it lacks.
-  const Bytes pdf = fixtures::simple_type1_font_pdf(fixtures::type1_program(fixtures::tiny_type1_parts()), false,
-                                                   "AaO", "/WinAnsiEncoding");
-  const Page page = testing::read_document(pdf).pages.at(0);
-  ASSERT_EQ(page.resources.size(), 1u);
-  const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
-  EXPECT_NE(rebuilt.glyph(U'A'), 0u);
-  EXPECT_NE(rebuilt.glyph(U'O'), 0u);
-  EXPECT_EQ(rebuilt.glyph(U'a'), 0u);
+  fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+  parts.encoding = "dup 65 /O put dup 79 /A put";
+  const Bytes program = fixtures::type1_program(parts);
+  const struct {
+    const char* encoding;
+    const char* codes;
+    std::string text;
+    std::vector<std::string> glyphs;
+  } cases[] = {
+      {"", "A", "O", {"O"}},
+      {"/WinAnsiEncoding", "A", "A", {"A"}},
+      {"<< /BaseEncoding /WinAnsiEncoding /Differences [66 /O] >>", "AB", "AO", {"A", "O"}},
+      {"<< /Differences [66 /O] >>", "AB", "OO", {"O", "O"}},
+  };
+  const testing::FreeTypeFace source(program);
+  for (const auto& shown : cases) {
+    SCOPED_TRACE(shown.encoding);
+    const Page page =
+        testing::read_document(fixtures::simple_type1_font_pdf(program, false, shown.codes, shown.encoding))
+            .pages.at(0);
+    ASSERT_EQ(page.resources.size(), 1u);
+    ASSERT_EQ(page.primitives.size(), 1u);
+    const std::string& text = std::get<Text>(page.primitives[0]).text;
+    EXPECT_EQ(text, shown.text);
+    const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
+    const std::u32string characters = utf8_to_code_points(text);
+    for (std::size_t i = 0; i < characters.size() && i < shown.glyphs.size(); ++i) {
+      EXPECT_EQ(rebuilt.outline(rebuilt.glyph(characters[i])), source.outline(source.glyph_named(shown.glyphs[i])));
+    }
+  }
 }
 
 fixtures::Type1Parts with_glyph(std::string name, std::string_view charstring) {
@@ -126,8 +153,8 @@ fixtures::Type1Parts fanned_out_calls(int depth, int calls) {
 }
 
 const Page& shown_in(const Bytes& program, bool type1c, Page& page) {
-  page = testing::read_document(
-      fixtures::simple_type1_font_pdf(program, type1c, "ab", "<< /Differences [97 /A /B] >>")).pages.at(0);
+  page = testing::read_document(fixtures::simple_type1_font_pdf(program, type1c, "ab", "<< /Differences [97 /A /B] >>"))
+             .pages.at(0);
   return page;
 }
 
@@ -181,8 +208,9 @@ TEST(SimpleType1Font, ProgramsFreeTypeReadsWithoutFaultGiveAFont) {
       fixtures::type1_program(many_glyphs),
       fixtures::type1_program(with_glyph("A", "50 600 hsbw 500 0 rlineto -250 700 rlineto")),
       // Hints replaced twice inside a subroutine, as subset fonts have them: not a fan-out of calls.
-      fixtures::type1_program(with_subr(4, "200 150 rmoveto 5 1 3 callothersubr pop callsubr 50 150 rlineto "
-                                           "5 1 3 callothersubr pop callsubr 50 -150 rlineto closepath return")),
+      fixtures::type1_program(with_subr(4,
+                                        "200 150 rmoveto 5 1 3 callothersubr pop callsubr 50 150 rlineto "
+                                        "5 1 3 callothersubr pop callsubr 50 -150 rlineto closepath return")),
   };
   for (const Bytes& program : programs) {
     Page page;
