@@ -126,6 +126,8 @@ bool type1_drawing_work_bounded(FT_Face face) {
   }
   const std::uint64_t costliest = subr_work.empty() ? 0 : *std::max_element(subr_work.begin(), subr_work.end());
 
+  // seac run from a subroutine makes any glyph an accented character.
+  const bool seac_in_subrs = std::any_of(subrs.begin(), subrs.end(), [](const Charstring& subr) { return subr.seac; });
   std::uint64_t total = 0, costliest_glyph = 0, accented = 0;
   for (FT_Int i = 0, n = font_count(face, PS_DICT_NUM_CHAR_STRINGS); i < n; ++i) {
     const Charstring glyph = scan(font_value(face, PS_DICT_CHAR_STRING, static_cast<FT_UInt>(i)));
@@ -133,7 +135,7 @@ bool type1_drawing_work_bounded(FT_Face face) {
     if (work > kMaxGlyphWork) return false;
     total = add(total, work);
     costliest_glyph = std::max(costliest_glyph, work);
-    accented += glyph.seac;
+    accented += glyph.seac || seac_in_subrs;
   }
   // An accented character draws two other glyphs besides its own charstring.
   return add(total, times(accented, 2 * costliest_glyph)) <= kMaxFontWork;
