@@ -1,5 +1,6 @@
 #include "pdf-reader/embedded_font/embed_simple_type1.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include <ft2build.h>
@@ -43,8 +44,9 @@ bool select_builtin_encoding(FreeTypeProgram& face) {
          face.select(FT_ENCODING_ADOBE_EXPERT);
 }
 
-// The glyph each code names, by the encoding's Differences, else by the character the font's base
-// encoding gives it (FreeType maps characters through the glyph names), else by the program's encoding.
+// The glyph each code that shows a character names, by the encoding's Differences, else by the character
+// the font's base encoding gives it (FreeType maps characters through the glyph names), else by the
+// program's encoding; 0 for none.
 std::array<std::uint16_t, 256> code_glyphs(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font,
                                            FreeTypeProgram& face) {
   std::array<std::uint16_t, 256> glyphs{};
@@ -52,13 +54,29 @@ std::array<std::uint16_t, 256> code_glyphs(const PdfFile& file, const PdfObject&
   const bool by_character = names_base_encoding(file, font_dict) || !select_builtin_encoding(face);
   if (by_character && !face.select(FT_ENCODING_UNICODE)) return glyphs;
   for (std::uint32_t code = 0; code < 256; ++code) {
+    const char32_t character = code_character(font, code);
+    if (character == 0) continue;
     if (!differences[code].empty()) {
       glyphs[code] = face.glyph_named(differences[code]);
     } else {
-      glyphs[code] = by_character ? face.glyph(code_character(font, code)) : face.glyph(code);
+      glyphs[code] = face.glyph(by_character ? character : code);
     }
   }
   return glyphs;
+}
+
+// The glyphs the codes show, .notdef first, for a program of only those; each code then gives its glyph's
+// place among them.
+std::vector<FT_UInt> keep_shown_glyphs(std::array<std::uint16_t, 256>& glyphs) {
+  std::vector<FT_UInt> kept{0};
+  std::unordered_map<std::uint16_t, std::uint16_t> place;
+  for (std::uint16_t& glyph : glyphs) {
+    if (glyph == 0) continue;
+    const auto [at, added] = place.emplace(glyph, static_cast<std::uint16_t>(kept.size()));
+    if (added) kept.push_back(glyph);
+    glyph = at->second;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -71,23 +89,23 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
   FreeTypeProgram face(program->bytes);
   if (!face.loaded() || FT_Get_Font_Format(face.face()) != program->format) return std::nullopt;
 
-  const auto glyphs = code_glyphs(file, font_dict, font, face);
-  std::vector<CodePair> pairs;
-  std::unordered_map<std::uint32_t, double> widths;  // by glyph
-  for (std::uint32_t code = 0; code < 256; ++code) {
-    const char32_t character = code_character(font, code);
-    if (glyphs[code] == 0 || character == 0) continue;
-    pairs.push_back({character, glyphs[code]});
-    if (const auto width = font.widths.find(code); width != font.widths.end()) widths[glyphs[code]] = width->second;
-  }
-  if (pairs.empty()) return std::nullopt;
-
+  auto glyphs = code_glyphs(file, font_dict, font, face);
+  if (std::all_of(glyphs.begin(), glyphs.end(), [](std::uint16_t glyph) { return glyph == 0; })) return std::nullopt;
   const std::string name = font_resource_family(font_dict);
   std::optional<std::vector<std::uint8_t>> converted;
   if (program->format == "Type 1") {
     if (!type1_drawing_work_bounded(face.face())) return std::nullopt;
-    converted = outlines_to_cff(face.face(), name);
+    const std::vector<FT_UInt> kept = keep_shown_glyphs(glyphs);
+    converted = outlines_to_cff(face.face(), kept, name);
     if (!converted) return std::nullopt;
+  }
+
+  std::vector<CodePair> pairs;
+  std::unordered_map<std::uint32_t, double> widths;  // by glyph
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (glyphs[code] == 0) continue;
+    pairs.push_back({code_character(font, code), glyphs[code]});
+    if (const auto width = font.widths.find(code); width != font.widths.end()) widths[glyphs[code]] = width->second;
   }
   const auto wrapped = wrap_cff_program(converted ? *converted : program->bytes, widths, font.default_width);
   if (!wrapped) return std::nullopt;

@@ -11,7 +11,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A CFF INDEX counts its items in 16 bits; the charstrings of all glyphs are bounded far above real fonts.
-constexpr FT_Long kMaxGlyphs = 0xFFFF;
+constexpr std::size_t kMaxGlyphs = 0xFFFF;
 constexpr std::size_t kMaxCharStringBytes = 32u << 20;
 // Standard strings take SIDs 0 to 390; glyph names follow.
 constexpr std::uint32_t kFirstCustomSid = 391;
@@ -125,13 +125,14 @@ std::string glyph_name(FT_Face face, FT_UInt glyph) {
 
 }  // namespace
 
-std::optional<Bytes> outlines_to_cff(FT_Face face, std::string_view font_name) {
-  if (face->num_glyphs < 1 || face->num_glyphs > kMaxGlyphs || face->units_per_EM == 0) return std::nullopt;
+std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyphs, std::string_view font_name) {
+  if (glyphs.empty() || glyphs.size() > kMaxGlyphs || face->units_per_EM == 0) return std::nullopt;
   const double scale = 1000.0 / face->units_per_EM;
   std::vector<Bytes> char_strings, names;
   Bytes charset{0};  // format 0: the SID of each glyph after .notdef
   std::size_t total = 0;
-  for (FT_UInt g = 0; g < static_cast<FT_UInt>(face->num_glyphs); ++g) {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const FT_UInt g = glyphs[i];
     if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
     const FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
@@ -140,10 +141,10 @@ std::optional<Bytes> outlines_to_cff(FT_Face face, std::string_view font_name) {
     total += writer.bytes().size();
     if (total > kMaxCharStringBytes) return std::nullopt;
     char_strings.push_back(writer.bytes());
-    if (g == 0) continue;
+    if (i == 0) continue;
     const std::string name = glyph_name(face, g);
     names.emplace_back(name.begin(), name.end());
-    put_u16(charset, kFirstCustomSid + g - 1);
+    put_u16(charset, static_cast<std::uint32_t>(kFirstCustomSid + i - 1));
   }
 
   const Bytes header{1, 0, 4, 4};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -10,11 +11,13 @@
 
 namespace tavro::pdf_reader {
 
-// A bare CFF program of the glyphs of a font FreeType has loaded (a Type 1 program), in glyph ID order
-// and with their names, each outline as FreeType draws it written in a Type 2 charstring: subroutines,
+// A bare CFF program of the given glyphs of a font FreeType has loaded (a Type 1 program), in that order
+// (the first stands as .notdef) and with their names, each outline as FreeType draws it written in a
+// Type 2 charstring: subroutines,
 // flex and accented characters come out as the lines and curves they draw; hints are left out. The
 // program is in thousandths of the em, the CFF default. Nothing when a glyph does not load or is not
 // made of lines and cubic curves, or the glyphs are too many or too large for a CFF program.
-std::optional<std::vector<std::uint8_t>> outlines_to_cff(FT_Face face, std::string_view font_name);
+std::optional<std::vector<std::uint8_t>> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyphs,
+                                                         std::string_view font_name);
 
 }  // namespace tavro::pdf_reader

@@ -21,6 +21,7 @@ struct ShownCase {
   std::string encoding;             // the font's /Encoding
   std::string text;                 // what the codes show
   std::vector<std::string> glyphs;  // the glyph of the source program each character is drawn in
+  long glyph_count;                 // of the rebuilt program
 };
 
 std::vector<ShownCase> shown_cases() {
@@ -32,7 +33,8 @@ std::vector<ShownCase> shown_cases() {
        "ab\xC1O",
        "<< /Differences [97 /A /B] >>",
        "ABÁO",
-       {"A", "B", "Aacute", "O"}},
+       {"A", "B", "Aacute", "O"},
+       5},  // the shown ones and .notdef: acute is drawn into Aacute
       // x by the Differences; A and block (Z in the fallback text encoding) by the program's encoding.
       {"Type1C",
        fixtures::tiny_type1c_program(),
@@ -40,7 +42,8 @@ std::vector<ShownCase> shown_cases() {
        "xAZ",
        "<< /Differences [120 /B] >>",
        "BAZ",
-       {"B", "A", "block"}},
+       {"B", "A", "block"},
+       5},  // all of the bare CFF program's
   };
 }
 
@@ -66,6 +69,7 @@ TEST(SimpleType1Font, TextShowsThroughTheGlyphsEachCodeNames) {
     const testing::FreeTypeFace source(shown.program), rebuilt(font.data.vector());
     ASSERT_TRUE(source.loaded());
     ASSERT_TRUE(rebuilt.loaded());
+    EXPECT_EQ(rebuilt.glyph_count(), shown.glyph_count);
     const std::u32string characters = utf8_to_code_points(shown.text);
     ASSERT_EQ(characters.size(), shown.glyphs.size());
     for (std::size_t i = 0; i < characters.size(); ++i) {
