@@ -13,6 +13,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A CFF INDEX counts its items in 16 bits; the charstrings of all glyphs are bounded far above real fonts.
 constexpr std::size_t kMaxGlyphs = 0xFFFF;
 constexpr std::size_t kMaxCharStringBytes = 32u << 20;
+// Font sanitizers take font names of up to 127 characters.
+constexpr std::size_t kMaxFontName = 63;
 // Standard strings take SIDs 0 to 390; glyph names follow.
 constexpr std::uint32_t kFirstCustomSid = 391;
 
@@ -148,7 +150,8 @@ std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyp
   }
 
   const Bytes header{1, 0, 4, 4};
-  const Bytes name_index = index({Bytes(font_name.begin(), font_name.end())});
+  const std::string_view short_name = font_name.substr(0, kMaxFontName);
+  const Bytes name_index = index({Bytes(short_name.begin(), short_name.end())});
   const Bytes strings = index(names);
   const Bytes global_subrs = index({});
   const Bytes char_string_index = index(char_strings);
