@@ -74,6 +74,14 @@ std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file
   return std::move(bytes).value();
 }
 
+std::optional<std::vector<std::uint8_t>> type1c_program_stream(const PdfFile& file, const PdfObject& descriptor) {
+  const auto entry = descriptor.get("/FontFile3");
+  const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
+  const auto subtype = stream && stream->kind() == ObjectKind::Stream ? stream->get("/Subtype") : std::nullopt;
+  if (!subtype || subtype->name() != "/Type1C") return std::nullopt;
+  return font_program_stream(file, descriptor, "/FontFile3");
+}
+
 std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
                                            const PdfObject& cid_font, PdfFont& font) {
   if (!identity_glyph_map(file, cid_font)) return std::nullopt;

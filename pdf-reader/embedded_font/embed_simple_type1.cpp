@@ -29,11 +29,7 @@ std::optional<Type1Program> find_program(const PdfFile& file, const PdfObject& d
   if (auto program = font_program_stream(file, descriptor, "/FontFile"); program && !program->empty()) {
     return Type1Program{std::move(*program), "Type 1"};
   }
-  const auto entry = descriptor.get("/FontFile3");
-  const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
-  const auto subtype = stream && stream->kind() == ObjectKind::Stream ? stream->get("/Subtype") : std::nullopt;
-  if (!subtype || subtype->name() != "/Type1C") return std::nullopt;
-  auto program = font_program_stream(file, descriptor, "/FontFile3");
+  auto program = type1c_program_stream(file, descriptor);
   if (!program || program->empty()) return std::nullopt;
   return Type1Program{std::move(*program), "CFF"};
 }

@@ -2,6 +2,12 @@
 
 namespace tavro::pdf_reader {
 
+std::string glyph_name(FT_Face face, FT_UInt glyph) {
+  char name[128] = {};
+  if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) return {};
+  return name;
+}
+
 FreeTypeProgram::FreeTypeProgram(const std::vector<std::uint8_t>& program) {
   if (FT_Init_FreeType(&library_) != 0) return;
   if (FT_New_Memory_Face(library_, program.data(), static_cast<FT_Long>(program.size()), 0, &face_) != 0) {

@@ -12,6 +12,9 @@ namespace tavro::pdf_reader {
 
 // An embedded font program loaded by FreeType, for the lookups of its character maps and glyph names and
 // the outlines of its glyphs. FreeType reads the program in place: it must outlive the face.
+// The glyph's name in the program; empty when it has none.
+std::string glyph_name(FT_Face face, FT_UInt glyph);
+
 class FreeTypeProgram {
  public:
   explicit FreeTypeProgram(const std::vector<std::uint8_t>& program);

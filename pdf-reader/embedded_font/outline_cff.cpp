@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pdf-reader/embedded_font/big_endian.hpp"
+#include "pdf-reader/embedded_font/free_type_program.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -117,14 +118,6 @@ void put_dict_int(Bytes& out, long v) {
   put_u32(out, static_cast<std::uint32_t>(v));
 }
 
-std::string glyph_name(FT_Face face, FT_UInt glyph) {
-  char name[128] = {};
-  if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || name[0] == '\0') {
-    return "g" + std::to_string(glyph);
-  }
-  return name;
-}
-
 }  // namespace
 
 std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyphs, std::string_view font_name) {
@@ -144,7 +137,8 @@ std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyp
     if (total > kMaxCharStringBytes) return std::nullopt;
     char_strings.push_back(writer.bytes());
     if (i == 0) continue;
-    const std::string name = glyph_name(face, g);
+    std::string name = glyph_name(face, g);
+    if (name.empty()) name = "g" + std::to_string(g);
     names.emplace_back(name.begin(), name.end());
     put_u16(charset, static_cast<std::uint32_t>(kFirstCustomSid + i - 1));
   }

@@ -49,19 +49,23 @@ std::optional<CodeTextMap> read_to_unicode(const PdfFile& file, const PdfObject&
   return parse_to_unicode(*bytes);
 }
 
-// The encoding of an embedded Type 1 program, which applies when the font dictionary names no base
-// encoding (TeX fonts show ligatures and quotes through it).
+// The encoding of an embedded Type 1 or Type1C program, which applies when the font dictionary names no
+// base encoding (TeX fonts show ligatures and quotes through it).
 std::optional<std::array<char32_t, 256>> builtin_encoding(const PdfFile& file, const PdfObject& font_dict) {
   const std::string subtype = name_text(font_dict, "/Subtype");
   if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
   if (names_base_encoding(file, font_dict)) return std::nullopt;
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
-  const auto entry = descriptor ? descriptor->get("/FontFile") : std::nullopt;
+  if (!descriptor) return std::nullopt;
+  const auto entry = descriptor->get("/FontFile");
   const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
-  if (!stream || stream->kind() != ObjectKind::Stream) return std::nullopt;
-  const auto program = file.decoded_stream(*stream, kMaxType1ProgramBytes);
-  if (!program) return std::nullopt;
-  return type1_builtin_encoding(*program);
+  if (stream && stream->kind() == ObjectKind::Stream) {
+    const auto program = file.decoded_stream(*stream, kMaxType1ProgramBytes);
+    if (!program) return std::nullopt;
+    return type1_builtin_encoding(*program);
+  }
+  const auto cff = type1c_program_stream(file, *descriptor);
+  return cff ? cff_builtin_encoding(*cff) : std::nullopt;
 }
 
 std::array<char32_t, 256> simple_encoding(const PdfFile& file, const PdfObject& font_dict) {

@@ -35,14 +35,14 @@ std::vector<ShownCase> shown_cases() {
        "ABÁO",
        {"A", "B", "Aacute", "O"},
        5},  // the shown ones and .notdef: acute is drawn into Aacute
-      // x by the Differences; A and block (Z in the fallback text encoding) by the program's encoding.
+      // x by the Differences; A and the square (uni25A0) by the program's encoding.
       {"Type1C",
        fixtures::tiny_type1c_program(),
        true,
        "xAZ",
        "<< /Differences [120 /B] >>",
-       "BAZ",
-       {"B", "A", "block"},
+       "BA■",
+       {"B", "A", "uni25A0"},
        5},  // all of the bare CFF program's
   };
 }
