@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <ft2build.h>
 #include FT_FONT_FORMATS_H
@@ -61,6 +63,22 @@ std::array<std::uint16_t, 256> code_glyphs(const PdfFile& file, const PdfObject&
   return glyphs;
 }
 
+// Codes whose character other codes show in another glyph get none, as a character has one glyph in the
+// rebuilt map (glyph names the encoding tables do not know all read as a space).
+void drop_shared_characters(const PdfFont& font, std::array<std::uint16_t, 256>& glyphs) {
+  std::unordered_map<char32_t, std::uint16_t> glyph_of;
+  std::unordered_set<char32_t> shared;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (glyphs[code] == 0) continue;
+    const char32_t character = code_character(font, code);
+    const auto [at, added] = glyph_of.emplace(character, glyphs[code]);
+    if (!added && at->second != glyphs[code]) shared.insert(character);
+  }
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (shared.contains(code_character(font, code))) glyphs[code] = 0;
+  }
+}
+
 // The glyphs the codes show, .notdef first, for a program of only those; each code then gives its glyph's
 // place among them.
 std::vector<FT_UInt> keep_shown_glyphs(std::array<std::uint16_t, 256>& glyphs) {
@@ -86,6 +104,7 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
   if (!face.loaded() || FT_Get_Font_Format(face.face()) != program->format) return std::nullopt;
 
   auto glyphs = code_glyphs(file, font_dict, font, face);
+  drop_shared_characters(font, glyphs);
   if (std::all_of(glyphs.begin(), glyphs.end(), [](std::uint16_t glyph) { return glyph == 0; })) return std::nullopt;
   const std::string name = font_resource_family(font_dict);
   std::optional<std::vector<std::uint8_t>> converted;

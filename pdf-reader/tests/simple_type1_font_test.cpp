@@ -118,6 +118,31 @@ TEST(SimpleType1Font, ABaseEncodingStandsInForTheProgramsOwn) {
   }
 }
 
+// Glyph names the encoding tables do not know read as a space: when two codes show a space in different
+// glyphs, neither is drawn in its glyph (a wrong glyph for one of them would mislead), as before.
+TEST(SimpleType1Font, ACharacterShownInTwoGlyphsIsDrawnInNeither) {
+  fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
+  for (auto& glyph : parts.glyphs) {
+    if (glyph.first == "B") glyph.first = "box";
+    if (glyph.first == "O") glyph.first = "ring1";
+  }
+  const Bytes program = fixtures::type1_program(parts);
+  const testing::FreeTypeFace source(program);
+  for (const char* encoding : {"<< /Differences [97 /box] >>", "<< /Differences [97 /box /ring1] >>"}) {
+    SCOPED_TRACE(encoding);
+    const Page page =
+        testing::read_document(fixtures::simple_type1_font_pdf(program, false, "abA", encoding)).pages.at(0);
+    ASSERT_EQ(page.resources.size(), 1u);
+    const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
+    EXPECT_EQ(rebuilt.outline(rebuilt.glyph(U'A')), source.outline(source.glyph_named("A")));
+    if (std::string_view(encoding).find("ring1") == std::string_view::npos) {
+      EXPECT_EQ(rebuilt.outline(rebuilt.glyph(U' ')), source.outline(source.glyph_named("box")));
+    } else {
+      EXPECT_EQ(rebuilt.glyph(U' '), 0u);
+    }
+  }
+}
+
 fixtures::Type1Parts with_glyph(std::string name, std::string_view charstring) {
   fixtures::Type1Parts parts = fixtures::tiny_type1_parts();
   for (auto& glyph : parts.glyphs) {
