@@ -194,6 +194,17 @@ void BM_OpenSheetsSharingTitleBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSheetsSharingTitleBlock)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
+// A manual typeset by pdfTeX: 17 pages in seven embedded Type 1 subsets, each converted to CFF once.
+void BM_OpenManualInEmbeddedType1Fonts(benchmark::State& state) {
+  const fs::path path = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+  if (!fs::exists(path)) {
+    state.SkipWithError("shared-mime-info is not installed");
+    return;
+  }
+  open_and_compare(state, path, kTextPeer);
+}
+BENCHMARK(BM_OpenManualInEmbeddedType1Fonts)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 void BM_ShowTextOfAManual(benchmark::State& state) {

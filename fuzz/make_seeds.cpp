@@ -27,6 +27,7 @@
 #include "tools/fixtures/pdf_image_sheets.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/pdf_text_pages.hpp"
+#include "tools/fixtures/type1_fonts.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
 #include "tools/fixtures/signable_dwfx.hpp"
@@ -279,6 +280,11 @@ void generated_pdf(Corpora& corpora) {
   add_pdf(corpora, "generated-encrypted", rewritten_pdf(pdf, true));
   add_pdf(corpora, "generated-image-sheets", fixtures::pdf_image_sheets(1));
   add_pdf(corpora, "generated-text-pages", fixtures::pdf_text_pages(1));
+  add_pdf(corpora, "generated-type1-font",
+          fixtures::simple_type1_font_pdf(fixtures::type1_program(fixtures::tiny_type1_parts()), false, "ab\xC1O",
+                                          "<< /Differences [97 /A /B] >>"));
+  add_pdf(corpora, "generated-type1c-font",
+          fixtures::simple_type1_font_pdf(fixtures::tiny_type1c_program(), true, "xAZ", "<< /Differences [120 /B] >>"));
 
   // A 200-inch sheet whose text is tiny under a large matrix: the raster export's font sizes at their extreme.
   fixtures::PdfFileBuilder long_sheet;

@@ -5,6 +5,7 @@
 #include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
+#include "pdf-reader/content_stream/text_state.hpp"
 #include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
@@ -73,6 +74,14 @@ std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file
   return std::move(bytes).value();
 }
 
+std::optional<std::vector<std::uint8_t>> type1c_program_stream(const PdfFile& file, const PdfObject& descriptor) {
+  const auto entry = descriptor.get("/FontFile3");
+  const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
+  const auto subtype = stream && stream->kind() == ObjectKind::Stream ? stream->get("/Subtype") : std::nullopt;
+  if (!subtype || subtype->name() != "/Type1C") return std::nullopt;
+  return font_program_stream(file, descriptor, "/FontFile3");
+}
+
 std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
                                            const PdfObject& cid_font, PdfFont& font) {
   if (!identity_glyph_map(file, cid_font)) return std::nullopt;
@@ -111,6 +120,14 @@ std::string font_resource_family(const PdfObject& font_dict) {
   const auto base_name = base_font ? base_font->name() : std::nullopt;
   return sanitize_font_name(
       strip_subset_prefix(base_name ? sanitize_utf8(std::string_view(*base_name).substr(1)) : "font"));
+}
+
+char32_t code_character(const PdfFont& font, std::uint32_t code) {
+  std::string text;
+  code_to_text(font, code, text);
+  std::size_t end = 0;
+  const char32_t character = text.empty() ? 0 : next_code_point(text, end);
+  return end == text.size() ? character : 0;
 }
 
 Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,

@@ -23,9 +23,15 @@ std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject&
 std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file, const PdfObject& descriptor,
                                                              std::string_view key);
 
+// The decoded /FontFile3 of a font descriptor when its subtype is /Type1C (a bare CFF program).
+std::optional<std::vector<std::uint8_t>> type1c_program_stream(const PdfFile& file, const PdfObject& descriptor);
+
 // The family a rebuilt program of the font is named by: its base font without subset prefix, in letters,
 // digits and hyphens.
 std::string font_resource_family(const PdfObject& font_dict);
+
+// The one character a code of a simple font shows; 0 when it shows none or several.
+char32_t code_character(const PdfFont& font, std::uint32_t code);
 
 // A rebuilt font program as a font resource of the page, named by its family and a program hash.
 Resource font_resource(std::string_view family, std::uint32_t program_hash, std::vector<std::uint8_t> program,

@@ -6,6 +6,8 @@
 #include "core/support/utf.hpp"
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 #include "pdf-reader/embedded_font/embed_simple_truetype.hpp"
+#include "pdf-reader/embedded_font/embed_simple_type1.hpp"
+#include "pdf-reader/fonts/encoding_differences.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
 #include "pdf-reader/fonts/glyph_names.hpp"
 #include "pdf-reader/fonts/type1_encoding.hpp"
@@ -47,38 +49,30 @@ std::optional<CodeTextMap> read_to_unicode(const PdfFile& file, const PdfObject&
   return parse_to_unicode(*bytes);
 }
 
-// The encoding of an embedded Type 1 program, which applies when the font dictionary names no base
-// encoding (TeX fonts show ligatures and quotes through it).
+// The encoding of an embedded Type 1 or Type1C program, which applies when the font dictionary names no
+// base encoding (TeX fonts show ligatures and quotes through it).
 std::optional<std::array<char32_t, 256>> builtin_encoding(const PdfFile& file, const PdfObject& font_dict) {
   const std::string subtype = name_text(font_dict, "/Subtype");
   if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
-  if (const auto encoding = font_dict.get("/Encoding")) {
-    const auto dict = lookup_dict(file, *encoding);
-    if (!dict || dict->get("/BaseEncoding")) return std::nullopt;
-  }
+  if (names_base_encoding(file, font_dict)) return std::nullopt;
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
-  const auto entry = descriptor ? descriptor->get("/FontFile") : std::nullopt;
+  if (!descriptor) return std::nullopt;
+  const auto entry = descriptor->get("/FontFile");
   const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
-  if (!stream || stream->kind() != ObjectKind::Stream) return std::nullopt;
-  const auto program = file.decoded_stream(*stream, kMaxType1ProgramBytes);
-  if (!program) return std::nullopt;
-  return type1_builtin_encoding(*program);
+  if (stream && stream->kind() == ObjectKind::Stream) {
+    const auto program = file.decoded_stream(*stream, kMaxType1ProgramBytes);
+    if (!program) return std::nullopt;
+    return type1_builtin_encoding(*program);
+  }
+  const auto cff = type1c_program_stream(file, *descriptor);
+  return cff ? cff_builtin_encoding(*cff) : std::nullopt;
 }
 
 std::array<char32_t, 256> simple_encoding(const PdfFile& file, const PdfObject& font_dict) {
   std::array<char32_t, 256> table = builtin_encoding(file, font_dict).value_or(windows_1252_table());
-  const auto encoding = lookup_dict(file, font_dict, "/Encoding");
-  if (!encoding) return table;
-  const auto differences = lookup_array(file, *encoding, "/Differences");
-  if (!differences) return table;
-  std::uint64_t code = 0;
-  for (const PdfObject& item : *differences) {
-    if (item.is_number()) {
-      code = code_value(*item.number());
-    } else if (const auto name = item.name()) {
-      if (code <= 255) table[code] = glyph_name_to_char(std::string_view(*name).substr(1));
-      ++code;
-    }
+  const auto differences = encoding_differences(file, font_dict);
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (!differences[code].empty()) table[code] = glyph_name_to_char(differences[code]);
   }
   return table;
 }
@@ -156,7 +150,9 @@ LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict) {
   } else {
     if (!font.to_unicode) font.encoding = simple_encoding(file, font_dict);
     read_simple_widths(file, font_dict, font);
-    if (name_text(font_dict, "/Subtype") == "TrueType") loaded.program = embed_simple_truetype(file, font_dict, font);
+    const std::string subtype = name_text(font_dict, "/Subtype");
+    if (subtype == "TrueType") loaded.program = embed_simple_truetype(file, font_dict, font);
+    if (subtype == "Type1" || subtype == "MMType1") loaded.program = embed_simple_type1(file, font_dict, font);
     if (loaded.program) font.font_uri = loaded.program->name;
   }
   return loaded;

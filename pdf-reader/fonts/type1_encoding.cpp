@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf-reader/embedded_font/free_type_program.hpp"
 #include "pdf-reader/fonts/glyph_names.hpp"
 
 namespace tavro::pdf_reader {
@@ -53,6 +54,16 @@ std::optional<std::array<char32_t, 256>> type1_builtin_encoding(std::span<const 
     i += 3;
   }
   if (!named) return std::nullopt;
+  return table;
+}
+
+std::optional<std::array<char32_t, 256>> cff_builtin_encoding(const std::vector<std::uint8_t>& program) {
+  FreeTypeProgram face(program);
+  if (!face.loaded() || !face.select(FT_ENCODING_ADOBE_CUSTOM)) return std::nullopt;
+  std::array<char32_t, 256> table{};
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (const std::uint16_t glyph = face.glyph(code)) table[code] = glyph_name_to_char(glyph_name(face.face(), glyph));
+  }
   return table;
 }
 

@@ -17,6 +17,20 @@ FreeTypeFace::~FreeTypeFace() {
 }
 
 unsigned FreeTypeFace::glyph(char32_t c) const { return face_ ? FT_Get_Char_Index(face_, c) : 0; }
+unsigned FreeTypeFace::glyph_named(const std::string& name) const {
+  return face_ ? FT_Get_Name_Index(face_, name.c_str()) : 0;
+}
+
+std::vector<std::array<long, 3>> FreeTypeFace::outline(unsigned glyph) const {
+  std::vector<std::array<long, 3>> points;
+  if (!face_ || FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return points;
+  const FT_Outline& outline = face_->glyph->outline;
+  for (int i = 0; i < outline.n_points; ++i) {
+    points.push_back({outline.points[i].x, outline.points[i].y, FT_CURVE_TAG(outline.tags[i])});
+  }
+  return points;
+}
+
 int FreeTypeFace::charmap_count() const { return face_ ? face_->num_charmaps : 0; }
 long FreeTypeFace::glyph_count() const { return face_ ? face_->num_glyphs : 0; }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct FT_LibraryRec_;
@@ -19,6 +21,10 @@ class FreeTypeFace {
   bool loaded() const { return face_ != nullptr; }
   // The glyph the face's Unicode map gives the character, 0 for none.
   unsigned glyph(char32_t c) const;
+  // The glyph of that name, 0 for none.
+  unsigned glyph_named(const std::string& name) const;
+  // The glyph's outline in font units: x, y and the point's curve tag; empty when it does not load.
+  std::vector<std::array<long, 3>> outline(unsigned glyph) const;
   int charmap_count() const;
   long glyph_count() const;
 

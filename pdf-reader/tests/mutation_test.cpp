@@ -10,6 +10,7 @@
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/pdf_text_pages.hpp"
 #include "tools/fixtures/real_files.hpp"
+#include "tools/fixtures/type1_fonts.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -49,6 +50,9 @@ TEST(PdfMutations, BuilderFilesSurviveTruncationAndFlips) {
   read_mutations(fixtures::pdf_sheet_set(3), 2);
   read_mutations(fixtures::pdf_image_sheets(2), 3);
   read_mutations(fixtures::pdf_text_pages(2), 3);
+  const auto type1 = fixtures::type1_program(fixtures::tiny_type1_parts());
+  read_mutations(fixtures::simple_type1_font_pdf(type1, false, "ab", "<< /Differences [97 /A /B] >>"), 4);
+  read_mutations(fixtures::simple_type1_font_pdf(fixtures::tiny_type1c_program(), true, "AB", ""), 5);
 }
 
 TEST(PdfMutations, RealFilesSurviveTruncationAndFlips) {

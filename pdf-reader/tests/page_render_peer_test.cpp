@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/svg_drawings.hpp"
+#include "tools/fixtures/type1_fonts.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -55,11 +57,12 @@ std::optional<GrayImage> mutool_page(const fs::path& pdf, std::size_t page, cons
   return tavro::testing::read_pgm(out);
 }
 
-// Each page of the file: our page SVG drawn by librsvg with the page's own fonts, against mutool draw.
-std::vector<Agreement> page_agreements(const fs::path& pdf, const fs::path& scratch) {
+// Each page of the file (up to max_pages): our page SVG drawn by librsvg with the page's own fonts,
+// against mutool draw.
+std::vector<Agreement> page_agreements(const fs::path& pdf, const fs::path& scratch, std::size_t max_pages) {
   const Document document = read_file(pdf);
   std::vector<Agreement> out;
-  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+  for (std::size_t i = 0; i < std::min(document.pages.size(), max_pages); ++i) {
     const auto theirs = mutool_page(pdf, i + 1, scratch / "page.pgm");
     if (!theirs) {
       ADD_FAILURE() << "mutool draw failed on page " << i + 1;
@@ -75,9 +78,10 @@ std::vector<Agreement> page_agreements(const fs::path& pdf, const fs::path& scra
   return out;
 }
 
-void expect_agreement(const fs::path& pdf, const fs::path& scratch, const LeastAgreement& least) {
+void expect_agreement(const fs::path& pdf, const fs::path& scratch, const LeastAgreement& least,
+                      std::size_t max_pages = SIZE_MAX) {
   SCOPED_TRACE(pdf.filename().string());
-  const std::vector<Agreement> pages = page_agreements(pdf, scratch);
+  const std::vector<Agreement> pages = page_agreements(pdf, scratch, max_pages);
   EXPECT_FALSE(pages.empty());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     EXPECT_GE(pages[i].iou, least.iou) << "page " << i + 1;
@@ -221,6 +225,50 @@ TEST(PdfPeers, DamagedCffProgramsAreWrappedOrRefused) {
     wrapped += wrap_cff_program(damaged, widths, 1000).has_value();
   }
   EXPECT_GT(wrapped, 0u);
+}
+
+// The tiny Type 1 and bare CFF programs of the fixtures, shown through Differences and their own
+// encodings, drawn in their glyphs as mupdf draws them. Measured IoU: Type 1 0.961, Type1C 0.989; overlap
+// 1.000 (in the system font before: IoU 0.31 and 0.29).
+TEST(PdfPeers, SimpleType1FontsDrawAsMupdfDrawsThem) {
+  const fixtures::ScratchDir scratch;
+  const fs::path type1 = scratch.write(
+      "type1.pdf", fixtures::simple_type1_font_pdf(fixtures::type1_program(fixtures::tiny_type1_parts()), false,
+                                                   "ab\xC1O", "<< /Differences [97 /A /B] >>"));
+  const fs::path type1c = scratch.write(
+      "type1c.pdf", fixtures::simple_type1_font_pdf(fixtures::tiny_type1c_program(), true, "xAZ",
+                                                    "<< /Differences [120 /B] >>"));
+  expect_agreement(type1, scratch.path(), {0.93, 0.99});
+  expect_agreement(type1c, scratch.path(), {0.95, 0.99});
+}
+
+// Manuals typeset by pdfTeX embed subsets of Type 1 programs (Nimbus, URW Palladio, and Computer Modern
+// in its own encoding): each becomes a font resource that passes the sanitizer, and the first pages draw
+// in them as mupdf draws them. Measured IoU of the first three pages 0.647 to 0.745 (anti-aliased edges of
+// 10-point letters), overlap 1.000 (in the system font before: IoU 0.43 to 0.53, overlap 0.94 to 0.98).
+TEST(PdfPeers, PdfTexManualsDrawInTheirEmbeddedType1Programs) {
+  const fixtures::ScratchDir scratch;
+  const char* const manuals[] = {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+                                 "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"};
+  for (const char* manual : manuals) {
+    if (!fs::exists(manual)) GTEST_SKIP() << manual << " is missing: run scripts/install-deps";
+    fs::path pdf = manual;
+    if (pdf.extension() == ".gz") {
+      const auto unpacked = fixtures::run_tool({"gzip", "-dc", pdf.string()});
+      pdf = scratch.write(pdf.stem().string(), unpacked.output);
+    }
+    SCOPED_TRACE(pdf.filename().string());
+    std::set<std::string> fonts;
+    for (const Page& page : read_file(pdf).pages) {
+      for (const Resource& resource : page.resources) {
+        if (resource.kind != ResourceKind::Font || !fonts.insert(resource.name).second) continue;
+        EXPECT_EQ(resource.mime, "font/otf");
+        EXPECT_TRUE(testing::font_sanitizes(resource.data.vector(), resource.name));
+      }
+    }
+    EXPECT_GE(fonts.size(), 6u);  // as pdffonts lists them
+    expect_agreement(pdf, scratch.path(), {0.60, 0.99}, 3);
+  }
 }
 
 }  // namespace
