@@ -279,14 +279,19 @@ TEST(ContentInterpreter, ALoneStrokedSegmentIsALineEveryOutputDrawsAsItsPath) {
       SCOPED_TRACE(state + " " + segment);
       const Page page = draw(state + " " + segment + " S", resources);
       ASSERT_EQ(page.primitives.size(), 1u);
-      const auto* clip = std::get_if<ClipGroup>(&page.primitives[0]);
-      EXPECT_TRUE(std::holds_alternative<Line>(clip ? clip->children.at(0) : page.primitives[0]));
-      // Content of a layer stays a path, tagged with its layer: the same stroke otherwise.
-      std::vector<Path> kept = paths(draw("/OC /P0 BDC " + state + " " + segment + " S EMC", resources).primitives);
-      ASSERT_EQ(kept.size(), 1u);
-      EXPECT_EQ(kept[0].layer, "#0");
-      kept[0].layer.reset();
-      EXPECT_EQ(paths(page.primitives), kept);
+      const auto leaf = [](const Page& drawn) -> const Primitive& {
+        const auto* clip = std::get_if<ClipGroup>(&drawn.primitives.at(0));
+        return clip ? clip->children.at(0) : drawn.primitives.at(0);
+      };
+      ASSERT_TRUE(std::holds_alternative<Line>(leaf(page)));
+      // Content of a layer is the same line, tagged with its layer.
+      const Page layered = draw("/OC /P0 BDC " + state + " " + segment + " S EMC", resources);
+      ASSERT_EQ(layered.primitives.size(), 1u);
+      ASSERT_TRUE(std::holds_alternative<Line>(leaf(layered)));
+      Line kept = std::get<Line>(leaf(layered));
+      EXPECT_EQ(kept.layer, "#0");
+      kept.layer.reset();
+      EXPECT_EQ(kept, std::get<Line>(leaf(page)));
 
       Page with_path = page;
       with_path.primitives = lines_as_paths(page.primitives);
