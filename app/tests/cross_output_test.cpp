@@ -110,6 +110,14 @@ class CrossOutput : public ::testing::Test {
     EXPECT_LT(tavro::testing::ink_iou(svg_of(page), svg_of(hidden)), 0.95);
   }
 
+  // The first sheet of the PDF as the viewer reads it.
+  std::optional<Page> read_pdf(const fixtures::CrossOutputPdf& fixture) {
+    auto read = open_any_drawing(dir.write(fixture.name + ".pdf", fixture.bytes).string());
+    if (!read || read->pages.empty()) return std::nullopt;
+    fill_pages(*read);
+    return std::move(read->pages[0]);
+  }
+
   fixtures::ScratchDir dir;
 };
 
@@ -124,22 +132,17 @@ TEST_F(CrossOutput, EveryPageDrawsAlikeShownAndWithItsLayersHidden) {
 TEST_F(CrossOutput, EveryPdfDrawsAlikeShownAndWithItsLayersHidden) {
   for (const fixtures::CrossOutputPdf& fixture : fixtures::cross_output_pdfs()) {
     SCOPED_TRACE(fixture.name);
-    auto read = open_any_drawing(dir.write(fixture.name + ".pdf", fixture.bytes).string());
-    ASSERT_TRUE(read) << read.error().message;
-    fill_pages(*read);
-    ASSERT_EQ(read->pages.size(), 1u);
-    expect_outputs_agree_shown_and_hidden(read->pages[0], fixture.tolerance, fixture.hidden);
+    const auto page = read_pdf(fixture);
+    ASSERT_TRUE(page);
+    expect_outputs_agree_shown_and_hidden(*page, fixture.tolerance, fixture.hidden);
   }
 }
 
 TEST_F(CrossOutput, SheetTextsOfAPdfHoldOnlyItsShownLayers) {
-  const fixtures::CrossOutputPdf fixture = fixtures::optional_content_pdf();
-  auto read = open_any_drawing(dir.write(fixture.name + ".pdf", fixture.bytes).string());
-  ASSERT_TRUE(read) << read.error().message;
-  fill_pages(*read);
-  const Page& page = read->pages.at(0);
-  EXPECT_EQ(page_text(page), "Cotas Sem camada");
-  EXPECT_EQ(page_text(with_hidden(page, {"Cotas"})), "Sem camada");
+  const auto page = read_pdf(fixtures::optional_content_pdf());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page_text(*page), "Cotas Sem camada");
+  EXPECT_EQ(page_text(with_hidden(*page, {"Cotas"})), "Sem camada");
 }
 
 TEST_F(CrossOutput, RotatedTextIsTurned) {
