@@ -179,13 +179,15 @@ std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vect
   std::set<std::string> taken;
   for (const Layer& layer : layers) taken.insert(plain_name(layer));
   std::set<std::string_view> seen;
+  // The number to try next after each plain name, so that many layers of one name are numbered at once.
+  std::unordered_map<std::string, std::size_t> next_number;
   std::unordered_map<const Layer*, std::string> names;
   for (const Layer& layer : layers) {
     std::string name = plain_name(layer);
     if (!seen.insert(layer.name).second) {
-      std::size_t n = 2;
+      std::size_t& n = next_number.try_emplace(name, 2).first->second;
       while (taken.contains(name + "_" + std::to_string(n))) ++n;
-      name += "_" + std::to_string(n);
+      name += "_" + std::to_string(n++);
       taken.insert(name);
     }
     names.emplace(&layer, std::move(name));
