@@ -7,20 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "core/support/generic_font_family.hpp"
+
 namespace tavro::converter {
 namespace {
 
-// The system's sans-serif fonts in order of preference: Windows' font folder, then common Linux ones.
-std::vector<std::filesystem::path> candidate_paths() {
-  std::vector<std::filesystem::path> paths;
-  if (const char* root = std::getenv("SYSTEMROOT")) paths.push_back(std::filesystem::path(root) / "Fonts" / "arial.ttf");
-  paths.emplace_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  paths.emplace_back("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-  return paths;
-}
+// A family's fonts in order of preference: the Windows font's file name, then common Linux ones.
+struct Candidates {
+  const char* windows;
+  std::vector<const char*> linux_paths;
+};
 
-std::optional<SharedBytes> load_first_font() {
-  for (const auto& path : candidate_paths()) {
+std::optional<SharedBytes> load_first_font(const Candidates& candidates) {
+  std::vector<std::filesystem::path> paths;
+  if (const char* root = std::getenv("SYSTEMROOT")) paths.push_back(std::filesystem::path(root) / "Fonts" / candidates.windows);
+  paths.insert(paths.end(), candidates.linux_paths.begin(), candidates.linux_paths.end());
+  for (const auto& path : paths) {
     std::ifstream file(path, std::ios::binary);
     if (!file) continue;
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -29,11 +31,39 @@ std::optional<SharedBytes> load_first_font() {
   return std::nullopt;
 }
 
+FallbackFonts load_fallback_fonts() {
+  FallbackFonts fonts;
+  fonts.sans_serif = load_first_font({"arial.ttf",
+                                      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}});
+  fonts.serif = load_first_font({"times.ttf",
+                                 {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                  "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}});
+  fonts.monospace = load_first_font({"cour.ttf",
+                                     {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                      "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"}});
+  return fonts;
+}
+
 }  // namespace
 
-std::optional<SharedBytes> system_fallback_font() {
-  static const std::optional<SharedBytes> font = load_first_font();
-  return font;
+const std::optional<SharedBytes>& FallbackFonts::for_family(std::string_view family) const {
+  switch (font_family_traits(family).generic) {
+    case GenericFontFamily::Serif:
+      if (serif) return serif;
+      break;
+    case GenericFontFamily::Monospace:
+      if (monospace) return monospace;
+      break;
+    case GenericFontFamily::SansSerif:
+      break;
+  }
+  return sans_serif;
+}
+
+const FallbackFonts& system_fallback_fonts() {
+  static const FallbackFonts fonts = load_fallback_fonts();
+  return fonts;
 }
 
 }  // namespace tavro::converter

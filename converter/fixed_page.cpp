@@ -70,11 +70,11 @@ std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) 
   if (!resources.images.empty()) append_image_brushes(out, page, resources);
   // Every layer declared first, in the page's order and with its visibility: a reader meets the layers
   // in that order whatever content comes first.
+  PageXamlContext context{resources, layer_canvas_names(page.layers)};
   for (const Layer& layer : page.layers) {
-    append_layer_canvas_start(out, layer.name, layer.visible);
+    append_layer_canvas_start(out, context.layer_canvases.at(&layer), layer);
     out += "/>\n";
   }
-  PageXamlContext context{resources};
   XamlDevice device(context, out);
   walk_visible(page, WalkOptions{.hidden_too = true}, device);
   out += "  </Canvas>\n</FixedPage>\n";

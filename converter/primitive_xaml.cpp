@@ -1,6 +1,7 @@
 #include "converter/primitive_xaml.hpp"
 
 #include <cmath>
+#include <set>
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
@@ -173,11 +174,32 @@ std::string image_brush_key(const ImagePart& part, std::size_t placement) {
   return placement == 0 ? part.key : part.key + "_" + std::to_string(placement);
 }
 
-void append_layer_canvas_start(std::string& out, const std::string& name, bool visible) {
-  out += "    <Canvas x:Name=\"layer_" + xaml_name(name) + "\" Tag=\"";
-  append_xml_attribute(out, name);
+std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vector<Layer>& layers) {
+  const auto plain_name = [](const Layer& layer) { return "layer_" + xaml_name(layer.name); };
+  std::set<std::string> taken;
+  for (const Layer& layer : layers) taken.insert(plain_name(layer));
+  std::set<std::string_view> seen;
+  // The number to try next after each plain name, so that many layers of one name are numbered at once.
+  std::unordered_map<std::string, std::size_t> next_number;
+  std::unordered_map<const Layer*, std::string> names;
+  for (const Layer& layer : layers) {
+    std::string name = plain_name(layer);
+    if (!seen.insert(layer.name).second) {
+      std::size_t& n = next_number.try_emplace(name, 2).first->second;
+      while (taken.contains(name + "_" + std::to_string(n))) ++n;
+      name += "_" + std::to_string(n++);
+      taken.insert(name);
+    }
+    names.emplace(&layer, std::move(name));
+  }
+  return names;
+}
+
+void append_layer_canvas_start(std::string& out, const std::string& canvas_name, const Layer& layer) {
+  out += "    <Canvas x:Name=\"" + canvas_name + "\" Tag=\"";
+  append_xml_attribute(out, layer.name);
   out += "\" Visibility=\"";
-  out += visible ? "Visible" : "Hidden";
+  out += layer.visible ? "Visible" : "Hidden";
   out += '"';
 }
 
@@ -206,7 +228,7 @@ void XamlDevice::end_group(const GroupEntry&) {
 // Outermost layer first.
 void XamlDevice::begin_layer(const LayerRun& run) {
   for (auto layer = run.layers.rbegin(); layer != run.layers.rend(); ++layer) {
-    append_layer_canvas_start(out(), (*layer)->name, (*layer)->visible);
+    append_layer_canvas_start(out(), context_.layer_canvases.at(*layer), **layer);
     out() += ">\n";
   }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "converter/page_resource_map.hpp"
@@ -10,12 +11,19 @@
 
 namespace tavro::converter {
 
-// What writing one sheet's primitives shares: its resource map, and how many placements of each image
-// are written so far, since every placement paints through a brush of its own.
+// What writing one sheet's primitives shares: its resource map, the name of each of its layers'
+// canvases, and how many placements of each image are written so far, since every placement paints
+// through a brush of its own.
 struct PageXamlContext {
   const PageResourceMap& resources;
+  std::unordered_map<const Layer*, std::string> layer_canvases = {};
   std::map<std::string, std::size_t> image_uses = {};
 };
+
+// The x:Name of each layer's canvas: "layer_" and the layer's name as XAML names take it; a layer named
+// as an earlier one of the page gets "_2" (or the next number no other canvas has) after that, so that
+// the page read back keeps the two layers apart.
+std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vector<Layer>& layers);
 
 // FixedPage elements of what the walker gives, each line ending with a line feed: a group as a nested
 // canvas with its children indented four spaces a level, a run of layer content inside a canvas of
@@ -47,8 +55,8 @@ class XamlDevice : public Device {
   std::vector<OpenGroup> groups_;
 };
 
-// The start of a layer canvas, up to the Visibility value's closing quote.
-void append_layer_canvas_start(std::string& out, const std::string& name, bool visible);
+// The start of a layer's canvas of that name, up to the Visibility value's closing quote.
+void append_layer_canvas_start(std::string& out, const std::string& canvas_name, const Layer& layer);
 
 // The brush key of an image's placement: the image's key for the first, "{key}_{n}" for the n-th after.
 std::string image_brush_key(const ImagePart& part, std::size_t placement);

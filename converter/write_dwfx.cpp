@@ -23,18 +23,24 @@ namespace tavro::converter {
 
 namespace {
 
-// The font URIs the page's Glyphs name, hidden layers included.
+// A font URI a Glyphs element names, with the family of the text that named it.
+struct NamedFont {
+  std::string uri;
+  std::string family;
+};
+
+// The fonts the page's Glyphs name, hidden layers included.
 class WrittenFontUris : public Device {
  public:
-  WrittenFontUris(const PageResourceMap& resources, std::vector<std::string>& uris)
-      : resources_(resources), uris_(uris) {}
+  WrittenFontUris(const PageResourceMap& resources, std::vector<NamedFont>& fonts)
+      : resources_(resources), fonts_(fonts) {}
   void text(const Text& text, const Matrix&, const Matrix&) override {
-    uris_.push_back(glyphs_font_uri(text, resources_));
+    fonts_.push_back({glyphs_font_uri(text, resources_), text.font_family});
   }
 
  private:
   const PageResourceMap& resources_;
-  std::vector<std::string>& uris_;
+  std::vector<NamedFont>& fonts_;
 };
 
 // A plain part name: segments that are neither empty nor dot names.
@@ -49,20 +55,22 @@ bool is_plain_part_name(std::string_view name) {
   return true;
 }
 
-// The fonts the pages name but do not carry, as part names: each gets the system's fallback font.
-std::vector<std::string> missing_font_parts(const Document& document, const std::vector<PageResourceMap>& maps) {
-  std::vector<std::string> uris;
+// The fonts the pages name but do not carry, as part names with the family of the first text naming
+// each: each gets the system's fallback font of that family.
+std::vector<NamedFont> missing_font_parts(const Document& document, const std::vector<PageResourceMap>& maps) {
+  std::vector<NamedFont> named;
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
-    WrittenFontUris collector(maps[i], uris);
+    WrittenFontUris collector(maps[i], named);
     walk_visible(document.pages[i], WalkOptions{.hidden_too = true}, collector);
   }
   std::vector<std::string> carried;
   for (const PageResourceMap& map : maps) carried.insert(carried.end(), map.font_parts.begin(), map.font_parts.end());
-  std::vector<std::string> missing;
-  for (const std::string& uri : uris) {
-    const std::string part = uri.substr(1);
+  std::vector<NamedFont> missing;
+  for (NamedFont& font : named) {
+    std::string part = font.uri.substr(1);
     if (!is_plain_part_name(part) || std::find(carried.begin(), carried.end(), part) != carried.end()) continue;
-    if (std::find(missing.begin(), missing.end(), part) == missing.end()) missing.push_back(part);
+    if (std::none_of(missing.begin(), missing.end(), [&](const NamedFont& m) { return m.uri == part; }))
+      missing.push_back({std::move(part), std::move(font.family)});
   }
   return missing;
 }
@@ -93,7 +101,7 @@ Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Pag
 }
 
 Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document,
-                                                                  const std::optional<SharedBytes>& fallback_font) {
+                                                                  const FallbackFonts& fallback_fonts) {
   std::vector<PageResourceMap> maps;
   maps.reserve(document.pages.size());
   FontPartNames font_names;
@@ -101,9 +109,16 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
     maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names));
   }
   const bool has_annotations = !document.annotations.empty();
-  PageResourceMap fallback_fonts;
-  if (fallback_font) fallback_fonts.font_parts = missing_font_parts(document, maps);
-  maps.push_back(fallback_fonts);
+  // Parts left without a font are left out.
+  std::vector<std::pair<std::string, const SharedBytes*>> fallback_parts;
+  PageResourceMap fallback_map;
+  for (NamedFont& font : missing_font_parts(document, maps)) {
+    const auto& bytes = fallback_fonts.for_family(font.family);
+    if (!bytes) continue;
+    fallback_map.font_parts.push_back(font.uri);
+    fallback_parts.emplace_back(std::move(font.uri), &*bytes);
+  }
+  maps.push_back(fallback_map);
 
   PackageArchive archive;
   TAVRO_TRY(archive.add("[Content_Types].xml", content_types_xml(maps, has_annotations)));
@@ -117,8 +132,8 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
     TAVRO_TRY(write_fixed_page(archive, document.pages[n - 1], maps[n - 1], n));
     TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps[n - 1]));
   }
-  for (const std::string& part : fallback_fonts.font_parts) {
-    std::vector<std::uint8_t> data = fallback_font->vector();
+  for (const auto& [part, font] : fallback_parts) {
+    std::vector<std::uint8_t> data = font->vector();
     obfuscate_for_part(data, part);
     TAVRO_TRY(archive.add(part, data));
   }

@@ -16,9 +16,9 @@ namespace tavro::converter {
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path);
 
 // The package's bytes, as write_dwfx puts them in the file. Each font the sheets name but do not carry
-// is written as fallback_font; without one, such a font part is left out.
+// is written as the fallback font of its text's family; without one, such a font part is left out.
 Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(
-    const Document& document, const std::optional<SharedBytes>& fallback_font = system_fallback_font());
+    const Document& document, const FallbackFonts& fallback_fonts = system_fallback_fonts());
 
 // Adds the image and font parts of one sheet; a font part already in the archive is not added again.
 Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Page& page,

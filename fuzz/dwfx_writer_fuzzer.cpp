@@ -30,10 +30,10 @@ tavro::SharedBytes stand_in_font() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavro::fuzz::keep_to_one_core();
   using namespace tavro;
-  static const SharedBytes font = stand_in_font();
+  static const converter::FallbackFonts fonts{stand_in_font()};
   const auto document = fuzz::fuzzed_document({data, size});
   if (!document) return 0;
-  const auto package = converter::dwfx_package_bytes(*document, font);
+  const auto package = converter::dwfx_package_bytes(*document, fonts);
   if (!package) return 0;
   std::istringstream input(std::string(package->begin(), package->end()));
   if (auto read = dwfx::read_dwfx(input); !read) {

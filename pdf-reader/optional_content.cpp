@@ -1,5 +1,6 @@
 #include "pdf-reader/optional_content.hpp"
 
+#include "core/model/page_layers.hpp"
 #include "core/support/utf.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
@@ -42,7 +43,7 @@ void read_order(const PdfFile& file, const PdfObject& array, std::optional<std::
 
 }  // namespace
 
-std::string layer_key(std::size_t index) { return "oc" + std::to_string(index); }
+std::string layer_key(std::size_t index) { return layer_position_key(index); }
 
 Result<HiddenGroups, PdfReadError> read_oc_default_config(const PdfFile& file, const PdfObject& properties) {
   HiddenGroups hidden;

@@ -30,7 +30,8 @@ struct OptionalContent {
   std::vector<std::optional<std::size_t>> parents;
 };
 
-// The layer key that tags what is drawn in the group at index (Page::layer_refs maps it to the name).
+// The layer key that tags what is drawn in the group at index (Page::layer_refs maps it to the name):
+// the position key of the page's layer at index, since a page's layers are the groups in their order.
 std::string layer_key(std::size_t index);
 
 using HiddenGroups = std::unordered_set<ObjectRef, ObjectRefHash>;

@@ -70,10 +70,10 @@ class PdfDevice : public Device {
     if (!group.clip) return;
     layer_.op("q");
     const std::vector<PointRun> runs = runs_in_points(transform_commands(expand_arcs(*group.clip), m), sheet_.height);
-    if (!runs.empty()) {
-      append_runs(layer_, runs, false);
-      layer_.op(group.clip_rule == FillRule::EvenOdd ? "W* n" : "W n");
-    }
+    // An outline without points lets nothing through, as an empty rectangle does.
+    if (runs.empty()) layer_.op({0, 0, 0, 0}, "re");
+    append_runs(layer_, runs, false);
+    layer_.op(group.clip_rule == FillRule::EvenOdd ? "W* n" : "W n");
   }
 
   void end_group(const GroupEntry& group) override {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/support/lower_case.hpp"
+#include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
 #include "pdf/pdf_units.hpp"
 #include "pdf/win_ansi.hpp"
@@ -25,11 +25,6 @@ constexpr double kUpright = 1e-6;
 constexpr double kMostSqueeze = 1e4;
 // Colours at or below this opacity are not painted.
 constexpr float kInvisibleAlpha = 0.001f;
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
 
 FontId builtin_font(PageLayer& layer, PdfFontCache& fonts, BuiltinFontChoice choice) {
   if (auto found = fonts.builtin.find(choice); found != fonts.builtin.end()) return found->second;
@@ -107,14 +102,6 @@ std::vector<TextPiece> placed_pieces(const std::vector<ShownCharacter>& shown) {
   return pieces;
 }
 
-// The family name with every "sans-serif" and "sans serif" taken out, so that what is left says serif
-// only of a serif family.
-std::string without_sans_serif(std::string name) {
-  for (const std::string_view sans : {"sans-serif", "sans serif", "sansserif"})
-    for (auto at = name.find(sans); at != std::string::npos; at = name.find(sans, at)) name.erase(at, sans.size());
-  return name;
-}
-
 double channel(float value) { return std::clamp(static_cast<double>(value), 0.0, 1.0); }
 
 // Axes of unit area, and the length factor taken out of them.
@@ -145,12 +132,10 @@ std::string_view builtin_font_name(BuiltinFontChoice choice) {
 }
 
 BuiltinFontChoice builtin_font_for_family(std::string_view family) {
-  const std::string name = unicode_lower(family);
-  if (contains_any(name, {"courier", "mono"})) return BuiltinFontChoice::Courier;
-  const int bold = contains_any(name, {"bold", "heavy", "black"}) ? 1 : 0;
-  const int italic = contains_any(name, {"italic", "oblique"}) ? 2 : 0;
-  const int base = contains_any(without_sans_serif(name), {"times", "serif", "roman"}) ? 4 : 0;
-  return static_cast<BuiltinFontChoice>(base + bold + italic);
+  const FontFamilyTraits traits = font_family_traits(family);
+  if (traits.generic == GenericFontFamily::Monospace) return BuiltinFontChoice::Courier;
+  const int base = traits.generic == GenericFontFamily::Serif ? 4 : 0;
+  return static_cast<BuiltinFontChoice>(base + (traits.bold ? 1 : 0) + (traits.italic ? 2 : 0));
 }
 
 void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run, double page_height) {

@@ -28,6 +28,18 @@ using tavro::testing::GrayImage;
 constexpr int kWidth = fixtures::kCrossOutputWidth, kHeight = fixtures::kCrossOutputHeight;
 constexpr double kLeastOverlap = fixtures::kCrossOutputLeastOverlap;
 
+Page all_shown(Page page) {
+  for (Layer& layer : page.layers) layer.visible = true;
+  return page;
+}
+
+Page with_hidden(Page page, const std::vector<std::string>& names) {
+  for (Layer& layer : page.layers) {
+    if (std::find(names.begin(), names.end(), layer.name) != names.end()) layer.visible = false;
+  }
+  return page;
+}
+
 class CrossOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,19 +81,19 @@ class CrossOutput : public ::testing::Test {
   }
 
   // The page SVG, the exported PDF and the saved DWFx draw the page alike, each inked pixel of one
-  // within that many pixels of the other's ink. Peers draw hidden layer canvases all the same, so with a
-  // layer hidden the saved DWFx is read back instead and its page SVG is compared.
+  // within that many pixels of the other's ink. Peers draw hidden layer canvases all the same, so the
+  // peer's picture of the saved DWFx is compared with the page shown whole, and the saved DWFx read back
+  // is compared with the page as it shows.
   void expect_outputs_agree(const Page& page, int tolerance) {
     const GrayImage svg = svg_of(page);
     const auto pdf = pdf_of(page);
     ASSERT_TRUE(pdf);
     EXPECT_GE(tavro::testing::ink_overlap(svg, *pdf, tolerance), kLeastOverlap) << "page SVG against vector PDF";
     const fs::path xps = saved_dwfx(page);
-    if (page.layers.empty() || std::all_of(page.layers.begin(), page.layers.end(), [](const Layer& l) { return l.visible; })) {
-      const auto dwfx = mutool_of(xps);
-      ASSERT_TRUE(dwfx);
-      EXPECT_GE(tavro::testing::ink_overlap(svg, *dwfx, tolerance), kLeastOverlap) << "page SVG against saved DWFx";
-    }
+    const auto dwfx = mutool_of(xps);
+    ASSERT_TRUE(dwfx);
+    EXPECT_GE(tavro::testing::ink_overlap(svg_of(all_shown(page)), *dwfx, tolerance), kLeastOverlap)
+        << "page SVG, every layer shown, against saved DWFx";
     const auto reopened = open_any_drawing(xps.string());
     ASSERT_TRUE(reopened);
     ASSERT_EQ(reopened->pages.size(), 1u);
@@ -90,30 +102,47 @@ class CrossOutput : public ::testing::Test {
     EXPECT_EQ(page_text(reopened->pages[0]), page_text(page));
   }
 
+  // As above with the page as it is and with those layers hidden, which leave their ink out.
+  void expect_outputs_agree_shown_and_hidden(const Page& page, int tolerance, const std::vector<std::string>& names) {
+    expect_outputs_agree(page, tolerance);
+    const Page hidden = with_hidden(page, names);
+    expect_outputs_agree(hidden, tolerance);
+    EXPECT_LT(tavro::testing::ink_iou(svg_of(page), svg_of(hidden)), 0.95);
+  }
+
+  // The first sheet of the PDF as the viewer reads it.
+  std::optional<Page> read_pdf(const fixtures::CrossOutputPdf& fixture) {
+    auto read = open_any_drawing(dir.write(fixture.name + ".pdf", fixture.bytes).string());
+    if (!read || read->pages.empty()) return std::nullopt;
+    fill_pages(*read);
+    return std::move(read->pages[0]);
+  }
+
   fixtures::ScratchDir dir;
 };
-
-Page with_hidden(Page page, const std::string& name) {
-  for (Layer& layer : page.layers) {
-    if (layer.name == name) layer.visible = false;
-  }
-  return page;
-}
-
-Page with_hidden(Page page, const std::vector<std::string>& names) {
-  for (const std::string& name : names) page = with_hidden(std::move(page), name);
-  return page;
-}
 
 TEST_F(CrossOutput, EveryPageDrawsAlikeShownAndWithItsLayersHidden) {
   for (const fixtures::CrossOutputPage& fixture : fixtures::cross_output_pages()) {
     SCOPED_TRACE(fixture.name);
-    expect_outputs_agree(fixture.page, fixture.tolerance);
-    const Page hidden = with_hidden(fixture.page, fixture.hidden);
-    expect_outputs_agree(hidden, fixture.tolerance);
-    // The hidden layers leave their ink out of every output.
-    EXPECT_LT(tavro::testing::ink_iou(svg_of(fixture.page), svg_of(hidden)), 0.95);
+    expect_outputs_agree_shown_and_hidden(fixture.page, fixture.tolerance, fixture.hidden);
   }
+}
+
+// PDF files as the viewer reads them: optional content keeps its place among unmarked content.
+TEST_F(CrossOutput, EveryPdfDrawsAlikeShownAndWithItsLayersHidden) {
+  for (const fixtures::CrossOutputPdf& fixture : fixtures::cross_output_pdfs()) {
+    SCOPED_TRACE(fixture.name);
+    const auto page = read_pdf(fixture);
+    ASSERT_TRUE(page);
+    expect_outputs_agree_shown_and_hidden(*page, fixture.tolerance, fixture.hidden);
+  }
+}
+
+TEST_F(CrossOutput, SheetTextsOfAPdfHoldOnlyItsShownLayers) {
+  const auto page = read_pdf(fixtures::optional_content_pdf());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page_text(*page), "Cotas Sem camada");
+  EXPECT_EQ(page_text(with_hidden(*page, {"Cotas"})), "Sem camada");
 }
 
 TEST_F(CrossOutput, RotatedTextIsTurned) {
@@ -147,7 +176,7 @@ TEST(CrossOutputText, SheetTextsHoldOnlyWhatShows) {
   inside.text = "Dentro";
   page.primitives.push_back(fixtures::layer_run(page, "Contida", {inside}, false));
   EXPECT_EQ(page_text(page), "HHHHHHHH Escondido");
-  EXPECT_EQ(page_text(with_hidden(page, "Chave")), "HHHHHHHH");
+  EXPECT_EQ(page_text(with_hidden(page, {"Chave"})), "HHHHHHHH");
   EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro");
 }
 

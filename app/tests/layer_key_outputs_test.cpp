@@ -6,10 +6,12 @@
 
 #include "app/tests/dispatch_call.hpp"
 #include "converter/write_dwfx.hpp"
+#include "core/model/page_layers.hpp"
 #include "core/model/primitive_walk.hpp"
 #include "core/support/json.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf/document.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::app {
@@ -103,6 +105,50 @@ TEST(LayerKeyOutputs, SavedDwfxKeepsHiddenContentHiddenAndInPlace) {
   };
   EXPECT_EQ(only("Vista"), "Antes Segredo Escondido Junto Depois");
   EXPECT_EQ(only("Oculta"), "Antes Meio Junto Depois");
+}
+
+// Two optional-content groups of one name are two layers, and stay two, each with its visibility and
+// texts, in the DWFx saved from the PDF.
+TEST(LayerKeyOutputs, PdfLayersOfOneNameStayApartInTheSavedDwfx) {
+  fixtures::PdfFileBuilder builder;
+  const int first = builder.add("<< /Type /OCG /Name (Cotas) >>");
+  const int second = builder.add("<< /Type /OCG /Name (Cotas) >>");
+  const int font = builder.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const int content = builder.add_stream("", "/OC /A BDC BT /F1 12 Tf 10 10 Td (primeira) Tj ET EMC "
+                                             "/OC /B BDC BT /F1 12 Tf 10 30 Td (segunda) Tj ET EMC");
+  const std::string groups = fixtures::pdf_ref(first) + " " + fixtures::pdf_ref(second);
+  const fixtures::ScratchDir dir;
+  const auto pdf = dir.write(
+      "cotas.pdf",
+      fixtures::pdf_with_pages(builder,
+                               {"/Contents " + fixtures::pdf_ref(content) + " /Resources << /Font << /F1 " +
+                                fixtures::pdf_ref(font) + " >> /Properties << /A " + fixtures::pdf_ref(first) +
+                                " /B " + fixtures::pdf_ref(second) + " >> >>"},
+                               "/MediaBox [0 0 200 100]",
+                               "/OCProperties << /OCGs [" + groups + "] /D << /OFF [" + fixtures::pdf_ref(second) + "] >> >>"));
+  auto source = open_any_drawing(pdf.string());
+  ASSERT_TRUE(source) << source.error().message;
+  fill_pages(*source);
+  const auto path = dir.path() / "cotas.dwfx";
+  ASSERT_TRUE(converter::write_dwfx(*source, path));
+  const auto reopened = open_any_drawing(path.string());
+  ASSERT_TRUE(reopened);
+  const Page& page = reopened->pages.at(0);
+  std::vector<std::pair<std::string, bool>> layers;
+  for (const Layer& layer : page.layers) layers.emplace_back(layer.name, layer.visible);
+  EXPECT_EQ(layers, (std::vector<std::pair<std::string, bool>>{{"Cotas", true}, {"Cotas", false}}));
+  // Each layer alone holds its own text.
+  const auto texts_of = [&](std::size_t index) {
+    Page one = page;
+    one.primitives = {};
+    for (const Primitive& primitive : page.primitives) {
+      const auto* group = std::get_if<Group>(&primitive);
+      if (group && group->layer == layer_position_key(index)) one.primitives.push_back(primitive);
+    }
+    return all_text(one);
+  };
+  EXPECT_EQ(texts_of(0), "primeira");
+  EXPECT_EQ(texts_of(1), "segunda");
 }
 
 }  // namespace

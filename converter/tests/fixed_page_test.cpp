@@ -47,6 +47,20 @@ TEST(FixedPage, FrameLayersAndLineAreWrittenLineByLine) {
             "</FixedPage>\n");
 }
 
+// A layer named as an earlier one gets a canvas name of its own, numbered past any other canvas's name;
+// its canvas still shows the shared name.
+TEST(FixedPage, LayersOfOneNameGetCanvasesOfTheirOwnNames) {
+  Page page = page_of({});
+  for (const char* name : {"A", "A", "A_2", "A"}) page.layers.push_back(Layer{name, std::nullopt, true});
+  const std::string text = fixed_page_xaml(page, kNoResources);
+  EXPECT_NE(text.find("    <Canvas x:Name=\"layer_A\" Tag=\"A\" Visibility=\"Visible\"/>\n"
+                      "    <Canvas x:Name=\"layer_A_3\" Tag=\"A\" Visibility=\"Visible\"/>\n"
+                      "    <Canvas x:Name=\"layer_A_2\" Tag=\"A_2\" Visibility=\"Visible\"/>\n"
+                      "    <Canvas x:Name=\"layer_A_4\" Tag=\"A\" Visibility=\"Visible\"/>\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(FixedPage, ShapesGiveOnePathEach) {
   EXPECT_EQ(xaml(Polyline{{{0, 0}, {10, 0}, {10, 5}}, black(), true}),
             "  <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 10,0 L 10,5 Z\"/>\n");

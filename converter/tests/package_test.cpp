@@ -273,6 +273,39 @@ TEST(DwfxPackage, DifferentFontsOfOneFileNameGetTheirOwnParts) {
             std::string::npos);
 }
 
+// A text whose font the document does not carry gets the fallback font of its family, and the
+// sans-serif one when there is none of that family.
+TEST(DwfxPackage, FontsNotCarriedFallBackByTheirFamily) {
+  const auto font = [](char letter) { return SharedBytes(std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(letter))); };
+  const FallbackFonts fallbacks{font('S'), font('R'), std::nullopt};
+  const struct {
+    const char* family;
+    const char* part;
+    char font;
+  } cases[] = {
+      {"serif", "fonts/serif.odttf", 'R'},
+      {"Times New Roman", "fonts/Times_New_Roman.odttf", 'R'},
+      {"Courier New", "fonts/Courier_New.odttf", 'S'},
+      {"Arial, sans-serif", "fonts/Arial__sans-serif.odttf", 'S'},
+      {"Família Inventada", "fonts/Família_Inventada.odttf", 'S'},
+  };
+  Page page;
+  for (const auto& c : cases) {
+    Text text = text_with_font("");
+    text.font_family = c.family;
+    page.primitives.push_back(text);
+  }
+  auto bytes = dwfx_package_bytes(document_of({page}), fallbacks);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto archive = ZipArchive::open_bytes(std::move(bytes).value());
+  ASSERT_TRUE(archive);
+  for (const auto& c : cases) {
+    const auto part = archive->read(c.part);
+    ASSERT_TRUE(part) << c.part;
+    EXPECT_EQ(*part, font(c.font).vector()) << c.family;
+  }
+}
+
 TEST(DwfxPackage, AnnotationsPartMatchesTheStoredFormByteForByte) {
   EXPECT_EQ(annotations_json_text({line_measurement()}),
             "[\n"

@@ -6,6 +6,7 @@
 
 #include "converter/write_dwfx.hpp"
 #include "core/loader/open_drawing.hpp"
+#include "core/model/page_layers.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -198,6 +199,50 @@ TEST(RoundTrip, LayersKeepTheirOrderAndTextsTheirLineBreaks) {
   const auto texts = texts_of(read_back->pages.at(0));
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, note.text);
+}
+
+// The texts of the page's top-level groups of the layer at index.
+std::vector<std::string> texts_of_layer(const Page& page, std::size_t index) {
+  std::vector<std::string> texts;
+  for (const Primitive& primitive : page.primitives) {
+    const auto* group = std::get_if<Group>(&primitive);
+    if (!group || group->layer != layer_position_key(index)) continue;
+    for (const Primitive* leaf : leaves_of(group->children)) {
+      if (const auto* text = std::get_if<Text>(leaf)) texts.push_back(text->text);
+    }
+  }
+  return texts;
+}
+
+// Layers that share a name stay apart, each with its visibility and content, beside a layer whose own
+// name is what a numbered canvas name would give.
+TEST(RoundTrip, LayersOfOneNameStayApart) {
+  fixtures::ScratchDir dir;
+  Page plan;
+  const auto note = [](const char* content) {
+    Text text;
+    text.text = content;
+    text.font_size = 12;
+    return Primitive{text};
+  };
+  plan.primitives.push_back(fixtures::layer_run(plan, "Cotas", {note("primeira")}));
+  plan.primitives.push_back(fixtures::layer_run(plan, "Cotas_2", {note("outra")}));
+  plan.primitives.push_back(fixtures::layer_run(plan, "Cotas", {note("segunda")}, false));
+  plan.primitives.push_back(note("fora"));
+  plan.primitives.push_back(Group{{note("mais")}, Matrix{}, layer_position_key(0)});
+  Document document;
+  document.pages = {plan};
+  const auto path = dir.path() / "cotas.dwfx";
+  ASSERT_TRUE(write_dwfx(document, path));
+  auto read_back = open_drawing(path);
+  ASSERT_TRUE(read_back) << read_back.error().message();
+  const Page& page = read_back->pages.at(0);
+  std::vector<std::pair<std::string, bool>> layers;
+  for (const Layer& layer : page.layers) layers.emplace_back(layer.name, layer.visible);
+  EXPECT_EQ(layers, (std::vector<std::pair<std::string, bool>>{{"Cotas", true}, {"Cotas_2", true}, {"Cotas", false}}));
+  EXPECT_EQ(texts_of_layer(page, 0), (std::vector<std::string>{"primeira", "mais"}));
+  EXPECT_EQ(texts_of_layer(page, 1), (std::vector<std::string>{"outra"}));
+  EXPECT_EQ(texts_of_layer(page, 2), (std::vector<std::string>{"segunda"}));
 }
 
 TEST(RoundTrip, NamesWithCharactersXmlForbidsStillReadBack) {

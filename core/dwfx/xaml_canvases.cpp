@@ -62,9 +62,9 @@ bool shows(pugi::xml_node canvas) {
 
 std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope& scope, std::size_t depth,
                                        ReadContext& read) {
-  const auto layer_name = read.layers ? xaml_layer_name(element) : std::nullopt;
+  const auto layer_canvas = read.layers ? xaml_layer_canvas(element) : std::nullopt;
   // Declared even when empty: the layer exists on the page.
-  const std::string layer_key = layer_name ? read.layers->key(*layer_name, shows(element)) : std::string();
+  const std::string layer_key = layer_canvas ? read.layers->key(*layer_canvas, shows(element)) : std::string();
   ClipGroup group;
   group.children = canvas_content(element, scope, depth, read);
   if (group.children.empty()) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
     group.clip = std::move(clip->commands);
     group.clip_rule = clip->fill_rule;
   }
-  if (layer_name) {
+  if (layer_canvas) {
     Group run{{}, Matrix{}, layer_key};
     if (group.clip || !is_identity(group.matrix)) {
       read.budget.charge(sizeof(Primitive));
@@ -112,19 +112,25 @@ std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushSco
 
 }  // namespace
 
-std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
+std::optional<XamlLayerCanvas> xaml_layer_canvas(pugi::xml_node element) {
   if (!is_element(element, "Canvas")) return std::nullopt;
-  std::optional<std::string_view> layer_name;
+  std::optional<std::string_view> canvas_name;
   for (pugi::xml_attribute a : element.attributes()) {
     const std::string_view value = a.value();
     if (xml_local_name(a.name()) == "Name" && value.starts_with(kLayerPrefix) && value.size() > kLayerPrefix.size()) {
-      layer_name = value;
+      canvas_name = value;
     }
   }
-  if (!layer_name) return std::nullopt;
+  if (!canvas_name) return std::nullopt;
   const auto tag = attribute(element, "Tag");
-  if (tag && !tag->empty()) return std::string(*tag);
-  return std::string(layer_name->substr(kLayerPrefix.size()));
+  const std::string_view name = tag && !tag->empty() ? *tag : canvas_name->substr(kLayerPrefix.size());
+  return XamlLayerCanvas{std::string(name), std::string(*canvas_name)};
+}
+
+std::optional<std::string> xaml_layer_name(pugi::xml_node element) {
+  auto canvas = xaml_layer_canvas(element);
+  if (!canvas) return std::nullopt;
+  return std::move(canvas->name);
 }
 
 XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushDictionary& resources,
@@ -139,11 +145,12 @@ XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushScope& resources, 
   return XamlLayer{shows(element), canvas_content(element, resources, 0, read)};
 }
 
-std::string PageLayers::key(const std::string& name, bool visible) {
-  const auto found = keys_.find(name);
+std::string PageLayers::key(const XamlLayerCanvas& canvas, bool visible) {
+  auto identity = std::make_pair(canvas.canvas_name, canvas.name);
+  const auto found = keys_.find(identity);
   if (found != keys_.end()) return found->second;
-  std::string key = add_layer(page_, Layer{name, std::nullopt, visible});
-  keys_.emplace(name, key);
+  std::string key = add_layer(page_, Layer{canvas.name, std::nullopt, visible});
+  keys_.emplace(std::move(identity), key);
   return key;
 }
 

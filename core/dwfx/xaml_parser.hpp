@@ -3,9 +3,10 @@
 // Reader of fixed-page XAML: turns the elements of one page into layers and primitives.
 // Nothing here fails: elements and attributes that do not fit are skipped or defaulted.
 
+#include <map>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -18,7 +19,15 @@
 
 namespace tavro::dwfx {
 
-// The layer name when the element is a layer canvas (Name "layer_..." in any namespace, Tag preferred).
+// A layer canvas: the name of its layer (its Tag, else its Name without "layer_") and its Name.
+struct XamlLayerCanvas {
+  std::string name;
+  std::string canvas_name;
+};
+
+// When the element is a layer canvas (Name "layer_..." in any namespace), its layer and name.
+std::optional<XamlLayerCanvas> xaml_layer_canvas(pugi::xml_node element);
+// The layer name when the element is a layer canvas.
 std::optional<std::string> xaml_layer_name(pugi::xml_node element);
 
 // What a layer canvas holds: whether it shows, and its content.
@@ -36,16 +45,17 @@ XamlLayer parse_xaml_layer(pugi::xml_node element, const BrushScope& resources, 
                            ContentBudget& budget);
 
 // The layers of the page being read, declared by its layer canvases as they are met; canvases of one
-// name are one layer, shown as the first of them says.
+// name and layer name are one layer, shown as the first of them says. Canvases of other names are
+// other layers, even of the same layer name.
 class PageLayers {
  public:
   explicit PageLayers(Page& page) : page_(page) {}
-  // The key of the layer of that name, which is added when the page has none yet.
-  std::string key(const std::string& name, bool visible);
+  // The key of the canvas's layer, which is added when the page has none yet.
+  std::string key(const XamlLayerCanvas& canvas, bool visible);
 
  private:
   Page& page_;
-  std::unordered_map<std::string, std::string> keys_;
+  std::map<std::pair<std::string, std::string>, std::string> keys_;  // (canvas name, layer name) -> key
 };
 
 // A Path, Glyphs, Canvas or Image element; any other element gives nothing. With the page's layers, a

@@ -24,7 +24,9 @@ std::size_t commands_bytes(const std::vector<PathCommand>& commands) {
   return commands.capacity() * sizeof(PathCommand);
 }
 
-std::size_t owned_bytes(const Line& line) { return stroke_bytes(line.stroke); }
+std::size_t owned_bytes(const Line& line) {
+  return stroke_bytes(line.stroke) + (line.layer ? line.layer->capacity() : 0);
+}
 std::size_t owned_bytes(const Polyline& p) { return p.points.capacity() * sizeof(Point) + stroke_bytes(p.stroke); }
 std::size_t owned_bytes(const Polygon& p) {
   return p.points.capacity() * sizeof(Point) + stroke_bytes(p.stroke) + paint_bytes(p.fill);

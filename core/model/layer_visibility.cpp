@@ -16,7 +16,7 @@ std::optional<std::string> hiding_layer_name(const std::optional<std::string>& l
   if (!layer_key || hidden_names.empty() || layer_refs.empty()) return std::nullopt;
   // Content inside several layers (nested ones, or a layer and those above it) hides with any of them.
   std::optional<std::string> hiding;
-  any_layer_named(*layer_key, layer_refs, [&](const std::string& name) {
+  any_layer_named(*layer_key, layer_refs, [&](const std::string& name, const std::string&) {
     if (hidden_names.contains(name)) hiding = name;
     return hiding.has_value();
   });

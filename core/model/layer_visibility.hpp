@@ -13,15 +13,16 @@ namespace tavro {
 // Names of the page's layers whose visible flag is false.
 std::set<std::string> hidden_layer_names(const Page& page);
 
-// Calls visit with the name of each layer the key lists through the page's layer references, innermost
-// first, until visit returns true (then true); listed keys that name no layer are passed over. A key may
-// list several layer keys separated by spaces (content inside nested layers).
+// Calls visit with the name of each layer the key lists through the page's layer references, and the
+// layer key that names it, innermost first, until visit returns true (then true); listed keys that name
+// no layer are passed over. A key may list several layer keys separated by spaces (content inside
+// nested layers).
 template <typename Visit>
 bool any_layer_named(std::string_view keys, const std::map<std::string, std::string>& layer_refs, Visit visit) {
   while (true) {
     const std::size_t space = keys.find(' ');
     const auto ref = layer_refs.find(std::string(keys.substr(0, space)));
-    if (ref != layer_refs.end() && visit(ref->second)) return true;
+    if (ref != layer_refs.end() && visit(ref->second, ref->first)) return true;
     if (space == std::string_view::npos) return false;
     keys.remove_prefix(space + 1);
   }

@@ -9,6 +9,7 @@
 
 #include "core/model/layer_visibility.hpp"
 #include "core/model/matrix_math.hpp"
+#include "core/model/page_layers.hpp"
 
 namespace tavro {
 namespace {
@@ -91,17 +92,25 @@ class Walker {
     return !hidden_.empty() && is_hidden_layer(key, page_.layer_refs, hidden_);
   }
 
-  // The page's layers a key names, innermost first; keys naming no layer of the page are passed over.
-  std::vector<const Layer*> layers_named_by(std::string_view keys) {
+  // The layer a key names: the one at the key's position when it is a position key of a layer of that
+  // name (layers may share a name), else the first of that name.
+  const Layer* layer_named(const std::string& name, std::string_view key) {
+    if (const auto at = layer_position(key); at && *at < page_.layers.size() && page_.layers[*at].name == name) {
+      return &page_.layers[*at];
+    }
     if (by_name_.empty()) {
       for (const Layer& layer : page_.layers) by_name_.emplace(layer.name, &layer);
     }
+    const auto layer = by_name_.find(name);
+    return layer == by_name_.end() ? nullptr : layer->second;
+  }
+
+  // The page's layers a key names, innermost first; keys naming no layer of the page are passed over.
+  std::vector<const Layer*> layers_named_by(std::string_view keys) {
     std::vector<const Layer*> layers;
-    any_layer_named(keys, page_.layer_refs, [&](const std::string& name) {
-      const auto layer = by_name_.find(name);
-      if (layer != by_name_.end() && std::find(layers.begin(), layers.end(), layer->second) == layers.end()) {
-        layers.push_back(layer->second);
-      }
+    any_layer_named(keys, page_.layer_refs, [&](const std::string& name, const std::string& key) {
+      const Layer* layer = layer_named(name, key);
+      if (layer && std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
       return false;
     });
     return layers;

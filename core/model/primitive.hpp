@@ -15,6 +15,7 @@ struct Primitive;
 struct Line {
   StrokeStyle stroke;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::optional<std::string> layer = std::nullopt;  // key into the page's layer_refs
   bool operator==(const Line&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "core/support/utf.hpp"
 #include "core/svg/content_bbox.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "core/model/page_layers.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/real_files.hpp"
 
@@ -173,6 +174,26 @@ TEST(DwfxPackage, LayerCanvasesAtAnyDepthAreRunsOfOneLayerPerName) {
   EXPECT_EQ(std::get<ClipGroup>(nested_run.children.at(0)).matrix, (Matrix{2, 0, 0, 2, 0, 0}));
   EXPECT_EQ(fixtures::layer_content(page, "B").size(), 1u);
   EXPECT_EQ(svg::content_bbox(page)->max_x, 10) << "the hidden layer's content is left out";
+}
+
+// A layer is told by its canvas name with its layer name: canvases of one Name (x:Name or not, with
+// or without the Tag that names it alike) are one layer; canvases of other Names that show the same
+// layer name are layers of their own.
+TEST(DwfxPackage, LayerCanvasesOfOtherNamesShowingOneNameAreLayersOfTheirOwn) {
+  const std::string body = std::string("<Canvas x:Name=\"layer_Cotas\" Tag=\"Cotas\">") + kPath + "</Canvas>" +
+                           "<Canvas Name=\"layer_Cotas_2\" Tag=\"Cotas\" Visibility=\"Hidden\">" + kPath + "</Canvas>" +
+                           "<Canvas Name=\"layer_Cotas\">" + kPath + "</Canvas>" +
+                           "<Canvas Name=\"layer_Cotas_2\" Tag=\"Cotas\">" + kPath + "</Canvas>";
+  auto document = read(DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 100, 10, body).build());
+  ASSERT_TRUE(document) << document.error().message();
+  const Page& page = document->pages.at(0);
+  ASSERT_EQ(page.layers.size(), 2u);
+  EXPECT_EQ(page.layers[0], (Layer{"Cotas", std::nullopt, true}));
+  EXPECT_EQ(page.layers[1], (Layer{"Cotas", std::nullopt, false}));
+  std::vector<std::string> run_layers;
+  for (const Primitive& primitive : page.primitives) run_layers.push_back(*std::get<Group>(primitive).layer);
+  const std::string first = layer_position_key(0), second = layer_position_key(1);
+  EXPECT_EQ(run_layers, (std::vector<std::string>{first, second, first, second}));
 }
 
 // Bare file names as references: "2.fpage" is a plain suffix of "P/12.fpage", which comes first.

@@ -229,5 +229,22 @@ TEST(PageWalk, LayerRunsFollowTheKeysInPaintingOrder) {
             "<group:B <run:A t5 > > ");
 }
 
+// Layers may share a name: a position key names the layer at its position, any other key of that name
+// the first of them.
+TEST(PageWalk, PositionKeysTellLayersOfOneNameApart) {
+  Page page;
+  const std::string first = add_layer(page, Layer{"A", std::nullopt, true});
+  const std::string second = add_layer(page, Layer{"A", std::nullopt, false});
+  page.layer_refs["outra"] = "A";
+  page.primitives = {keyed_path(second.c_str()), keyed_path(first.c_str()), keyed_path("outra"),
+                     Group{{Line{}}, {}, second}};
+  struct Runs : Device {
+    std::vector<const Layer*> layers;
+    void begin_layer(const LayerRun& run) override { layers.push_back(run.layers.front()); }
+  } runs;
+  walk_visible(page, WalkOptions{.hidden_too = true}, runs);
+  EXPECT_EQ(runs.layers, (std::vector<const Layer*>{&page.layers[1], &page.layers[0], &page.layers[1]}));
+}
+
 }  // namespace
 }  // namespace tavro

@@ -28,7 +28,8 @@ void tag_with_layer(Primitive& primitive, const std::string& key) {
   std::visit(
       [&](auto& p) {
         using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, Path> || std::is_same_v<T, Text> || std::is_same_v<T, Image>) {
+        if constexpr (std::is_same_v<T, Line> || std::is_same_v<T, Path> || std::is_same_v<T, Text> ||
+                      std::is_same_v<T, Image>) {
           p.layer = key;
         } else if constexpr (std::is_same_v<T, ClipGroup> || std::is_same_v<T, Group>) {
           for (Primitive& child : p.children) tag_with_layer(child, key);

@@ -116,11 +116,10 @@ Point ContentInterpreter::page_point(double x, double y) const {
   return Point{m.a * x + m.c * y + m.e, page_height_ - (m.b * x + m.d * y + m.f)};
 }
 
-// A lone stroked segment is drawn as the outputs draw m-l paths, without a list of commands. A line
-// has no layer of its own, so content of a layer stays a path.
+// A lone stroked segment is drawn as the outputs draw m-l paths, without a list of commands.
 bool ContentInterpreter::stroke_as_line() {
   const auto segment = single_segment(path_);
-  if (!segment || layer_key_) return false;
+  if (!segment) return false;
   const Point from = page_point(segment->first.x, segment->first.y);
   const Point to = page_point(segment->second.x, segment->second.y);
   if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {

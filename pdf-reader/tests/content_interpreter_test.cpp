@@ -279,14 +279,19 @@ TEST(ContentInterpreter, ALoneStrokedSegmentIsALineEveryOutputDrawsAsItsPath) {
       SCOPED_TRACE(state + " " + segment);
       const Page page = draw(state + " " + segment + " S", resources);
       ASSERT_EQ(page.primitives.size(), 1u);
-      const auto* clip = std::get_if<ClipGroup>(&page.primitives[0]);
-      EXPECT_TRUE(std::holds_alternative<Line>(clip ? clip->children.at(0) : page.primitives[0]));
-      // Content of a layer stays a path, tagged with its layer: the same stroke otherwise.
-      std::vector<Path> kept = paths(draw("/OC /P0 BDC " + state + " " + segment + " S EMC", resources).primitives);
-      ASSERT_EQ(kept.size(), 1u);
-      EXPECT_EQ(kept[0].layer, "oc0");
-      kept[0].layer.reset();
-      EXPECT_EQ(paths(page.primitives), kept);
+      const auto leaf = [](const Page& drawn) -> const Primitive& {
+        const auto* clip = std::get_if<ClipGroup>(&drawn.primitives.at(0));
+        return clip ? clip->children.at(0) : drawn.primitives.at(0);
+      };
+      ASSERT_TRUE(std::holds_alternative<Line>(leaf(page)));
+      // Content of a layer is the same line, tagged with its layer.
+      const Page layered = draw("/OC /P0 BDC " + state + " " + segment + " S EMC", resources);
+      ASSERT_EQ(layered.primitives.size(), 1u);
+      ASSERT_TRUE(std::holds_alternative<Line>(leaf(layered)));
+      Line kept = std::get<Line>(leaf(layered));
+      EXPECT_EQ(kept.layer, "#0");
+      kept.layer.reset();
+      EXPECT_EQ(kept, std::get<Line>(leaf(page)));
 
       Page with_path = page;
       with_path.primitives = lines_as_paths(page.primitives);
@@ -330,8 +335,8 @@ TEST(ContentInterpreter, MarkedContentRoutesToLayers) {
                          resources);
   // In painting order, each tagged with the layers it is drawn in, innermost first.
   EXPECT_EQ(testing::layer_keys(page.primitives),
-            (std::vector<std::string>{"oc0", "oc2 oc0", "oc0", "oc0", "oc1", "oc2", "", ""}));
-  EXPECT_EQ(page.layer_refs, (std::map<std::string, std::string>{{"oc0", "L0"}, {"oc1", "L1"}, {"oc2", "L2"}}));
+            (std::vector<std::string>{"#0", "#2 #0", "#0", "#0", "#1", "#2", "", ""}));
+  EXPECT_EQ(page.layer_refs, (std::map<std::string, std::string>{{"#0", "L0"}, {"#1", "L1"}, {"#2", "L2"}}));
 }
 
 TEST(ContentInterpreter, ContentIsTaggedWithTheLayersAboveItsOwnInTheLayerTree) {
@@ -347,7 +352,7 @@ TEST(ContentInterpreter, ContentIsTaggedWithTheLayersAboveItsOwnInTheLayerTree) 
   builder.add("<< /Type /OCG /Name (L2) >>");
   builder.set_trailer("/Root 1 0 R");
   const Page page = testing::read_document(builder.build()).pages.at(0);
-  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"oc2 oc1 oc0"}));
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"#2 #1 #0"}));
   EXPECT_EQ(page.layer_refs.size(), 3u);
 }
 
@@ -355,7 +360,7 @@ TEST(ContentInterpreter, LayerContentKeepsItsPlaceInThePaintingOrder) {
   // A white mask drawn after a layer's content, outside any layer, stays above it.
   const Page page = draw("0 0 1 rg 0 0 9 9 re f /OC /P0 BDC 1 0 0 rg 0 0 9 9 re f EMC 1 g 2 2 5 5 re f",
                          "/Properties << /P0 10 0 R >>");
-  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"", "oc0", ""}));
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"", "#0", ""}));
   const auto drawn = paths(page.primitives);
   ASSERT_EQ(drawn.size(), 3u);
   EXPECT_EQ(std::get<SolidPaint>(drawn[2].fill).color, (Color{1, 1, 1, 1}));

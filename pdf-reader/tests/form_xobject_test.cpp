@@ -156,7 +156,7 @@ TEST(FormXObject, OptionalContentOfTheXObjectRoutesItsDrawing) {
   const Page page =
       draw("/OC /L0 BDC /F0 Do " + kSquare + " EMC " + kSquare, {{form("/OC 7 0 R"), kSquare + " /OC /L0 BDC"}});
   // The form's square is in its own layer inside the page's; the sequence the form left open ends with it.
-  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"oc1 oc0", "oc0", ""}));
+  EXPECT_EQ(testing::layer_keys(page.primitives), (std::vector<std::string>{"#1 #0", "#0", ""}));
 }
 
 TEST(FormXObject, NestingEnds) {

@@ -57,6 +57,7 @@ std::vector<std::string> layer_keys(const std::vector<Primitive>& primitives) {
       leaf = &clip->children.front();
     }
     std::optional<std::string> key;
+    if (const auto* line = std::get_if<Line>(leaf)) key = line->layer;
     if (const auto* path = std::get_if<Path>(leaf)) key = path->layer;
     if (const auto* text = std::get_if<Text>(leaf)) key = text->layer;
     if (const auto* image = std::get_if<Image>(leaf)) key = image->layer;

@@ -1,5 +1,6 @@
-// The pages every output must draw alike, written as DWFx files by the back-end's fixture tool (the
-// same pages its cross-output test compares the page SVG, PDF and DWFx outputs on).
+// The pages every output must draw alike, written as DWFx files, and the PDF files every output must
+// draw alike once read, by the back-end's fixture tool (the same ones its cross-output test compares
+// the page SVG, PDF and DWFx outputs on).
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
