@@ -248,8 +248,9 @@ fs::path twenty_sheets() {
   return path;
 }
 
-// Raster export at state.range(0) dpi of a document read beforehand.
-void raster_export(benchmark::State& state, const fs::path& package) {
+// Raster export at state.range(0) dpi of a document read beforehand, into memory or (to_disk) onto a
+// file as its pages are rendered.
+void raster_export(benchmark::State& state, const fs::path& package, bool to_disk = false) {
   std::ifstream file(package, std::ios::binary);
   auto read = tavro::dwfx::read_dwfx(file);
   if (!read) return state.SkipWithError(read.error().message().c_str());
@@ -259,6 +260,14 @@ void raster_export(benchmark::State& state, const fs::path& package) {
   std::chrono::duration<double, std::milli> wall{};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    if (to_disk) {
+      const fs::path out = scratch().path() / "raster.pdf";
+      const auto written = tavro::pdf::write_raster_pdf(document, double(state.range(0)), std::nullopt, out);
+      wall += std::chrono::steady_clock::now() - start;
+      if (!written) return state.SkipWithError(written.error().c_str());
+      size = fs::file_size(out);
+      continue;
+    }
     const auto pdf = tavro::pdf::export_raster_pdf(document, double(state.range(0)), std::nullopt);
     wall += std::chrono::steady_clock::now() - start;
     if (!pdf) return state.SkipWithError(pdf.error().c_str());
@@ -309,6 +318,7 @@ void BM_PdfExportFontsAndImages(benchmark::State& state) { export_pdf(state, fon
 void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(state, fonts_and_images()); }
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
+void BM_RasterExport20SheetsToDisk(benchmark::State& state) { raster_export(state, twenty_sheets(), true); }
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
 void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
@@ -333,6 +343,7 @@ BENCHMARK(BM_RasterExport20Sheets)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_RasterExport20SheetsToDisk)->Arg(150)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 

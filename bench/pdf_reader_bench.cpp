@@ -114,6 +114,46 @@ void BM_InterpretMillionOperators(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpretMillionOperators)->Unit(benchmark::kMillisecond);
 
+// One line, then spaces past the page's content cap: the content is read while it is decoded, up to
+// the cap, and never held whole (peak_MiB stays far below the cap).
+void BM_ReadContentPastTheCap(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  static const fs::path path = [] {
+    tavro::fixtures::PdfFileBuilder builder;
+    const std::string spaces(std::size_t{1} << 20, ' ');
+    const int stream = builder.add_stream(
+        "/Filter /FlateDecode", tavro::fixtures::flate_compress_repeated("0 0 m 10 10 l S\n", spaces, 300));
+    return scratch.write("past-the-cap.pdf", tavro::fixtures::pdf_with_pages(
+                                                 builder, {"/Contents " + tavro::fixtures::pdf_ref(stream)},
+                                                 "/MediaBox [0 0 200 200]"));
+  }();
+  open_and_compare(state, path, {});
+}
+BENCHMARK(BM_ReadContentPastTheCap)->Unit(benchmark::kMillisecond);
+
+// A 16000 x 16000 RGB image (768 MB of samples) drawn on one page: kept shrunk to the pixel budget as
+// it is decoded.
+void BM_ReadImagePastThePixelBudget(benchmark::State& state) {
+  static tavro::fixtures::ScratchDir scratch;
+  static const fs::path path = [] {
+    constexpr std::size_t kSide = 16'000;
+    tavro::fixtures::PdfFileBuilder builder;
+    const std::string row(kSide * 3, '\x80');
+    const int image = builder.add_stream("/Type /XObject /Subtype /Image /Width 16000 /Height 16000 /ColorSpace "
+                                         "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                         tavro::fixtures::flate_compress_repeated("", row, kSide));
+    const int content = builder.add_stream("", "q 200 0 0 200 0 0 cm /Im Do Q");
+    return scratch.write("image-past-the-budget.pdf",
+                         tavro::fixtures::pdf_with_pages(builder,
+                                                         {"/Contents " + tavro::fixtures::pdf_ref(content) +
+                                                          " /Resources << /XObject << /Im " +
+                                                          tavro::fixtures::pdf_ref(image) + " >> >>"},
+                                                         "/MediaBox [0 0 200 200]"));
+  }();
+  open_and_compare(state, path, {});
+}
+BENCHMARK(BM_ReadImagePastThePixelBudget)->Unit(benchmark::kMillisecond);
+
 void BM_InterpretRealVectorPdf(benchmark::State& state) {
   const fs::path path = fs::path(TAVRO_REAL_FILES_DIR) / "pdf" / "die-cut-drawing.pdf";
   if (!fs::exists(path)) {

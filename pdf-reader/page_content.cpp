@@ -3,44 +3,59 @@
 namespace tavro::pdf_reader {
 namespace {
 
-class ContentJoiner {
+class ContentFeed {
  public:
-  explicit ContentJoiner(const PdfFile& file) : file_(file) {}
+  ContentFeed(const PdfFile& file, const StreamPieces& pieces) : file_(file), pieces_(pieces) {}
 
-  // Appends one stream; false once the cap is reached.
-  bool add(const PdfObject& stream, bool fall_back_to_stored) {
+  // Hands on one stream; false once no more is to be read.
+  bool add(const PdfObject& stream) {
     if (stream.kind() != ObjectKind::Stream) return true;
-    const std::size_t separator = bytes_.empty() ? 0 : 1;
-    if (bytes_.size() + separator >= kMaxPageContentBytes) return false;
-    const std::size_t room = kMaxPageContentBytes - bytes_.size() - separator;
-    auto data = file_.decoded_stream(stream, room);
-    if (!data && data.error().kind == StreamFailure::Kind::TooLarge) return false;
-    if (!data && fall_back_to_stored) data = file_.stored_stream(stream, room);
-    if (!data) return true;
-    if (separator) bytes_.push_back(' ');
-    bytes_.insert(bytes_.end(), data->begin(), data->end());
-    return true;
+    std::size_t from_stream = 0;
+    const StreamPieces take = [&](std::span<const std::uint8_t> piece) {
+      if (from_stream == 0 && fed_ > 0 && !pass_on(std::span<const std::uint8_t>(kSpace))) return false;
+      from_stream += piece.size();
+      return pass_on(piece);
+    };
+    // One byte past the room tells a stream that fills it from one that passes it.
+    const std::size_t room = kMaxPageContentBytes - fed_ + 1;
+    auto decoded = file_.decode_prefix_into(stream, room, take);
+    // An unknown filter hands the stored bytes on as they are; damage before any decoded byte, here.
+    if (!decoded && from_stream == 0 && !done_) (void)file_.stored_prefix_into(stream, room, take);
+    return !done_;
   }
 
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+  bool cut() const { return cut_; }
 
  private:
+  static constexpr std::uint8_t kSpace[] = {' '};
+
+  bool pass_on(std::span<const std::uint8_t> piece) {
+    if (piece.size() > kMaxPageContentBytes - fed_) {
+      piece = piece.first(kMaxPageContentBytes - fed_);
+      cut_ = true;
+      done_ = true;
+    }
+    fed_ += piece.size();
+    if (!piece.empty() && !pieces_(piece)) done_ = true;
+    return !done_;
+  }
+
   const PdfFile& file_;
-  std::vector<std::uint8_t> bytes_;
+  const StreamPieces& pieces_;
+  std::size_t fed_ = 0;
+  bool cut_ = false;
+  bool done_ = false;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::optional<PdfObject>& contents,
-                                            bool* cut) {
-  ContentJoiner joiner(file);
-  if (!contents) return joiner.take();
-  bool stopped = false;
+bool read_page_content(const PdfFile& file, const std::optional<PdfObject>& contents, const StreamPieces& pieces) {
+  ContentFeed feed(file, pieces);
+  if (!contents) return false;
   auto add_reference = [&](const PdfObject& element) {
     if (!element.reference()) return true;
     auto stream = file.resolve(element);
-    stopped = stream && !joiner.add(*stream, /*fall_back_to_stored=*/true);
-    return !stopped;
+    return !stream || feed.add(*stream);
   };
   auto add_array = [&](const PdfObject& array) {
     for (const PdfObject& element : array.elements()) {
@@ -59,11 +74,10 @@ std::vector<std::uint8_t> join_page_content(const PdfFile& file, const std::opti
       break;
     }
     case ObjectKind::Array: add_array(*contents); break;
-    case ObjectKind::Stream: stopped = !joiner.add(*contents, /*fall_back_to_stored=*/false); break;
+    case ObjectKind::Stream: feed.add(*contents); break;
     default: break;
   }
-  if (cut) *cut = stopped;
-  return joiner.take();
+  return feed.cut();
 }
 
 }  // namespace tavro::pdf_reader

@@ -23,7 +23,7 @@ struct InheritedPageAttributes {
 
 // One page leaf, ready to become a sheet.
 struct PdfPageSource {
-  std::optional<PdfObject> contents;  // the leaf's Contents entry; joined by join_page_content
+  std::optional<PdfObject> contents;  // the leaf's Contents entry; read by read_page_content
   std::vector<AnnotationEntry> annotations;
   bool annotations_cut = false;  // the document's limit of records was reached on this page
   PageBox box;

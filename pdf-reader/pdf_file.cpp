@@ -18,7 +18,8 @@ namespace {
 // What a sink does with bytes past its cap: fail the stream, or keep what fits and stop decoding.
 enum class OverCap { Fail, Truncate };
 
-// Collects a stream's bytes, or hands them on as they come, and stops the reader once the cap is passed.
+// Collects a stream's bytes, or hands them on as they come, and stops the reader once the cap is
+// passed or the receiver wants no more.
 class CappedSink final : public Pipeline {
  public:
   CappedSink(std::size_t max_bytes, OverCap over_cap, const StreamPieces* pieces = nullptr)
@@ -30,21 +31,23 @@ class CappedSink final : public Pipeline {
       over_cap_ = true;
       throw std::length_error("stream larger than the reader's cap");
     }
-    keep(data, len);
+    if (!keep(data, len)) {
+      declined_ = true;
+      throw std::length_error("the receiver wants no more");
+    }
   }
   void finish() override {}
 
   bool over_cap() const { return over_cap_; }
+  bool declined() const { return declined_; }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
-  void keep(unsigned char const* data, std::size_t len) {
+  bool keep(unsigned char const* data, std::size_t len) {
     written_ += len;
-    if (pieces_) {
-      (*pieces_)({data, len});
-    } else {
-      bytes_.insert(bytes_.end(), data, data + len);
-    }
+    if (pieces_) return (*pieces_)({data, len});
+    bytes_.insert(bytes_.end(), data, data + len);
+    return true;
   }
 
   std::size_t max_bytes_;
@@ -53,6 +56,7 @@ class CappedSink final : public Pipeline {
   std::vector<std::uint8_t> bytes_;
   std::size_t written_ = 0;
   bool over_cap_ = false;
+  bool declined_ = false;
 };
 
 std::string exception_text(const std::exception& error) { return sanitize_utf8(error.what()); }
@@ -71,8 +75,11 @@ Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& st
     auto handle = stream.handle();
     ok = handle.pipeStreamData(&sink, &filtered, 0, level, /*suppress_warnings=*/true, /*will_retry=*/false);
   } catch (const std::exception& error) {
-    if (!sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::Undecodable, exception_text(error)});
+    if (!sink.over_cap() && !sink.declined()) {
+      return fail(StreamFailure{StreamFailure::Kind::Undecodable, exception_text(error)});
+    }
   }
+  if (sink.declined()) return std::move(sink.bytes());
   if (sink.over_cap() && over_cap == OverCap::Truncate) return std::move(sink.bytes());
   if (sink.over_cap()) return fail(StreamFailure{StreamFailure::Kind::TooLarge, "stream too large"});
   if (!ok) return fail(StreamFailure{StreamFailure::Kind::Undecodable, "damaged stream data"});
@@ -85,6 +92,14 @@ Result<std::vector<std::uint8_t>, StreamFailure> pipe_stream(const PdfObject& st
     if (has_filter) return fail(StreamFailure{StreamFailure::Kind::Undecodable, "unsupported filter"});
   }
   return std::move(sink.bytes());
+}
+
+// The first max_bytes handed to pieces.
+Result<Unit, StreamFailure> pipe_pieces(const PdfObject& stream, std::size_t max_bytes,
+                                        qpdf_stream_decode_level_e level, const StreamPieces& pieces) {
+  auto done = pipe_stream(stream, max_bytes, level, OverCap::Truncate, &pieces);
+  if (!done) return fail(std::move(done).error());
+  return Unit{};
 }
 
 }  // namespace
@@ -258,9 +273,12 @@ Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::decoded_prefix(const P
 
 Result<Unit, StreamFailure> PdfFile::decode_prefix_into(const PdfObject& stream, std::size_t max_bytes,
                                                        const StreamPieces& pieces) const {
-  auto done = pipe_stream(stream, max_bytes, qpdf_dl_specialized, OverCap::Truncate, &pieces);
-  if (!done) return fail(std::move(done).error());
-  return Unit{};
+  return pipe_pieces(stream, max_bytes, qpdf_dl_specialized, pieces);
+}
+
+Result<Unit, StreamFailure> PdfFile::stored_prefix_into(const PdfObject& stream, std::size_t max_bytes,
+                                                       const StreamPieces& pieces) const {
+  return pipe_pieces(stream, max_bytes, qpdf_dl_none, pieces);
 }
 
 Result<std::vector<std::uint8_t>, StreamFailure> PdfFile::partly_decoded_stream(const PdfObject& stream,

@@ -29,8 +29,8 @@ struct StreamFailure {
   std::string text;
 };
 
-// Receives a stream's decoded bytes piece by piece, in order.
-using StreamPieces = std::function<void(std::span<const std::uint8_t>)>;
+// Receives a stream's decoded bytes piece by piece, in order; answers false to stop the decoding.
+using StreamPieces = std::function<bool(std::span<const std::uint8_t>)>;
 
 // A loaded PDF: the one place that talks to qpdf. Objects taken from it stay valid while it lives, and
 // the bytes it was loaded from must outlive it.
@@ -58,7 +58,8 @@ class PdfFile {
   // The first max_bytes of a stream's decoded bytes: decoding stops there and the rest is dropped.
   Result<std::vector<std::uint8_t>, StreamFailure> decoded_prefix(const PdfObject& stream,
                                                                   std::size_t max_bytes) const;
-  // The same first max_bytes handed to pieces as they are decoded, so that no whole copy is made.
+  // The same first max_bytes handed to pieces as they are decoded, so that no whole copy is made;
+  // pieces stopping the decoding is no failure.
   Result<Unit, StreamFailure> decode_prefix_into(const PdfObject& stream, std::size_t max_bytes,
                                                  const StreamPieces& pieces) const;
   // A stream's bytes with only its first filter_count filters undone, the later ones (an image
@@ -69,6 +70,9 @@ class PdfFile {
   // A stream's bytes as stored in the file (after deciphering), at most max_bytes.
   Result<std::vector<std::uint8_t>, StreamFailure> stored_stream(const PdfObject& stream,
                                                                  std::size_t max_bytes) const;
+  // The first max_bytes of those handed to pieces as decode_prefix_into hands decoded ones.
+  Result<Unit, StreamFailure> stored_prefix_into(const PdfObject& stream, std::size_t max_bytes,
+                                                 const StreamPieces& pieces) const;
 
   // Drops the warnings the reader collected about damage it mended; called between pages so a long
   // damaged file does not pile them up.

@@ -102,8 +102,9 @@ SheetContent draw_page(PdfPages& pages, const PdfPageSource& source) {
   interpreter.share_font_loads(pages.fonts);
   interpreter.share_layer_parents(content.parents);
   bool content_cut = false;
-  interpreter.interpret_content_stream(join_page_content(pages.file, source.contents, &content_cut),
-                                       source.resources, 0);
+  interpreter.interpret_content(
+      [&](const StreamPieces& pieces) { content_cut = read_page_content(pages.file, source.contents, pieces); },
+      source.resources, 0);
   pages.file.forget_warnings();
 
   SheetContent drawn;

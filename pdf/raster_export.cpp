@@ -1,8 +1,12 @@
 #include "pdf/raster_export.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/support/module_loader.hpp"
+#include "core/support/replace_file.hpp"
 #include "pdf/raster/raster_module.hpp"
 
 // Present when the program links the raster code itself.
@@ -22,7 +26,31 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
     const SheetProgress& progress) {
   const auto module = module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
   if (!module) return fail(module.error());
-  return (*module)->render_pdf(std::move(document), dpi, page_indices, progress);
+  return (*module)->render_pdf(std::move(document), dpi, page_indices, progress, nullptr);
+}
+
+Result<Unit, std::string> write_raster_pdf(std::shared_ptr<const Document> document, double dpi,
+                                           const std::optional<std::vector<std::size_t>>& page_indices,
+                                           const std::filesystem::path& path, const SheetProgress& progress) {
+  const auto module = module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
+  if (!module) return fail(module.error());
+  std::optional<std::string> render_failure;
+  auto saved = replace_file_by(path, [&](const std::filesystem::path& temporary) -> Result<Unit, std::string> {
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return fail(std::string(std::strerror(errno)));
+    auto rendered = (*module)->render_pdf(document, dpi, page_indices, progress, file);
+    const bool write_failed = std::ferror(file) != 0;
+    const int close_error = std::fclose(file) == 0 ? 0 : errno;
+    if (write_failed || close_error != 0) return fail(std::string(std::strerror(close_error != 0 ? close_error : EIO)));
+    if (!rendered) {
+      render_failure = std::move(rendered).error();
+      return fail(*render_failure);
+    }
+    return Unit{};
+  });
+  if (render_failure) return fail(std::move(*render_failure));
+  if (!saved) return fail(kSavingFailure + saved.error());
+  return Unit{};
 }
 
 }  // namespace tavro::pdf

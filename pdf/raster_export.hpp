@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,5 +25,15 @@ std::uint32_t raster_pixels(double units, double scale);
 Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
     const SheetProgress& progress = {});
+
+// What a failure to write an export's file starts with, before the system's description.
+inline constexpr const char* kSavingFailure = "Erro ao guardar ficheiro: ";
+
+// The same PDF written over path as its pages are rendered, so that it is never held whole, through
+// a file beside it that replaces path at the end: a failed or cancelled export leaves any earlier
+// file as it was and no partial file. A failure to write starts with kSavingFailure.
+Result<Unit, std::string> write_raster_pdf(std::shared_ptr<const Document> document, double dpi,
+                                           const std::optional<std::vector<std::size_t>>& page_indices,
+                                           const std::filesystem::path& path, const SheetProgress& progress = {});
 
 }  // namespace tavro::pdf

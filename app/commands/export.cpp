@@ -23,7 +23,7 @@ constexpr double kMinDpi = 72, kMaxDpi = 600, kDefaultDpi = 150;
 constexpr double kPrintDpi = 150;
 
 constexpr PdfStepTexts kExportTexts{"Erro na exportação vectorial: ", "Erro ao injectar anotações: ",
-                                    "Erro ao guardar ficheiro: "};
+                                    pdf::kSavingFailure};
 
 using Outcome = Result<Unit, std::string>;
 
@@ -60,6 +60,10 @@ void export_pdf(const CommandContext& context, const CommandArgs& args, Reply re
           }
         } finish{state, export_id};
         if (vectorial) return save_vector_pdf(request, path, kExportTexts, progress);
+        // Without annotations to add, the pages go to the disk as they are rendered.
+        if (request.annotations.empty()) {
+          return pdf::write_raster_pdf(request.document, dpi, request.page_indices, path, progress);
+        }
         auto bytes = pdf::export_raster_pdf(request.document, dpi, request.page_indices, progress);
         if (!bytes) return fail(std::move(bytes).error());
         return save_annotated_pdf(request, std::move(bytes).value(), path, kExportTexts);

@@ -118,14 +118,26 @@ ContentInterpreter::ContentInterpreter(const PdfFile& file, const OptionalConten
 
 void ContentInterpreter::interpret_content_stream(std::span<const std::uint8_t> content,
                                                   const std::optional<PdfObject>& resources, int depth) {
+  interpret_content([content](const StreamPieces& pieces) { pieces(content); }, resources, depth);
+}
+
+void ContentInterpreter::interpret_content(const ContentSource& source, const std::optional<PdfObject>& resources,
+                                           int depth) {
   // Sizing the page's list once spares moving every primitive each time the list grows.
   if (depth == 0 && primitives_.empty()) {
-    primitives_.reserve(std::min(count_painting_words(content), budget_.primitives));
+    std::size_t painting_words = 0;
+    source([&](std::span<const std::uint8_t> piece) {
+      painting_words += count_painting_words(piece);
+      return painting_words < budget_.primitives;
+    });
+    primitives_.reserve(std::min(painting_words, budget_.primitives));
     advise_huge_pages(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
   }
   const FontTable fonts = build_font_table(resources);
   const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
-  parse_content(content, [&](const ContentOperation& operation) { return run(operation, resources); });
+  ContentParser parser([&](const ContentOperation& operation) { return run(operation, resources); });
+  source([&](std::span<const std::uint8_t> piece) { return parser.feed(piece); });
+  parser.finish();
   flush_text();
   fonts_ = caller_fonts;
 }

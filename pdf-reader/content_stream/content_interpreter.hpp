@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <optional>
 #include <span>
@@ -29,6 +30,11 @@ class ContentInterpreter {
 
   void interpret_content_stream(std::span<const std::uint8_t> content, const std::optional<PdfObject>& resources,
                                 int depth);
+  // The same for content that source hands to its argument piece by piece (stopping when that answers
+  // false), as it is decoded: the page's own content, which is never held whole. The page's list
+  // is sized from a first reading, so source is asked twice.
+  using ContentSource = std::function<void(const StreamPieces&)>;
+  void interpret_content(const ContentSource& source, const std::optional<PdfObject>& resources, int depth);
   // Images already converted for other pages of the document are taken from conversions.
   void share_image_conversions(ImageConversions& conversions) { image_conversions_ = &conversions; }
   // Fonts already loaded for other pages of the document are taken from loads.

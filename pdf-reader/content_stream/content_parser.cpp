@@ -71,6 +71,7 @@ class OperandStack {
  public:
   std::vector<ContentOperand>& operands() { return operands_; }
   bool nested() const { return !open_.empty(); }
+  bool empty() const { return operands_.empty() && open_.empty(); }
 
   bool add(ContentOperand operand) {
     std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
@@ -111,17 +112,33 @@ class OperandStack {
   std::vector<ContentOperand> open_;
 };
 
-// Reads the tokens of a content stream straight from its bytes.
+// How a reading of some bytes ended.
+enum class LexEnd {
+  Done,      // every operation ran
+  Stopped,   // at a sequence that is not part of an operation, or where run answered false
+  NeedMore,  // at the end of bytes that more are to follow: what comes after resume waits for them
+};
+
+struct LexResult {
+  LexEnd end;
+  std::size_t resume;  // where the operations not yet run start
+};
+
+// Reads the tokens of a content stream straight from its bytes. Given bytes that more are to follow
+// (partial), it runs no operation any of whose tokens reaches their end, since the next bytes could
+// still change it.
 class ContentLexer {
  public:
-  explicit ContentLexer(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  ContentLexer(std::span<const std::uint8_t> bytes, bool partial) : bytes_(bytes), partial_(partial) {}
 
   // Runs every operation; see parse_content.
-  void run_all(const std::function<bool(const ContentOperation&)>& run) {
+  LexResult run_all(const std::function<bool(const ContentOperation&)>& run) {
     ContentOperation operation;
     for (;;) {
-      skip_space_and_comments();
-      if (at_end()) return;
+      const std::size_t next = skip_space_and_comments();
+      // Between operations, spaces and comments need not be read again.
+      if (stack_.empty()) resume_ = next;
+      if (at_end()) return {partial_ ? LexEnd::NeedMore : LexEnd::Done, resume_};
       const std::uint8_t c = bytes_[pos_];
       bool ok = true;
       switch (c) {
@@ -140,7 +157,7 @@ class ContentLexer {
           ok = peek(1) == '>';
           if (ok) pos_ += 2, ok = stack_.close(ContentOperand::Kind::Dictionary);
           break;
-        case ')': case '{': case '}': return;
+        case ')': case '{': case '}': return stopped();
         default: {
           const std::string_view token = word();
           if (looks_numeric(token)) {
@@ -156,39 +173,54 @@ class ContentLexer {
           } else if (token == "null") {
             ok = stack_.add({});
           } else {
-            if (stack_.nested()) return;
+            if (partial_ && reached_end_) return {LexEnd::NeedMore, resume_};
+            if (stack_.nested()) return stopped();
             operation.op.assign(token);
             operation.operands.swap(stack_.operands());
             stack_.operands().clear();
             if (operation.op == "ID") {
-              if (!skip_inline_image()) return;
+              if (!skip_inline_image()) return stopped();
             } else if (!run(operation)) {
-              return;
+              return {LexEnd::Stopped, resume_};
             }
           }
         }
       }
-      if (!ok) return;
+      if (!ok) return stopped();
     }
   }
 
  private:
-  bool at_end() const { return pos_ >= bytes_.size(); }
-  std::uint8_t peek(std::size_t ahead) const {
-    return pos_ + ahead < bytes_.size() ? bytes_[pos_ + ahead] : std::uint8_t{0};
+  // Stopped, unless the bytes ran out on the way there and more are to come.
+  LexResult stopped() const { return {partial_ && reached_end_ ? LexEnd::NeedMore : LexEnd::Stopped, resume_}; }
+
+  bool at_end() {
+    if (pos_ < bytes_.size()) return false;
+    reached_end_ = true;
+    return true;
+  }
+  std::uint8_t peek(std::size_t ahead) {
+    if (pos_ + ahead < bytes_.size()) return bytes_[pos_ + ahead];
+    reached_end_ = true;
+    return 0;
   }
 
-  void skip_space_and_comments() {
+  // Passes over spaces and comments; answers where a comment that runs to the end of the bytes
+  // began, or else where the next token begins.
+  std::size_t skip_space_and_comments() {
     while (!at_end()) {
       const std::uint8_t c = bytes_[pos_];
       if (is_space(c)) {
         ++pos_;
       } else if (c == '%') {
+        const std::size_t start = pos_;
         while (!at_end() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
+        if (at_end()) return start;
       } else {
-        return;
+        break;
       }
     }
+    return pos_;
   }
 
   std::string_view word() {
@@ -300,14 +332,18 @@ class ContentLexer {
     for (; pos_ + 1 < bytes_.size(); ++pos_) {
       if (bytes_[pos_] != 'E' || bytes_[pos_ + 1] != 'I') continue;
       const bool space_before = pos_ > 0 && is_space(bytes_[pos_ - 1]);
-      const bool end_after = pos_ + 2 >= bytes_.size() || !is_regular(bytes_[pos_ + 2]);
-      if (space_before && end_after) return true;
+      const bool end_after = !is_regular(peek(2));
+      if (space_before && end_after) return !(partial_ && reached_end_);
     }
+    reached_end_ = true;
     return false;
   }
 
   std::span<const std::uint8_t> bytes_;
+  bool partial_;
   std::size_t pos_ = 0;
+  std::size_t resume_ = 0;
+  bool reached_end_ = false;
   OperandStack stack_;
 };
 
@@ -322,7 +358,37 @@ const ContentOperand* ContentOperand::find(std::string_view key) const {
 }
 
 void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run) {
-  ContentLexer(bytes).run_all(run);
+  ContentLexer(bytes, /*partial=*/false).run_all(run);
+}
+
+ContentParser::ContentParser(std::function<bool(const ContentOperation&)> run) : run_(std::move(run)) {}
+
+bool ContentParser::feed(std::span<const std::uint8_t> piece) {
+  if (stopped_) return false;
+  std::span<const std::uint8_t> bytes = piece;
+  if (!held_.empty()) {
+    held_.insert(held_.end(), piece.begin(), piece.end());
+    // An operation longer than a piece is read again only once the bytes held have doubled, so that
+    // a long one costs a few readings, not one a piece.
+    if (held_.size() < retry_at_) return true;
+    bytes = held_;
+  }
+  const LexResult result = ContentLexer(bytes, /*partial=*/true).run_all(run_);
+  if (result.end != LexEnd::NeedMore) {
+    stopped_ = true;
+    held_.clear();
+    return false;
+  }
+  std::vector<std::uint8_t> unread(bytes.begin() + static_cast<std::ptrdiff_t>(result.resume), bytes.end());
+  held_ = std::move(unread);
+  retry_at_ = 2 * held_.size();
+  return true;
+}
+
+void ContentParser::finish() {
+  if (!stopped_ && !held_.empty()) ContentLexer(held_, /*partial=*/false).run_all(run_);
+  held_.clear();
+  stopped_ = true;
 }
 
 std::size_t count_painting_words(std::span<const std::uint8_t> bytes) {

@@ -37,6 +37,25 @@ struct ContentOperation {
 // answers false. Inline image data is passed over.
 void parse_content(std::span<const std::uint8_t> bytes, const std::function<bool(const ContentOperation&)>& run);
 
+// Reads content that arrives piece by piece as parse_content reads the pieces joined, running each
+// operation as soon as all its bytes are there: only the end of a piece that does not finish an
+// operation is held until the next.
+class ContentParser {
+ public:
+  explicit ContentParser(std::function<bool(const ContentOperation&)> run);
+
+  // More bytes; false once reading stopped, so that no more need be sent.
+  bool feed(std::span<const std::uint8_t> piece);
+  // No more bytes: what is held is read as the content's end.
+  void finish();
+
+ private:
+  std::function<bool(const ContentOperation&)> run_;
+  std::vector<std::uint8_t> held_;
+  std::size_t retry_at_ = 0;
+  bool stopped_ = false;
+};
+
 // How many words of the bytes are path-painting operators (S s f F f* B B* b b*), found by their
 // delimiters alone: far cheaper than reading the operations, and never fewer than the paths the
 // content paints (a string, comment or inline image holding such a word counts it too).

@@ -197,7 +197,10 @@ std::optional<std::vector<std::uint8_t>> reduced_samples(const PdfFile& file, co
     return std::move(samples).value();
   }
   SampleReduction reduction(width, height, channels, factor, average);
-  auto decoded = file.decode_prefix_into(stream, bytes, [&](std::span<const std::uint8_t> piece) { reduction.take(piece); });
+  auto decoded = file.decode_prefix_into(stream, bytes, [&](std::span<const std::uint8_t> piece) {
+    reduction.take(piece);
+    return true;
+  });
   if (!decoded) return std::nullopt;
   return std::move(reduction).samples();
 }
@@ -217,11 +220,12 @@ std::optional<std::vector<std::uint8_t>> reduced_stencil(const PdfFile& file, co
       const std::size_t n = std::min(piece.size(), row - bits.size());
       bits.insert(bits.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
       piece = piece.subspan(n);
-      if (bits.size() < row) return;
+      if (bits.size() < row) return true;
       for (std::size_t x = 0; x < width; ++x) painted[x] = ((bits[x / 8] >> (7 - x % 8)) & 1) == painted_bit ? 255 : 0;
       coverage.take(painted);
       bits.clear();
     }
+    return true;
   };
   if (!file.decode_prefix_into(stream, row * height, take)) return std::nullopt;
   const std::uint32_t w = coverage.width(), h = coverage.height();

@@ -32,27 +32,41 @@ SampleReduction::SampleReduction(std::uint32_t width, std::uint32_t height, std:
 }
 
 void SampleReduction::take(std::span<const std::uint8_t> bytes) {
+  const std::size_t row_bytes = row_.size();
   while (!bytes.empty() && rows_taken_ < height_) {
-    const std::size_t n = std::min(bytes.size(), row_.size() - row_filled_);
+    // Whole rows are read where they are; only a row split between pieces is put together first.
+    if (row_filled_ == 0 && bytes.size() >= row_bytes) {
+      add_row(bytes.data());
+      bytes = bytes.subspan(row_bytes);
+      continue;
+    }
+    const std::size_t n = std::min(bytes.size(), row_bytes - row_filled_);
     std::copy_n(bytes.data(), n, row_.data() + row_filled_);
     row_filled_ += n;
     bytes = bytes.subspan(n);
-    if (row_filled_ < row_.size()) return;
+    if (row_filled_ < row_bytes) return;
     row_filled_ = 0;
     add_row(row_.data());
   }
 }
 
 void SampleReduction::add_row(const std::uint8_t* row) {
-  if (average_ || band_rows_ == 0) {
-    for (std::uint32_t x = 0; x < width_; ++x) {
-      std::uint64_t* sum = sums_.data() + std::size_t{x / factor_} * channels_;
-      const std::uint8_t* pixel = row + std::size_t{x} * channels_;
-      if (average_) {
-        for (std::size_t c = 0; c < channels_; ++c) sum[c] += pixel[c];
-      } else if (x % factor_ == 0) {
-        std::copy_n(pixel, channels_, sum);
+  if (average_) {
+    const std::size_t block_bytes = std::size_t{factor_} * channels_;
+    const std::size_t row_bytes = std::size_t{width_} * channels_;
+    std::uint64_t* sum = sums_.data();
+    for (std::size_t start = 0; start < row_bytes; start += block_bytes, sum += channels_) {
+      const std::size_t end = std::min(start + block_bytes, row_bytes);
+      for (std::size_t c = 0; c < channels_; ++c) {
+        // A block's row of one channel sums to at most 255 times the image width: 32 bits hold it.
+        std::uint32_t block_sum = 0;
+        for (std::size_t at = start + c; at < end; at += channels_) block_sum += row[at];
+        sum[c] += block_sum;
       }
+    }
+  } else if (band_rows_ == 0) {
+    for (std::uint32_t x = 0; x < out_width_; ++x) {
+      std::copy_n(row + std::size_t{x} * factor_ * channels_, channels_, sums_.data() + std::size_t{x} * channels_);
     }
   }
   ++rows_taken_;
@@ -60,12 +74,15 @@ void SampleReduction::add_row(const std::uint8_t* row) {
 }
 
 void SampleReduction::emit_band() {
+  const std::size_t kept = out_.size();
+  out_.resize(kept + sums_.size());
+  std::uint8_t* out = out_.data() + kept;
   for (std::uint32_t x = 0; x < out_width_; ++x) {
     const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
     const std::uint64_t count = average_ ? std::uint64_t{columns} * band_rows_ : 1;
     for (std::size_t c = 0; c < channels_; ++c) {
       std::uint64_t& sum = sums_[std::size_t{x} * channels_ + c];
-      out_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+      *out++ = static_cast<std::uint8_t>((sum + count / 2) / count);
       sum = 0;
     }
   }

@@ -109,19 +109,29 @@ std::string describe(const ContentOperand& o) {
   return "?";
 }
 
-std::string parsed(std::string_view content) {
+// The operations of content as text; with a piece size, read through a ContentParser fed pieces of
+// that size. Reading stops after the operation named stop.
+std::string parsed(std::string_view content, std::size_t piece_size = 0, std::string_view stop = "") {
   std::string out;
-  parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
-                [&](const ContentOperation& op) {
-                  for (const ContentOperand& operand : op.operands) out += describe(operand) + " ";
-                  out += op.op + ";";
-                  return true;
-                });
+  const auto run = [&](const ContentOperation& op) {
+    for (const ContentOperand& operand : op.operands) out += describe(operand) + " ";
+    out += op.op + ";";
+    return op.op != stop;
+  };
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  if (piece_size == 0) {
+    parse_content(bytes, run);
+    return out;
+  }
+  ContentParser parser(run);
+  for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
+    if (!parser.feed(bytes.subspan(at, std::min(piece_size, bytes.size() - at)))) return out;
+  }
+  parser.finish();
   return out;
 }
 
-TEST(ContentParser, ReadsEveryKindOfToken) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
+constexpr std::pair<std::string_view, std::string_view> kTokenCases[] = {
       {"+.5 -3. 12 0.25 w", "0.5 -3 12 0.25 w;"},
       {"1e5 2 x", "1e5;2 x;"},  // no exponents in PDF numbers: a word
       {"1%c\n\r 2 m", "1 2 m;"},
@@ -136,8 +146,10 @@ TEST(ContentParser, ReadsEveryKindOfToken) {
       {"<4G> Tj", ""},
       {"{ 1 }", ""},
       {"[1 n] 2 m", ""},                  // an operator inside an array
-  };
-  for (const auto& [content, want] : cases) {
+};
+
+TEST(ContentParser, ReadsEveryKindOfToken) {
+  for (const auto& [content, want] : kTokenCases) {
     EXPECT_EQ(parsed(content), want) << content;
   }
 }
@@ -145,6 +157,24 @@ TEST(ContentParser, ReadsEveryKindOfToken) {
 TEST(ContentParser, InlineImageDataEndsAtAStandaloneEI) {
   EXPECT_EQ(parsed("BI /W 2 ID \nxEIyy EI\n Q"), "BI;EI;Q;");
   EXPECT_EQ(parsed("BI ID abc"), "BI;") << "image data without an EI ends the stream";
+}
+
+// Content decoded piece by piece is read as it would be whole, wherever the pieces end: inside a
+// number, a name, a string, an operator or inline image data.
+TEST(ContentParser, PiecesOfAnySizeReadAsTheWhole) {
+  std::vector<std::string_view> contents;
+  for (const auto& [content, want] : kTokenCases) contents.push_back(content);
+  for (const std::string_view content : {"BI /W 2 ID \nxEIyy EI\n Q", "BI ID abc",
+                                         "0 0 m 100 100 l S 1 0 0 RG q 12.5 w Q BI /W 1 ID EIEI EI Q 7 0 0 1 0 0 cm"}) {
+    contents.push_back(content);
+  }
+  for (const std::string_view content : contents) {
+    const std::string whole = parsed(content);
+    for (std::size_t piece = 1; piece <= content.size(); ++piece) {
+      EXPECT_EQ(parsed(content, piece), whole) << content << " in pieces of " << piece;
+    }
+  }
+  EXPECT_EQ(parsed("q 1 w S Q q", 3, "S"), "q;1 w;S;") << "an operation answered false stops the reading";
 }
 
 TEST(ContentParser, PaintingWordsBoundThePathsAPageCanPaint) {

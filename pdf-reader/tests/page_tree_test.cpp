@@ -144,15 +144,22 @@ TEST(PageContent, StreamsAreJoinedWithOneSpace) {
   builder.set_trailer("/Root 1 0 R");
   const auto pdf = load_pdf(builder.build());
   auto joined = [&](const char* key) {
-    const auto bytes = join_page_content(*pdf.file, pdf.value(6, key));
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes;
+    read_page_content(*pdf.file, pdf.value(6, key), [&](std::span<const std::uint8_t> piece) {
+      bytes.append(piece.begin(), piece.end());
+      return true;
+    });
+    return bytes;
   };
   EXPECT_EQ(joined("/V"), "0 0 m 10 10 l S 1 0 0 RG");
   EXPECT_EQ(joined("/W"), "not deflate data") << "damaged data passes as stored";
   EXPECT_EQ(joined("/X"), "raw 1 0 0 RG") << "an unknown filter passes as stored, a dangling element adds nothing";
   EXPECT_EQ(joined("/Y"), "0 0 m 10 10 l S 1 0 0 RG") << "an indirect array is read like one in place";
   EXPECT_EQ(joined("/Z"), "");
-  EXPECT_TRUE(join_page_content(*pdf.file, std::nullopt).empty());
+  EXPECT_FALSE(read_page_content(*pdf.file, std::nullopt, [](std::span<const std::uint8_t>) {
+    ADD_FAILURE() << "no content to hand on";
+    return true;
+  }));
 }
 
 }  // namespace

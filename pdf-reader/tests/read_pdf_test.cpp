@@ -4,6 +4,7 @@
 
 #include "core/model/page_source.hpp"
 #include "pdf-reader/page_tree.hpp"
+#include "pdf-reader/page_content.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 
@@ -197,6 +198,19 @@ TEST(ReadPdf, ContentLeftOutByALimitMarksTheDocumentTruncated) {
   ASSERT_TRUE(cut) << cut.error().message();
   EXPECT_TRUE(cut->content_truncated);
   EXPECT_FALSE(read_document(bytes).content_truncated);
+}
+
+// A content stream decoding to more than the page's cap is read while it is decoded, up to the cap:
+// what comes before the cap is drawn, and the page is marked truncated.
+TEST(ReadPdf, AContentStreamPastTheCapIsDrawnUpToTheCap) {
+  PdfFileBuilder builder;
+  const std::string filler(std::size_t{1} << 20, ' ');
+  const std::size_t fillers = (kMaxPageContentBytes >> 20) + 1;
+  const std::string stream = pdf_ref(builder.add_stream(
+      "/Filter /FlateDecode", fixtures::flate_compress_repeated("0 0 m 10 10 l S\n", filler, fillers)));
+  const Document document = read_document(pdf_with_pages(builder, {"/Contents " + stream}));
+  EXPECT_EQ(document.pages.at(0).primitives.size(), 1u);
+  EXPECT_TRUE(document.content_truncated);
 }
 
 TEST(ReadPdf, EncryptionAndObjectStreams) {

@@ -38,6 +38,9 @@ class PdfDocumentBuilder {
   // large images holds them only once, as file bytes. False when zlib runs out of memory.
   bool write_images();
 
+  // Writes the file to file as it is made (see PdfFileWriter::stream_to): save then answers no bytes.
+  void stream_to(std::FILE* file) { file_.stream_to(file); }
+
   // The whole file, its dates the moment given; fails with a text describing the failure.
   Result<std::vector<std::uint8_t>, std::string> save(std::chrono::system_clock::time_point now);
 

@@ -12,9 +12,21 @@ PdfFileWriter::PdfFileWriter(std::string_view version) {
   append("\n%\xE2\xE3\xCF\xD3\n");
 }
 
+void PdfFileWriter::stream_to(std::FILE* file) {
+  file_ = file;
+  append({reinterpret_cast<const char*>(out_.data()), out_.size()});
+  out_ = {};
+}
+
 void PdfFileWriter::set_version(std::string_view version) {
   constexpr std::size_t kVersionAt = 5;  // after "%PDF-"
-  if (kVersionAt + version.size() < out_.size()) std::copy(version.begin(), version.end(), out_.begin() + kVersionAt);
+  if (kVersionAt + version.size() >= size()) return;
+  if (!file_) {
+    std::copy(version.begin(), version.end(), out_.begin() + kVersionAt);
+  } else if (std::fseek(file_, kVersionAt, SEEK_SET) == 0) {
+    std::fwrite(version.data(), 1, version.size(), file_);
+    std::fseek(file_, 0, SEEK_END);
+  }
 }
 
 PdfRef PdfFileWriter::reserve() {
@@ -23,7 +35,7 @@ PdfRef PdfFileWriter::reserve() {
 }
 
 void PdfFileWriter::begin_object(PdfRef ref) {
-  offsets_.at(ref.number - 1) = out_.size();
+  offsets_.at(ref.number - 1) = size();
   append(std::to_string(ref.number));
   append(" 0 obj\n");
 }
@@ -56,7 +68,7 @@ Result<std::vector<std::uint8_t>, std::string> PdfFileWriter::finish(PdfRef root
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets_[i]);
     table += line;
   }
-  const std::size_t table_offset = out_.size();
+  const std::size_t table_offset = size();
   append(table);
   PdfDict trailer;
   trailer.set("Size", offsets_.size() + 1).set("Root", root).set("Info", info);
@@ -67,6 +79,13 @@ Result<std::vector<std::uint8_t>, std::string> PdfFileWriter::finish(PdfRef root
   return std::move(out_);
 }
 
-void PdfFileWriter::append(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+void PdfFileWriter::append(std::string_view text) {
+  if (file_) {
+    std::fwrite(text.data(), 1, text.size(), file_);
+    streamed_ += text.size();
+  } else {
+    out_.insert(out_.end(), text.begin(), text.end());
+  }
+}
 
 }  // namespace tavro::pdf

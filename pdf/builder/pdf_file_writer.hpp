@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ class PdfFileWriter {
   // Starts the file with the header of that version ("1.5").
   explicit PdfFileWriter(std::string_view version);
 
+  // From now on the file goes to file as it is written, what was written so far first, and finish
+  // hands over nothing; write errors stay on file (ferror). file must be open for writing and seeking.
+  void stream_to(std::FILE* file);
+
   // Puts another version of the same length ("1.6") in the header already written.
   void set_version(std::string_view version);
 
@@ -33,10 +38,13 @@ class PdfFileWriter {
  private:
   void begin_object(PdfRef ref);
   void append(std::string_view text);
+  std::size_t size() const { return file_ ? streamed_ : out_.size(); }
 
   static constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
 
   std::vector<std::uint8_t> out_;
+  std::FILE* file_ = nullptr;
+  std::size_t streamed_ = 0;  // bytes sent to file_
   std::vector<std::size_t> offsets_;  // by object number - 1
   std::string scratch_;
 };

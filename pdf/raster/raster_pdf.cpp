@@ -81,7 +81,7 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
 
 Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
-    const SheetProgress& progress) {
+    const SheetProgress& progress, std::FILE* file) {
   const auto now = std::chrono::system_clock::now();
   if (document->pages.empty()) return fail(std::string("Documento sem páginas"));
   auto selection = select_pages(document->pages.size(), page_indices);
@@ -90,6 +90,7 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
   const Page& first = document->pages[selection->front()];
   PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
                              units_to_mm(first.height), kLayerName);
+  if (file) builder.stream_to(file);
   // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
   // as it and those before it are done. Only the serial stages touch next, failure and the builder.
   BandBuffers buffers;
@@ -120,7 +121,8 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
     PageLayer& layer = builder.layer(page);
     const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
     layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, sheet_image->bottom_pt});
-    // The page's image goes into the file now, so that memory does not grow with the page count.
+    // The page's image goes into the file now (onto the disk, when streamed), so that memory does not
+    // grow with the page count.
     if (!builder.write_images()) {
       failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
       stopped = true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +14,10 @@
 
 namespace tavro::pdf {
 
-// export_raster_pdf's work, inside the raster module (librsvg, cairo, pango, fontconfig).
+// export_raster_pdf's work, inside the raster module (librsvg, cairo, pango, fontconfig). Given a
+// file, the PDF goes there page by page as the pages are rendered, and the answer holds no bytes.
 Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
-    const SheetProgress& progress);
+    const SheetProgress& progress, std::FILE* file);
 
 }  // namespace tavro::pdf

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cmath>
 #include <regex>
 
@@ -74,6 +75,33 @@ TEST(PdfBuilderFile, CrossReferenceOffsetsPointAtTheirObjects) {
   }
   EXPECT_NE(text.find("<</Length 12>>\nstream\nstream bytes\nendstream"), std::string::npos);
   EXPECT_NE(text.find("trailer\n<</Size 4/Root 1 0 R/Info 2 0 R>>"), std::string::npos);
+}
+
+// A file streamed to disk, from any point on, has the bytes of the one made in memory, a version set
+// after the header went out included.
+TEST(PdfBuilderFile, AFileStreamedToDiskHasTheBytesOfTheOneInMemory) {
+  const auto make = [](std::FILE* disk) {
+    PdfFileWriter file("1.5");
+    const PdfRef catalog = file.reserve(), info = file.reserve(), data = file.reserve();
+    file.write_stream(data, PdfDict(), "stream bytes");
+    if (disk) file.stream_to(disk);
+    file.write(info, PdfDict().set("Title", text_string("x")));
+    file.write(catalog, PdfDict().set("Type", name("Catalog")));
+    file.set_version("1.6");
+    return file.finish(catalog, info);
+  };
+  const auto in_memory = make(nullptr);
+  ASSERT_TRUE(in_memory);
+  std::FILE* disk = std::tmpfile();
+  ASSERT_NE(disk, nullptr);
+  const auto streamed = make(disk);
+  ASSERT_TRUE(streamed);
+  EXPECT_TRUE(streamed->empty());
+  std::vector<std::uint8_t> on_disk(in_memory->size() + 1);
+  std::rewind(disk);
+  on_disk.resize(std::fread(on_disk.data(), 1, on_disk.size(), disk));
+  std::fclose(disk);
+  EXPECT_EQ(on_disk, *in_memory);
 }
 
 TEST(PdfBuilderFile, ObjectReservedButNeverWrittenFailsTheFile) {

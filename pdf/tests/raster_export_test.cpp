@@ -133,6 +133,49 @@ TEST(RasterExport, StopsWhenProgressSaysSo) {
   EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}}));
 }
 
+// Written over a path, the raster PDF replaces the file there only once it is whole: a failed or
+// cancelled export leaves the earlier file as it was and nothing else in its folder.
+TEST(RasterExport, WrittenOverAPathItReplacesTheFileOnlyWhenWhole) {
+  fixtures::ScratchDir dir;
+  const std::filesystem::path target = dir.path() / "planta.pdf";
+  const std::string earlier = "earlier export";
+  std::ofstream(target, std::ios::binary) << earlier;
+  const auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    return names;
+  };
+  std::vector<Page> pages(2, sheet(100, 100));
+  pages[1].width = 1e9;
+  const auto huge = document_of(std::move(pages));
+  const auto failed = write_raster_pdf(huge, 150, std::nullopt, target);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Página 2: Dimensões inválidas (1562500000×156px)");
+  const auto cancelled = write_raster_pdf(four_sheets(), 72, std::nullopt, target, [](std::size_t done, std::size_t) {
+    return done < 2;
+  });
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), kExportCancelled);
+  const auto kept = file_bytes(target);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), earlier);
+  EXPECT_EQ(folder(), std::vector<std::string>{"planta.pdf"});
+
+  ASSERT_TRUE(write_raster_pdf(four_sheets(), 72, std::vector<std::size_t>{1, 3}, target));
+  const auto written = file_bytes(target);
+  const auto in_memory = export_raster_pdf(four_sheets(), 72, std::vector<std::size_t>{1, 3});
+  ASSERT_TRUE(in_memory);
+  // The same file but for its dates.
+  EXPECT_EQ(written.size(), in_memory->size());
+  const auto images = listed_images(target);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[1].page, 2);
+  EXPECT_EQ(folder(), std::vector<std::string>{"planta.pdf"});
+
+  const auto unwritable = write_raster_pdf(four_sheets(), 72, std::nullopt, dir.path() / "missing" / "planta.pdf");
+  ASSERT_FALSE(unwritable);
+  EXPECT_TRUE(unwritable.error().starts_with(kSavingFailure)) << unwritable.error();
+}
+
 // The raster export writes each page's image into the file as the page is placed, so that the
 // builder holds no page's samples until the file is done.
 TEST(RasterExport, ImagesWrittenAsTheirPagesArePlacedLeaveTheBuilderAndStayOnTheirPages) {
