@@ -84,10 +84,13 @@ AppState::UpdateOutcome AppState::update_document_if(const std::string& id,
   if (it == documents_.end()) return UpdateOutcome::NotFound;
   if (!accept(*it->second)) return UpdateOutcome::Refused;
   // References are only taken under this lock, so when the store and this probe are the only holders,
-  // nobody else can read the document. Taking the probe is an acquire-release step on the count, after
-  // every earlier holder's release, so their reads are over before we write (ThreadSanitizer sees it).
-  const std::shared_ptr<Document> probe = it->second;
-  if (probe.use_count() != 2) it->second = std::make_shared<Document>(*probe);
+  // nobody else can read the document. use_count() is a relaxed read that may see a holder's release
+  // without ordering its reads before our writes; dropping the probe afterwards is an acquire-release
+  // step on the count that comes after that release, so those reads are over before we write.
+  std::shared_ptr<Document> probe = it->second;
+  const bool held_elsewhere = probe.use_count() != 2;
+  probe.reset();
+  if (held_elsewhere) it->second = std::make_shared<Document>(*it->second);
   change(*it->second);
   std::unique_lock versions_lock(versions_mutex_);
   ++versions_[id];
