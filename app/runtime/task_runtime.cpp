@@ -8,7 +8,7 @@
 
 #include <tbb/task_arena.h>
 
-#include "app/runtime/growing_pool.hpp"
+#include "core/support/growing_pool.hpp"
 
 namespace tavro::app {
 namespace {

@@ -5,6 +5,7 @@ target_sources(tavro_core PRIVATE
   support/file_name.cpp
   support/fnv1a.cpp
   support/free_type_face.cpp
+  support/growing_pool.cpp
   support/hex_text.cpp
   support/huge_pages.cpp
   support/json.cpp

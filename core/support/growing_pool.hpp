@@ -12,7 +12,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
-namespace tavro::app {
+namespace tavro {
 
 // Up to max_threads threads that run posted tasks. A thread starts only when a task or a timer arrives
 // while every started thread already has one, so a pool never asked anything has no thread and a pool
@@ -52,4 +52,4 @@ class GrowingPool {
   std::vector<std::weak_ptr<asio::steady_timer>> timers_;
 };
 
-}  // namespace tavro::app
+}  // namespace tavro

@@ -6,9 +6,9 @@
 #include <latch>
 #include <thread>
 
-#include "app/runtime/growing_pool.hpp"
+#include "core/support/growing_pool.hpp"
 
-namespace tavro::app {
+namespace tavro {
 namespace {
 
 void run_and_wait(GrowingPool& pool, std::function<void()> task) {
@@ -62,4 +62,4 @@ TEST(GrowingPool, JoinWaitsForWhatRunningTasksPostAndCancelsTimers) {
 }
 
 }  // namespace
-}  // namespace tavro::app
+}  // namespace tavro

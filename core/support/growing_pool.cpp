@@ -1,8 +1,8 @@
-#include "app/runtime/growing_pool.hpp"
+#include "core/support/growing_pool.hpp"
 
 #include <asio/post.hpp>
 
-namespace tavro::app {
+namespace tavro {
 
 GrowingPool::GrowingPool(unsigned max_threads)
     : max_threads_(max_threads), open_(asio::make_work_guard(context_)) {}
@@ -73,4 +73,4 @@ void GrowingPool::leave() {
   --pending_;
 }
 
-}  // namespace tavro::app
+}  // namespace tavro
