@@ -38,6 +38,8 @@ std::string failure_description(std::uint64_t task_id, std::exception_ptr error)
 }  // namespace
 
 struct TaskRuntime::Pools {
+  // Destroyed last, joining once more: blocking work that began before any worker thread posts its
+  // continuation here, maybe while the other pools are joined.
   GrowingPool workers{std::max(kMinWorkerThreads, hardware_threads())};
   GrowingPool blocking{std::max(kMinBlockingThreads, 2 * hardware_threads())};
   GrowingPool long_jobs{kLongJobThreads};
