@@ -19,9 +19,9 @@ namespace tavro::app {
 enum class TaskLane { Viewing, LongJob };
 
 // Three thread pools: the workers run command tasks, the blocking pool and the long-job pool run their
-// heavy parts so that a long computation never holds a worker. Each pool starts with its own first task,
-// so a host that is only asked quick questions starts only the workers. The destructor waits for every
-// task and its continuations.
+// heavy parts so that a long computation never holds a worker. A pool starts a thread only when its
+// tasks need one more, so a host asked one thing at a time runs on a thread per pool it used. The
+// destructor waits for every task and its continuations.
 class TaskRuntime {
  public:
   TaskRuntime();

@@ -6,6 +6,7 @@ target_sources(tavro_core PRIVATE
   support/fnv1a.cpp
   support/free_type_face.cpp
   support/generic_font_family.cpp
+  support/growing_pool.cpp
   support/hex_text.cpp
   support/huge_pages.cpp
   support/json.cpp

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include <asio/thread_pool.hpp>
+#include "core/support/growing_pool.hpp"
 
 namespace tavro::shell {
 
-// Runs slow platform work (network, downloads) off the event loop on a few threads of its own; jobs
-// beyond them wait their turn. The destructor waits for all of it.
+// Runs slow platform work (network, downloads) off the event loop on a few threads of its own, started
+// as jobs come; jobs beyond them wait their turn. The destructor waits for all of it.
 class BackgroundJobs {
  public:
   // Enough for an update check, a download and the telemetry at once; a page cannot start more threads.
@@ -21,7 +21,7 @@ class BackgroundJobs {
   void run(std::function<void()> job);
 
  private:
-  asio::thread_pool pool_{kThreads};
+  GrowingPool pool_{kThreads};
 };
 
 }  // namespace tavro::shell

@@ -9,8 +9,6 @@
 
 #include <sys/eventfd.h>
 
-#include <asio/post.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -250,7 +248,7 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
   connection.stage = Connection::Stage::Answering;
 
   auto respond = [answers = answers_, id](ServerResponse response) { answers->give(id, serialize(response)); };
-  asio::post(handlers_, [this, request = std::move(*request), respond]() mutable {
+  handlers_.post([this, request = std::move(*request), respond]() mutable {
     try {
       handler_(std::move(request), respond);
     } catch (const std::exception& error) {

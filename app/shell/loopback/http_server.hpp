@@ -1,7 +1,5 @@
 #pragma once
 
-#include <asio/thread_pool.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "app/shell/core/http_client.hpp"
+#include "core/support/growing_pool.hpp"
 #include "core/support/result.hpp"
 
 namespace tavro::shell {
@@ -50,7 +49,7 @@ class LoopbackServer {
   // A client must have sent its whole request this long after connecting, and its first byte within
   // an eighth of it.
   static constexpr std::chrono::seconds kRequestDeadline{15};
-  // Threads that run the handler.
+  // Threads that run the handler, started as requests come.
   static constexpr std::size_t kHandlerThreads = 2;
 
   explicit LoopbackServer(RequestHandler handler, std::chrono::milliseconds request_deadline = kRequestDeadline);
@@ -89,7 +88,7 @@ class LoopbackServer {
   int listener_ = -1;
   std::shared_ptr<Answers> answers_;
   std::thread loop_thread_;
-  asio::thread_pool handlers_{kHandlerThreads};
+  GrowingPool handlers_{kHandlerThreads};
   std::atomic<bool> stopping_{false};
   // Touched by the loop thread only.
   Connections connections_;
