@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/layer_content.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -227,6 +229,22 @@ TEST(PdfWriteFile, NamedGlyphsShowCharactersTheFontsMapLacks) {
   for (const char* letter : {"س", "ل", "ا", "م", "x"}) EXPECT_NE(text.find(letter), std::string::npos) << letter << " in " << text;
 }
 
+// How many pages the written file has, and the content streams they show.
+struct PageContents {
+  std::size_t pages = 0;
+  std::set<std::string> streams;
+};
+PageContents page_contents(const std::vector<std::uint8_t>& pdf) {
+  const std::string text = text_of(pdf);
+  PageContents contents;
+  const std::regex content_ref("/Contents (\\d+) 0 R");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), content_ref); it != std::sregex_iterator(); ++it) {
+    ++contents.pages;
+    contents.streams.insert((*it)[1]);
+  }
+  return contents;
+}
+
 // Sheets that repeat one drawing, as a file of many pages of one content has them, show one content
 // stream; a repeat read another way (another height, other resources or layers) is drawn on its own.
 TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
@@ -246,16 +264,9 @@ TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
 
   const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
   ASSERT_TRUE(written) << written.error().message();
-  const std::string text = text_of(*written);
-  std::size_t pages = 0;
-  std::set<std::string> contents;
-  const std::regex content_ref("/Contents (\\d+) 0 R");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), content_ref); it != std::sregex_iterator(); ++it) {
-    ++pages;
-    contents.insert((*it)[1]);
-  }
-  EXPECT_EQ(pages, kRepeats + 3);
-  EXPECT_EQ(contents.size(), 4u) << "one for the repeats, one for each variant";
+  const PageContents contents = page_contents(*written);
+  EXPECT_EQ(contents.pages, kRepeats + 3);
+  EXPECT_EQ(contents.streams.size(), 4u) << "one for the repeats, one for each variant";
 
   fixtures::ScratchDir dir;
   const auto path = dir.path() / "repeats.pdf";
@@ -266,6 +277,21 @@ TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
   std::size_t shown_pages = 0;
   for (auto at = shown.find("repetida"); at != std::string::npos; at = shown.find("repetida", at + 1)) ++shown_pages;
   EXPECT_EQ(shown_pages, kRepeats + 3) << "every page shows the drawing";
+}
+
+// A file whose pages all draw one content stream exports with one content stream too.
+TEST(PdfWriteFile, AFileOfManyPagesOfOneContentExportsOneContentStream) {
+  constexpr std::size_t kPages = 2000;
+  fixtures::PdfFileBuilder builder;
+  const std::string content = fixtures::pdf_ref(builder.add_stream("", "0 0 m 100 100 l S"));
+  const auto bytes = fixtures::pdf_with_pages(builder, std::vector<std::string>(kPages, "/Contents " + content));
+  auto read = read_pdf(bytes, "Repetida");
+  ASSERT_TRUE(read) << read.error().message();
+  const auto written = write_pdf(std::make_shared<const Document>(std::move(read).value()), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const PageContents contents = page_contents(*written);
+  EXPECT_EQ(contents.pages, kPages);
+  EXPECT_EQ(contents.streams.size(), 1u);
 }
 
 }  // namespace
