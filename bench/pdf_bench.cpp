@@ -304,6 +304,25 @@ void mutool_draw(benchmark::State& state, const fs::path& package, const std::st
   state.counters["mutool_cpu_s"] = user_s + system_s;  // of the last run
 }
 
+// A hundred thousand sheets of one drawing of a thousand lines, as a file of many pages of one
+// content is read: the writer draws it once, and the file holds one content stream for every page.
+void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
+  tavro::Page drawing;
+  for (int i = 0; i < 1000; ++i)
+    drawing.primitives.push_back(tavro::Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, 10, 10.0 + i, 800, 20.0 + i});
+  auto document = std::make_shared<tavro::Document>();
+  document->pages.assign(100000, drawing);
+  tavro::bench::reset_peak_memory();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+    size = pdf->size();
+  }
+  state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
 void BM_MutoolConvertTyrannosaurus(benchmark::State& state) { mutool_convert(state, tyrannosaurus()); }
 void BM_PdfExport300Sheets(benchmark::State& state) { export_pdf(state, three_hundred_sheets()); }
@@ -336,6 +355,7 @@ BENCHMARK(BM_MutoolConvertXpsWithFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond);
 // Sheets are rendered on several threads: wall time, and the CPU time of every thread.
 BENCHMARK(BM_RasterExport20Sheets)
     ->Arg(150)

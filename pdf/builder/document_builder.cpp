@@ -114,7 +114,7 @@ PdfDocumentBuilder::PdfDocumentBuilder(std::string title, float width_mm, float 
 }
 
 std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::string layer_name) {
-  pages_.push_back({width_mm, height_mm, std::move(layer_name), PageLayer(resources_)});
+  pages_.push_back({width_mm, height_mm, std::move(layer_name), PageLayer(resources_), std::nullopt});
   return pages_.size() - 1;
 }
 
@@ -144,37 +144,45 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   const std::size_t written_images = image_refs.size();
   for (std::size_t i = written_images; i < resources_.images().size(); ++i) image_refs.push_back(file.reserve());
 
+  // Only pages of their own content are compressed, in page order.
   std::vector<std::string> contents;
-  for (Page& page : pages_) contents.push_back(page.layer.take_content());
+  for (Page& page : pages_)
+    if (!page.drawn_page) contents.push_back(page.layer.take_content());
   auto compressed = compress_contents(contents);
   contents = {};
   if (!compressed) return fail(std::string("memória insuficiente para comprimir as páginas"));
 
   PdfArray kids, layers;
+  std::vector<PdfArray> content_refs_of(pages_.size());  // of the pages of their own content
+  std::size_t next_content = 0;
   for (std::size_t index = 0; index < pages_.size(); ++index) {
     Page& page = pages_[index];
     const PdfRef page_ref = file.reserve();
     const PdfRef layer_ref = file.reserve();
-    PdfArray content_refs;
-    for (std::size_t i = 0; i < (*compressed)[index].size(); ++i) content_refs.items.emplace_back(file.reserve());
+    std::vector<std::string>* own_content = page.drawn_page ? nullptr : &(*compressed)[next_content++];
+    if (own_content) {
+      for (std::size_t i = 0; i < own_content->size(); ++i) content_refs_of[index].items.emplace_back(file.reserve());
+    }
+    const PdfArray& content_refs = content_refs_of[page.drawn_page.value_or(index)];
+    const PageLayer& drawn = pages_[page.drawn_page.value_or(index)].layer;
     kids.items.emplace_back(page_ref);
     layers.items.emplace_back(layer_ref);
 
     PdfDict resources;
-    if (!page.layer.fonts_used().empty()) {
+    if (!drawn.fonts_used().empty()) {
       PdfDict fonts;
-      for (FontId font : page.layer.fonts_used()) fonts.set(font_resource_name(font), font_refs[font.index]);
+      for (FontId font : drawn.fonts_used()) fonts.set(font_resource_name(font), font_refs[font.index]);
       resources.set("Font", std::move(fonts));
     }
-    if (!page.layer.alpha_states_used().empty()) {
+    if (!drawn.alpha_states_used().empty()) {
       PdfDict states;
-      for (std::uint32_t state : page.layer.alpha_states_used())
+      for (std::uint32_t state : drawn.alpha_states_used())
         states.set(alpha_state_resource_name(state), state_refs[state]);
       resources.set("ExtGState", std::move(states));
     }
-    if (!page.layer.images_used().empty()) {
+    if (!drawn.images_used().empty()) {
       PdfDict images;
-      for (std::uint32_t image : page.layer.images_used()) images.set(image_resource_name(image), image_refs[image]);
+      for (std::uint32_t image : drawn.images_used()) images.set(image_resource_name(image), image_refs[image]);
       resources.set("XObject", std::move(images));
     }
     resources.set("Properties", PdfDict().set(kLayerResourceName, layer_ref));
@@ -188,8 +196,8 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
                              .set("Resources", std::move(resources))
                              .set("Contents", content_refs.items.size() == 1 ? content_refs.items[0]
                                                                               : PdfValue(content_refs)));
-    for (std::size_t i = 0; i < content_refs.items.size(); ++i) {
-      std::string& piece = (*compressed)[index][i];
+    for (std::size_t i = 0; own_content && i < own_content->size(); ++i) {
+      std::string& piece = (*own_content)[i];
       file.write_stream(std::get<PdfRef>(content_refs.items[i].value), PdfDict().set("Filter", name("FlateDecode")),
                         piece);
       piece = {};

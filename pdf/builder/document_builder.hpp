@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ class PdfDocumentBuilder {
   std::size_t page_count() const { return pages_.size(); }
   // The drawing handle of the page's layer; stays valid while pages are added.
   PageLayer& layer(std::size_t page) { return pages_.at(page).layer; }
+  // The page shows the content drawn on the earlier page drawn_page, which the file holds once for
+  // both; what is drawn on its own layer is left out.
+  void share_content(std::size_t page, std::size_t drawn_page) { pages_.at(page).drawn_page = drawn_page; }
 
   FontId add_builtin_font(std::string_view base_name) { return resources_.builtin_font(base_name); }
 
@@ -50,6 +54,7 @@ class PdfDocumentBuilder {
     float height_mm;
     std::string layer_name;
     PageLayer layer;
+    std::optional<std::size_t> drawn_page;  // whose content the page shows, when not its own
   };
 
   std::string title_;

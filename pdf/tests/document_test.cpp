@@ -4,13 +4,16 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/layer_content.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -224,6 +227,71 @@ TEST(PdfWriteFile, NamedGlyphsShowCharactersTheFontsMapLacks) {
   EXPECT_TRUE(check.clean) << check.report;
   const std::string text = testing::pdftotext(path);
   for (const char* letter : {"س", "ل", "ا", "م", "x"}) EXPECT_NE(text.find(letter), std::string::npos) << letter << " in " << text;
+}
+
+// How many pages the written file has, and the content streams they show.
+struct PageContents {
+  std::size_t pages = 0;
+  std::set<std::string> streams;
+};
+PageContents page_contents(const std::vector<std::uint8_t>& pdf) {
+  const std::string text = text_of(pdf);
+  PageContents contents;
+  const std::regex content_ref("/Contents (\\d+) 0 R");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), content_ref); it != std::sregex_iterator(); ++it) {
+    ++contents.pages;
+    contents.streams.insert((*it)[1]);
+  }
+  return contents;
+}
+
+// Sheets that repeat one drawing, as a file of many pages of one content has them, show one content
+// stream; a repeat read another way (another height, other resources or layers) is drawn on its own.
+TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  constexpr std::size_t kRepeats = 2000;
+  const Page drawing = sheet("Folha", 1122.52, 793.7, "repetida");
+  Document document;
+  for (std::size_t i = 0; i < kRepeats; ++i) document.pages.push_back(drawing);
+  Page taller = drawing;
+  taller.height = 1000;
+  Page with_font = drawing;
+  with_font.resources.push_back({.name = "font.ttf", .data = {}, .mime = "font/ttf", .kind = ResourceKind::Font});
+  Page layered = drawing;
+  layered.layers.push_back({.name = "Cotas", .color = std::nullopt, .visible = false});
+  for (const Page& variant : {taller, with_font, layered}) document.pages.push_back(variant);
+  ASSERT_TRUE(document.pages.back().primitives.shares_with(drawing.primitives));
+
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const PageContents contents = page_contents(*written);
+  EXPECT_EQ(contents.pages, kRepeats + 3);
+  EXPECT_EQ(contents.streams.size(), 4u) << "one for the repeats, one for each variant";
+
+  fixtures::ScratchDir dir;
+  const auto path = dir.path() / "repeats.pdf";
+  testing::write_file(path, *written);
+  const auto check = testing::qpdf_check(path);
+  EXPECT_TRUE(check.clean) << check.report;
+  const std::string shown = testing::pdftotext(path);
+  std::size_t shown_pages = 0;
+  for (auto at = shown.find("repetida"); at != std::string::npos; at = shown.find("repetida", at + 1)) ++shown_pages;
+  EXPECT_EQ(shown_pages, kRepeats + 3) << "every page shows the drawing";
+}
+
+// A file whose pages all draw one content stream exports with one content stream too.
+TEST(PdfWriteFile, AFileOfManyPagesOfOneContentExportsOneContentStream) {
+  constexpr std::size_t kPages = 2000;
+  fixtures::PdfFileBuilder builder;
+  const std::string content = fixtures::pdf_ref(builder.add_stream("", "0 0 m 100 100 l S"));
+  const auto bytes = fixtures::pdf_with_pages(builder, std::vector<std::string>(kPages, "/Contents " + content));
+  auto read = read_pdf(bytes, "Repetida");
+  ASSERT_TRUE(read) << read.error().message();
+  const auto written = write_pdf(std::make_shared<const Document>(std::move(read).value()), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const PageContents contents = page_contents(*written);
+  EXPECT_EQ(contents.pages, kPages);
+  EXPECT_EQ(contents.streams.size(), 1u);
 }
 
 }  // namespace
