@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -75,13 +76,14 @@ std::set<std::string> undefined_names(const std::string& svg) {
   return named;
 }
 
-Result<DeflatedRaster, RasterFailure> raster_of(const std::vector<std::string>& svgs) {
+// The 120 x 80 sheet at scale pixels a unit.
+Result<DeflatedRaster, RasterFailure> raster_of(const std::vector<std::string>& svgs, std::uint32_t scale) {
   BandBuffers buffers;
-  return rasterize_svg(svgs, 240, 160, 2, buffers);
+  return rasterize_svg(svgs, 120 * scale, 80 * scale, static_cast<float>(scale), buffers);
 }
 
 // A sheet cut into documents of a few elements each, at the top level or inside a group longer than a
-// document, draws the same pixels as its one document; each document is within the limit and defines
+// document, draws the same pixels as its one document, in one band or in many; each document is within the limit and defines
 // what it names, and the one document of a sheet that fits is the page SVG itself.
 TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
   Group outer;
@@ -119,10 +121,12 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
       EXPECT_LE(elements_of(part), static_cast<std::ptrdiff_t>(c.limit)) << part;
       EXPECT_TRUE(undefined_names(part).empty()) << part;
     }
-    const auto whole = raster_of(one);
-    const auto cut = raster_of(parts);
-    ASSERT_TRUE(whole && cut);
-    EXPECT_TRUE(whole->samples == cut->samples);
+    for (const std::uint32_t scale : {2, 24}) {
+      const auto whole = raster_of(one, scale);
+      const auto cut = raster_of(parts, scale);
+      ASSERT_TRUE(whole && cut);
+      EXPECT_TRUE(whole->samples == cut->samples) << "at scale " << scale;
+    }
   }
 }
 
