@@ -1,6 +1,7 @@
 #include "core/svg/page_svg.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "core/geometry/data_url.hpp"
 #include "core/model/content_count.hpp"
@@ -53,62 +54,61 @@ std::string font_styles(const Page& page) {
   return "<style>" + rules + "</style>\n";
 }
 
-std::string definitions(const svg::SvgContext& context) {
-  std::string defs;
-  if (context.clips.empty() && context.gradients.empty()) return defs;
-  defs += "<defs>\n";
-  for (const svg::ClipDefinition& clip : context.clips) {
-    defs += "<clipPath id=\"" + clip.id + "\"><path d=\"" + clip.path_data + '"';
-    if (clip.even_odd) defs += " clip-rule=\"evenodd\"";
-    defs += "/></clipPath>\n";
+// The sheet's documents, each of at most max_elements elements.
+std::vector<std::string> page_documents(const Page& page, bool raster, std::size_t max_elements) {
+  svg::SvgContext context(page, raster);
+  const PageBox box = page_box(page);
+
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\"\n     width=\"";
+  append_plain_number(head, box.width);
+  head += "\" height=\"";
+  append_plain_number(head, box.height);
+  head += "\"\n     viewBox=\"";
+  append_plain_number(head, box.x);
+  head += ' ';
+  append_plain_number(head, box.y);
+  head += ' ';
+  append_plain_number(head, box.width);
+  head += ' ';
+  append_plain_number(head, box.height);
+  head += "\"\n     preserveAspectRatio=\"xMidYMid meet\"\n     style=\"background:white\">\n";
+  head += "<title>";
+  append_xml_text(head, page.name);
+  head += "</title>\n";
+  head += font_styles(page);
+  // Later documents are drawn over the first, so only the first has the white background.
+  std::string next_head = head;
+  head += "<rect";
+  svg::number_attribute(head, "x", box.x);
+  svg::number_attribute(head, "y", box.y);
+  svg::number_attribute(head, "width", box.width);
+  svg::number_attribute(head, "height", box.height);
+  head += " fill=\"white\"/>\n";
+
+  const std::size_t head_size = head.size();
+  svg::SvgParts parts(std::move(head), std::move(next_head), max_elements, context);
+  std::string& out = parts.out();
+  const ContentCount count = content_count(page.primitives);
+  out.reserve(kHeaderBytes + head_size + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
+  advise_huge_pages(out.data(), out.capacity());
+  svg::page_content_to_svg(parts, page, context);
+  for (const PageMarkup& markup : page.markups) {
+    parts.begin_item();
+    svg::markup_to_svg(out, markup);
+    parts.end_item();
   }
-  for (const std::string& gradient : context.gradients) defs += gradient + '\n';
-  defs += "</defs>\n";
-  return defs;
+  return parts.finish();
 }
 
 }  // namespace
 
 std::string page_to_svg(const Page& page, bool raster) {
-  svg::SvgContext context(page, raster);
-  const std::string style = font_styles(page);
-  const PageBox box = page_box(page);
+  return std::move(page_documents(page, raster, std::numeric_limits<std::size_t>::max()).front());
+}
 
-  std::string out;
-  const ContentCount count = content_count(page.primitives);
-  out.reserve(kHeaderBytes + style.size() + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
-  advise_huge_pages(out.data(), out.capacity());
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\"\n     width=\"";
-  append_plain_number(out, box.width);
-  out += "\" height=\"";
-  append_plain_number(out, box.height);
-  out += "\"\n     viewBox=\"";
-  append_plain_number(out, box.x);
-  out += ' ';
-  append_plain_number(out, box.y);
-  out += ' ';
-  append_plain_number(out, box.width);
-  out += ' ';
-  append_plain_number(out, box.height);
-  out += "\"\n     preserveAspectRatio=\"xMidYMid meet\"\n     style=\"background:white\">\n";
-  out += "<title>";
-  append_xml_text(out, page.name);
-  out += "</title>\n";
-  out += style;
-  out += "<rect";
-  svg::number_attribute(out, "x", box.x);
-  svg::number_attribute(out, "y", box.y);
-  svg::number_attribute(out, "width", box.width);
-  svg::number_attribute(out, "height", box.height);
-  out += " fill=\"white\"/>\n";
-  // The definitions go before the body, which names them, and are known once it is written.
-  const std::size_t defs_at = out.size();
-  svg::page_content_to_svg(out, page, context);
-  for (const PageMarkup& markup : page.markups) svg::markup_to_svg(out, markup);
-  out.insert(defs_at, definitions(context));
-  out += "</svg>\n";
-  return out;
+std::vector<std::string> page_to_raster_svgs(const Page& page, std::size_t max_elements) {
+  return page_documents(page, true, max_elements);
 }
 
 }  // namespace tavro

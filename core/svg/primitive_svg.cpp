@@ -14,6 +14,7 @@
 #include "core/svg/page_svg.hpp"
 #include "core/svg/path_data_svg.hpp"
 #include "core/svg/stroke_svg.hpp"
+#include "core/svg/svg_parts.hpp"
 #include "core/svg/svg_attributes.hpp"
 
 namespace tavro::svg {
@@ -65,34 +66,43 @@ double group_stroke_factor(const Matrix& m) {
 
 class SvgDevice : public Device {
  public:
-  SvgDevice(std::string& out, SvgContext& context) : out_(out), context_(context) {}
+  SvgDevice(SvgParts& parts, SvgContext& context) : parts_(parts), out_(parts.out()), context_(context) {}
 
   void shape(const Shape& shape, const Matrix&) override {
+    parts_.begin_item();
     std::visit([&](const auto& p) { write_kind(p); }, shape.source.base());
     end_item();
   }
 
   void text(const Text& text, const Matrix& text_matrix, const Matrix&) override {
+    parts_.begin_item();
     write_text(text, text_matrix);
     end_item();
   }
 
   void image(const Image& image, const Matrix&) override {
+    parts_.begin_item();
     write_image(image);
     end_item();
   }
 
   void begin_group(const GroupEntry& group, const Matrix&) override {
+    parts_.begin_item();
+    const std::size_t tag_offset = out_.size();
+    std::optional<std::size_t> clip;
     out_ += "<g";
     if (!group.clip_group || !is_identity(group.matrix)) transform_attribute(out_, group.matrix);
     if (group.clip) {
-      const std::string id = "clip" + std::to_string(context_.clips.size());
+      clip = context_.clips.size();
+      const std::string id = "clip" + std::to_string(*clip);
       std::string data;
       path_data_to_svg(data, *group.clip);
       context_.clips.push_back({id, std::move(data), group.clip_rule == FillRule::EvenOdd});
       out_ += " clip-path=\"url(#" + id + ")\"";
     }
     out_ += ">\n";
+    parts_.opened_group(tag_offset, clip);
+    parts_.end_item();
     stroke_scales_.push_back(context_.stroke_scale);
     context_.stroke_scale *= group_stroke_factor(group.matrix);
   }
@@ -101,7 +111,8 @@ class SvgDevice : public Device {
     context_.stroke_scale = stroke_scales_.back();
     stroke_scales_.pop_back();
     out_ += "</g>\n";
-    end_item();
+    parts_.closed_group();
+    end_line();
   }
 
   // A layer's content as the source held it together is marked by its name.
@@ -114,8 +125,13 @@ class SvgDevice : public Device {
 
  private:
   // Inside a group each item ends its own line.
-  void end_item() {
+  void end_line() {
     if (!stroke_scales_.empty()) out_ += '\n';
+  }
+
+  void end_item() {
+    parts_.end_item();
+    end_line();
   }
 
   void stroke(const StrokeStyle& style) {
@@ -328,6 +344,7 @@ class SvgDevice : public Device {
     out_ += '>';
   }
 
+  SvgParts& parts_;
   std::string& out_;
   SvgContext& context_;
   std::vector<double> stroke_scales_;  // of the open groups' parents
@@ -335,8 +352,8 @@ class SvgDevice : public Device {
 
 }  // namespace
 
-void page_content_to_svg(std::string& out, const Page& page, SvgContext& context) {
-  SvgDevice device(out, context);
+void page_content_to_svg(SvgParts& parts, const Page& page, SvgContext& context) {
+  SvgDevice device(parts, context);
   walk_visible(page, WalkOptions{.fold_clip_chains = true}, device);
 }
 

@@ -10,7 +10,8 @@ target_sources(tavro_core PRIVATE
   svg/primitive_svg.cpp
   svg/stroke_svg.cpp
   svg/svg_attributes.cpp
-  svg/svg_context.cpp)
+  svg/svg_context.cpp
+  svg/svg_parts.cpp)
 # FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs).
 find_package(Freetype REQUIRED)
 target_link_libraries(tavro_core PRIVATE Freetype::Freetype)

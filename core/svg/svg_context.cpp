@@ -26,6 +26,14 @@ void ImageHrefs::append(std::string& out, const std::string& name) {
   entry.length = out.size() - entry.offset;
 }
 
+void ImageHrefs::moved(const std::string& out, std::size_t offset, std::size_t new_offset) {
+  for (auto& [name, entry] : entries_) {
+    if (entry.written_in != &out) continue;
+    if (entry.offset >= offset) entry.offset = entry.offset - offset + new_offset;
+    else entry.written_in = nullptr;
+  }
+}
+
 const FontAdvances* FontAdvanceCache::find(const std::string& font_uri) {
   if (font_uri.empty()) return nullptr;
   if (const auto found = fonts_.find(font_uri); found != fonts_.end()) return found->second.get();

@@ -21,6 +21,9 @@ class ImageHrefs {
   bool contains(const std::string& name) const { return entries_.contains(name); }
   // Appends the escaped data URL of the named image; the name must be contained.
   void append(std::string& out, const std::string& name);
+  // The text of out from offset on now starts at new_offset of out; an image written before offset is
+  // written again where next shown.
+  void moved(const std::string& out, std::size_t offset, std::size_t new_offset);
 
  private:
   struct Entry {

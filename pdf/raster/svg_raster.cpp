@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pdf/raster/row_deflate.hpp"
@@ -113,13 +115,37 @@ void BandBuffers::give(Buffer buffer) {
   free_.push_back(std::move(buffer));
 }
 
-Result<DeflatedRaster, RasterFailure> rasterize_svg(std::string_view svg, std::uint32_t width, std::uint32_t height,
-                                                     float scale, BandBuffers& buffers) {
-  auto handle = parse_svg(svg);
-  if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
-  const RsvgRectangle viewport = svg_viewport(handle->get(), width, height, scale);
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::string>& svgs, std::uint32_t width,
+                                                     std::uint32_t height, float scale, BandBuffers& buffers) {
+  // One document is parsed once for all bands. Of several, each band parses them again one at a time,
+  // so that a single document's tree is held at once.
+  std::optional<Handle> kept;
+  if (svgs.size() == 1) {
+    auto handle = parse_svg(svgs.front());
+    if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
+    kept = std::move(*handle);
+  }
+  const auto draw_band = [&](std::uint32_t* pixels, std::uint32_t y0, std::uint32_t rows) -> Result<Unit, RasterFailure> {
+    for (const std::string& svg : svgs) {
+      Handle parsed;
+      if (!kept) {
+        auto handle = parse_svg(svg);
+        if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
+        parsed = std::move(*handle);
+      }
+      RsvgHandle* handle = kept ? kept->get() : parsed.get();
+      const RsvgRectangle viewport = svg_viewport(handle, width, height, scale);
+      for (std::uint32_t x0 = 0; x0 < width; x0 += kMaxSurfaceSide) {
+        auto drawn = render_tile(handle, viewport, scale, pixels, width, x0, y0, std::min(kMaxSurfaceSide, width - x0), rows);
+        if (!drawn) return fail(std::move(drawn).error());
+      }
+    }
+    return Unit{};
+  };
 
-  const std::uint64_t band_pixels = std::clamp(svg.size() * kBandPixelsPerSvgByte, kMinBandPixels, kMaxBandPixels);
+  std::uint64_t svg_bytes = 0;
+  for (const std::string& svg : svgs) svg_bytes += svg.size();
+  const std::uint64_t band_pixels = std::clamp(svg_bytes * kBandPixelsPerSvgByte, kMinBandPixels, kMaxBandPixels);
   const std::uint64_t most_rows = std::clamp<std::uint64_t>(band_pixels / width, 1, std::min(height, kMaxSurfaceSide));
   // Bands of equal height, rather than a thin last one that draws the whole SVG for a few rows.
   const std::uint64_t bands = (height + most_rows - 1) / most_rows;
@@ -135,11 +161,7 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(std::string_view svg, std::u
   for (std::uint32_t y0 = 0; y0 < height; y0 += band_rows) {
     const std::uint32_t rows = std::min(band_rows, height - y0);
     std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
-    for (std::uint32_t x0 = 0; x0 < width; x0 += kMaxSurfaceSide) {
-      auto drawn = render_tile(handle->get(), viewport, scale, pixels, width, x0, y0,
-                               std::min(kMaxSurfaceSide, width - x0), rows);
-      if (!drawn) return fail(std::move(drawn).error());
-    }
+    if (auto drawn = draw_band(pixels, y0, rows); !drawn) return fail(std::move(drawn).error());
     if (!deflater.add_band(pixels, width, rows))
       return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
   }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/support/result.hpp"
@@ -45,9 +44,13 @@ struct RasterFailure {
   std::string description;
 };
 
-// Renders the SVG onto an opaque white raster of width x height pixels under scale(scale, scale),
-// the SVG's origin on the raster's top-left corner, with the fonts of the calling thread.
-Result<DeflatedRaster, RasterFailure> rasterize_svg(std::string_view svg, std::uint32_t width, std::uint32_t height,
-                                                     float scale, BandBuffers& buffers);
+// librsvg loads documents of at most about this many elements, so a larger sheet is drawn from several.
+inline constexpr std::size_t kMaxSvgElements = 1'000'000;
+
+// Renders the SVG documents, one over another in order, onto an opaque white raster of width x height
+// pixels under scale(scale, scale), their origin on the raster's top-left corner, with the fonts of
+// the calling thread.
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::string>& svgs, std::uint32_t width,
+                                                     std::uint32_t height, float scale, BandBuffers& buffers);
 
 }  // namespace tavro::pdf

@@ -1,0 +1,122 @@
+#include "core/svg/svg_parts.hpp"
+
+#include <cctype>
+#include <limits>
+#include <string_view>
+
+namespace tavro::svg {
+namespace {
+
+// Start tags in text: a '<' before a letter (comments, declarations and end tags start otherwise).
+std::size_t start_tags(std::string_view text) {
+  std::size_t tags = 0;
+  for (std::size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
+    if (std::isalpha(static_cast<unsigned char>(text[i + 1]))) ++tags;
+  }
+  return tags;
+}
+
+void append_clip(std::string& defs, const ClipDefinition& clip) {
+  defs += "<clipPath id=\"" + clip.id + "\"><path d=\"" + clip.path_data + '"';
+  if (clip.even_odd) defs += " clip-rule=\"evenodd\"";
+  defs += "/></clipPath>\n";
+}
+
+// A clip definition is a clipPath and its path; the defs element itself counts once per document.
+constexpr std::size_t kElementsPerClip = 2;
+
+}  // namespace
+
+SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context)
+    : out_(std::move(head)), next_head_(std::move(next_head)), max_elements_(max_elements), context_(context) {
+  defs_at_ = body_start_ = counted_to_ = out_.size();
+  elements_ = start_tags(out_) + 1;
+  top_ = last_ = {body_start_, 0, 0, 0};
+}
+
+void SvgParts::begin_item() {
+  last_ = {out_.size(), context_.clips.size(), context_.gradients.size(), open_.size()};
+  if (open_.empty()) top_ = last_;
+}
+
+void SvgParts::end_item() {
+  if (max_elements_ == std::numeric_limits<std::size_t>::max()) return;
+  count_new_elements();
+  while (elements_ > max_elements_) {
+    if (top_.offset > body_start_) end_document(top_);
+    else if (last_.offset > body_start_) end_document(last_);
+    else return;
+  }
+}
+
+void SvgParts::opened_group(std::size_t tag_offset, std::optional<std::size_t> clip) {
+  open_.push_back({out_.substr(tag_offset), clip});
+}
+
+void SvgParts::closed_group() { open_.pop_back(); }
+
+void SvgParts::count_new_elements() {
+  elements_ += start_tags(std::string_view(out_).substr(counted_to_));
+  counted_to_ = out_.size();
+  elements_ += kElementsPerClip * (context_.clips.size() - clips_counted_);
+  clips_counted_ = context_.clips.size();
+  for (; gradients_counted_ < context_.gradients.size(); ++gradients_counted_) {
+    elements_ += start_tags(context_.gradients[gradients_counted_]);
+  }
+}
+
+std::size_t SvgParts::definition_elements() const {
+  std::size_t elements = 1 + kElementsPerClip * (carried_clips_.size() + context_.clips.size() - first_clip_);
+  for (std::size_t i = first_gradient_; i < context_.gradients.size(); ++i) elements += start_tags(context_.gradients[i]);
+  return elements;
+}
+
+// The definitions go before the body, which names them, and are known once it is written.
+void SvgParts::close_document(std::size_t clips_end, std::size_t gradients_end) {
+  std::string defs;
+  if (!carried_clips_.empty() || clips_end > first_clip_ || gradients_end > first_gradient_) {
+    defs += "<defs>\n";
+    for (const std::size_t clip : carried_clips_) append_clip(defs, context_.clips[clip]);
+    for (std::size_t i = first_clip_; i < clips_end; ++i) append_clip(defs, context_.clips[i]);
+    for (std::size_t i = first_gradient_; i < gradients_end; ++i) defs += context_.gradients[i] + '\n';
+    defs += "</defs>\n";
+  }
+  out_.insert(defs_at_, defs);
+  out_ += "</svg>\n";
+  done_.push_back(std::move(out_));
+}
+
+// The text from the cut on goes into a new document, after the start tags of the groups open there.
+void SvgParts::end_document(const Cut& cut) {
+  std::string next = next_head_;
+  std::vector<std::size_t> carried;
+  for (std::size_t i = 0; i < cut.depth; ++i) {
+    next += open_[i].tag;
+    if (open_[i].clip) carried.push_back(*open_[i].clip);
+  }
+  const std::size_t body_start = next.size();
+  next.append(out_, cut.offset);
+  context_.images.moved(out_, cut.offset, body_start);
+
+  out_.resize(cut.offset);
+  for (std::size_t i = 0; i < cut.depth; ++i) out_ += "</g>\n";
+  close_document(cut.clips, cut.gradients);
+
+  out_ = std::move(next);
+  defs_at_ = next_head_.size();
+  body_start_ = body_start;
+  carried_clips_ = std::move(carried);
+  first_clip_ = cut.clips;
+  first_gradient_ = cut.gradients;
+  last_.offset += body_start - cut.offset;
+  top_ = {body_start, cut.clips, cut.gradients, 0};
+  elements_ = start_tags(out_) + definition_elements();
+  counted_to_ = out_.size();
+}
+
+std::vector<std::string> SvgParts::finish() {
+  close_document(context_.clips.size(), context_.gradients.size());
+  return std::move(done_);
+}
+
+}  // namespace tavro::svg
