@@ -134,6 +134,10 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
 // ones on the left, then a few hundred red ones on the right.
 TEST(RasterSvgs, ASheetOverLibrsvgsLimitIsDrawnToItsLastLines) {
   if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A million lines take minutes and gigabytes under the sanitizers; the cut itself is checked above.
+  GTEST_SKIP() << "a sheet of a million lines is drawn by optimised builds only";
+#endif
   Page page;
   page.width = 200;
   page.height = 100;
