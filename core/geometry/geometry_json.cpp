@@ -157,22 +157,49 @@ class GeometryJsonWriter {
   bool first_ = true;
 };
 
-// The records as they are made; the fonts, which come first, are written after them.
+std::size_t point_count(const GeomPrimitive& record) {
+  const std::vector<std::vector<Point>>* contours = nullptr;
+  if (const auto* shape = std::get_if<GeomShape>(&record)) contours = &shape->sp;
+  else if (const auto* clip = std::get_if<GeomClip>(&record)) contours = &clip->sp;
+  std::size_t points = 0;
+  if (contours) {
+    for (const auto& polyline : *contours) points += polyline.size();
+  }
+  return points;
+}
+
+// Records written before the room reserved for the sheet is checked against what they took.
+constexpr std::size_t kSampledRecords = 4096;
+
+// The records as they are made; the fonts, which come first, are written after them. The room reserved
+// from the sheet's counts assumes short numbers: once the first records show longer ones, it is
+// enlarged in proportion while little is written, instead of being doubled by copying late.
 class GeometryJsonStream : public GeometrySink {
  public:
-  GeometryJsonStream(const Page& page, std::string& out) : page_(page), writer_(out) {}
+  GeometryJsonStream(const Page& page, std::string& out) : page_(page), out_(out), writer_(out) {}
 
   void fonts(std::vector<GeomFont> fonts) override {
     fonts_ = std::move(fonts);
     writer_.begin(page_.width, page_.height);
   }
-  void record(GeomPrimitive&& record) override { writer_.add(record); }
+  void record(GeomPrimitive&& record) override {
+    writer_.add(record);
+    expected_so_far_ += kJsonBytesPerRecord + kJsonBytesPerPoint * point_count(record);
+    if (++records_ == kSampledRecords && out_.size() > expected_so_far_) {
+      const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
+      // A tenth more, for records later in the sheet that run longer than the first ones.
+      out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * ratio * 1.1));
+      advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
+    }
+  }
   void finish() { writer_.end(fonts_); }
 
  private:
   const Page& page_;
+  std::string& out_;
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
+  std::size_t records_ = 0, expected_so_far_ = 0;
 };
 
 std::size_t estimated_size(const PageGeometry& geometry) {
