@@ -1,5 +1,7 @@
 #include "core/geometry/geometry_json.hpp"
 
+#include <algorithm>
+
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
 #include "core/support/json_text.hpp"
@@ -157,38 +159,65 @@ class GeometryJsonWriter {
   bool first_ = true;
 };
 
-// The records as they are made; the fonts, which come first, are written after them.
+std::size_t points_size(const std::vector<std::vector<Point>>& contours) {
+  std::size_t size = 0;
+  for (const auto& polyline : contours) size += kJsonBytesPerPoint * polyline.size();
+  return size;
+}
+
+// The text expected of one record, with numbers of the assumed length.
+std::size_t expected_size(const GeomPrimitive& record) {
+  std::size_t size = kJsonBytesPerRecord;
+  if (const auto* shape = std::get_if<GeomShape>(&record)) size += points_size(shape->sp);
+  else if (const auto* clip = std::get_if<GeomClip>(&record)) size += points_size(clip->sp);
+  else if (const auto* image = std::get_if<GeomImage>(&record); image && image->url) size += image->url->size();
+  else if (const auto* text = std::get_if<GeomText>(&record)) size += text->s.size() + text->fill.size() + text->fam.size();
+  return size;
+}
+
+std::size_t estimated_size(const PageGeometry& geometry) {
+  std::size_t size = 64;
+  for (const GeomPrimitive& record : geometry.prims) size += expected_size(record);
+  for (const GeomFont& font : geometry.fonts) size += font.fam.size() + font.url.size() + 24;
+  return size;
+}
+
+// Records written before the room reserved for the sheet is checked against what they took, and the
+// most that check enlarges it by.
+constexpr std::size_t kSampledRecords = 4096;
+constexpr double kMostGrowth = 4;
+
+// The records as they are made; the fonts, which come first, are written after them. The room reserved
+// from the sheet's counts assumes short numbers: once the first records show longer ones, it is
+// enlarged in proportion while little is written, instead of being doubled by copying late.
 class GeometryJsonStream : public GeometrySink {
  public:
-  GeometryJsonStream(const Page& page, std::string& out) : page_(page), writer_(out) {}
+  GeometryJsonStream(const Page& page, std::string& out) : page_(page), out_(out), writer_(out) {}
 
   void fonts(std::vector<GeomFont> fonts) override {
     fonts_ = std::move(fonts);
     writer_.begin(page_.width, page_.height);
   }
-  void record(GeomPrimitive&& record) override { writer_.add(record); }
+  void record(GeomPrimitive&& record) override {
+    writer_.add(record);
+    expected_so_far_ += expected_size(record);
+    if (++records_ == kSampledRecords && out_.size() > expected_so_far_) {
+      const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
+      // A tenth more, for records later in the sheet that run longer than the first ones.
+      const double growth = std::min(ratio * 1.1, kMostGrowth);
+      out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
+      advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
+    }
+  }
   void finish() { writer_.end(fonts_); }
 
  private:
   const Page& page_;
+  std::string& out_;
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
+  std::size_t records_ = 0, expected_so_far_ = 0;
 };
-
-std::size_t estimated_size(const PageGeometry& geometry) {
-  std::size_t size = 64 + kJsonBytesPerRecord * geometry.prims.size();
-  for (const GeomPrimitive& record : geometry.prims) {
-    if (const auto* shape = std::get_if<GeomShape>(&record)) {
-      for (const auto& polyline : shape->sp) size += kJsonBytesPerPoint * polyline.size();
-    } else if (const auto* clip = std::get_if<GeomClip>(&record)) {
-      for (const auto& polyline : clip->sp) size += kJsonBytesPerPoint * polyline.size();
-    } else if (const auto* image = std::get_if<GeomImage>(&record); image && image->url) {
-      size += image->url->size();
-    }
-  }
-  for (const GeomFont& font : geometry.fonts) size += font.fam.size() + font.url.size() + 24;
-  return size;
-}
 
 }  // namespace
 

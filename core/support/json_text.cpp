@@ -1,6 +1,8 @@
 #include "core/support/json_text.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/support/hex_text.hpp"
@@ -11,10 +13,10 @@
 namespace tavro {
 namespace {
 
-bool needs_escape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+constexpr bool needs_escape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
 
 // The two-character escape of c, or nothing where c is written as \u00XX.
-std::string_view short_escape(char c) {
+constexpr std::string_view short_escape(char c) {
   switch (c) {
     case '"': return "\\\"";
     case '\\': return "\\\\";
@@ -58,7 +60,17 @@ void append_escaped_valid(std::string& out, std::string_view text) {
 }
 
 // Bytes append_escape writes for c.
-std::size_t escape_size(char c) { return short_escape(c).empty() ? 6 : 2; }
+constexpr std::size_t escape_size(char c) { return short_escape(c).empty() ? 6 : 2; }
+
+// Bytes a string grows by when each byte is escaped, looked up without a branch per byte.
+constexpr std::array<std::uint8_t, 256> escape_growth_table() {
+  std::array<std::uint8_t, 256> growth{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    growth[byte] = needs_escape(c) ? static_cast<std::uint8_t>(escape_size(c) - 1) : 0;
+  }
+  return growth;
+}
 
 }  // namespace
 
@@ -69,8 +81,9 @@ std::string json_string(std::string text) {
     return out;
   }
   const std::size_t size = text.size();
+  static constexpr auto kEscapeGrowth = escape_growth_table();
   std::size_t grown = size + 2;
-  for (char c : text) grown += needs_escape(c) ? escape_size(c) - 1 : 0;
+  for (const char c : text) grown += kEscapeGrowth[static_cast<unsigned char>(c)];
   text.resize(grown);
   // From the end back, each run of plain bytes moves right past the escapes before it: nothing is
   // overwritten before it is read.

@@ -1,9 +1,23 @@
 #include "core/support/utf.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavro {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// Past the eight-byte words of ASCII from i on: the bulk of most texts is checked a word at a time.
+std::size_t ascii_words_end(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t word = 0;
+  for (; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & kHighBits) break;
+  }
+  return i;
+}
 
 }  // namespace
 
@@ -166,6 +180,8 @@ std::string sanitize_utf8(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    i = ascii_words_end(text, i);
+    if (i == text.size()) break;
     const std::size_t start = i;
     if (next_code_point(text, i) == kReplacement) {
       // A literal U+FFFD (EF BF BD) is valid; a replacement for bad input advanced one byte.

@@ -85,6 +85,18 @@ TEST(Utf, ConvertsUtf16AndReplacesInvalidInput) {
   EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
 }
 
+// ASCII is checked a word at a time: a character at any offset in or after a run of it still counts.
+TEST(Utf, ValidityHoldsAtEveryOffsetInAsciiRuns) {
+  const std::pair<std::string, bool> characters[] = {
+      {"\xC3\xA3", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false}, {"\xC3", false}, {"\xED\xA0\x80", false}};
+  for (std::size_t before = 0; before < 20; ++before) {
+    for (const auto& [character, valid] : characters) {
+      const std::string text = std::string(before, 'a') + character + std::string(before % 9, 'b');
+      EXPECT_EQ(is_valid_utf8(text), valid) << before << " " << text;
+    }
+  }
+}
+
 TEST(Utf, PrefixKeepsWholeCharacters) {
   EXPECT_EQ(utf8_prefix("a\xC3\xA3\xF0\x9F\x98\x80z", 3), "a\xC3\xA3\xF0\x9F\x98\x80");
   EXPECT_EQ(utf8_prefix("ab", 5), "ab");

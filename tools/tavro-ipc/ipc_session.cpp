@@ -1,7 +1,9 @@
 #include "tools/tavro-ipc/ipc_session.hpp"
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <span>
 
 #include "core/support/argument_excerpt.hpp"
 #include "core/support/base64.hpp"
@@ -11,16 +13,45 @@
 namespace tavro::ipc {
 namespace {
 
+// Bytes encoded per piece of a binary answer: a whole number of base64 groups, so the pieces join into
+// the encoding of the whole.
+constexpr std::size_t kBase64PieceBytes = 3 << 16;
+
 std::string error_line(const std::string& text) { return dump_json(Json{{"err", text}}); }
 
-// The answer line of one input line. The line's arguments may carry a PIN: the copies made here are
-// wiped once the dispatcher has its own.
-std::string run_call(app::Dispatcher& dispatcher, const std::string& line) {
+void write_base64(std::ostream& output, std::span<const std::uint8_t> bytes) {
+  std::string piece;
+  for (std::size_t at = 0; at < bytes.size(); at += kBase64PieceBytes) {
+    piece.clear();
+    base64_append(bytes.subspan(at, std::min(kBase64PieceBytes, bytes.size() - at)), piece);
+    output << piece;
+  }
+}
+
+// Writes one answer line: {"ok": RESULT}, {"bytes": BASE64} or {"err": TEXT}, the large ones as they are,
+// never copied whole.
+void write_answer_line(std::ostream& output, const app::CommandAnswer& answer) {
+  switch (answer.kind) {
+    case app::CommandAnswer::Kind::Json: output << "{\"ok\":" << answer.json << "}\n"; return;
+    case app::CommandAnswer::Kind::Bytes:
+      output << "{\"bytes\":\"";
+      write_base64(output, answer.bytes);
+      output << "\"}\n";
+      return;
+    case app::CommandAnswer::Kind::Error: output << error_line(answer.error) << '\n'; return;
+  }
+  output << error_line("resposta desconhecida") << '\n';
+}
+
+// Writes the answer line of one input line. The line's arguments may carry a PIN: the copies made here
+// are wiped once the dispatcher has its own.
+void run_call(app::Dispatcher& dispatcher, const std::string& line, std::ostream& output) {
+  const auto refuse = [&output](const std::string& text) { output << error_line(text) << '\n'; };
   auto call = parse_json_strict(line);
-  if (!call) return error_line("Linha inválida: " + call.error());
-  if (!call->is_object()) return error_line("Linha inválida: esperado um objeto JSON");
+  if (!call) return refuse("Linha inválida: " + call.error());
+  if (!call->is_object()) return refuse("Linha inválida: esperado um objeto JSON");
   const auto name = call->find("cmd");
-  if (name == call->end() || !name->is_string()) return error_line("Linha inválida: falta \"cmd\"");
+  if (name == call->end() || !name->is_string()) return refuse("Linha inválida: falta \"cmd\"");
   const std::string command = name->get<std::string>();
   const auto args = call->find("args");
   std::string arguments = args == call->end() ? "{}" : dump_json(*args);
@@ -31,26 +62,18 @@ std::string run_call(app::Dispatcher& dispatcher, const std::string& line) {
   const bool accepted = dispatcher.dispatch(
       command, arguments, [answer](app::CommandAnswer result) { answer->set_value(std::move(result)); });
   wipe(arguments);
-  if (!accepted) return error_line("Comando desconhecido: " + argument_excerpt(command));
-  return answer_line(answered.get());
+  if (!accepted) return refuse("Comando desconhecido: " + argument_excerpt(command));
+  write_answer_line(output, answered.get());
 }
 
 }  // namespace
-
-std::string answer_line(const app::CommandAnswer& answer) {
-  switch (answer.kind) {
-    case app::CommandAnswer::Kind::Json: return "{\"ok\":" + answer.json + "}";
-    case app::CommandAnswer::Kind::Bytes: return "{\"bytes\":\"" + base64_encode(answer.bytes) + "\"}";
-    case app::CommandAnswer::Kind::Error: return error_line(answer.error);
-  }
-  return error_line("resposta desconhecida");
-}
 
 void run_ipc_session(app::Dispatcher& dispatcher, std::istream& input, std::ostream& output) {
   std::string line;
   while (std::getline(input, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    output << run_call(dispatcher, line) << '\n' << std::flush;
+    run_call(dispatcher, line, output);
+    output << std::flush;
     wipe(line);
   }
 }

@@ -8,9 +8,6 @@
 
 namespace tavro::ipc {
 
-// One answer line: {"ok": RESULT}, {"bytes": BASE64} or {"err": TEXT}.
-std::string answer_line(const app::CommandAnswer& answer);
-
 // Reads one call per line, {"cmd": NAME, "args": {...}} ("args" may be left out; blank lines are
 // skipped) and writes its answer line before reading the next, so a script sees each call's effects
 // in the calls that follow it. Returns at the end of the input.
