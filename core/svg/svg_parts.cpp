@@ -25,6 +25,8 @@ void append_clip(std::string& defs, const ClipDefinition& clip) {
 // A clip definition is a clipPath and its path; the defs element itself counts once per document.
 constexpr std::size_t kElementsPerClip = 2;
 
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
 SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context)
@@ -40,7 +42,7 @@ void SvgParts::begin_item() {
 }
 
 void SvgParts::end_item() {
-  if (max_elements_ == std::numeric_limits<std::size_t>::max()) return;
+  if (max_elements_ == kNoLimit) return;
   count_new_elements();
   while (elements_ > max_elements_) {
     if (top_.offset > body_start_) end_document(top_);
@@ -49,11 +51,14 @@ void SvgParts::end_item() {
   }
 }
 
+// The open groups are only read by a cut, which a document without a limit never has.
 void SvgParts::opened_group(std::size_t tag_offset, std::optional<std::size_t> clip) {
-  open_.push_back({out_.substr(tag_offset), clip});
+  if (max_elements_ != kNoLimit) open_.push_back({out_.substr(tag_offset), clip});
 }
 
-void SvgParts::closed_group() { open_.pop_back(); }
+void SvgParts::closed_group() {
+  if (max_elements_ != kNoLimit) open_.pop_back();
+}
 
 void SvgParts::count_new_elements() {
   elements_ += start_tags(std::string_view(out_).substr(counted_to_));
