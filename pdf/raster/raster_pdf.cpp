@@ -117,7 +117,7 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
   DrawnSheets drawn_sheets(same_picture);
   std::atomic<bool> stopped = false;
   std::optional<std::string> failure;
-  // Handed between stages by pointer: a result has no empty state to start from.
+  // Handed between stages by pointer, so that no image is copied on the way.
   using Job = std::shared_ptr<PageJob>;
   const auto take_next = [&](tbb::flow_control& control) -> Job {
     if (stopped || next == selection->size()) {
