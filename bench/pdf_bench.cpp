@@ -12,6 +12,7 @@
 #include "core/dwfx/package_reader.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/annot/inject.hpp"
+#include "pdf/annotate.hpp"
 #include "pdf/document.hpp"
 #include "pdf/raster_export.hpp"
 #include "peak_memory.hpp"
@@ -305,13 +306,19 @@ void mutool_draw(benchmark::State& state, const fs::path& package, const std::st
 }
 
 // A hundred thousand sheets of one drawing of a thousand lines, as a file of many pages of one
-// content is read: the writer draws it once, and the file holds one content stream for every page.
-void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
+// content is read.
+std::shared_ptr<const tavro::Document> hundred_thousand_sheets_of_one_drawing() {
   tavro::Page drawing;
   for (int i = 0; i < 1000; ++i)
     drawing.primitives.push_back(tavro::Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, 10, 10.0 + i, 800, 20.0 + i});
   auto document = std::make_shared<tavro::Document>();
   document->pages.assign(100000, drawing);
+  return document;
+}
+
+// The vector writer draws the drawing once, and the file holds one content stream for every page.
+void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
+  const auto document = hundred_thousand_sheets_of_one_drawing();
   tavro::bench::reset_peak_memory();
   std::size_t size = 0;
   for (auto _ : state) {
@@ -322,6 +329,59 @@ void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
   state.counters["pdf_MiB"] = double(size) / (1 << 20);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
+
+// The same exported as raster onto the disk at 150 dpi with a note on the first and the last sheet:
+// the drawing is rendered once and its image written once for every page.
+void BM_RasterWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
+  const auto document = hundred_thousand_sheets_of_one_drawing();
+  const tavro::Page& sheet = document->pages.front();
+  std::vector<tavro::pdf::PdfAnnotation> notes = many_annotations(2, sheet.width, sheet.height);
+  notes[1].page_index = document->pages.size() - 1;
+  const fs::path out = scratch().path() / "raster-100k.pdf";
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const auto written = tavro::pdf::write_raster_pdf(document, 150, std::nullopt, out, {}, notes);
+    if (!written) return state.SkipWithError(written.error().c_str());
+  }
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+// Raster export at 150 dpi of twenty sheets with a thousand annotations each: onto the disk as the
+// pages are rendered, or (in_memory) made whole and the annotations injected into the bytes.
+void annotated_raster_export(benchmark::State& state, bool in_memory) {
+  std::ifstream file(twenty_sheets(), std::ios::binary);
+  auto read = tavro::dwfx::read_dwfx(file);
+  if (!read) return state.SkipWithError(read.error().message().c_str());
+  const auto document = std::make_shared<const tavro::Document>(std::move(read).value());
+  std::vector<tavro::pdf::PdfAnnotation> annotations;
+  for (std::size_t sheet = 0; sheet < document->pages.size(); ++sheet) {
+    for (tavro::pdf::PdfAnnotation& annotation : many_annotations(1000, 1587, 1123)) {
+      annotation.page_index = sheet;
+      annotations.push_back(std::move(annotation));
+    }
+  }
+  const fs::path out = scratch().path() / "raster-annotated.pdf";
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    if (!in_memory) {
+      const auto written = tavro::pdf::write_raster_pdf(document, 150, std::nullopt, out, {}, annotations);
+      if (!written) return state.SkipWithError(written.error().c_str());
+      continue;
+    }
+    auto pdf = tavro::pdf::export_raster_pdf(document, 150, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().c_str());
+    const auto annotated = tavro::pdf::annotate_pdf(document->pages, std::nullopt, std::move(*pdf), annotations);
+    if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(annotated->data()),
+                                                static_cast<std::streamsize>(annotated->size()));
+  }
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+void BM_RasterExport20AnnotatedSheetsToDisk(benchmark::State& state) { annotated_raster_export(state, false); }
+void BM_RasterExport20AnnotatedSheetsInjected(benchmark::State& state) { annotated_raster_export(state, true); }
 
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
 void BM_MutoolConvertTyrannosaurus(benchmark::State& state) { mutool_convert(state, tyrannosaurus()); }
@@ -364,6 +424,9 @@ BENCHMARK(BM_RasterExport20Sheets)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_RasterExport20SheetsToDisk)->Arg(150)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RasterWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RasterExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RasterExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 

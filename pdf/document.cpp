@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "pdf/builder/document_builder.hpp"
+#include "pdf/drawn_sheets.hpp"
 #include "pdf/page_content.hpp"
 #include "pdf/page_selection.hpp"
 #include "pdf/pdf_units.hpp"
@@ -24,34 +24,6 @@ bool usable_size(const Page& sheet) {
          std::isfinite(units_to_mm(sheet.width) * kPointsPerMillimetre) &&
          std::isfinite(units_to_mm(sheet.height) * kPointsPerMillimetre);
 }
-
-// Whether the two sheets draw alike: the same shared primitives, read through the same layers and
-// resources, at the same height.
-bool same_drawing(const Page& a, const Page& b) {
-  return a.primitives.shares_with(b.primitives) && a.height == b.height && a.layers == b.layers &&
-         a.layer_refs == b.layer_refs && a.resources == b.resources;
-}
-
-// The output pages already drawn, by the primitives they draw, so that a sheet repeating a drawing
-// shows the content written for the first.
-class DrawnSheets {
- public:
-  std::optional<std::size_t> page_drawing(const Page& sheet) const {
-    if (sheet.primitives.empty()) return std::nullopt;
-    const auto found = drawn_.find(&sheet.primitives.vector());
-    if (found == drawn_.end()) return std::nullopt;
-    for (const auto& [page, drawn] : found->second)
-      if (same_drawing(*drawn, sheet)) return page;
-    return std::nullopt;
-  }
-
-  void add(std::size_t page, const Page& sheet) {
-    if (!sheet.primitives.empty()) drawn_[&sheet.primitives.vector()].emplace_back(page, &sheet);
-  }
-
- private:
-  std::unordered_map<const std::vector<Primitive>*, std::vector<std::pair<std::size_t, const Page*>>> drawn_;
-};
 
 }  // namespace
 

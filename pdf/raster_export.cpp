@@ -21,24 +21,42 @@ std::uint32_t raster_pixels(double units, double scale) {
   return static_cast<std::uint32_t>(pixels);
 }
 
+namespace {
+
+Result<const RasterModule*, std::string> raster_module() {
+  return module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
+}
+
+}  // namespace
+
 Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
     const SheetProgress& progress) {
-  const auto module = module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
+  const auto module = raster_module();
   if (!module) return fail(module.error());
-  return (*module)->render_pdf(std::move(document), dpi, page_indices, progress, nullptr);
+  return (*module)->render_pdf(std::move(document), dpi, page_indices, {}, progress, nullptr);
+}
+
+Result<Unit, std::string> stream_raster_pdf(std::shared_ptr<const Document> document, double dpi,
+                                            const std::optional<std::vector<std::size_t>>& page_indices,
+                                            std::vector<PdfAnnotation> annotations, std::FILE* file,
+                                            const SheetProgress& progress) {
+  const auto module = raster_module();
+  if (!module) return fail(module.error());
+  auto rendered = (*module)->render_pdf(std::move(document), dpi, page_indices, std::move(annotations), progress, file);
+  if (!rendered) return fail(std::move(rendered).error());
+  return Unit{};
 }
 
 Result<Unit, std::string> write_raster_pdf(std::shared_ptr<const Document> document, double dpi,
                                            const std::optional<std::vector<std::size_t>>& page_indices,
-                                           const std::filesystem::path& path, const SheetProgress& progress) {
-  const auto module = module_table<RasterModule>(tavro_raster_module, kRasterModuleFile, kRasterModuleEntry);
-  if (!module) return fail(module.error());
+                                           const std::filesystem::path& path, const SheetProgress& progress,
+                                           std::vector<PdfAnnotation> annotations) {
   std::optional<std::string> render_failure;
   auto saved = replace_file_by(path, [&](const std::filesystem::path& temporary) -> Result<Unit, std::string> {
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return fail(std::string(std::strerror(errno)));
-    auto rendered = (*module)->render_pdf(document, dpi, page_indices, progress, file);
+    auto rendered = stream_raster_pdf(document, dpi, page_indices, std::move(annotations), file, progress);
     const bool write_failed = std::ferror(file) != 0;
     const int close_error = std::fclose(file) == 0 ? 0 : errno;
     if (write_failed || close_error != 0) return fail(std::string(std::strerror(close_error != 0 ? close_error : EIO)));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
+#include "pdf/annot/pdf_annotation.hpp"
 #include "pdf/sheet_progress.hpp"
 
 namespace tavro::pdf {
@@ -29,11 +31,20 @@ Result<std::vector<std::uint8_t>, std::string> export_raster_pdf(
 // What a failure to write an export's file starts with, before the system's description.
 inline constexpr const char* kSavingFailure = "Erro ao guardar ficheiro: ";
 
-// The same PDF written over path as its pages are rendered, so that it is never held whole, through
-// a file beside it that replaces path at the end: a failed or cancelled export leaves any earlier
-// file as it was and no partial file. A failure to write starts with kSavingFailure.
+// The same PDF, each annotation on its sheet's page (those of sheets not exported dropped), written to
+// file as its pages are rendered, so that it is never held whole. Fails with the rendering's message;
+// a failure to write stays on file (ferror). file must be open for writing and seeking.
+Result<Unit, std::string> stream_raster_pdf(std::shared_ptr<const Document> document, double dpi,
+                                            const std::optional<std::vector<std::size_t>>& page_indices,
+                                            std::vector<PdfAnnotation> annotations, std::FILE* file,
+                                            const SheetProgress& progress = {});
+
+// The same streamed over path through a file beside it that replaces path at the end: a failed or
+// cancelled export leaves any earlier file as it was and no partial file. A failure to write starts
+// with kSavingFailure.
 Result<Unit, std::string> write_raster_pdf(std::shared_ptr<const Document> document, double dpi,
                                            const std::optional<std::vector<std::size_t>>& page_indices,
-                                           const std::filesystem::path& path, const SheetProgress& progress = {});
+                                           const std::filesystem::path& path, const SheetProgress& progress = {},
+                                           std::vector<PdfAnnotation> annotations = {});
 
 }  // namespace tavro::pdf

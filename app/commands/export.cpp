@@ -60,13 +60,8 @@ void export_pdf(const CommandContext& context, const CommandArgs& args, Reply re
           }
         } finish{state, export_id};
         if (vectorial) return save_vector_pdf(request, path, kExportTexts, progress);
-        // Without annotations to add, the pages go to the disk as they are rendered.
-        if (request.annotations.empty()) {
-          return pdf::write_raster_pdf(request.document, dpi, request.page_indices, path, progress);
-        }
-        auto bytes = pdf::export_raster_pdf(request.document, dpi, request.page_indices, progress);
-        if (!bytes) return fail(std::move(bytes).error());
-        return save_annotated_pdf(request, std::move(bytes).value(), path, kExportTexts);
+        // The pages go to the disk as they are rendered, each with its annotations.
+        return pdf::write_raster_pdf(request.document, dpi, request.page_indices, path, progress, request.annotations);
       },
       outcome_answer);
 }
@@ -81,15 +76,20 @@ void print_document(const CommandContext& context, const CommandArgs& args, Repl
   answer_after_blocking<Outcome>(
       context.runtime, reply, BlockingJob::Print,
       [document = std::move(*stored), open = context.hooks.open_print_file]() -> Outcome {
-        auto bytes = pdf::export_raster_pdf(document, kPrintDpi, std::nullopt);
-        if (!bytes) return fail(std::move(bytes).error());
         const auto temporary_failure = [](const std::string& text) { return "Erro ao criar ficheiro temporário: " + text; };
         std::error_code error;
         const auto temporary = std::filesystem::temp_directory_path(error);
         if (error) return fail(temporary_failure(error.message()));
         auto folder = print_folder(temporary);
         if (!folder) return fail(temporary_failure(folder.error()));
-        auto path = write_print_file(*folder, std::chrono::system_clock::now(), *bytes);
+        // The pages go to the print file as they are rendered; a failed rendering leaves no file.
+        std::optional<std::string> render_failure;
+        auto path = write_print_file(*folder, std::chrono::system_clock::now(), [&](std::FILE* file) -> Outcome {
+          auto rendered = pdf::stream_raster_pdf(document, kPrintDpi, std::nullopt, {}, file);
+          if (!rendered) render_failure = rendered.error();
+          return rendered;
+        });
+        if (render_failure) return fail(std::move(*render_failure));
         if (!path) return fail(temporary_failure(path.error()));
         if (!open) return fail(std::string("Erro ao abrir o visualizador do sistema: sem visualizador neste anfitrião"));
         auto opened = open(path->string());

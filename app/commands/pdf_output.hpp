@@ -34,8 +34,4 @@ struct PdfStepTexts {
 Result<Unit, std::string> save_vector_pdf(const PdfRequest& request, const std::string& path,
                                           const PdfStepTexts& texts, const pdf::SheetProgress& progress = {});
 
-// Adds the request's annotations to a PDF made of its sheets and writes it over path.
-Result<Unit, std::string> save_annotated_pdf(const PdfRequest& request, std::vector<std::uint8_t> pdf,
-                                             const std::string& path, const PdfStepTexts& texts);
-
 }  // namespace tavro::app

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "app/files/print_file_names.hpp"
-#include "core/support/write_all.hpp"
 
 namespace tavro::app {
 namespace {
@@ -60,7 +59,7 @@ void remove_old_print_files_at_start() {
 
 Result<std::filesystem::path, std::string> write_print_file(const std::filesystem::path& folder,
                                                             std::chrono::system_clock::time_point now,
-                                                            std::span<const std::uint8_t> bytes) {
+                                                            const PrintFileContent& content) {
   remove_old_print_files(folder, now);
   const auto millis = std::max<std::int64_t>(
       0, std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
@@ -73,11 +72,20 @@ Result<std::filesystem::path, std::string> write_print_file(const std::filesyste
     if (fd < 0 && errno != EEXIST) return fail(system_error_text(errno));
   }
   if (fd < 0) return fail(system_error_text(EEXIST));
-  const bool written = write_all(fd, bytes);
-  const int write_error = errno;
-  if (::close(fd) != 0 || !written) {
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    const int open_error = errno;
+    ::close(fd);
     ::unlink(path.c_str());
-    return fail(system_error_text(written ? errno : write_error));
+    return fail(system_error_text(open_error));
+  }
+  auto written = content(file);
+  const int write_error = std::ferror(file) != 0 ? EIO : 0;
+  const int close_error = std::fclose(file) == 0 ? 0 : errno;
+  if (!written || write_error != 0 || close_error != 0) {
+    ::unlink(path.c_str());
+    if (!written) return fail(std::move(written).error());
+    return fail(system_error_text(close_error != 0 ? close_error : write_error));
   }
   return path;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <span>
+#include <functional>
 #include <string>
 
 #include "core/support/result.hpp"
@@ -25,11 +25,16 @@ void remove_old_print_files_at_start(const std::filesystem::path& temporary_fold
 // The same in the system's temporary folder, now.
 void remove_old_print_files_at_start();
 
-// Writes the bytes to a new file "tavro_print_<ms>.pdf" of the folder ("tavro_print_<ms>_<n>.pdf"
-// when that name is taken), created exclusively with mode 0600, after removing the print files of
-// the folder older than kPrintFileAge. Answers the file's path or the system's error text.
+// What fills a print file, written to the file open for writing and seeking; it fails with its own
+// text, and a failure to write stays on the file (ferror).
+using PrintFileContent = std::function<Result<Unit, std::string>(std::FILE*)>;
+
+// Writes a new file "tavro_print_<ms>.pdf" of the folder ("tavro_print_<ms>_<n>.pdf" when that name
+// is taken), created exclusively with mode 0600, through content, after removing the print files of
+// the folder older than kPrintFileAge; when content or the writing fails the file is removed. Answers
+// the file's path, or content's text or the system's error text.
 Result<std::filesystem::path, std::string> write_print_file(const std::filesystem::path& folder,
                                                             std::chrono::system_clock::time_point now,
-                                                            std::span<const std::uint8_t> bytes);
+                                                            const PrintFileContent& content);
 
 }  // namespace tavro::app

@@ -308,7 +308,10 @@ TEST(PrintFiles, OldPrintFilesGoAndNamesNeverClash) {
   const auto folder = print_folder(dir.path());
   ASSERT_TRUE(folder) << folder.error();
   const auto now = std::chrono::system_clock::now();
-  const std::vector<std::uint8_t> bytes{'%', 'P', 'D', 'F'};
+  const PrintFileContent bytes = [](std::FILE* file) -> Result<Unit, std::string> {
+    std::fputs("%PDF", file);
+    return Unit{};
+  };
   const auto old = write_print_file(*folder, now, bytes);
   ASSERT_TRUE(old);
   std::filesystem::last_write_time(*old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
@@ -335,6 +338,28 @@ TEST(PrintFiles, OldPrintFilesGoAndNamesNeverClash) {
   std::filesystem::last_write_time(*second, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
   remove_old_print_files_at_start(dir.path(), now);
   EXPECT_TRUE(std::filesystem::exists(*second));
+}
+
+// The pages go into the print file as they are rendered: when the rendering or the writing fails,
+// the partly written file is removed and the failure answered.
+TEST(PrintFiles, AFailedPrintLeavesNoFile) {
+  fixtures::ScratchDir dir;
+  const auto folder = print_folder(dir.path());
+  ASSERT_TRUE(folder) << folder.error();
+  const auto failed = write_print_file(*folder, std::chrono::system_clock::now(),
+                                       [](std::FILE* file) -> Result<Unit, std::string> {
+                                         std::fputs("%PDF-1.5\n", file);
+                                         return fail(std::string("Página 2: Dimensões inválidas"));
+                                       });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Página 2: Dimensões inválidas");
+  const auto unwritten = write_print_file(*folder, std::chrono::system_clock::now(),
+                                          [](std::FILE* file) -> Result<Unit, std::string> {
+                                            std::fgetc(file);  // reading a file open for writing only sets its error
+                                            return Unit{};
+                                          });
+  ASSERT_FALSE(unwritten);
+  EXPECT_TRUE(std::filesystem::is_empty(*folder));
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/support/result.hpp"
-#include "pdf/builder/pdf_value.hpp"
+#include "pdf/builder/pdf_object_sink.hpp"
 
 namespace tavro::pdf {
 
 // A finished PDF opened to have objects added: every loaded object keeps its number and generation,
 // new objects are numbered upward from the highest, and the whole file is written anew with a
 // cross-reference section of the kind the loaded file had.
-class LoadedPdf {
+class LoadedPdf : public PdfObjectSink {
  public:
   // Fails with the reader's description of what it could not read.
   static Result<LoadedPdf, std::string> load(std::vector<std::uint8_t> bytes);
@@ -28,10 +28,9 @@ class LoadedPdf {
   // for before anything is added, since mending a damaged page tree can make objects.
   std::vector<PdfRef> pages();
 
-  // Adds an object with the number one above the highest so far and gives its reference.
-  PdfRef add(const PdfValue& value);
-  // Adds a stream without a filter; its Length is set from data.
-  PdfRef add_stream(PdfDict dict, std::string_view data);
+  // Objects are numbered one above the highest so far.
+  PdfRef add(const PdfValue& value) override;
+  PdfRef add_stream(PdfDict dict, std::string_view data) override;
 
   // Appends the references to the page's Annots array (its existing entries kept first); false, and
   // the page unchanged, when the page object is not a dictionary.

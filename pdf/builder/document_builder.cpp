@@ -114,8 +114,26 @@ PdfDocumentBuilder::PdfDocumentBuilder(std::string title, float width_mm, float 
 }
 
 std::size_t PdfDocumentBuilder::add_page(float width_mm, float height_mm, std::string layer_name) {
-  pages_.push_back({width_mm, height_mm, std::move(layer_name), PageLayer(resources_), std::nullopt});
+  pages_.push_back({width_mm, height_mm, std::move(layer_name), PageLayer(resources_), std::nullopt, std::nullopt, {}});
   return pages_.size() - 1;
+}
+
+PdfRef PdfDocumentBuilder::page_ref(std::size_t page) {
+  std::optional<PdfRef>& ref = pages_.at(page).ref;
+  if (!ref) ref = file_.reserve();
+  return *ref;
+}
+
+PdfRef PdfDocumentBuilder::add(const PdfValue& value) {
+  const PdfRef ref = file_.reserve();
+  file_.write(ref, value);
+  return ref;
+}
+
+PdfRef PdfDocumentBuilder::add_stream(PdfDict dict, std::string_view data) {
+  const PdfRef ref = file_.reserve();
+  file_.write_stream(ref, std::move(dict), data);
+  return ref;
 }
 
 bool PdfDocumentBuilder::write_images() {
@@ -157,7 +175,7 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   std::size_t next_content = 0;
   for (std::size_t index = 0; index < pages_.size(); ++index) {
     Page& page = pages_[index];
-    const PdfRef page_ref = file.reserve();
+    const PdfRef page_object = page_ref(index);
     const PdfRef layer_ref = file.reserve();
     std::vector<std::string>* own_content = page.drawn_page ? nullptr : &(*compressed)[next_content++];
     if (own_content) {
@@ -165,7 +183,7 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     }
     const PdfArray& content_refs = content_refs_of[page.drawn_page.value_or(index)];
     const PageLayer& drawn = pages_[page.drawn_page.value_or(index)].layer;
-    kids.items.emplace_back(page_ref);
+    kids.items.emplace_back(page_object);
     layers.items.emplace_back(layer_ref);
 
     PdfDict resources;
@@ -189,13 +207,19 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
 
     const double width_pt = page.width_mm * kPointsPerMillimetre;
     const double height_pt = page.height_mm * kPointsPerMillimetre;
-    file.write(page_ref, PdfDict()
-                             .set("Type", name("Page"))
-                             .set("Parent", page_tree)
-                             .set("MediaBox", array({0, 0, width_pt, height_pt}))
-                             .set("Resources", std::move(resources))
-                             .set("Contents", content_refs.items.size() == 1 ? content_refs.items[0]
-                                                                              : PdfValue(content_refs)));
+    PdfDict page_dict;
+    page_dict.set("Type", name("Page"))
+        .set("Parent", page_tree)
+        .set("MediaBox", array({0, 0, width_pt, height_pt}))
+        .set("Resources", std::move(resources))
+        .set("Contents", content_refs.items.size() == 1 ? content_refs.items[0] : PdfValue(content_refs));
+    if (!page.annots.empty()) {
+      PdfArray annots;
+      for (const PdfRef& annot : page.annots) annots.items.emplace_back(annot);
+      page_dict.set("Annots", std::move(annots));
+      page.annots = {};
+    }
+    file.write(page_object, page_dict);
     for (std::size_t i = 0; own_content && i < own_content->size(); ++i) {
       std::string& piece = (*own_content)[i];
       file.write_stream(std::get<PdfRef>(content_refs.items[i].value), PdfDict().set("Filter", name("FlateDecode")),

@@ -13,6 +13,7 @@
 #include "pdf/builder/document_resources.hpp"
 #include "pdf/builder/page_layer.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
+#include "pdf/builder/pdf_object_sink.hpp"
 
 namespace tavro::pdf {
 
@@ -22,7 +23,7 @@ inline constexpr double kPointsPerMillimetre = 72 / 25.4;
 
 // Builds a PDF document page by page. Each page has one layer, an optional content group that is
 // on, and everything drawn on the page goes into it. Pages stand in the file in creation order.
-class PdfDocumentBuilder {
+class PdfDocumentBuilder : public PdfObjectSink {
  public:
   // The document with its first page (index 0) of that size in millimetres.
   PdfDocumentBuilder(std::string title, float width_mm, float height_mm, std::string layer_name);
@@ -35,6 +36,14 @@ class PdfDocumentBuilder {
   // The page shows the content drawn on the earlier page drawn_page, which the file holds once for
   // both; what is drawn on its own layer is left out.
   void share_content(std::size_t page, std::size_t drawn_page) { pages_.at(page).drawn_page = drawn_page; }
+
+  // The page object's reference, numbered on first asking (else when the file is saved).
+  PdfRef page_ref(std::size_t page);
+  // The page lists these annotations (objects added to the file) in its Annots.
+  void set_annots(std::size_t page, std::vector<PdfRef> annots) { pages_.at(page).annots = std::move(annots); }
+  // Objects added to the file now, before the pages.
+  PdfRef add(const PdfValue& value) override;
+  PdfRef add_stream(PdfDict dict, std::string_view data) override;
 
   FontId add_builtin_font(std::string_view base_name) { return resources_.builtin_font(base_name); }
 
@@ -55,6 +64,8 @@ class PdfDocumentBuilder {
     std::string layer_name;
     PageLayer layer;
     std::optional<std::size_t> drawn_page;  // whose content the page shows, when not its own
+    std::optional<PdfRef> ref;               // once numbered
+    std::vector<PdfRef> annots;
   };
 
   std::string title_;

@@ -9,7 +9,10 @@
 #include <tbb/parallel_pipeline.h>
 
 #include "core/svg/page_svg.hpp"
+#include "pdf/annot/annotation_writer.hpp"
+#include "pdf/annotate.hpp"
 #include "pdf/builder/document_builder.hpp"
+#include "pdf/drawn_sheets.hpp"
 #include "pdf/page_selection.hpp"
 #include "pdf/pdf_units.hpp"
 #include "pdf/raster_export.hpp"
@@ -40,6 +43,18 @@ std::string page_failure(std::size_t index, const std::string& text) {
 struct SheetImage {
   ImageObject image;
   double width_pt = 0, height_pt = 0, bottom_pt = 0;
+};
+
+// Whether the two sheets render to the same pixels on pages of one size.
+bool same_picture(const Page& a, const Page& b) {
+  return same_drawing(a, b) && a.width == b.width && a.markups == b.markups;
+}
+
+// A sheet on its way to its page: its image, unless it shows the earlier page drawn_page's.
+struct PageJob {
+  std::size_t k = 0;  // its place in the selection, and its page
+  std::optional<std::size_t> drawn_page;
+  std::optional<Result<SheetImage, std::string>> image;
 };
 
 // The sheet rendered at dpi as an image of its pixel size, resolution dpi.
@@ -81,52 +96,74 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
 
 Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
     std::shared_ptr<const Document> document, double dpi, const std::optional<std::vector<std::size_t>>& page_indices,
-    const SheetProgress& progress, std::FILE* file) {
+    std::vector<PdfAnnotation> annotations, const SheetProgress& progress, std::FILE* file) {
   const auto now = std::chrono::system_clock::now();
   if (document->pages.empty()) return fail(std::string("Documento sem páginas"));
   auto selection = select_pages(document->pages.size(), page_indices);
   if (!selection) return fail(std::string("Nenhuma página válida seleccionada"));
+  std::vector<std::vector<PdfAnnotation>> page_annotations = annotations_by_page(*selection, std::move(annotations));
 
   const Page& first = document->pages[selection->front()];
   PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
                              units_to_mm(first.height), kLayerName);
   if (file) builder.stream_to(file);
+  AnnotationWriter annotation_writer(builder);
   // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
-  // as it and those before it are done. Only the serial stages touch next, failure and the builder.
+  // as it and those before it are done; a sheet that repeats an earlier one's picture is not rendered
+  // again but shows that page's image. Only the serial stages touch next, drawn_sheets, failure and
+  // the builder.
   BandBuffers buffers;
   std::size_t next = 0;
+  DrawnSheets drawn_sheets(same_picture);
   std::atomic<bool> stopped = false;
   std::optional<std::string> failure;
-  // Handed between stages by pointer: a result has no empty state to start from.
-  using Rendered = std::shared_ptr<std::pair<std::size_t, Result<SheetImage, std::string>>>;
-  const auto take_next = [&](tbb::flow_control& control) -> std::size_t {
-    if (stopped || next == selection->size()) control.stop();
-    return next++;
+  // Handed between stages by pointer, so that no image is copied on the way.
+  using Job = std::shared_ptr<PageJob>;
+  const auto take_next = [&](tbb::flow_control& control) -> Job {
+    if (stopped || next == selection->size()) {
+      control.stop();
+      return {};
+    }
+    const Page& sheet = document->pages[(*selection)[next]];
+    auto job = std::make_shared<PageJob>(PageJob{next, drawn_sheets.page_drawing(sheet), std::nullopt});
+    if (!job->drawn_page) drawn_sheets.add(next, sheet);
+    ++next;
+    return job;
   };
-  const auto render = [&](std::size_t k) {
-    const std::size_t index = (*selection)[k];
-    return std::make_shared<Rendered::element_type>(k, render_sheet(document->pages[index], index, dpi, buffers));
+  const auto render = [&](Job job) {
+    const std::size_t index = (*selection)[job->k];
+    if (!job->drawn_page) job->image = render_sheet(document->pages[index], index, dpi, buffers);
+    return job;
   };
-  const auto place = [&](const Rendered& rendered) {
+  const auto place = [&](const Job& job) {
     if (stopped) return;
-    auto& [k, sheet_image] = *rendered;
-    if (!sheet_image) {
-      failure = std::move(sheet_image).error();
+    const std::size_t k = job->k;
+    if (job->image && !*job->image) {
+      failure = std::move(*job->image).error();
       stopped = true;
       return;
     }
     const Page& sheet = document->pages[(*selection)[k]];
     const std::size_t page =
         k == 0 ? 0 : builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
-    PageLayer& layer = builder.layer(page);
-    const std::uint32_t id = layer.resources().add_image(std::move(sheet_image->image));
-    layer.draw_image(id, {sheet_image->width_pt, 0, 0, sheet_image->height_pt, 0, sheet_image->bottom_pt});
-    // The page's image goes into the file now (onto the disk, when streamed), so that memory does not
-    // grow with the page count.
-    if (!builder.write_images()) {
-      failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
-      stopped = true;
-      return;
+    if (job->drawn_page) {
+      builder.share_content(page, *job->drawn_page);
+    } else {
+      SheetImage& sheet_image = **job->image;
+      PageLayer& layer = builder.layer(page);
+      const std::uint32_t id = layer.resources().add_image(std::move(sheet_image.image));
+      layer.draw_image(id, {sheet_image.width_pt, 0, 0, sheet_image.height_pt, 0, sheet_image.bottom_pt});
+      // The page's image goes into the file now (onto the disk, when streamed), so that memory does
+      // not grow with the page count.
+      if (!builder.write_images()) {
+        failure = page_failure((*selection)[k], "erro ao criar imagem PDF: memória insuficiente");
+        stopped = true;
+        return;
+      }
+    }
+    if (!page_annotations[k].empty()) {
+      builder.set_annots(page, annotation_writer.add(page_annotations[k], sheet.height, builder.page_ref(page)));
+      page_annotations[k] = {};
     }
     if (progress && !progress(k + 1, selection->size())) {
       failure = kExportCancelled;
@@ -134,9 +171,9 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
     }
   };
   tbb::parallel_pipeline(kSheetsInFlight,
-                         tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order, take_next) &
-                             tbb::make_filter<std::size_t, Rendered>(tbb::filter_mode::parallel, render) &
-                             tbb::make_filter<Rendered, void>(tbb::filter_mode::serial_in_order, place));
+                         tbb::make_filter<void, Job>(tbb::filter_mode::serial_in_order, take_next) &
+                             tbb::make_filter<Job, Job>(tbb::filter_mode::parallel, render) &
+                             tbb::make_filter<Job, void>(tbb::filter_mode::serial_in_order, place));
   if (failure) return fail(std::move(*failure));
   auto bytes = builder.save(now);
   if (!bytes) return fail("Erro ao serializar PDF: " + bytes.error());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/model/document.hpp"
+
+namespace tavro::pdf {
+
+// Whether the two sheets draw alike: the same shared primitives, read through the same layers and
+// resources, at the same height.
+bool same_drawing(const Page& a, const Page& b);
+
+// The output pages already drawn, by the primitives they draw, so that a sheet repeating a drawing
+// shows what was written for the first.
+class DrawnSheets {
+ public:
+  using Alike = bool (*)(const Page&, const Page&);
+  explicit DrawnSheets(Alike alike = same_drawing) : alike_(alike) {}
+
+  // The earlier page that draws as the sheet does, if any.
+  std::optional<std::size_t> page_drawing(const Page& sheet) const;
+  // The page draws the sheet; the sheet must outlive this.
+  void add(std::size_t page, const Page& sheet);
+
+ private:
+  Alike alike_;
+  std::unordered_map<const std::vector<Primitive>*, std::vector<std::pair<std::size_t, const Page*>>> drawn_;
+};
+
+}  // namespace tavro::pdf
