@@ -144,22 +144,24 @@ Text placed(std::string content, std::vector<std::optional<double>> advances) {
 // A standard font takes a text's advances as the widths of the codes it has not shown yet. A text whose
 // advances lie within a twentieth of an em of a font's widths joins that font and moves its glyphs the
 // rest of the way (a space may differ more); one further off gets a font of its own; a text without an
-// advance for every character keeps the standard font's own widths.
+// advance for every character, or with one that is not a number, keeps the standard font's own widths.
 TEST(PdfText, StandardFontsTakeTheTextsAdvancesAsTheirWidths) {
-  auto drawn = testing::draw_one(Group{{placed("AVA", {70, 60, 70}), placed("VA", {62, 68}),
-                                              placed("AV", {50, 50}), placed("A V", {70, 300, 60}),
-                                              placed("AV", {70}), text_at("A")},
-                                             Matrix{}});
+  auto drawn = testing::draw_one(Group{{placed("AVA", {70, 60, 70}), placed("VA", {62, 68}), placed("AV", {50, 50}),
+                                        placed("A V", {70, 300, 60}), placed("AV", {70}), text_at("A"),
+                                        placed("A", {std::numeric_limits<double>::quiet_NaN()})},
+                                       Matrix{}});
   const std::string start = "0 0 0 rg\nBT\n";
   EXPECT_EQ(drawn.content, start + "/F1 9 Tf\n75 675 Td\n<415641> Tj\nET\n" +                //
                                start + "/F1 9 Tf\n75 675 Td\n[<56> -20 <41>] TJ\nET\n" +      //
                                start + "/F2 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
                                start + "/F1 9 Tf\n75 675 Td\n<412056> Tj\nET\n" +             //
                                start + "/F3 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
+                               start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n" +                 //
                                start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n");
   DocumentResources& resources = drawn.resources;
   ASSERT_NE(resources.fitted_widths(FontId{0}), nullptr);
-  EXPECT_EQ(*resources.fitted_widths(FontId{0}), (std::map<std::uint8_t, double>{{' ', 3000}, {'A', 700}, {'V', 600}}));
+  EXPECT_EQ(*resources.fitted_widths(FontId{0}),
+            (std::map<std::uint8_t, double>{{' ', 3000}, {'A', 700}, {'V', 600}}));
   EXPECT_EQ(*resources.fitted_widths(FontId{1}), (std::map<std::uint8_t, double>{{'A', 500}, {'V', 500}}));
   EXPECT_EQ(resources.fitted_widths(FontId{2}), nullptr);
   EXPECT_EQ(resources.builtin_fonts(), (std::vector<std::string>{"Helvetica", "Helvetica", "Helvetica"}));
