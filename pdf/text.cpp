@@ -45,15 +45,79 @@ std::optional<FontId> embedded_font(PageLayer& layer, PdfFontCache& fonts, const
 }
 
 // A character as the run shows it: its bytes in the font's encoding (none when the font cannot show
-// it), the font's own advance of them and the run's advance, both in thousandths of the em.
+// it), its width in the font as the file gives it and the run's advance, both in thousandths of the em.
+// An embedded font keeps its own widths: its glyphs are drawn as they are, and where the text puts
+// them further apart than the font, the gap shows, and text extraction reads it as the source's.
 struct ShownCharacter {
   std::string bytes;
   std::optional<double> own, wanted;
 };
 
 std::optional<double> wanted_advance(std::span<const std::optional<double>> advances, std::size_t k) {
-  if (k >= advances.size() || !advances[k]) return std::nullopt;
+  if (k >= advances.size() || !advances[k] || !std::isfinite(*advances[k])) return std::nullopt;
   return *advances[k] * 10;
+}
+
+// One byte a character in WinAnsiEncoding; a character outside it has none.
+std::vector<ShownCharacter> standard_characters(const PdfTextRun& run) {
+  std::vector<ShownCharacter> shown;
+  std::size_t k = 0;
+  for (const char32_t c : utf8_to_code_points(run.text)) {
+    const std::optional<std::uint8_t> code = win_ansi_code(c);
+    shown.push_back({.bytes = code ? std::string(1, static_cast<char>(*code)) : std::string(),
+                     .own = std::nullopt,
+                     .wanted = wanted_advance(run.advances, k++)});
+  }
+  return shown;
+}
+
+// A standard font is drawn in whatever font the reader has, its glyphs fitted to the font's widths: a
+// text whose every advance is known goes to a "fitted" standard font whose widths are those advances.
+// A fitted font takes a text whose advances lie this near its widths, in thousandths of the em: the
+// moves left to the "TJ" array are too small for text extraction to split a word at them.
+constexpr double kNearWidth = 50;
+// Fitted fonts a standard font may have; texts that none of them takes go to the first.
+constexpr std::size_t kMostFittedFonts = 8;
+
+// Whether the font's widths of the characters' codes, where it has them, lie near their advances. A
+// space may differ: words break there anyway.
+bool widths_agree(const std::map<std::uint8_t, double>& widths, const std::vector<ShownCharacter>& shown) {
+  for (const ShownCharacter& character : shown) {
+    if (character.bytes.empty() || character.bytes[0] == ' ') continue;
+    const auto found = widths.find(static_cast<std::uint8_t>(character.bytes[0]));
+    if (found != widths.end() && std::abs(found->second - *character.wanted) > kNearWidth) return false;
+  }
+  return true;
+}
+
+// The fitted font of the choice for characters of known advances, each code the font has not shown
+// yet given its first character's advance as its width, and each character's own advance set to its
+// code's width.
+FontId fitted_font(PageLayer& layer, PdfFontCache& fonts, BuiltinFontChoice choice,
+                   std::vector<ShownCharacter>& shown) {
+  DocumentResources& resources = layer.resources();
+  std::vector<FontId>& made = fonts.fitted[choice];
+  const auto near = std::find_if(made.begin(), made.end(),
+                                 [&](FontId font) { return widths_agree(*resources.fitted_widths(font), shown); });
+  FontId font = made.empty() ? FontId{} : made.front();
+  if (near != made.end()) {
+    font = *near;
+  } else if (made.size() < kMostFittedFonts) {
+    font = made.emplace_back(resources.fitted_font(builtin_font_name(choice)));
+  }
+  std::map<std::uint8_t, double>& widths = *resources.fitted_widths(font);
+  for (ShownCharacter& character : shown) {
+    if (character.bytes.empty()) continue;
+    // In the three decimals the widths are written with, so the moves make up for what they leave out.
+    const double width = std::round(*character.wanted * 1000) / 1000;
+    character.own = widths.try_emplace(static_cast<std::uint8_t>(character.bytes[0]), width).first->second;
+  }
+  return font;
+}
+
+bool every_advance_known(const std::vector<ShownCharacter>& shown) {
+  return std::all_of(shown.begin(), shown.end(),
+                     [](const ShownCharacter& character) { return character.wanted.has_value(); });
 }
 
 // Two bytes a glyph, most significant first: the source's glyph of a character where it names one
@@ -143,11 +207,14 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   const std::optional<UnitAxes> unit = unit_axes(run.axes);
   if (!unit) return;
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
-  const FontId font = embedded ? *embedded : builtin_font(layer, fonts, builtin_font_for_family(run.font_family));
-  // A standard font runs on with its own widths: moved to another font's advances, its narrower
-  // glyphs would stand apart and text extraction would split the words.
-  const std::vector<ShownCharacter> shown =
-      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : std::vector<ShownCharacter>{};
+  std::vector<ShownCharacter> shown =
+      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : standard_characters(run);
+  // A standard font has the widths of the advances the text gives for every character, or else its own.
+  const bool placed = embedded || every_advance_known(shown);
+  const BuiltinFontChoice choice = builtin_font_for_family(run.font_family);
+  const FontId font = embedded ? *embedded
+                      : placed ? fitted_font(layer, fonts, choice, shown)
+                               : builtin_font(layer, fonts, choice);
 
   const double x = x_to_points(run.x);
   const double y = y_to_points(run.y, page_height);
@@ -169,14 +236,13 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   } else {
     layer.op({m.a, -m.b, -m.c, m.d, x, y}, "Tm");
   }
-  if (const std::vector<TextPiece> pieces = placed_pieces(shown); !pieces.empty()) {
+  const std::vector<TextPiece> pieces = placed ? placed_pieces(shown) : std::vector<TextPiece>{};
+  if (!pieces.empty()) {
     layer.show_text(pieces);
-  } else if (embedded) {
+  } else {
     std::string encoded;
     for (const ShownCharacter& character : shown) encoded += character.bytes;
     layer.show_text(encoded);
-  } else {
-    layer.show_text(win_ansi_encode(run.text));
   }
   layer.op("ET");
   if (translucent) layer.op("Q");

@@ -33,6 +33,8 @@ BuiltinFontChoice builtin_font_for_family(std::string_view family);
 // The fonts one PDF file has made so far, so that each goes into the file once.
 struct PdfFontCache {
   std::map<BuiltinFontChoice, FontId> builtin;
+  // By choice, in the order made: standard fonts whose widths are the advances of the texts shown in them.
+  std::map<BuiltinFontChoice, std::vector<FontId>> fitted;
   // By font_uri: the embedded font, or nothing when its program proved unusable (never tried again).
   std::map<std::string, std::optional<FontId>, std::less<>> embedded;
 };

@@ -1,6 +1,5 @@
 #include "pdf/win_ansi.hpp"
 
-#include "core/support/utf.hpp"
 #include "core/support/windows_1252.hpp"
 
 namespace tavro::pdf {
@@ -13,15 +12,6 @@ std::optional<std::uint8_t> win_ansi_code(char32_t code_point) {
     if (windows_1252_char(code) == code_point) return code;
   }
   return std::nullopt;
-}
-
-std::string win_ansi_encode(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char32_t code_point : utf8_to_code_points(utf8)) {
-    if (const auto code = win_ansi_code(code_point)) out += static_cast<char>(*code);
-  }
-  return out;
 }
 
 }  // namespace tavro::pdf

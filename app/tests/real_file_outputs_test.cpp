@@ -143,7 +143,7 @@ const RealFile kFilesThatOpen[] = {
     {"dwfx-tyrannosaurus.dwfx", {{{0.82, 0.97}, {0.91, 0.97}, {0.82, 0.97}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.89, 0.97}, {0.92, 0.97}}}},
     {"oxps-4-pages.oxps", {{{0.76, 0.97}, {0.71, 0.97}, {0.76, 0.97}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.93}, {0.49, 0.91}, {0.90, 0.97}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.93}, {0.56, 0.96}, {0.90, 0.97}}}},
     {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.66, 0.97}, {0.78, 0.97}}}},
     {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.75, 0.97}, {0.77, 0.97}}}},
 };

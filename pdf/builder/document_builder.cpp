@@ -2,6 +2,8 @@
 
 #include <tbb/parallel_for.h>
 
+#include <map>
+
 #include "pdf/builder/flate.hpp"
 #include "pdf/builder/pdf_date.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
@@ -103,6 +105,17 @@ bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
   if (!compressed) return false;
   file.write_stream(ref, std::move(dict), *compressed);
   return true;
+}
+
+// The codes' widths from the first code to the last; codes no text showed in between are 0 wide.
+void add_widths(PdfDict& font, const std::map<std::uint8_t, double>& widths) {
+  const unsigned first = widths.begin()->first, last = widths.rbegin()->first;
+  PdfArray array;
+  for (unsigned code = first; code <= last; ++code) {
+    const auto found = widths.find(static_cast<std::uint8_t>(code));
+    array.items.emplace_back(found == widths.end() ? 0.0 : found->second);
+  }
+  font.set("FirstChar", first).set("LastChar", last).set("Widths", std::move(array));
 }
 
 }  // namespace
@@ -234,11 +247,13 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
       embedded->write(file, font_refs[i]);
       continue;
     }
-    file.write(font_refs[i], PdfDict()
-                                 .set("Type", name("Font"))
-                                 .set("Subtype", name("Type1"))
-                                 .set("BaseFont", name(resources_.builtin_name({i})))
-                                 .set("Encoding", name("WinAnsiEncoding")));
+    PdfDict font = PdfDict()
+                       .set("Type", name("Font"))
+                       .set("Subtype", name("Type1"))
+                       .set("BaseFont", name(resources_.builtin_name({i})))
+                       .set("Encoding", name("WinAnsiEncoding"));
+    if (const auto* widths = resources_.fitted_widths({i}); widths && !widths->empty()) add_widths(font, *widths);
+    file.write(font_refs[i], std::move(font));
   }
   for (std::size_t i = 0; i < state_refs.size(); ++i) {
     const auto [fill_alpha, stroke_alpha] = resources_.alpha_states()[i];

@@ -5,15 +5,25 @@ namespace tavro::pdf {
 FontId DocumentResources::builtin_font(std::string_view base_name) {
   if (auto found = font_by_name_.find(base_name); found != font_by_name_.end()) return {found->second};
   const auto index = static_cast<std::uint32_t>(fonts_.size());
-  fonts_.push_back({std::string(base_name), nullptr});
+  fonts_.push_back({std::string(base_name), nullptr, std::nullopt});
   font_by_name_.emplace(std::string(base_name), index);
   return {index};
+}
+
+FontId DocumentResources::fitted_font(std::string_view base_name) {
+  fonts_.push_back({std::string(base_name), nullptr, std::map<std::uint8_t, double>{}});
+  return {static_cast<std::uint32_t>(fonts_.size() - 1)};
+}
+
+std::map<std::uint8_t, double>* DocumentResources::fitted_widths(FontId font) {
+  auto& widths = fonts_.at(font.index).widths;
+  return widths ? &*widths : nullptr;
 }
 
 Result<FontId, std::string> DocumentResources::embedded_font(std::span<const std::uint8_t> program) {
   auto font = EmbeddedFont::load(program);
   if (!font) return fail(std::move(font).error());
-  fonts_.push_back({{}, std::move(font).value()});
+  fonts_.push_back({{}, std::move(font).value(), std::nullopt});
   return FontId{static_cast<std::uint32_t>(fonts_.size() - 1)};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ class DocumentResources {
 
   // A standard Type 1 font with WinAnsiEncoding, reused when the document already has that name.
   FontId builtin_font(std::string_view base_name);
+  // A standard font of that name whose widths the document gives, code by code: a new font each time.
+  FontId fitted_font(std::string_view base_name);
+  // The widths of a fitted font by WinAnsi code, in thousandths of the em; nothing for another font.
+  std::map<std::uint8_t, double>* fitted_widths(FontId font);
   // A font program embedded whole; fails with a description when it is not a usable font.
   Result<FontId, std::string> embedded_font(std::span<const std::uint8_t> program);
   // The embedded font behind the id, or nothing for a standard font.
@@ -62,6 +67,7 @@ class DocumentResources {
   struct FontEntry {
     std::string builtin_name;
     std::unique_ptr<EmbeddedFont> embedded;
+    std::optional<std::map<std::uint8_t, double>> widths;  // of a fitted font
   };
   std::vector<FontEntry> fonts_;
   std::map<std::string, std::uint32_t, std::less<>> font_by_name_;

@@ -12,6 +12,7 @@
 #include "pdf/document.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
 #include "pdf/raster_export.hpp"
+#include "glyph_ink.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -19,6 +20,8 @@ namespace tavro::pdf {
 namespace {
 
 using tavro::testing::GrayImage;
+using testing::glyph_columns;
+using testing::ink_centre;
 
 // No whole number of pixels either way at 96 dpi, so the peers round the page's size in pixels.
 constexpr double kWidth = 800.4, kHeight = 200.45;
@@ -50,43 +53,6 @@ Page sheet_with_a_long_line(const std::vector<std::uint8_t>& font) {
 }
 
 GrayImage gray(testing::GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
-
-bool inked_column(const GrayImage& image, int x) {
-  for (int y = 0; y < image.height; ++y)
-    if (image.pixels[std::size_t(y) * image.width + x] < 224) return true;
-  return false;
-}
-
-// The column ranges of the glyphs as the picture shows them, each widened to halfway across the
-// blank columns beside it.
-std::vector<std::pair<int, int>> glyph_columns(const GrayImage& image) {
-  std::vector<std::pair<int, int>> runs;
-  for (int x = 0; x < image.width; ++x) {
-    if (!inked_column(image, x)) continue;
-    const int start = x;
-    while (x < image.width && inked_column(image, x)) ++x;
-    runs.push_back({start, x});
-  }
-  std::vector<std::pair<int, int>> widened;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    widened.push_back({i == 0 ? 0 : (runs[i - 1].second + runs[i].first) / 2,
-                       i + 1 == runs.size() ? image.width : (runs[i].second + runs[i + 1].first) / 2});
-  return widened;
-}
-
-// The mean point of the ink between the columns, weighted by its darkness.
-std::pair<double, double> ink_centre(const GrayImage& image, std::pair<int, int> columns) {
-  double sum_x = 0, sum_y = 0, weight = 0;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = columns.first; x < columns.second; ++x) {
-      const double ink = 255 - image.pixels[std::size_t(y) * image.width + x];
-      sum_x += ink * x;
-      sum_y += ink * y;
-      weight += ink;
-    }
-  if (!(weight > 0)) return {0, 0};
-  return {sum_x / weight, sum_y / weight};
-}
 
 // The raster export and the page SVG (drawn as the raster outputs draw it, at the peer's scale) put
 // every glyph of a long line where mupdf draws the vector export's text: within a fraction of a pixel

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -134,12 +135,59 @@ TEST(PdfText, EachStandardFontIsMadeOnce) {
   EXPECT_EQ(drawn.resources.builtin_fonts(), (std::vector<std::string>{"Helvetica", "Helvetica-Bold"}));
 }
 
+Text placed(std::string content, std::vector<std::optional<double>> advances) {
+  Text text = text_at(std::move(content));
+  text.advances = std::move(advances);
+  return text;
+}
+
+// A standard font takes a text's advances as the widths of the codes it has not shown yet. A text whose
+// advances lie within a twentieth of an em of a font's widths joins that font and moves its glyphs the
+// rest of the way (a space may differ more); one further off gets a font of its own; a text without an
+// advance for every character, or with one that is not a number, keeps the standard font's own widths.
+TEST(PdfText, StandardFontsTakeTheTextsAdvancesAsTheirWidths) {
+  auto drawn = testing::draw_one(Group{{placed("AVA", {70, 60, 70}), placed("VA", {62, 68}), placed("AV", {50, 50}),
+                                        placed("A V", {70, 300, 60}), placed("AV", {70}), text_at("A"),
+                                        placed("A", {std::numeric_limits<double>::quiet_NaN()})},
+                                       Matrix{}});
+  const std::string start = "0 0 0 rg\nBT\n";
+  EXPECT_EQ(drawn.content, start + "/F1 9 Tf\n75 675 Td\n<415641> Tj\nET\n" +                //
+                               start + "/F1 9 Tf\n75 675 Td\n[<56> -20 <41>] TJ\nET\n" +      //
+                               start + "/F2 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
+                               start + "/F1 9 Tf\n75 675 Td\n<412056> Tj\nET\n" +             //
+                               start + "/F3 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
+                               start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n" +                 //
+                               start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n");
+  DocumentResources& resources = drawn.resources;
+  ASSERT_NE(resources.fitted_widths(FontId{0}), nullptr);
+  EXPECT_EQ(*resources.fitted_widths(FontId{0}),
+            (std::map<std::uint8_t, double>{{' ', 3000}, {'A', 700}, {'V', 600}}));
+  EXPECT_EQ(*resources.fitted_widths(FontId{1}), (std::map<std::uint8_t, double>{{'A', 500}, {'V', 500}}));
+  EXPECT_EQ(resources.fitted_widths(FontId{2}), nullptr);
+  EXPECT_EQ(resources.builtin_fonts(), (std::vector<std::string>{"Helvetica", "Helvetica", "Helvetica"}));
+}
+
+// A standard font has a few fitted fonts at most; the texts none of them takes go to the first, which
+// moves their glyphs all the way to their advances.
+TEST(PdfText, FittedFontsAreFewAndTheFirstTakesTheRest) {
+  Group texts{{}, Matrix{}};
+  for (int i = 1; i <= 10; ++i) texts.children.push_back(placed("AA", {10.0 * i, 10.0 * i}));
+  const auto drawn = testing::draw_one(texts);
+  EXPECT_EQ(drawn.resources.font_count(), 8u);
+  EXPECT_NE(drawn.content.find("/F1 9 Tf\n75 675 Td\n[<41> -900 <41>] TJ"), std::string::npos) << drawn.content;
+}
+
 TEST(PdfText, WinAnsiCoversLatinAndTheHighPunctuation) {
-  EXPECT_EQ(win_ansi_encode("Œ‘’“”–—…™ÿ"), "\x8C\x91\x92\x93\x94\x96\x97\x85\x99\xFF");
-  EXPECT_EQ(win_ansi_encode("a\tb\x7f" "c"), "abc");  // control characters have no code
+  const auto shown = [](std::string text) {
+    const std::string content = content_of(text_at(std::move(text)));
+    const std::size_t start = content.find("Td\n<") + 3;
+    return content.substr(start, content.find("> Tj") + 1 - start);
+  };
+  EXPECT_EQ(shown("Œ‘’“”–—…™ÿ"), "<8C9192939496978599FF>");
+  EXPECT_EQ(shown("a\tb\x7f" "c"), "<616263>");  // control characters have no code
   EXPECT_FALSE(win_ansi_code(0x81));
   EXPECT_FALSE(win_ansi_code(0x1F600));
-  EXPECT_EQ(win_ansi_encode("\xff\xfe"), "");  // invalid UTF-8 decodes to U+FFFD, which has none
+  EXPECT_EQ(shown("\xff\xfe"), "<>");  // invalid UTF-8 decodes to U+FFFD, which has none
 }
 
 }  // namespace
@@ -201,7 +249,8 @@ TEST(PdfEmbeddedText, SheetFontIsEmbeddedOnceAndAddressedByGlyph) {
 
 // After each glyph the next moves from the font's own advance to the text's, by the glyph's width less
 // ten times the advance in hundredths (DejaVu Sans: A is 1401/2048 em wide, B 1405/2048); a character
-// without a glyph still moves the next. A standard font keeps its own widths.
+// without a glyph still moves the next. A standard font without an advance for every character keeps
+// its own widths.
 TEST(PdfEmbeddedText, GlyphsArePlacedAtTheTextsAdvances) {
   const auto program = file_bytes(kDejaVu);
   if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";

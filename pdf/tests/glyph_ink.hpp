@@ -1,0 +1,17 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "core/tests/raster_compare.hpp"
+
+namespace tavro::pdf::testing {
+
+// The column ranges of the glyphs of a line of text as the picture shows them, each widened to halfway
+// across the blank columns beside it.
+std::vector<std::pair<int, int>> glyph_columns(const tavro::testing::GrayImage& image);
+
+// The mean point of the ink between the columns, weighted by its darkness.
+std::pair<double, double> ink_centre(const tavro::testing::GrayImage& image, std::pair<int, int> columns);
+
+}  // namespace tavro::pdf::testing
