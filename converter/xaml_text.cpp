@@ -66,7 +66,7 @@ std::string paint_to_xaml(const Paint& paint) {
   const auto first_stop = [](const std::vector<GradientStop>& stops) {
     return stops.empty() ? std::string() : xaml_color(stops.front().color);
   };
-  return std::visit(
+  return visit_unboxed(
       [&](const auto& p) -> std::string {
         using T = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<T, NoPaint>) return "";

@@ -40,8 +40,8 @@ std::optional<FillColour> fill_colour(const Paint& paint) {
   }
   // Gradients are approximated by the mean colour of their stops.
   const std::vector<GradientStop>* stops = nullptr;
-  if (const auto* linear = std::get_if<LinearGradient>(&paint)) stops = &linear->stops;
-  if (const auto* radial = std::get_if<RadialGradient>(&paint)) stops = &radial->stops;
+  if (const auto* linear = get_if_unboxed<LinearGradient>(&paint)) stops = &linear->stops;
+  if (const auto* radial = get_if_unboxed<RadialGradient>(&paint)) stops = &radial->stops;
   if (!stops) return std::nullopt;
   Rgb mean;
   for (const GradientStop& stop : *stops) {

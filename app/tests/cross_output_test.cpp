@@ -148,7 +148,7 @@ TEST_F(CrossOutput, SheetTextsOfAPdfHoldOnlyItsShownLayers) {
 TEST_F(CrossOutput, RotatedTextIsTurned) {
   const Page page = fixtures::rotated_text_page().page;
   Page unturned = page;
-  std::get<Text>(unturned.primitives.edit()[0]).rotation = 0;
+  get_unboxed<Text>(unturned.primitives.edit()[0]).rotation = 0;
   EXPECT_LT(tavro::testing::ink_overlap(svg_of(page), svg_of(unturned), 12), 0.5);
 }
 

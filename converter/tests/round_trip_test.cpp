@@ -41,7 +41,7 @@ std::vector<TextSeen> texts_of(const Page& page) {
   const std::vector<const Primitive*> leaves = leaves_of(page.primitives);
   std::vector<TextSeen> texts;
   for (const Primitive* leaf : leaves) {
-    if (const auto* text = std::get_if<Text>(leaf)) texts.push_back({text->text, text->x, text->y, text->font_size});
+    if (const auto* text = get_if_unboxed<Text>(leaf)) texts.push_back({text->text, text->x, text->y, text->font_size});
   }
   std::sort(texts.begin(), texts.end());
   return texts;
@@ -208,7 +208,7 @@ std::vector<std::string> texts_of_layer(const Page& page, std::size_t index) {
     const auto* group = std::get_if<Group>(&primitive);
     if (!group || group->layer != layer_position_key(index)) continue;
     for (const Primitive* leaf : leaves_of(group->children)) {
-      if (const auto* text = std::get_if<Text>(leaf)) texts.push_back(text->text);
+      if (const auto* text = get_if_unboxed<Text>(leaf)) texts.push_back(text->text);
     }
   }
   return texts;

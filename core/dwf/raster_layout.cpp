@@ -43,7 +43,7 @@ void layout_page_images(Page& sheet, double width, double height) {
   std::size_t image_count = 0;
   std::vector<Primitive>& primitives = sheet.primitives.edit();
   for (auto& primitive : primitives) {
-    if (auto* text = std::get_if<Text>(&primitive)) {
+    if (auto* text = get_if_unboxed<Text>(&primitive)) {
       text->x *= sx;
       text->y *= sy;
       text->font_size = fitted_text_size(width, height);

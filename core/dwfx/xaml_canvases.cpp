@@ -168,7 +168,7 @@ std::optional<Primitive> parse_xaml_element(pugi::xml_node element, const BrushS
 }
 
 void assign_layer_key(Primitive& primitive, const std::string& key) {
-  std::visit(
+  visit_unboxed(
       [&](auto& p) {
         using T = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<T, Path> || std::is_same_v<T, Text>) {
@@ -177,7 +177,7 @@ void assign_layer_key(Primitive& primitive, const std::string& key) {
           for (Primitive& child : p.children) assign_layer_key(child, key);
         }
       },
-      primitive.base());
+      primitive);
 }
 
 }  // namespace tavro::dwfx

@@ -59,10 +59,10 @@ std::optional<std::string> fill_css(const Paint& paint) {
     if (solid->color.a > 0) return color_to_css(solid->color);
     return std::nullopt;
   }
-  if (const auto* linear = std::get_if<LinearGradient>(&paint); linear && !linear->stops.empty()) {
+  if (const auto* linear = get_if_unboxed<LinearGradient>(&paint); linear && !linear->stops.empty()) {
     return color_to_css(linear->stops.front().color);
   }
-  if (const auto* radial = std::get_if<RadialGradient>(&paint); radial && !radial->stops.empty()) {
+  if (const auto* radial = get_if_unboxed<RadialGradient>(&paint); radial && !radial->stops.empty()) {
     return color_to_css(radial->stops.front().color);
   }
   return std::nullopt;

@@ -1,23 +1,23 @@
 #include "core/model/content_budget.hpp"
 
-#include <type_traits>
-
 namespace tavro {
 namespace {
 
 std::size_t stroke_bytes(const StrokeStyle& stroke) { return stroke.dash.capacity() * sizeof(double); }
 
+std::size_t gradient_bytes(const NoPaint&) { return 0; }
+std::size_t gradient_bytes(const SolidPaint&) { return 0; }
+template <typename Gradient>
+std::size_t gradient_bytes(const Boxed<Gradient>& gradient) {
+  return sizeof(Gradient) + gradient->stops.capacity() * sizeof(GradientStop);
+}
+
 std::size_t paint_bytes(const Paint& paint) {
-  return std::visit(
-      [](const auto& p) -> std::size_t {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, LinearGradient> || std::is_same_v<T, RadialGradient>) {
-          return p.stops.capacity() * sizeof(GradientStop);
-        } else {
-          return 0;
-        }
-      },
-      paint);
+  return std::visit([](const auto& p) { return gradient_bytes(p); }, paint);
+}
+
+std::size_t layer_bytes(const LayerKey& layer) {
+  return layer ? sizeof(std::string) + layer->capacity() : 0;
 }
 
 std::size_t commands_bytes(const std::vector<PathCommand>& commands) {
@@ -25,7 +25,7 @@ std::size_t commands_bytes(const std::vector<PathCommand>& commands) {
 }
 
 std::size_t owned_bytes(const Line& line) {
-  return stroke_bytes(line.stroke) + (line.layer ? line.layer->capacity() : 0);
+  return stroke_bytes(line.stroke) + layer_bytes(line.layer);
 }
 std::size_t owned_bytes(const Polyline& p) { return p.points.capacity() * sizeof(Point) + stroke_bytes(p.stroke); }
 std::size_t owned_bytes(const Polygon& p) {
@@ -35,25 +35,24 @@ std::size_t owned_bytes(const Arc& arc) { return stroke_bytes(arc.stroke); }
 std::size_t owned_bytes(const Ellipse& e) { return stroke_bytes(e.stroke) + paint_bytes(e.fill); }
 std::size_t owned_bytes(const Path& path) {
   std::size_t bytes = commands_bytes(path.commands) + stroke_bytes(path.stroke) + paint_bytes(path.fill);
-  if (path.layer) bytes += path.layer->capacity();
-  if (path.fill_gradient) bytes += paint_bytes(*path.fill_gradient);
-  return bytes;
+  if (path.fill_gradient) bytes += sizeof(Paint) + paint_bytes(*path.fill_gradient);
+  return bytes + layer_bytes(path.layer);
 }
+// Text is held boxed.
 std::size_t owned_bytes(const Text& text) {
-  std::size_t bytes = text.text.capacity() + text.font_family.capacity() + text.font_uri.capacity() +
-                      text.advances.capacity() * sizeof(std::optional<double>);
-  if (text.layer) bytes += text.layer->capacity();
-  return bytes;
+  return sizeof(Text) + text.text.capacity() + text.font_family.capacity() + text.font_uri.capacity() +
+         text.advances.capacity() * sizeof(std::optional<double>) +
+         text.glyphs.capacity() * sizeof(std::optional<std::uint16_t>) + layer_bytes(text.layer);
 }
 std::size_t owned_bytes(const Image& image) {
-  return image.name.capacity() + (image.layer ? image.layer->capacity() : 0);
+  return image.name.capacity() + layer_bytes(image.layer);
 }
 std::size_t owned_bytes(const ClipGroup& group) {
   std::size_t bytes = primitives_bytes(group.children);
   if (group.clip) bytes += commands_bytes(*group.clip);
   return bytes;
 }
-std::size_t owned_bytes(const Group& group) { return primitives_bytes(group.children); }
+std::size_t owned_bytes(const Group& group) { return primitives_bytes(group.children) + layer_bytes(group.layer); }
 
 }  // namespace
 
@@ -78,7 +77,7 @@ bool ContentBudget::charge(std::uint64_t bytes) {
 bool ContentBudget::charge(const Primitive& primitive) { return charge(primitive_bytes(primitive)); }
 
 std::size_t primitive_bytes(const Primitive& primitive) {
-  return sizeof(Primitive) + std::visit([](const auto& p) { return owned_bytes(p); }, primitive.base());
+  return sizeof(Primitive) + visit_unboxed([](const auto& p) { return owned_bytes(p); }, primitive);
 }
 
 std::size_t primitives_bytes(const std::vector<Primitive>& primitives) {

@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/model/boxed.hpp"
+
 namespace tavro {
 
 // Red, green, blue and alpha, each nominally 0 to 1.
@@ -68,7 +70,8 @@ struct RadialGradient {
   bool operator==(const RadialGradient&) const = default;
 };
 
-using Paint = std::variant<NoPaint, SolidPaint, LinearGradient, RadialGradient>;
+// Gradients are rare and big: boxed, they leave a paint the size of a colour.
+using Paint = std::variant<NoPaint, SolidPaint, Boxed<LinearGradient>, Boxed<RadialGradient>>;
 
 struct MoveTo {
   double x = 0, y = 0;

@@ -10,7 +10,7 @@ std::set<std::string> hidden_layer_names(const Page& page) {
   return names;
 }
 
-std::optional<std::string> hiding_layer_name(const std::optional<std::string>& layer_key,
+std::optional<std::string> hiding_layer_name(const LayerKey& layer_key,
                                              const std::map<std::string, std::string>& layer_refs,
                                              const std::set<std::string>& hidden_names) {
   if (!layer_key || hidden_names.empty() || layer_refs.empty()) return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<std::string> hiding_layer_name(const std::optional<std::string>& l
   return hiding;
 }
 
-bool is_hidden_layer(const std::optional<std::string>& layer_key,
+bool is_hidden_layer(const LayerKey& layer_key,
                      const std::map<std::string, std::string>& layer_refs,
                      const std::set<std::string>& hidden_names) {
   return hiding_layer_name(layer_key, layer_refs, hidden_names).has_value();

@@ -62,13 +62,13 @@ std::vector<PathCommand> ellipse_path(const Ellipse& e) {
 const Paint kNoPaint = NoPaint{};
 
 // The layer key a primitive carries itself, if any.
-const std::optional<std::string>* layer_key_of(const Primitive& primitive) {
-  return std::visit(
-      [](const auto& p) -> const std::optional<std::string>* {
+const LayerKey* layer_key_of(const Primitive& primitive) {
+  return visit_unboxed(
+      [](const auto& p) -> const LayerKey* {
         if constexpr (requires { p.layer; }) return &p.layer;
         return nullptr;
       },
-      primitive.base());
+      primitive);
 }
 
 class Walker {
@@ -88,7 +88,7 @@ class Walker {
     bool open = false;
   };
 
-  bool hidden(const std::optional<std::string>& key) const {
+  bool hidden(const LayerKey& key) const {
     return !hidden_.empty() && is_hidden_layer(key, page_.layer_refs, hidden_);
   }
 
@@ -141,7 +141,7 @@ class Walker {
   }
 
   // Opens, keeps or closes the leaf run for a leaf with that key.
-  void follow(OpenRun& leaf_run, const std::optional<std::string>* key) {
+  void follow(OpenRun& leaf_run, const LayerKey* key) {
     if (!key || !*key || (*key)->empty()) {
       close(leaf_run);
       leaf_run.key.clear();
@@ -163,7 +163,7 @@ class Walker {
   void walk_list(const std::vector<Primitive>& list, const Matrix& m, bool fold) {
     OpenRun leaf_run;
     for (const Primitive& primitive : list) {
-      const std::optional<std::string>* key = layer_key_of(primitive);
+      const LayerKey* key = layer_key_of(primitive);
       if (key && hidden(*key)) continue;
       if (const auto* group = std::get_if<Group>(&primitive); group && group->layer) {
         follow(leaf_run, nullptr);
@@ -177,7 +177,7 @@ class Walker {
   }
 
   void walk(const Primitive& primitive, const Matrix& m, bool fold) {
-    std::visit([&](const auto& p) { visit(primitive, p, m, fold); }, primitive.base());
+    visit_unboxed([&](const auto& p) { visit(primitive, p, m, fold); }, primitive);
   }
 
   void visit(const Primitive& source, const Line& line, const Matrix& m, bool) {

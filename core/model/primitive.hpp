@@ -3,19 +3,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "core/model/boxed.hpp"
 #include "core/model/geometry_types.hpp"
 
 namespace tavro {
 
 struct Primitive;
 
+// Key into the page's layer_refs; most primitives have none.
+using LayerKey = Boxed<std::string>;
+
 struct Line {
   StrokeStyle stroke;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::optional<std::string> layer = std::nullopt;  // key into the page's layer_refs
+  LayerKey layer = std::nullopt;
   bool operator==(const Line&) const = default;
 };
 
@@ -51,9 +56,9 @@ struct Ellipse {
 struct Path {
   std::vector<PathCommand> commands;
   StrokeStyle stroke;
-  std::optional<std::string> layer;  // key into the page's layer_refs
+  LayerKey layer;
   Paint fill;
-  std::optional<Paint> fill_gradient;  // preferred to fill by the outputs
+  Boxed<Paint> fill_gradient;  // preferred to fill by the outputs
   FillRule fill_rule = FillRule::NonZero;
   bool operator==(const Path&) const = default;
 };
@@ -64,7 +69,7 @@ struct Text {
   // Advance to the next character in hundredths of the font size; absent keeps the font's own.
   std::vector<std::optional<double>> advances;
   std::string font_uri;  // name of a font resource of the page, empty for none
-  std::optional<std::string> layer;  // key into the page's layer_refs
+  LayerKey layer;
   double x = 0, y = 0, font_size = 0;
   Color fill;
   double rotation = 0;  // radians about the origin, on top of matrix
@@ -79,7 +84,7 @@ struct Image {
   std::string name;
   double x = 0, y = 0, width = 0, height = 0;
   Matrix matrix;
-  std::optional<std::string> layer = std::nullopt;  // key into the page's layer_refs
+  LayerKey layer = std::nullopt;
   bool operator==(const Image&) const = default;
 };
 
@@ -94,13 +99,15 @@ struct ClipGroup {
 struct Group {
   std::vector<Primitive> children;
   Matrix matrix;
-  // Key into the page's layer_refs: the group is a run of that layer's content.
-  std::optional<std::string> layer = std::nullopt;
+  // The group is a run of that layer's content.
+  LayerKey layer = std::nullopt;
   bool operator==(const Group&) const;
 };
 
+// Text, far bigger than a line and far rarer, is boxed; get_if_unboxed and visit_unboxed reach it as
+// a Text.
 using PrimitiveVariant =
-    std::variant<Line, Polyline, Polygon, Arc, Ellipse, Path, Text, Image, ClipGroup, Group>;
+    std::variant<Line, Polyline, Polygon, Arc, Ellipse, Path, Boxed<Text>, Image, ClipGroup, Group>;
 
 // One drawing element: a flat tagged value.
 struct Primitive : PrimitiveVariant {
@@ -109,6 +116,10 @@ struct Primitive : PrimitiveVariant {
   PrimitiveVariant& base() { return *this; }
   bool operator==(const Primitive& other) const { return base() == other.base(); }
 };
+
+// What a line costs, with room for a path's fills and layer key: the readers keep millions of these.
+static_assert(sizeof(Primitive) <= 136);
+static_assert(std::is_nothrow_move_constructible_v<Primitive>);
 
 inline bool ClipGroup::operator==(const ClipGroup& o) const {
   return children == o.children && clip == o.clip && clip_rule == o.clip_rule && matrix == o.matrix;

@@ -36,7 +36,7 @@ void gradient_stops_svg(std::string& out, const std::vector<GradientStop>& stops
 }
 
 bool gradient_definition(std::string& out, const std::string& id, const Paint& paint) {
-  if (const auto* linear = std::get_if<LinearGradient>(&paint)) {
+  if (const auto* linear = get_if_unboxed<LinearGradient>(&paint)) {
     out += "<linearGradient";
     text_attribute(out, "id", id);
     number_attribute(out, "x1", linear->x1);
@@ -49,7 +49,7 @@ bool gradient_definition(std::string& out, const std::string& id, const Paint& p
     out += "</linearGradient>";
     return true;
   }
-  if (const auto* radial = std::get_if<RadialGradient>(&paint)) {
+  if (const auto* radial = get_if_unboxed<RadialGradient>(&paint)) {
     out += "<radialGradient";
     text_attribute(out, "id", id);
     number_attribute(out, "cx", radial->cx);

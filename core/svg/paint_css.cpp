@@ -12,8 +12,8 @@ std::string first_stop_css(const std::vector<GradientStop>& stops) {
 
 std::string paint_to_css(const Paint& paint) {
   if (const auto* solid = std::get_if<SolidPaint>(&paint)) return color_to_css(solid->color);
-  if (const auto* linear = std::get_if<LinearGradient>(&paint)) return first_stop_css(linear->stops);
-  if (const auto* radial = std::get_if<RadialGradient>(&paint)) return first_stop_css(radial->stops);
+  if (const auto* linear = get_if_unboxed<LinearGradient>(&paint)) return first_stop_css(linear->stops);
+  if (const auto* radial = get_if_unboxed<RadialGradient>(&paint)) return first_stop_css(radial->stops);
   return "none";
 }
 

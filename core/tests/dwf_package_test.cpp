@@ -320,7 +320,7 @@ TEST(DwfPackage, CompanionPdfResizesLegacySheets) {
   std::vector<Text> texts;
   for (const auto& p : sheet.primitives) {
     if (const auto* image = std::get_if<Image>(&p)) images.push_back(*image);
-    if (const auto* text = std::get_if<Text>(&p)) texts.push_back(*text);
+    if (const auto* text = get_if_unboxed<Text>(&p)) texts.push_back(*text);
   }
   ASSERT_EQ(images.size(), 2u);
   for (std::size_t k = 0; k < 2; ++k) {
@@ -372,9 +372,9 @@ TEST(RasterLayout, ResizingASheetWithoutImagesAndAnImageWithoutResource) {
   sheet.primitives = {text};
   layout_page_images(sheet, 200, 200);
   EXPECT_EQ(sheet.width, 200);
-  EXPECT_EQ(std::get<Text>(sheet.primitives[0]).x, 20);
-  EXPECT_EQ(std::get<Text>(sheet.primitives[0]).y, 40);
-  EXPECT_EQ(std::get<Text>(sheet.primitives[0]).font_size, 2.5);
+  EXPECT_EQ(get_unboxed<Text>(sheet.primitives[0]).x, 20);
+  EXPECT_EQ(get_unboxed<Text>(sheet.primitives[0]).y, 40);
+  EXPECT_EQ(get_unboxed<Text>(sheet.primitives[0]).font_size, 2.5);
 
   sheet.primitives = {Image{"nowhere", 1, 2, 3, 4, Matrix{}}};
   layout_page_images(sheet, 300, 600);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/color_css.hpp"
+#include "core/model/content_budget.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/page_layers.hpp"
@@ -136,10 +137,10 @@ TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
   const Primitive* stored = first.data();
 
   const PrimitiveList& read = second;
-  EXPECT_EQ(std::get<Text>(read[1]).text, "b");
+  EXPECT_EQ(get_unboxed<Text>(read[1]).text, "b");
   EXPECT_EQ(read.data(), stored) << "reading never copies";
 
-  std::get<Text>(second.edit()[0]).text = "z";
+  get_unboxed<Text>(second.edit()[0]).text = "z";
   second.push_back(text("c"));
   EXPECT_FALSE(second.shares_with(first));
   EXPECT_EQ(first.data(), stored) << "the list that did not change keeps the store";
@@ -152,6 +153,62 @@ TEST(PrimitiveList, CopiesShareOneStoreUntilEitherChanges) {
   EXPECT_EQ(second.data(), own) << "a list alone in its store changes it in place";
   EXPECT_TRUE(PrimitiveList().empty());
   EXPECT_FALSE(PrimitiveList().shares_with(PrimitiveList()));
+}
+
+Primitive labelled_text() {
+  Text label = text("porta");
+  label.layer = "Paredes";
+  return label;
+}
+
+Primitive shaded_path() {
+  Path shaded;
+  shaded.fill = RadialGradient{{{{1, 0, 0, 1}, 0}}, 1, 2, 3, 4, 5, 6};
+  shaded.fill_gradient = Paint(LinearGradient{{{{0, 0, 1, 1}, 1}}});
+  return shaded;
+}
+
+// A boxed part belongs to its primitive alone: a copy changed leaves the original as it was.
+TEST(Primitive, BoxedPartsAreCopiedAndComparedAsValues) {
+  const struct {
+    Primitive (*make)();
+    void (*change)(Primitive&);
+  } cases[] = {
+      {labelled_text, [](Primitive& p) { get_unboxed<Text>(p).text = "janela"; }},
+      {labelled_text, [](Primitive& p) { *get_unboxed<Text>(p).layer = "Portas"; }},
+      {shaded_path, [](Primitive& p) { std::get<Path>(p).fill_gradient.reset(); }},
+      {shaded_path, [](Primitive& p) { get_unboxed<LinearGradient>(*std::get<Path>(p).fill_gradient).x2 = 9; }},
+      {shaded_path, [](Primitive& p) { get_unboxed<RadialGradient>(std::get<Path>(p).fill).stops.clear(); }},
+  };
+  for (const auto& c : cases) {
+    const Primitive original = c.make();
+    Primitive copy = original;
+    EXPECT_EQ(copy, original);
+    c.change(copy);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(original, c.make()) << "the original is kept";
+  }
+  EXPECT_EQ(Line{}.layer, std::nullopt);
+  EXPECT_EQ(get_unboxed<Text>(labelled_text()).layer, "Paredes");
+  EXPECT_NE(get_unboxed<Text>(labelled_text()).layer, LayerKey("Portas"));
+}
+
+// The budget charges what the boxes hold besides the primitive's own slot.
+TEST(ContentBudget, ChargesWhatBoxedPartsHold) {
+  const std::size_t slot = primitive_bytes(Line{});
+  EXPECT_EQ(slot, sizeof(Primitive));
+
+  Text glyphs = text("");
+  glyphs.glyphs.assign(1000, std::uint16_t{7});
+  EXPECT_GE(primitive_bytes(glyphs), slot + sizeof(Text) + 1000 * sizeof(std::optional<std::uint16_t>));
+
+  const std::string key(100, 'k');
+  EXPECT_GE(primitive_bytes(Line{.layer = key}), slot + 100);
+  EXPECT_GE(primitive_bytes(Group{{}, {}, key}), slot + 100);
+
+  Path gradient;
+  gradient.fill_gradient = Paint(LinearGradient{std::vector<GradientStop>(100)});
+  EXPECT_GE(primitive_bytes(gradient), slot + sizeof(LinearGradient) + 100 * sizeof(GradientStop));
 }
 
 TEST(PageText, WalksGroupsDepthFirstWithSingleSpaces) {

@@ -228,7 +228,7 @@ TEST(W2dDecoder, TextRecords) {
                                }(), W2dLength::OneByte, 10)
                                .end());
   ASSERT_EQ(page.primitives.size(), 4u);
-  const auto& first = std::get<Text>(page.primitives[0]);
+  const auto& first = get_unboxed<Text>(page.primitives[0]);
   EXPECT_EQ(first.text, "Hello");
   EXPECT_EQ(first.font_family, "Helvetica");
   EXPECT_EQ(first.x, 5);
@@ -238,10 +238,10 @@ TEST(W2dDecoder, TextRecords) {
   EXPECT_EQ(first.fill, (Color{0, 0, 1, 1}));
   EXPECT_FALSE(first.layer);
   EXPECT_TRUE(first.font_uri.empty());
-  EXPECT_EQ(std::get<Text>(page.primitives[1]).text, "AB");
-  EXPECT_EQ(std::get<Text>(page.primitives[2]).text, "Sala ç");
+  EXPECT_EQ(get_unboxed<Text>(page.primitives[1]).text, "AB");
+  EXPECT_EQ(get_unboxed<Text>(page.primitives[2]).text, "Sala ç");
   // A declared length under 18 takes no text bytes.
-  EXPECT_EQ(std::get<Text>(page.primitives[3]).text, "");
+  EXPECT_EQ(get_unboxed<Text>(page.primitives[3]).text, "");
 }
 
 TEST(W2dDecoder, StringsAreUtf16ForEvenCountsAndUtf8Otherwise) {

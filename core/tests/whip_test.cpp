@@ -34,7 +34,7 @@ std::vector<Image> images_of(const Page& page) {
 std::vector<Text> texts_of(const Page& page) {
   std::vector<Text> texts;
   for (const auto& p : page.primitives) {
-    if (const auto* text = std::get_if<Text>(&p)) texts.push_back(*text);
+    if (const auto* text = get_if_unboxed<Text>(&p)) texts.push_back(*text);
   }
   return texts;
 }

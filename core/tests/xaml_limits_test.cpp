@@ -59,7 +59,7 @@ TEST(XmlDocument, EntitiesOfTheDoctypeAreNotExpanded) {
   const pugi::xml_node root = parsed.value()->document_element();
   const auto glyphs = parse_xaml_element(root.child("Glyphs"), {}, {});
   ASSERT_TRUE(glyphs);
-  const Text& text = std::get<Text>(glyphs->base());
+  const Text& text = get_unboxed<Text>(glyphs->base());
   EXPECT_EQ(text.text, "&lol9;");
   EXPECT_EQ(text.fill, (Color{0, 0, 0, 1}));
   const auto path = parse_xaml_element(root.child("Path"), {}, {});

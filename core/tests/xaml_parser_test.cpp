@@ -86,7 +86,7 @@ TEST(XamlLayer, VisibilityAndContentInOrder) {
     EXPECT_EQ(layer.visible, c.visible) << xml;
     ASSERT_EQ(layer.content.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Path>(layer.content[0].base()));
-    EXPECT_TRUE(std::holds_alternative<Text>(layer.content[1].base()));
+    EXPECT_TRUE(std::holds_alternative<Boxed<Text>>(layer.content[1].base()));
   }
 }
 
@@ -113,7 +113,7 @@ TEST(XamlPath, StaticResourceToSolidAndGradientBrushes) {
   const Path gradient = as_path(element(R"(<Path Data="M0,0 L5,5" Fill="{StaticResource fade}"/>)", brushes));
   EXPECT_EQ(gradient.fill, Paint(NoPaint{}));
   ASSERT_TRUE(gradient.fill_gradient);
-  const auto& linear = std::get<LinearGradient>(*gradient.fill_gradient);
+  const auto& linear = get_unboxed<LinearGradient>(*gradient.fill_gradient);
   EXPECT_EQ(linear.stops, (std::vector<GradientStop>{{kBlue, 0}, {kGreen, 1}}));
   EXPECT_EQ((std::array{linear.x1, linear.y1, linear.x2, linear.y2}), (std::array{0.0, 0.0, 10.0, 0.0}));
   EXPECT_TRUE(linear.user_space);
@@ -140,7 +140,7 @@ TEST(XamlPath, ColourFillAndInlineGradientTogether) {
     </Path>)"));
   EXPECT_EQ(path.fill, Paint(SolidPaint{kGreen}));
   ASSERT_TRUE(path.fill_gradient);
-  const auto& linear = std::get<LinearGradient>(*path.fill_gradient);
+  const auto& linear = get_unboxed<LinearGradient>(*path.fill_gradient);
   EXPECT_FALSE(linear.user_space);
   EXPECT_EQ(linear.stops, (std::vector<GradientStop>{{kRed, 0}, {kBlue, 0}}));
 
@@ -220,9 +220,9 @@ TEST(XamlGradient, RadialDefaultsAndStoplessBrushes) {
       <RadialGradientBrush x:Key="nocenter"><GradientStop Color="#FF0000FF"/></RadialGradientBrush>
     </ResourceDictionary>)");
   ASSERT_EQ(brushes.size(), 2u);
-  const auto& r = std::get<RadialGradient>(std::get<GradientBrush>(brushes.at("r")).paint);
+  const auto& r = get_unboxed<RadialGradient>(std::get<GradientBrush>(brushes.at("r")).paint);
   EXPECT_EQ(r, (RadialGradient{{{kBlue, 0.5}}, 5, 5, 1, 3, 5, 5, true}));
-  const auto& focus = std::get<RadialGradient>(std::get<GradientBrush>(brushes.at("focus")).paint);
+  const auto& focus = get_unboxed<RadialGradient>(std::get<GradientBrush>(brushes.at("focus")).paint);
   EXPECT_EQ(focus, (RadialGradient{{{kBlue, 0}}, 5, 5, 1, 1, 1, 2, true}));
 }
 
@@ -296,7 +296,7 @@ TEST(XamlGlyphs, DefaultsAndFontReferences) {
   const auto text = [](const std::string& attributes) -> std::optional<Text> {
     const auto primitive = element("<Glyphs " + attributes + "/>");
     if (!primitive) return std::nullopt;
-    return std::get<Text>(primitive->base());
+    return get_unboxed<Text>(primitive->base());
   };
   const auto plain = text(R"(OriginX="10" OriginY="20" UnicodeString="Porta")");
   ASSERT_TRUE(plain);
@@ -360,7 +360,7 @@ TEST(XamlCanvas, NearestNamedCanvasGivesTheLayerKey) {
   ASSERT_EQ(outer.children.size(), 4u);
   EXPECT_EQ(std::get<Path>(outer.children[0].base()).layer, "outer");
   EXPECT_EQ(std::get<Path>(outer.children[1].base()).layer, "own");
-  EXPECT_EQ(std::get<Text>(std::get<ClipGroup>(outer.children[2].base()).children[0].base()).layer, "inner");
+  EXPECT_EQ(get_unboxed<Text>(std::get<ClipGroup>(outer.children[2].base()).children[0].base()).layer, "inner");
   EXPECT_EQ(std::get<Path>(std::get<ClipGroup>(outer.children[3].base()).children[0].base()).layer, "outer");
 }
 

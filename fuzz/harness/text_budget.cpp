@@ -15,7 +15,7 @@ void keep_texts(std::vector<Primitive>& primitives, std::size_t& left) {
   std::erase_if(primitives, [&](Primitive& primitive) {
     if (auto* group = std::get_if<Group>(&primitive)) keep_texts(group->children, left);
     if (auto* group = std::get_if<ClipGroup>(&primitive)) keep_texts(group->children, left);
-    auto* text = std::get_if<Text>(&primitive);
+    auto* text = get_if_unboxed<Text>(&primitive);
     if (!text) return false;
     if (left == 0) return true;
     std::size_t end = std::min(text->text.size(), left);

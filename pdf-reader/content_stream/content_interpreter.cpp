@@ -25,7 +25,7 @@ constexpr std::size_t kMaxKeyLayers = 32;
 
 // Tags primitive, and every primitive inside a group, with the layer key.
 void tag_with_layer(Primitive& primitive, const std::string& key) {
-  std::visit(
+  visit_unboxed(
       [&](auto& p) {
         using T = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<T, Line> || std::is_same_v<T, Path> || std::is_same_v<T, Text> ||
@@ -35,7 +35,7 @@ void tag_with_layer(Primitive& primitive, const std::string& key) {
           for (Primitive& child : p.children) tag_with_layer(child, key);
         }
       },
-      primitive.base());
+      primitive);
 }
 
 enum class Op {

@@ -71,7 +71,7 @@ class ContentInterpreter {
   void paint_path(bool fill, bool stroke, bool close, FillRule rule);
   bool stroke_as_line();  // true when the path was one segment, drawn (or dropped) as a line
   Point page_point(double x, double y) const;  // through the CTM, y down from the page top
-  std::vector<PathCommand> transform_path(const std::vector<PathCommand>& path) const;
+  std::vector<PathCommand> transform_path(std::vector<PathCommand> path) const;  // to page space
   StrokeStyle stroke_style_from_state() const;
 
   // Text (text_showing.cpp).

@@ -71,30 +71,30 @@ void ContentInterpreter::rectangle(double x, double y, double w, double h) {
   subpath_start_ = current_point_ = Point{x, y};
 }
 
-std::vector<PathCommand> ContentInterpreter::transform_path(const std::vector<PathCommand>& path) const {
-  auto map = [&](double x, double y) { return page_point(x, y); };
-  std::vector<PathCommand> out;
-  out.reserve(path.size());
-  for (const PathCommand& command : path) {
-    out.push_back(std::visit(
-        [&](const auto& c) -> PathCommand {
+std::vector<PathCommand> ContentInterpreter::transform_path(std::vector<PathCommand> path) const {
+  auto map = [&](double& x, double& y) {
+    const Point p = page_point(x, y);
+    x = p.x;
+    y = p.y;
+  };
+  for (PathCommand& command : path) {
+    std::visit(
+        [&](auto& c) {
           using C = std::decay_t<decltype(c)>;
           if constexpr (std::is_same_v<C, MoveTo> || std::is_same_v<C, LineTo>) {
-            const Point p = map(c.x, c.y);
-            return C{p.x, p.y};
+            map(c.x, c.y);
           } else if constexpr (std::is_same_v<C, QuadTo>) {
-            const Point p1 = map(c.x1, c.y1), p = map(c.x, c.y);
-            return QuadTo{p1.x, p1.y, p.x, p.y};
+            map(c.x1, c.y1);
+            map(c.x, c.y);
           } else if constexpr (std::is_same_v<C, CubicTo>) {
-            const Point p1 = map(c.x1, c.y1), p2 = map(c.x2, c.y2), p = map(c.x, c.y);
-            return CubicTo{p1.x, p1.y, p2.x, p2.y, p.x, p.y};
-          } else {
-            return c;
+            map(c.x1, c.y1);
+            map(c.x2, c.y2);
+            map(c.x, c.y);
           }
         },
-        command));
+        command);
   }
-  return out;
+  return path;
 }
 
 StrokeStyle ContentInterpreter::stroke_style_from_state() const {
@@ -133,7 +133,8 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
   pending_clip_.reset();
   const bool drawn_as_line = stroke && !fill && !close && !clip_rule && stroke_as_line();
   if (!drawn_as_line && !path_.empty()) {
-    std::vector<PathCommand> commands = transform_path(path_);
+    // The path is handed over, not copied: a long one would be held twice.
+    std::vector<PathCommand> commands = transform_path(std::exchange(path_, {}));
     if (close) close_if_open(commands);
     if (clip_rule) {
       ClipPath clip{commands, *clip_rule, form_clip_};

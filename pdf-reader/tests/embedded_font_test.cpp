@@ -94,7 +94,7 @@ TEST_F(EmbeddedFont, TypeZeroTextCarriesARebuiltProgramThatMapsBackToItsGlyphs) 
   const std::string shown = "Ação nº 2 — Édifício";
   const Page page = type0_page({shown}, program_);
   ASSERT_EQ(page.primitives.size(), 1u);
-  const Text& text = std::get<Text>(page.primitives[0]);
+  const Text& text = get_unboxed<Text>(page.primitives[0]);
   EXPECT_EQ(text.text, shown);
   EXPECT_EQ(text.font_family, "'DejaVuSans', sans-serif");
   EXPECT_EQ(text.font_size, 24);
@@ -148,7 +148,7 @@ TEST_F(EmbeddedFont, GlyphsWithoutToUnicodeShowThroughPrivateUseCharacters) {
   const Page page = type0_page({"Planta", "/CIDToGIDMap /Identity", false}, program_);
   ASSERT_EQ(page.resources.size(), 1u);
   ASSERT_EQ(page.primitives.size(), 1u);
-  const auto* text = std::get_if<Text>(&page.primitives[0]);
+  const auto* text = get_if_unboxed<Text>(&page.primitives[0]);
   ASSERT_TRUE(text);
   const FreeTypeFace original(program_), rebuilt(page.resources[0].data.vector());
   std::u32string expected;
@@ -169,8 +169,8 @@ TEST_F(EmbeddedFont, PagesSharingAFontObjectEachCarryItsProgram) {
   ASSERT_EQ(document.pages.size(), 3u);
   for (const Page& page : document.pages) {
     ASSERT_EQ(page.primitives.size(), 1u);
-    EXPECT_EQ(std::get<Text>(page.primitives[0]).text, "Planta");
-    EXPECT_EQ(std::get<Text>(page.primitives[0]).font_uri, std::get<Text>(first.primitives[0]).font_uri);
+    EXPECT_EQ(get_unboxed<Text>(page.primitives[0]).text, "Planta");
+    EXPECT_EQ(get_unboxed<Text>(page.primitives[0]).font_uri, get_unboxed<Text>(first.primitives[0]).font_uri);
     ASSERT_EQ(page.resources.size(), 1u);
     EXPECT_EQ(page.resources[0].name, first.resources[0].name);
     EXPECT_EQ(page.resources[0].data.vector(), first.resources[0].data.vector());

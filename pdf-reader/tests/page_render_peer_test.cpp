@@ -155,7 +155,7 @@ fs::path cff_font_pdf(const fs::path& dir, bool to_unicode) {
 std::string page_text(const std::vector<Primitive>& primitives) {
   std::string text;
   for (const Primitive& primitive : primitives) {
-    if (const auto* shown = std::get_if<Text>(&primitive)) text += shown->text;
+    if (const auto* shown = get_if_unboxed<Text>(&primitive)) text += shown->text;
     if (const auto* group = std::get_if<ClipGroup>(&primitive)) text += page_text(group->children);
   }
   return text;

@@ -112,7 +112,7 @@ TEST(PdfCases, EachCharacterStartsWhereTheWidthsPutIt) {
   const Page page = testing::read_document(bytes_of(dir / "widths-ignored.pdf")).pages.at(0);
   std::optional<double> bar_x;
   for (const Primitive& primitive : page.primitives) {
-    const auto* text = std::get_if<Text>(&primitive);
+    const auto* text = get_if_unboxed<Text>(&primitive);
     const std::size_t at = text ? text->text.find('|') : std::string::npos;
     if (at == std::string::npos) continue;
     double offset = text->x;
@@ -132,7 +132,7 @@ TEST(PdfCases, AnEmbeddedSimpleTrueTypeDrawsInItsOwnGlyphs) {
   const testing::FreeTypeFace face(font.data.vector());
   std::string shown;
   for (const Primitive& primitive : page.primitives) {
-    const Text& text = std::get<Text>(primitive);
+    const Text& text = get_unboxed<Text>(primitive);
     EXPECT_EQ(text.font_uri, font.name);
     for (const char32_t c : utf8_to_code_points(text.text)) EXPECT_NE(face.glyph(c), 0u) << std::uint32_t(c);
     shown += text.text + "|";

@@ -56,12 +56,12 @@ std::vector<std::string> layer_keys(const std::vector<Primitive>& primitives) {
       if (clip->children.empty()) break;
       leaf = &clip->children.front();
     }
-    std::optional<std::string> key;
+    LayerKey key;
     if (const auto* line = std::get_if<Line>(leaf)) key = line->layer;
     if (const auto* path = std::get_if<Path>(leaf)) key = path->layer;
-    if (const auto* text = std::get_if<Text>(leaf)) key = text->layer;
+    if (const auto* text = get_if_unboxed<Text>(leaf)) key = text->layer;
     if (const auto* image = std::get_if<Image>(leaf)) key = image->layer;
-    keys.push_back(key.value_or(""));
+    keys.push_back(key ? *key : "");
   }
   return keys;
 }

@@ -60,7 +60,7 @@ TEST(SimpleType1Font, TextShowsThroughTheGlyphsEachCodeNames) {
     EXPECT_EQ(font.mime, "font/otf");
     EXPECT_TRUE(font.name.starts_with("/Resources/Fonts/Planta-") && font.name.ends_with(".otf")) << font.name;
     ASSERT_EQ(page.primitives.size(), 1u);
-    const Text& text = std::get<Text>(page.primitives[0]);
+    const Text& text = get_unboxed<Text>(page.primitives[0]);
     EXPECT_EQ(text.text, shown.text);
     EXPECT_EQ(text.font_uri, font.name);
     EXPECT_NE(page_to_svg(page, false).find("@font-face"), std::string::npos);
@@ -108,7 +108,7 @@ TEST(SimpleType1Font, ABaseEncodingStandsInForTheProgramsOwn) {
             .pages.at(0);
     ASSERT_EQ(page.resources.size(), 1u);
     ASSERT_EQ(page.primitives.size(), 1u);
-    const std::string& text = std::get<Text>(page.primitives[0]).text;
+    const std::string& text = get_unboxed<Text>(page.primitives[0]).text;
     EXPECT_EQ(text, shown.text);
     const testing::FreeTypeFace rebuilt(page.resources[0].data.vector());
     const std::u32string characters = utf8_to_code_points(text);
@@ -221,8 +221,8 @@ TEST(SimpleType1Font, DamagedProgramsGiveNoFont) {
     shown_in(damaged.program, damaged.type1c, page);
     EXPECT_TRUE(page.resources.empty());
     ASSERT_EQ(page.primitives.size(), 1u);
-    EXPECT_EQ(std::get<Text>(page.primitives[0]).font_uri, "");
-    EXPECT_EQ(std::get<Text>(page.primitives[0]).text, "AB");
+    EXPECT_EQ(get_unboxed<Text>(page.primitives[0]).font_uri, "");
+    EXPECT_EQ(get_unboxed<Text>(page.primitives[0]).text, "AB");
   }
 }
 

@@ -124,7 +124,7 @@ std::size_t check_font_resources(const Page& page) {
   std::vector<const Text*> texts;
   const auto collect = [&](const auto& self, const std::vector<Primitive>& primitives) -> void {
     for (const Primitive& p : primitives) {
-      if (const auto* text = std::get_if<Text>(&p); text && !text->font_uri.empty()) texts.push_back(text);
+      if (const auto* text = get_if_unboxed<Text>(&p); text && !text->font_uri.empty()) texts.push_back(text);
       if (const auto* clip = std::get_if<ClipGroup>(&p)) self(self, clip->children);
     }
   };

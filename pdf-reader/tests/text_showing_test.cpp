@@ -33,7 +33,7 @@ std::vector<Text> texts(const std::string& content, const std::string& resources
   const Document document = testing::read_document(builder.build());
   std::vector<Text> out;
   for (const Primitive& p : document.pages.at(0).primitives) {
-    if (const auto* text = std::get_if<Text>(&p)) out.push_back(*text);
+    if (const auto* text = get_if_unboxed<Text>(&p)) out.push_back(*text);
   }
   return out;
 }
