@@ -36,8 +36,9 @@ LineJoin line_join(std::string_view text) {
 // attribute() finds it.
 struct PathAttributes {
   std::optional<std::string_view> data, fill, stroke, thickness, dash, start_cap, end_cap, join, name, transform;
+  bool has_children = false;  // most paths have no child, such as a property element, to look in
 
-  explicit PathAttributes(pugi::xml_node element) {
+  explicit PathAttributes(pugi::xml_node element) : has_children(element.first_child()) {
     using Member = std::optional<std::string_view> PathAttributes::*;
     static constexpr std::pair<std::string_view, Member> kNames[] = {
         {"Data", &PathAttributes::data},
@@ -64,15 +65,15 @@ std::optional<std::string> layer_key(const PathAttributes& attributes) {
   return attributes.name ? std::optional<std::string>(*attributes.name) : std::nullopt;
 }
 
-// The Data attribute, else the property element; most paths have no child to look in.
+// The Data attribute, else the property element.
 std::optional<PathGeometry> path_data(pugi::xml_node element, const PathAttributes& attributes) {
   if (attributes.data) return parse_path_geometry(*attributes.data);
-  return element.first_child() ? geometry_value(element, "Data") : std::nullopt;
+  return attributes.has_children ? geometry_value(element, "Data") : std::nullopt;
 }
 
 Matrix render_transform(pugi::xml_node element, const PathAttributes& attributes) {
   if (attributes.transform) return parse_xaml_matrix(*attributes.transform).value_or(Matrix{});
-  return element.first_child() ? matrix_value(element, "RenderTransform") : Matrix{};
+  return attributes.has_children ? matrix_value(element, "RenderTransform") : Matrix{};
 }
 
 StrokeStyle stroke_style(pugi::xml_node element, const PathAttributes& attributes) {
@@ -81,7 +82,7 @@ StrokeStyle stroke_style(pugi::xml_node element, const PathAttributes& attribute
   style.line_cap = line_cap(attributes.start_cap ? *attributes.start_cap : attributes.end_cap.value_or("Flat"));
   style.line_join = line_join(attributes.join.value_or(""));
   const auto& stroke = attributes.stroke;
-  const bool stroke_element = !stroke && property_element(element, "Stroke");
+  const bool stroke_element = !stroke && attributes.has_children && property_element(element, "Stroke");
   if (!stroke && !stroke_element) {
     style.width = 0;
     style.color = Color{0, 0, 0, 0};
@@ -105,8 +106,8 @@ std::optional<std::string_view> static_resource_key(const PathAttributes& attrib
 }
 
 // Step 1: an ImageBrush written inside Path.Fill.
-std::optional<Primitive> inline_image_path(pugi::xml_node element) {
-  if (!element.first_child()) return std::nullopt;
+std::optional<Primitive> inline_image_path(pugi::xml_node element, const PathAttributes& attributes) {
+  if (!attributes.has_children) return std::nullopt;
   const pugi::xml_node brush = first_child_element(first_child_element(element, "Path.Fill"), "ImageBrush");
   if (!brush) return std::nullopt;
   const auto resource = parse_image_brush(brush);
@@ -136,8 +137,8 @@ std::optional<Primitive> referenced_brush_path(pugi::xml_node element, const Pat
   return Primitive{std::move(path)};
 }
 
-std::optional<Paint> inline_gradient(pugi::xml_node element) {
-  if (!element.first_child()) return std::nullopt;
+std::optional<Paint> inline_gradient(pugi::xml_node element, const PathAttributes& attributes) {
+  if (!attributes.has_children) return std::nullopt;
   for (pugi::xml_node child : first_child_element(element, "Path.Fill").children()) {
     if (is_element(child, "LinearGradientBrush") || is_element(child, "RadialGradientBrush")) {
       return parse_gradient_brush(child);
@@ -156,10 +157,10 @@ std::optional<Primitive> plain_path(pugi::xml_node element, const PathAttributes
   const auto& fill = attributes.fill;
   if (fill && !fill->empty() && !fill->starts_with('{')) {
     if (const auto color = parse_xaml_color(*fill)) path.fill = SolidPaint{*color};
-  } else if (!fill) {
+  } else if (!fill && attributes.has_children) {
     if (const auto color = property_brush_color(element, "Fill")) path.fill = SolidPaint{*color};
   }
-  path.fill_gradient = inline_gradient(element);
+  path.fill_gradient = inline_gradient(element, attributes);
   path.stroke = stroke_style(element, attributes);
   path.layer = layer_key(attributes);
   return Primitive{std::move(path)};
@@ -171,7 +172,7 @@ StrokeStyle parse_stroke_style(pugi::xml_node element) { return stroke_style(ele
 
 std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const BrushScope& scope) {
   const PathAttributes attributes(element);
-  std::optional<Primitive> path = inline_image_path(element);
+  std::optional<Primitive> path = inline_image_path(element, attributes);
   if (!path) path = referenced_brush_path(element, attributes, scope);
   if (!path) path = plain_path(element, attributes);
   // A path of its own coordinate space is drawn through a group of that matrix.
