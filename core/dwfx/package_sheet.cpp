@@ -128,11 +128,21 @@ Result<Unit, XmlTreeError> add_page_pieces(const RootPieces& root, const Externa
                                            ContentBudget& budget, Page& page) {
   PageContentReader reader(external, budget, page);
   std::string text;
-  for (std::size_t i = 0; i < root.pieces.size() && !budget.sheet_full(); ++i) {
+  const auto parse = [&](std::size_t i) {
     const bool last = i + 1 == root.pieces.size();
     text.assign(root.start_tag).append(root.pieces[i]).append(last ? std::string_view() : root.end_tag);
-    auto piece = parse_xml_document_in_place(text);
-    if (!piece) return fail(piece.error());
+    return parse_xml_document_in_place(text);
+  };
+  for (std::size_t i = 0; i < root.pieces.size() && !budget.sheet_full(); ++i) {
+    auto piece = parse(i);
+    if (!piece) {
+      // As when the page is parsed whole, a page nested too deep that is also not well-formed is told
+      // to be malformed.
+      for (std::size_t later = i + 1; piece.error() == XmlTreeError::TooDeep && later < root.pieces.size(); ++later) {
+        if (auto next = parse(later); !next && next.error() == XmlTreeError::Malformed) return fail(next.error());
+      }
+      return fail(piece.error());
+    }
     const pugi::xml_node element = (*piece)->document_element();
     if (i == 0) {
       reader.merge_resources(element);

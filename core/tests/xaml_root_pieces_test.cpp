@@ -92,19 +92,34 @@ TEST(XamlRootPieces, APageReadInPiecesIsThePageReadWhole) {
   EXPECT_GT(whole.primitives.size(), 300u);
 }
 
-TEST(XamlRootPieces, APieceThatDoesNotParseFailsThePage) {
-  std::string text = "<R>";
-  for (int i = 0; i < 10; ++i) text += "<Path Data='M0,0 L1,1' Stroke='#FF000000'/>";
-  text += "<Path></Canvas>";
-  for (int i = 0; i < 10; ++i) text += "<Path Data='M0,0 L1,1' Stroke='#FF000000'/>";
-  text += "</R>";
-  const auto root = cut_root_content(text, 1);
-  ASSERT_TRUE(root);
-  Page page;
-  ContentBudget budget;
-  const auto read = add_page_pieces(*root, {}, budget, page);
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), XmlTreeError::Malformed);
+TEST(XamlRootPieces, APieceThatDoesNotParseFailsThePageAsParsingItWholeWould) {
+  const std::string path = "<Path Data='M0,0 L1,1' Stroke='#FF000000'/>";
+  std::string deep;
+  for (std::size_t i = 0; i < kMaxXmlDepth; ++i) deep += "<Canvas>";
+  deep += path;
+  for (std::size_t i = 0; i < kMaxXmlDepth; ++i) deep += "</Canvas>";
+  const struct {
+    std::string body;
+    XmlTreeError error;
+  } cases[] = {
+      {path + path + "<Path></Canvas>" + path, XmlTreeError::Malformed},
+      {path + deep + path, XmlTreeError::TooDeep},
+      {path + deep + path + "<Path></Canvas>" + path, XmlTreeError::Malformed},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "<R>" + c.body + "</R>";
+    std::string whole_text = text;
+    const auto whole = parse_xml_document_in_place(whole_text);
+    ASSERT_FALSE(whole);
+    ASSERT_EQ(whole.error(), c.error) << c.body;
+    const auto root = cut_root_content(text, 1);
+    ASSERT_TRUE(root);
+    Page page;
+    ContentBudget budget;
+    const auto read = add_page_pieces(*root, {}, budget, page);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.error) << c.body;
+  }
 }
 
 }  // namespace
