@@ -1,8 +1,8 @@
 // The files of ../shared/hostile (and its folders) through the dispatcher as the viewer asks for them: one benchmark per
 // file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
 // slowest_ms is the longest single command, the figure that must stay within two seconds, and
-// open_ms, svg_ms, geometry_ms, geomBin_ms the longest of each; slowest_cpu_ms the most CPU time (all
-// threads) one command took, which a loaded machine disturbs far less than wall time.
+// open_ms, svg_ms, geometry_ms, geomBin_ms, texts_ms the longest of each; slowest_cpu_ms the most CPU time
+// (all threads) one command took, which a loaded machine disturbs far less than wall time.
 // With TAVRO_BENCH_ONCE set (scripts/bench --once) each file's per-sheet commands run on its first,
 // middle and last sheets only: enough to show the benchmark still runs, not to measure.
 #include <benchmark/benchmark.h>
@@ -101,7 +101,8 @@ void every_command(const fs::path& file, benchmark::State& state) {
   const std::pair<const char*, const char*> shown[] = {{"open_file", "open_ms"},
                                                        {"get_page_svg", "svg_ms"},
                                                        {"get_page_geometry", "geometry_ms"},
-                                                       {"get_page_geometry_bin", "geomBin_ms"}};
+                                                       {"get_page_geometry_bin", "geomBin_ms"},
+                                                       {"get_page_texts", "texts_ms"}};
   for (const auto& [command, counter] : shown) state.counters[counter] = by_command[command];
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }

@@ -37,14 +37,9 @@ std::vector<std::size_t> sorted_by_file_name(const std::vector<std::string>& nam
   return order;
 }
 
-std::span<char> as_chars(std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<char*>(bytes.data()), bytes.size()};
-}
-
 // A tree parsed in place with the text it points into; the tree goes first.
 struct InPlaceTree {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> converted;  // the text of a UTF-16 part
+  std::shared_ptr<PartText> text;
   std::unique_ptr<pugi::xml_document> document;
 };
 
@@ -92,25 +87,36 @@ bool PackageParts::over_xml_part_limit(std::size_t index) const {
   return declared && *declared > std::min(kMaxXmlPartBytes, archive_.limits().entry_cap);
 }
 
-Result<std::shared_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {
+std::span<char> PartText::chars() {
+  return converted ? std::span<char>(*converted) : std::span<char>(reinterpret_cast<char*>(bytes.data()), bytes.size());
+}
+
+Result<std::shared_ptr<PartText>, CoreError> PackageParts::read_xml_text_once(std::size_t index) {
   auto bytes = archive_.read(index, kMaxXmlPartBytes);
   if (!bytes) return fail(std::move(bytes).error());
-  const std::string& part = name(index);
-  auto held = std::make_shared<InPlaceTree>();
+  auto held = std::make_shared<PartText>();
   held->bytes = std::move(bytes).value();
   held->converted = utf16_text(held->bytes);
-  const std::span<char> text = held->converted ? std::span<char>(*held->converted) : as_chars(held->bytes);
-  if (!held->converted && !is_valid_utf8(std::string_view(text.data(), text.size())))
-    return fail(CoreError::xml(part + ": não é texto UTF-8"));
-  auto parsed = parse_xml_document_in_place(text);
-  if (parsed) {
-    held->document = std::move(parsed).value();
-    return std::shared_ptr<pugi::xml_document>(held, held->document.get());
+  if (!held->converted && !is_valid_utf8(held->view())) return fail(CoreError::xml(name(index) + ": não é texto UTF-8"));
+  return held;
+}
+
+CoreError PackageParts::xml_error(std::size_t index, XmlTreeError error) const {
+  if (error == XmlTreeError::TooDeep) {
+    return CoreError::xml(name(index) + ": elementos encaixados a mais de " + std::to_string(kMaxXmlDepth) + " níveis");
   }
-  if (parsed.error() == XmlTreeError::TooDeep) {
-    return fail(CoreError::xml(part + ": elementos encaixados a mais de " + std::to_string(kMaxXmlDepth) + " níveis"));
-  }
-  return fail(CoreError::xml(part + ": XML mal formado"));
+  return CoreError::xml(name(index) + ": XML mal formado");
+}
+
+Result<std::shared_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(std::size_t index) {
+  auto text = read_xml_text_once(index);
+  if (!text) return fail(std::move(text).error());
+  auto held = std::make_shared<InPlaceTree>();
+  held->text = std::move(text).value();
+  auto parsed = parse_xml_document_in_place(held->text->chars());
+  if (!parsed) return fail(xml_error(index, parsed.error()));
+  held->document = std::move(parsed).value();
+  return std::shared_ptr<pugi::xml_document>(held, held->document.get());
 }
 
 std::unique_ptr<pugi::xml_document> PackageParts::parse_root_once(std::size_t index) {

@@ -11,12 +11,22 @@
 
 #include <pugixml.hpp>
 
+#include "core/dwfx/xaml_document.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/shared_bytes.hpp"
 #include "core/support/result.hpp"
 #include "core/zip/zip_archive.hpp"
 
 namespace tavro::dwfx {
+
+// The text of an XML part read once: its bytes, UTF-8, or their conversion from UTF-16.
+struct PartText {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> converted;  // the text of a UTF-16 part
+
+  std::span<char> chars();
+  std::string_view view() { return {chars().data(), chars().size()}; }
+};
 
 // The entries of one open package with what the reader learns about them, so that no part is
 // decompressed more than once however many sheets ask for it.
@@ -42,6 +52,10 @@ class PackageParts {
   // it is unreadable (a damaged entry, a budget reached), not text, too deep or not well-formed.
   // The tree is parsed in place and keeps the part's bytes alive.
   Result<std::shared_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
+  // The text parse_once parses, for a reader that parses it itself; the error as parse_once's.
+  Result<std::shared_ptr<PartText>, CoreError> read_xml_text_once(std::size_t index);
+  // What parse_once says of a part that does not parse.
+  CoreError xml_error(std::size_t index, XmlTreeError error) const;
   // The part's root element without its content, read from the part's first bytes only; nothing when
   // they do not give it (parse_root_start_tag) or the part is over the XML part limit.
   std::unique_ptr<pugi::xml_document> parse_root_once(std::size_t index);

@@ -15,6 +15,7 @@
 #include "core/dwfx/package_resources.hpp"
 #include "core/dwfx/package_sidecar.hpp"
 #include "core/dwfx/xaml_parser.hpp"
+#include "core/dwfx/xaml_root_pieces.hpp"
 #include "core/model/document.hpp"
 #include "core/model/page_source.hpp"
 
@@ -22,6 +23,11 @@ namespace tavro::dwfx {
 
 // The elements and layer canvases of a FixedPage root into the page, in painting order.
 void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget, Page& page);
+// The same from a page cut into pieces, each parsed when the budget still takes content; reading stops
+// at the piece where the budget is spent, so the rest of the page is never parsed. The error of the
+// first piece that does not parse.
+Result<Unit, XmlTreeError> add_page_pieces(const RootPieces& root, const ExternalDictionaries& external,
+                                           ContentBudget& budget, Page& page);
 
 // What the sheets of one package share: read once, before the first sheet.
 struct PackageTables {
@@ -57,6 +63,8 @@ class SheetBuilder {
   // Per folder, because every page of a folder shares its sidecar and its dictionary parts.
   const SidecarData* sidecar_for(const std::string& folder);
   const ExternalDictionaries& dictionaries_for(const std::string& folder);
+  // The page's content read from its text, in pieces when it can be cut.
+  Result<Unit, CoreError> read_page(std::size_t index, const ExternalDictionaries& dictionaries, Page& page);
 
   PackageParts& parts_;
   const PackageTables& tables_;

@@ -38,7 +38,8 @@ Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> checked_tree(std::uniq
   return document;
 }
 
-// Where the root element's start tag ends (just past its '>') in head, or npos.
+}  // namespace
+
 std::size_t root_start_tag_end(std::string_view head) {
   std::size_t at = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (true) {
@@ -67,8 +68,6 @@ std::size_t root_start_tag_end(std::string_view head) {
     return std::string_view::npos;
   }
 }
-
-}  // namespace
 
 std::unique_ptr<pugi::xml_document> parse_root_start_tag(std::string_view head) {
   const std::size_t end = root_start_tag_end(head);

@@ -23,6 +23,11 @@ Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document(std
 // text must outlive it.
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document_in_place(std::span<char> text);
 
+// Where the root element's start tag ends (just past its '>') in the first bytes of a UTF-8 part, after a
+// byte-order mark, XML declaration, comments and processing instructions; npos when those bytes hold no
+// complete start tag there (a DOCTYPE included).
+std::size_t root_start_tag_end(std::string_view head);
+
 // The root element alone, without its content, from the first bytes of a UTF-8 part: its start tag,
 // after a byte-order mark, XML declaration, comments and processing instructions, parsed as an empty
 // element. Nothing when those bytes hold no complete start tag there (a DOCTYPE included), it is not

@@ -109,11 +109,9 @@ class PathBuilder {
 
 PathGeometry parse_path_geometry(std::string_view text) {
   PathGeometry geometry;
-  std::vector<PathCommand>& commands = geometry.commands;
-  PathBuilder builder(commands);
+  PathBuilder builder(geometry.commands);
   TextCursor cursor(text);
-  std::vector<double> numbers;
-  numbers.reserve(8);  // a group of any command, allocated once
+  double group[7];  // the numbers of one command, as many as the longest command takes
   while (!cursor.at_end()) {
     const char letter = cursor.peek();
     cursor.take();
@@ -123,15 +121,17 @@ PathGeometry parse_path_geometry(std::string_view text) {
       builder.close();
       continue;
     }
-    numbers.clear();
-    parse_number_list(cursor, numbers);
     const std::size_t size = group_size(letter);
-    if (size == 0) {  // F: the fill rule, 1 for non-zero
-      if (!numbers.empty()) geometry.fill_rule = numbers.front() == 1 ? FillRule::NonZero : FillRule::EvenOdd;
+    if (size == 0) {  // F: the fill rule, 1 for non-zero; the rest of its list is passed over
+      if (read_numbers(cursor, std::span(group, 1)) == 1) {
+        geometry.fill_rule = group[0] == 1 ? FillRule::NonZero : FillRule::EvenOdd;
+      }
+      while (read_numbers(cursor, std::span(group, 1)) == 1) {}
       continue;
     }
-    for (std::size_t at = 0; at + size <= numbers.size(); at += size) {
-      builder.group(letter, numbers.data() + at, at == 0);
+    // Repeated groups continue the command; an incomplete last group is dropped.
+    for (bool first = true; read_numbers(cursor, std::span(group, size)) == size; first = false) {
+      builder.group(letter, group, first);
     }
   }
   return geometry;

@@ -10,6 +10,7 @@ target_sources(tavro_core PRIVATE
   dwfx/xaml_images.cpp
   dwfx/xaml_path_data.cpp
   dwfx/xaml_path_geometry.cpp
+  dwfx/xaml_root_pieces.cpp
   dwfx/xaml_paths.cpp
   dwfx/xaml_values.cpp
   dwfx/xaml_xml.cpp)

@@ -1,6 +1,7 @@
 #include "core/dwfx/xaml_values.hpp"
 
 #include <charconv>
+#include <span>
 
 #include "core/support/decimal_number.hpp"
 #include "core/support/white_space.hpp"
@@ -45,18 +46,20 @@ void for_each_piece(std::string_view text, char separator, Visit visit) {
   }
 }
 
-}  // namespace
-
-void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
+// Reads the number list at the cursor, giving each number to take, until the list ends or take says
+// to stop; the cursor is then just past that number, where a later read goes on.
+template <typename Take>
+void read_number_list(TextCursor& cursor, Take take) {
   // The token is always the run of taken characters [token_begin, cursor position).
   std::size_t token_begin = cursor.position();
   bool after_exponent = false;
   const auto token = [&] { return cursor.slice(token_begin, cursor.position()); };
+  // False once take asks to stop.
   const auto flush = [&] {
     const std::string_view text = token();
-    if (!text.empty()) {
-      if (const auto value = parse_decimal_number(text)) out.push_back(*value);
-    }
+    if (text.empty()) return true;
+    const auto value = parse_decimal_number(text);
+    return !value || take(*value);
   };
   while (true) {
     if (cursor.at_end()) {
@@ -84,13 +87,13 @@ void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
       cursor.take();
     } else if (c == '-') {
       if (!after_exponent && !current.empty() && current.back() != '.') {
-        flush();
+        if (!flush()) return;
         token_begin = cursor.position();
       }
       after_exponent = false;
       cursor.take();
     } else if (is_list_separator(c)) {
-      flush();
+      if (!flush()) return;
       after_exponent = false;
       cursor.take();
       token_begin = cursor.position();
@@ -99,6 +102,25 @@ void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
       return;
     }
   }
+}
+
+}  // namespace
+
+void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
+  read_number_list(cursor, [&](double value) {
+    out.push_back(value);
+    return true;
+  });
+}
+
+std::size_t read_numbers(TextCursor& cursor, std::span<double> out) {
+  std::size_t count = 0;
+  if (out.empty()) return 0;
+  read_number_list(cursor, [&](double value) {
+    out[count++] = value;
+    return count < out.size();
+  });
+  return count;
 }
 
 std::optional<Matrix> parse_xaml_matrix(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@ class TextCursor {
 // Appends the numbers at the cursor to out; stops at a character that cannot continue a number
 // list and leaves it as the look-ahead. "10-20" gives 10 and -20; a token that fails is dropped.
 void parse_number_list(TextCursor& cursor, std::vector<double>& out);
+// The same read into out, stopping once out is full: how many numbers were read, fewer than out holds
+// when the list ended. The next call reads on from the number after the last one read.
+std::size_t read_numbers(TextCursor& cursor, std::span<double> out);
 
 // The first six numbers of the text as a, b, c, d, e, f; fewer than six give nothing.
 std::optional<Matrix> parse_xaml_matrix(std::string_view text);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -505,6 +506,41 @@ TEST(DwfxPackage, TheCallersLimitsBoundWhatASheetKeeps) {
   EXPECT_GT(bounded->pages[0].primitives.size(), 0u);
   EXPECT_LE(bounded->pages[0].primitives.size(), 10u);
   EXPECT_TRUE(bounded->content_truncated);
+}
+
+// A page of more text than one piece, read on first use, as the viewer reads it.
+Result<Document, CoreError> read_on_first_use(const std::string& body, const ReadLimits& limits) {
+  const auto package = DwfxBuilder().fixed_page("Pages/1.fpage", 10, 10, body).build();
+  auto document = read_dwfx(std::make_shared<std::istringstream>(std::string(package.begin(), package.end())),
+                            limits, ContentReading::OnFirstUse);
+  if (document) fill_page(*document, 0);
+  return document;
+}
+
+TEST(DwfxPackage, ABigPageIsParsedOnlyUntilTheBudgetIsSpentAndStillWarns) {
+  std::string paths;
+  std::size_t count = 0;
+  for (; paths.size() < (3u << 20); ++count) paths += kPath;
+  const auto well_formed = read_on_first_use(paths, {});
+  ASSERT_TRUE(well_formed) << well_formed.error().message();
+  const PrimitiveList& all = well_formed->pages[0].primitives;
+  ASSERT_EQ(all.size(), count);
+  EXPECT_FALSE(well_formed->content_truncated);
+
+  // Past the budget the page is not well-formed: only a reader that parses the whole page sees it.
+  const std::string broken = paths + "<Path></Canvas>";
+  const auto whole = read_on_first_use(broken, {});
+  ASSERT_TRUE(whole) << whole.error().message();
+  EXPECT_EQ(whole->pages[0].content_error, "Erro de parsing XML: Pages/1.fpage: XML mal formado");
+
+  const std::uint64_t hundred_paths = primitives_bytes(all) / count * 100;
+  const auto bounded = read_on_first_use(broken, {.sheet_bytes = hundred_paths});
+  ASSERT_TRUE(bounded) << bounded.error().message();
+  EXPECT_FALSE(bounded->pages[0].content_error) << *bounded->pages[0].content_error;
+  const PrimitiveList& kept = bounded->pages[0].primitives;
+  ASSERT_EQ(kept.size(), 100u);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
+  EXPECT_TRUE(bounded->content_truncated) << "what the budget refused is never left out silently";
 }
 
 // A budget of exactly the package's bytes: reading any part twice would spend it before the last sheet.

@@ -76,6 +76,20 @@ TEST(NumberList, ReadsNumbersAndLeavesTheStoppingCharacter) {
     parse_number_list(cursor, numbers);
     EXPECT_EQ(join(numbers), c.numbers) << c.text;
     EXPECT_EQ(cursor.at_end() ? 0 : cursor.peek(), c.stop) << c.text;
+
+    // Read a few at a time, each read going on where the last stopped, the list is the same.
+    for (std::size_t size = 1; size <= 3; ++size) {
+      TextCursor in_groups(c.text);
+      std::vector<double> read;
+      double group[3];
+      std::size_t count;
+      do {
+        count = read_numbers(in_groups, std::span(group, size));
+        read.insert(read.end(), group, group + count);
+      } while (count == size);
+      EXPECT_EQ(read, numbers) << c.text << " in groups of " << size;
+      EXPECT_EQ(in_groups.at_end() ? 0 : in_groups.peek(), c.stop) << c.text << " in groups of " << size;
+    }
   }
 }
 
