@@ -37,6 +37,14 @@ class GeometryJsonWriter {
     std::visit([&](const auto& r) { write_record(r); }, record);
   }
 
+  // Records another writer wrote, after these.
+  void add_written(const std::string& records) {
+    if (records.empty()) return;
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += records;
+  }
+
   void end(const std::vector<GeomFont>& fonts) {
     out_ += ']';
     if (!fonts.empty()) {
@@ -187,6 +195,20 @@ std::size_t estimated_size(const PageGeometry& geometry) {
 constexpr std::size_t kSampledRecords = 4096;
 constexpr double kMostGrowth = 4;
 
+// A part's records, written on its own thread.
+class JsonPart : public GeometryRecords {
+ public:
+  void record(GeomPrimitive&& record) override {
+    writer.add(record);
+    ++records;
+    expected += expected_size(record);
+  }
+
+  std::string text;
+  GeometryJsonWriter writer{text};
+  std::size_t records = 0, expected = 0;
+};
+
 // The records as they are made; the fonts, which come first, are written after them. The room reserved
 // from the sheet's counts assumes short numbers: once the first records show longer ones, it is
 // enlarged in proportion while little is written, instead of being doubled by copying late.
@@ -200,18 +222,33 @@ class GeometryJsonStream : public GeometrySink {
   }
   void record(GeomPrimitive&& record) override {
     writer_.add(record);
-    expected_so_far_ += expected_size(record);
-    if (++records_ == kSampledRecords && out_.size() > expected_so_far_) {
-      const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
-      // A tenth more, for records later in the sheet that run longer than the first ones.
-      const double growth = std::min(ratio * 1.1, kMostGrowth);
-      out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
-      advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
-    }
+    written(1, expected_size(record));
+  }
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) const override {
+    auto part = std::make_unique<JsonPart>();
+    part->text.reserve(kJsonBytesPerPoint * work);
+    return part;
+  }
+  void append(GeometryRecords& part) override {
+    const auto& records = static_cast<JsonPart&>(part);
+    writer_.add_written(records.text);
+    written(records.records, records.expected);
   }
   void finish() { writer_.end(fonts_); }
 
  private:
+  void written(std::size_t records, std::size_t expected) {
+    const bool sampled = records_ >= kSampledRecords;
+    records_ += records;
+    expected_so_far_ += expected;
+    if (sampled || records_ < kSampledRecords || out_.size() <= expected_so_far_) return;
+    const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
+    // A tenth more, for records later in the sheet that run longer than the first ones.
+    const double growth = std::min(ratio * 1.1, kMostGrowth);
+    out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
+    advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
+  }
+
   const Page& page_;
   std::string& out_;
   GeometryJsonWriter writer_;
@@ -228,13 +265,13 @@ std::string page_geometry_to_json(const PageGeometry& geometry) {
   return out;
 }
 
-std::string page_geometry_json(const Page& page, double tolerance) {
+std::string page_geometry_json(const Page& page, double tolerance, std::size_t part_size) {
   const ContentCount count = content_count(page.primitives);
   std::string out;
   out.reserve(64 + kJsonBytesPerRecord * count.leaves + kJsonBytesPerPoint * count.points);
   advise_huge_pages(out.data(), out.capacity());
   GeometryJsonStream stream(page, out);
-  stream_page_geometry(page, tolerance, stream);
+  stream_page_geometry(page, tolerance, stream, GeomFonts::Embedded, part_size);
   stream.finish();
   return out;
 }
