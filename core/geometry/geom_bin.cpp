@@ -14,6 +14,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
+#include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
 
@@ -111,6 +112,9 @@ class ByteWriter {
   }
 
   std::vector<std::uint8_t> finish() { return std::move(bytes_); }
+  // Empty again, keeping the room.
+  void clear() { bytes_.clear(); }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
 
  private:
   template <typename T>
@@ -208,6 +212,11 @@ class RecordWriter : public GeometryRecords {
     out_.raw(part.out_.bytes());
     records_ += part.records_;
   }
+  void clear() {
+    out_.clear();
+    records_ = 0;
+  }
+  void reserve(std::size_t size) { out_.reserve(size); }
 
  protected:
   ByteWriter out_;
@@ -258,15 +267,24 @@ class GeomBinStream : public GeometrySink {
     writer_.emplace(expected, page_.width, page_.height, fonts);
   }
   void record(GeomPrimitive&& record) override { writer_->write(record); }
-  std::unique_ptr<GeometryRecords> new_part(std::size_t work) const override {
-    return std::make_unique<RecordWriter>(kExpectedBytesPerWork * work);
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
+    std::unique_ptr<RecordWriter> part = spares_.take();
+    if (!part) part = std::make_unique<RecordWriter>();
+    part->reserve(kExpectedBytesPerWork * work);
+    return part;
   }
-  void append(GeometryRecords& part) override { writer_->append(static_cast<RecordWriter&>(part)); }
+  void append(std::unique_ptr<GeometryRecords> part) override {
+    std::unique_ptr<RecordWriter> records(static_cast<RecordWriter*>(part.release()));
+    writer_->append(*records);
+    records->clear();
+    spares_.give(std::move(records));
+  }
   std::vector<std::uint8_t> finish() { return writer_->finish(); }
 
  private:
   const Page& page_;
   std::optional<GeomBinWriter> writer_;
+  Spares<std::unique_ptr<RecordWriter>> spares_;
 };
 
 // Records written together on one thread when a whole list is encoded.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
 #include "core/support/json_text.hpp"
@@ -36,6 +37,9 @@ class GeometryJsonWriter {
     first_ = false;
     std::visit([&](const auto& r) { write_record(r); }, record);
   }
+
+  // As if no record were written yet.
+  void restart() { first_ = true; }
 
   // Records another writer wrote, after these.
   void add_written(const std::string& records) {
@@ -203,6 +207,12 @@ class JsonPart : public GeometryRecords {
     ++records;
     expected += expected_size(record);
   }
+  // Empty again, keeping the room.
+  void clear() {
+    text.clear();
+    writer.restart();
+    records = expected = 0;
+  }
 
   std::string text;
   GeometryJsonWriter writer{text};
@@ -224,15 +234,18 @@ class GeometryJsonStream : public GeometrySink {
     writer_.add(record);
     written(1, expected_size(record));
   }
-  std::unique_ptr<GeometryRecords> new_part(std::size_t work) const override {
-    auto part = std::make_unique<JsonPart>();
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
+    std::unique_ptr<JsonPart> part = spares_.take();
+    if (!part) part = std::make_unique<JsonPart>();
     part->text.reserve(kJsonBytesPerPoint * work);
     return part;
   }
-  void append(GeometryRecords& part) override {
-    const auto& records = static_cast<JsonPart&>(part);
-    writer_.add_written(records.text);
-    written(records.records, records.expected);
+  void append(std::unique_ptr<GeometryRecords> part) override {
+    std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
+    writer_.add_written(records->text);
+    written(records->records, records->expected);
+    records->clear();
+    spares_.give(std::move(records));
   }
   void finish() { writer_.end(fonts_); }
 
@@ -254,6 +267,7 @@ class GeometryJsonStream : public GeometrySink {
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
   std::size_t records_ = 0, expected_so_far_ = 0;
+  Spares<std::unique_ptr<JsonPart>> spares_;
 };
 
 }  // namespace

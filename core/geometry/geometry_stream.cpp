@@ -8,6 +8,7 @@
 
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/page_geometry.hpp"
+#include "core/geometry/spares.hpp"
 
 namespace tavro {
 namespace {
@@ -116,15 +117,6 @@ class ChunkMaker {
   GeometryRecords& out_;
 };
 
-void make_chunk(Chunk& chunk, RecordMaker& maker, const GeometrySink& sink) {
-  chunk.records = sink.new_part(chunk.work);
-  ChunkMaker chunk_maker(chunk, maker, *chunk.records);
-  for (const WalkItem& item : chunk.items) std::visit(chunk_maker, item);
-  chunk.items = {};
-  chunk.matrices = {};
-  chunk.made.store(true, std::memory_order_release);
-}
-
 // Hands the made chunks to the sink in walk order, writing the outer clips each one needs first.
 class ChunkJoiner {
  public:
@@ -143,8 +135,7 @@ class ChunkJoiner {
     const std::size_t outer = open_.size();
     for (std::uint32_t index : chunk.open) open_.push_back({&chunk, index});
     if (chunk.written_open > 0) written_ = outer + chunk.written_open;
-    sink_.append(*chunk.records);
-    chunk.records.reset();
+    sink_.append(std::move(chunk.records));
   }
 
  private:
@@ -214,8 +205,19 @@ class ChunkedWalk : public Device {
  private:
   Chunk& new_chunk() {
     Chunk& chunk = chunks_.emplace_back();
+    chunk.items = spare_items_.take();
     chunk.items.reserve(std::min(part_size_, kReservedItems));
     return chunk;
+  }
+
+  void make(Chunk& chunk) {
+    chunk.records = sink_.new_part(chunk.work);
+    ChunkMaker chunk_maker(chunk, maker_, *chunk.records);
+    for (const WalkItem& item : chunk.items) std::visit(chunk_maker, item);
+    chunk.items.clear();
+    spare_items_.give(std::move(chunk.items));
+    chunk.matrices = {};
+    chunk.made.store(true, std::memory_order_release);
   }
 
   std::uint32_t matrix(const Matrix& m) {
@@ -237,13 +239,13 @@ class ChunkedWalk : public Device {
   // Made on the pool, or here when there is no other thread or the pool is behind.
   void start(Chunk& chunk) {
     if (threads_ <= 1 || in_flight_.load() >= 2 * threads_) {
-      make_chunk(chunk, maker_, sink_);
+      make(chunk);
       join_made();
       return;
     }
     ++in_flight_;
     tasks_.run([this, &chunk] {
-      make_chunk(chunk, maker_, sink_);
+      make(chunk);
       join_made();
       --in_flight_;
     });
@@ -266,6 +268,7 @@ class ChunkedWalk : public Device {
   const int threads_;
   // Chunks stay until the end: later chunks write the outlines of clips started in earlier ones.
   std::deque<Chunk> chunks_;
+  Spares<std::vector<WalkItem>> spare_items_;
   Chunk* current_ = nullptr;
   std::mutex join_mutex_;
   Chunk* next_to_join_ = nullptr;

@@ -1,6 +1,7 @@
 #include "core/geometry/page_geometry.hpp"
 
 #include "core/geometry/geometry_records.hpp"
+#include "core/geometry/spares.hpp"
 #include "core/support/huge_pages.hpp"
 
 namespace tavro {
@@ -11,6 +12,9 @@ class RecordPart : public GeometryRecords {
   void record(GeomPrimitive&& record) override { records.push_back(std::move(record)); }
   std::vector<GeomPrimitive> records;
 };
+
+// Parts in flight at once hold about work / 2 records each: a line is two points of work.
+constexpr std::size_t kWorkPerRecord = 2;
 
 // The records of the sheet in one list.
 class GeometryList : public GeometrySink {
@@ -28,18 +32,23 @@ class GeometryList : public GeometrySink {
   }
   void fonts(std::vector<GeomFont> fonts) override { out_.fonts = std::move(fonts); }
   void record(GeomPrimitive&& record) override { out_.prims.push_back(std::move(record)); }
-  std::unique_ptr<GeometryRecords> new_part(std::size_t work) const override {
-    auto part = std::make_unique<RecordPart>();
-    part->records.reserve(work / 2);
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
+    std::unique_ptr<RecordPart> part = spares_.take();
+    if (!part) part = std::make_unique<RecordPart>();
+    part->records.reserve(work / kWorkPerRecord);
     return part;
   }
-  void append(GeometryRecords& part) override {
-    auto& records = static_cast<RecordPart&>(part).records;
-    out_.prims.insert(out_.prims.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  void append(std::unique_ptr<GeometryRecords> part) override {
+    std::unique_ptr<RecordPart> records(static_cast<RecordPart*>(part.release()));
+    std::vector<GeomPrimitive>& list = records->records;
+    out_.prims.insert(out_.prims.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    list.clear();
+    spares_.give(std::move(records));
   }
 
  private:
   PageGeometry& out_;
+  Spares<std::unique_ptr<RecordPart>> spares_;
 };
 
 }  // namespace

@@ -111,9 +111,9 @@ class GeometrySink : public GeometryRecords {
   virtual void fonts(std::vector<GeomFont> fonts) = 0;
   // An empty part, of the kind that append takes, for about work points of records (see
   // kGeometryPartSize); called from any thread.
-  virtual std::unique_ptr<GeometryRecords> new_part(std::size_t work) const = 0;
-  // A part's records after those so far.
-  virtual void append(GeometryRecords& part) = 0;
+  virtual std::unique_ptr<GeometryRecords> new_part(std::size_t work) = 0;
+  // A part's records after those so far; the part is the sink's again, to be handed out anew.
+  virtual void append(std::unique_ptr<GeometryRecords> part) = 0;
 };
 
 // The page's geometry into the sink, made in parts of part_size.
