@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -10,8 +12,15 @@
 
 namespace {
 
-// A million segments as 10,000 polylines (sheet 0) or as a million separate lines (sheet 1); five
-// million separate lines (sheet 2), a large CAD plot.
+// Five million lines, a large CAD plot; a million when the benchmarks only run once to be checked
+// (scripts/bench --once), which may be a build with sanitizers.
+std::int64_t many_lines() {
+  static const bool once = std::getenv("TAVRO_BENCH_ONCE") != nullptr;
+  return once ? 1'000'000 : 5'000'000;
+}
+
+// A million segments as 10,000 polylines (sheet 0) or as a million separate lines (sheet 1); many
+// separate lines (sheet 2).
 const tavro::Page& segment_sheet(std::int64_t kind) {
   if (kind == 0) {
     static const tavro::Page polylines = tavro::fixtures::polyline_sheet(1'000'000);
@@ -21,11 +30,11 @@ const tavro::Page& segment_sheet(std::int64_t kind) {
     static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, 1'000'000, 1).pages.front();
     return lines;
   }
-  static const tavro::Page many_lines = tavro::fixtures::synthetic_lines_document(1, 5'000'000, 1).pages.front();
-  return many_lines;
+  static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, many_lines(), 1).pages.front();
+  return lines;
 }
 
-std::int64_t segments_of(std::int64_t kind) { return kind == 2 ? 5'000'000 : 1'000'000; }
+std::int64_t segments_of(std::int64_t kind) { return kind == 2 ? many_lines() : 1'000'000; }
 
 int threads_of(std::int64_t argument) { return argument == 0 ? tbb::info::default_concurrency() : int(argument); }
 
