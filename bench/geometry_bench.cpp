@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -10,18 +12,37 @@
 
 namespace {
 
-// A million segments as 10,000 polylines (sheet 0) or as a million separate lines (sheet 1).
-const tavro::Page& million_segment_sheet(std::int64_t kind) {
-  static const tavro::Page polylines = tavro::fixtures::polyline_sheet(1'000'000);
-  static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, 1'000'000, 1).pages.front();
-  return kind == 0 ? polylines : lines;
+// Five million lines, a large CAD plot; a million when the benchmarks only run once to be checked
+// (scripts/bench --once), which may be a build with sanitizers.
+std::int64_t many_lines() {
+  static const bool once = std::getenv("TAVRO_BENCH_ONCE") != nullptr;
+  return once ? 1'000'000 : 5'000'000;
 }
+
+// A million segments as 10,000 polylines (sheet 0) or as a million separate lines (sheet 1); many
+// separate lines (sheet 2).
+const tavro::Page& segment_sheet(std::int64_t kind) {
+  if (kind == 0) {
+    static const tavro::Page polylines = tavro::fixtures::polyline_sheet(1'000'000);
+    return polylines;
+  }
+  if (kind == 1) {
+    static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, 1'000'000, 1).pages.front();
+    return lines;
+  }
+  static const tavro::Page lines = tavro::fixtures::synthetic_lines_document(1, many_lines(), 1).pages.front();
+  return lines;
+}
+
+std::int64_t segments_of(std::int64_t kind) { return kind == 2 ? many_lines() : 1'000'000; }
+
+int threads_of(std::int64_t argument) { return argument == 0 ? tbb::info::default_concurrency() : int(argument); }
 
 // Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all).
 void BM_PageGeometryAndGeomBin(benchmark::State& state) {
-  const tavro::Page& page = million_segment_sheet(state.range(0));
+  const tavro::Page& page = segment_sheet(state.range(0));
   const double tolerance = double(state.range(1)) / 10;
-  const int threads = state.range(2) == 0 ? tbb::info::default_concurrency() : int(state.range(2));
+  const int threads = threads_of(state.range(2));
   tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
   tavro::bench::reset_peak_memory();
   std::size_t bytes = 0;
@@ -32,22 +53,24 @@ void BM_PageGeometryAndGeomBin(benchmark::State& state) {
     benchmark::DoNotOptimize(encoded.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.SetItemsProcessed(state.iterations() * segments_of(state.range(0)));
   state.counters["threads"] = threads;
   state.counters["geomBin_MiB"] = double(bytes) / double(state.iterations()) / (1 << 20);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 BENCHMARK(BM_PageGeometryAndGeomBin)
     ->ArgNames({"sheet", "tolerance_x10", "threads"})
-    ->ArgsProduct({{0, 1}, {0, 5}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The buffer as the viewer's command makes it, each record written as the walk makes it.
-// Arguments: sheet, tolerance in tenths of a page unit.
+// The buffer as the viewer's command makes it, each part's records written as they are made.
+// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all).
 void BM_PageGeomBinStreamed(benchmark::State& state) {
-  const tavro::Page& page = million_segment_sheet(state.range(0));
+  const tavro::Page& page = segment_sheet(state.range(0));
   const double tolerance = double(state.range(1)) / 10;
+  const int threads = threads_of(state.range(2));
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
   tavro::bench::reset_peak_memory();
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -56,12 +79,13 @@ void BM_PageGeomBinStreamed(benchmark::State& state) {
     benchmark::DoNotOptimize(encoded.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.SetItemsProcessed(state.iterations() * segments_of(state.range(0)));
+  state.counters["threads"] = threads;
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 BENCHMARK(BM_PageGeomBinStreamed)
-    ->ArgNames({"sheet", "tolerance_x10"})
-    ->ArgsProduct({{0, 1}, {0, 5}})
+    ->ArgNames({"sheet", "tolerance_x10", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

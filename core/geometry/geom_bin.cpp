@@ -4,10 +4,18 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
+#include <tbb/task_arena.h>
+
+#include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
 
@@ -64,10 +72,16 @@ std::size_t record_size(const GeomClipEnd&) { return kShapeHeadBytes + 4; }
 std::size_t encoded_size(const PageGeometry& geometry) {
   std::size_t size = 4 + 1 + 8 + 8 + 4 + 4;
   for (const GeomFont& font : geometry.fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
-  for (const GeomPrimitive& record : geometry.prims) {
-    size += std::visit([](const auto& r) { return record_size(r); }, record);
-  }
-  return size;
+  const std::vector<GeomPrimitive>& records = geometry.prims;
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, records.size()), size,
+      [&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+          sum += std::visit([](const auto& r) { return record_size(r); }, records[i]);
+        }
+        return sum;
+      },
+      std::plus<>());
 }
 
 class ByteWriter {
@@ -89,6 +103,8 @@ class ByteWriter {
     put(text.data(), length);
   }
   void raw(const char* data, std::size_t length) { put(data, length); }
+  void raw(const std::vector<std::uint8_t>& bytes) { put(bytes.data(), bytes.size()); }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
   std::size_t position() const { return bytes_.size(); }
   // Writes a count again over the one written at position.
@@ -97,6 +113,9 @@ class ByteWriter {
   }
 
   std::vector<std::uint8_t> finish() { return std::move(bytes_); }
+  // Empty again, keeping the room.
+  void clear() { bytes_.clear(); }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
 
  private:
   template <typename T>
@@ -180,11 +199,36 @@ void write_record(ByteWriter& out, const GeomClipEnd&) {
   write_contours(out, {});
 }
 
+// Records written one after another, and how many.
+class RecordWriter : public GeometryRecords {
+ public:
+  explicit RecordWriter(std::size_t expected_size = 0) : out_(expected_size) {}
+
+  void record(GeomPrimitive&& record) override { write(record); }
+  void write(const GeomPrimitive& record) {
+    std::visit([&](const auto& r) { write_record(out_, r); }, record);
+    ++records_;
+  }
+  void append(const RecordWriter& part) {
+    out_.raw(part.out_.bytes());
+    records_ += part.records_;
+  }
+  void clear() {
+    out_.clear();
+    records_ = 0;
+  }
+  void reserve(std::size_t size) { out_.reserve(size); }
+
+ protected:
+  ByteWriter out_;
+  std::size_t records_ = 0;
+};
+
 // The buffer's header, then its records as they come; the record count is written at the end.
-class GeomBinWriter {
+class GeomBinWriter : public RecordWriter {
  public:
   GeomBinWriter(std::size_t expected_size, double width, double height, const std::vector<GeomFont>& fonts)
-      : out_(expected_size) {
+      : RecordWriter(expected_size) {
     out_.raw(kGeomBinMagic, sizeof kGeomBinMagic);
     out_.u8(kGeomBinVersion);
     out_.f64(width);
@@ -198,42 +242,69 @@ class GeomBinWriter {
     out_.count(0);
   }
 
-  void record(const GeomPrimitive& record) {
-    std::visit([&](const auto& r) { write_record(out_, r); }, record);
-    ++records_;
-  }
-
   std::vector<std::uint8_t> finish() {
     out_.count_at(count_at_, records_);
     return out_.finish();
   }
 
  private:
-  ByteWriter out_;
-  std::size_t count_at_ = 0, records_ = 0;
+  std::size_t count_at_ = 0;
 };
 
 // Bytes expected of a sheet's records before they are made: a line's record is about 60 bytes.
 constexpr std::size_t kExpectedBytesPerPrimitive = 64;
 constexpr std::size_t kExpectedBytesPerPoint = 8;
+// And of a part's: a line is two points of work.
+constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
+// The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
+// the first record comes.
 class GeomBinStream : public GeometrySink {
  public:
-  explicit GeomBinStream(const Page& page) : page_(page) {}
-
-  void fonts(std::vector<GeomFont> fonts) override {
-    const ContentCount count = content_count(page_.primitives);
-    std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts});
-    expected += kExpectedBytesPerPrimitive * count.leaves + kExpectedBytesPerPoint * count.points;
-    writer_.emplace(expected, page_.width, page_.height, fonts);
+  explicit GeomBinStream(const Page& page) : page_(page) {
+    counting_.run([this] { count_ = content_count(page_.primitives); });
   }
-  void record(GeomPrimitive&& record) override { writer_->record(record); }
-  std::vector<std::uint8_t> finish() { return writer_->finish(); }
+  // The count is waited for by writer, or by the group itself when an exception leaves early.
+  ~GeomBinStream() noexcept override = default;
+
+  void fonts(std::vector<GeomFont> fonts) override { fonts_ = std::move(fonts); }
+  void record(GeomPrimitive&& record) override { writer().write(record); }
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
+    std::unique_ptr<RecordWriter> part = spares_.take();
+    if (!part) part = std::make_unique<RecordWriter>();
+    part->reserve(kExpectedBytesPerWork * work);
+    return part;
+  }
+  void append(std::unique_ptr<GeometryRecords> part) override {
+    std::unique_ptr<RecordWriter> records(static_cast<RecordWriter*>(part.release()));
+    writer().append(*records);
+    records->clear();
+    spares_.give(std::move(records));
+  }
+  std::vector<std::uint8_t> finish() { return writer().finish(); }
 
  private:
+  GeomBinWriter& writer() {
+    if (writer_) return *writer_;
+    counting_.wait();
+    std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
+    expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
+    return writer_.emplace(expected, page_.width, page_.height, fonts_);
+  }
+
   const Page& page_;
+  std::vector<GeomFont> fonts_;
+  ContentCount count_;
   std::optional<GeomBinWriter> writer_;
+  Spares<std::unique_ptr<RecordWriter>> spares_;
+  // Last, so that it waits for the count before the rest goes.
+  tbb::task_group counting_;
 };
+
+// Records written together on one thread when a whole list is encoded.
+constexpr std::size_t kRecordsPerPart = 4096;
+// Parts being written at once, per thread of the pool.
+constexpr std::size_t kPartsInFlightPerThread = 2;
 
 }  // namespace
 
@@ -244,13 +315,34 @@ float geom_bin_f32(double value) {
 
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
   GeomBinWriter writer(encoded_size(geometry), geometry.width, geometry.height, geometry.fonts);
-  for (const GeomPrimitive& record : geometry.prims) writer.record(record);
+  const std::vector<GeomPrimitive>& records = geometry.prims;
+  std::size_t next = 0;
+  using Part = std::shared_ptr<RecordWriter>;
+  tbb::parallel_pipeline(
+      kPartsInFlightPerThread * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
+      tbb::make_filter<void, std::pair<std::size_t, std::size_t>>(
+          tbb::filter_mode::serial_in_order,
+          [&](tbb::flow_control& control) {
+            if (next == records.size()) control.stop();
+            const std::size_t first = next;
+            next = std::min(records.size(), next + kRecordsPerPart);
+            return std::pair{first, next};
+          }) &
+          tbb::make_filter<std::pair<std::size_t, std::size_t>, Part>(
+              tbb::filter_mode::parallel,
+              [&](std::pair<std::size_t, std::size_t> range) {
+                auto part = std::make_shared<RecordWriter>();
+                for (std::size_t i = range.first; i < range.second; ++i) part->write(records[i]);
+                return part;
+              }) &
+          tbb::make_filter<Part, void>(tbb::filter_mode::serial_in_order,
+                                       [&](const Part& part) { writer.append(*part); }));
   return writer.finish();
 }
 
-std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance) {
+std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance, std::size_t part_size) {
   GeomBinStream stream(page);
-  stream_page_geometry(page, tolerance, stream, GeomFonts::ByFamily);
+  stream_page_geometry(page, tolerance, stream, GeomFonts::ByFamily, part_size);
   return stream.finish();
 }
 

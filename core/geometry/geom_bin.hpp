@@ -49,10 +49,12 @@ inline constexpr std::size_t kGeomBinMaxDash = 65535;
 // The 32-bit value stored for a coordinate: rounded to nearest, beyond the float range infinite.
 float geom_bin_f32(double value);
 
-// Writes header, fonts and records; the buffer is sized once before writing.
+// Writes header, fonts and records, the records in parts on the data-parallel pool; the buffer is
+// sized once before writing.
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry);
-// The same bytes as encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)), each record
-// written as it is made.
-std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance);
+// The same bytes as encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)), each part's
+// records written as they are made (see page_geometry).
+std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance,
+                                        std::size_t part_size = kGeometryPartSize);
 
 }  // namespace tavro

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
 #include "core/support/json_text.hpp"
@@ -35,6 +36,17 @@ class GeometryJsonWriter {
     if (!first_) out_ += ',';
     first_ = false;
     std::visit([&](const auto& r) { write_record(r); }, record);
+  }
+
+  // As if no record were written yet.
+  void restart() { first_ = true; }
+
+  // Records another writer wrote, after these.
+  void add_written(const std::string& records) {
+    if (records.empty()) return;
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += records;
   }
 
   void end(const std::vector<GeomFont>& fonts) {
@@ -187,6 +199,26 @@ std::size_t estimated_size(const PageGeometry& geometry) {
 constexpr std::size_t kSampledRecords = 4096;
 constexpr double kMostGrowth = 4;
 
+// A part's records, written on its own thread.
+class JsonPart : public GeometryRecords {
+ public:
+  void record(GeomPrimitive&& record) override {
+    writer.add(record);
+    ++records;
+    expected += expected_size(record);
+  }
+  // Empty again, keeping the room.
+  void clear() {
+    text.clear();
+    writer.restart();
+    records = expected = 0;
+  }
+
+  std::string text;
+  GeometryJsonWriter writer{text};
+  std::size_t records = 0, expected = 0;
+};
+
 // The records as they are made; the fonts, which come first, are written after them. The room reserved
 // from the sheet's counts assumes short numbers: once the first records show longer ones, it is
 // enlarged in proportion while little is written, instead of being doubled by copying late.
@@ -200,23 +232,42 @@ class GeometryJsonStream : public GeometrySink {
   }
   void record(GeomPrimitive&& record) override {
     writer_.add(record);
-    expected_so_far_ += expected_size(record);
-    if (++records_ == kSampledRecords && out_.size() > expected_so_far_) {
-      const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
-      // A tenth more, for records later in the sheet that run longer than the first ones.
-      const double growth = std::min(ratio * 1.1, kMostGrowth);
-      out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
-      advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
-    }
+    written(1, expected_size(record));
+  }
+  std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
+    std::unique_ptr<JsonPart> part = spares_.take();
+    if (!part) part = std::make_unique<JsonPart>();
+    part->text.reserve(kJsonBytesPerPoint * work);
+    return part;
+  }
+  void append(std::unique_ptr<GeometryRecords> part) override {
+    std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
+    writer_.add_written(records->text);
+    written(records->records, records->expected);
+    records->clear();
+    spares_.give(std::move(records));
   }
   void finish() { writer_.end(fonts_); }
 
  private:
+  void written(std::size_t records, std::size_t expected) {
+    const bool sampled = records_ >= kSampledRecords;
+    records_ += records;
+    expected_so_far_ += expected;
+    if (sampled || records_ < kSampledRecords || out_.size() <= expected_so_far_) return;
+    const double ratio = static_cast<double>(out_.size()) / static_cast<double>(expected_so_far_);
+    // A tenth more, for records later in the sheet that run longer than the first ones.
+    const double growth = std::min(ratio * 1.1, kMostGrowth);
+    out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
+    advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
+  }
+
   const Page& page_;
   std::string& out_;
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
   std::size_t records_ = 0, expected_so_far_ = 0;
+  Spares<std::unique_ptr<JsonPart>> spares_;
 };
 
 }  // namespace
@@ -228,13 +279,13 @@ std::string page_geometry_to_json(const PageGeometry& geometry) {
   return out;
 }
 
-std::string page_geometry_json(const Page& page, double tolerance) {
+std::string page_geometry_json(const Page& page, double tolerance, std::size_t part_size) {
   const ContentCount count = content_count(page.primitives);
   std::string out;
   out.reserve(64 + kJsonBytesPerRecord * count.leaves + kJsonBytesPerPoint * count.points);
   advise_huge_pages(out.data(), out.capacity());
   GeometryJsonStream stream(page, out);
-  stream_page_geometry(page, tolerance, stream);
+  stream_page_geometry(page, tolerance, stream, GeomFonts::Embedded, part_size);
   stream.finish();
   return out;
 }

@@ -9,7 +9,8 @@ namespace tavro {
 // The JSON text of the geometry, keys in record order, non-finite numbers as null; written
 // straight into one text, without a JSON tree.
 std::string page_geometry_to_json(const PageGeometry& geometry);
-// The same text as page_geometry_to_json(page_geometry(page, tolerance)), each record written as it is made.
-std::string page_geometry_json(const Page& page, double tolerance);
+// The same text as page_geometry_to_json(page_geometry(page, tolerance)), each part's records written as
+// they are made (see page_geometry).
+std::string page_geometry_json(const Page& page, double tolerance, std::size_t part_size = kGeometryPartSize);
 
 }  // namespace tavro

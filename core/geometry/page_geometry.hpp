@@ -81,25 +81,44 @@ struct PageGeometry {
   bool operator==(const PageGeometry&) const = default;
 };
 
-// Flattens the page's visible content; polylines are thinned when tolerance > 0 (page units).
-PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts = GeomFonts::Embedded);
+// The work made into records together on one thread, in points (a line two, a polyline's points, a
+// path's commands; one for a text, an image, a clip's start or end): the parts a sheet is cut into.
+inline constexpr std::size_t kGeometryPartSize = 16384;
+
+// Flattens the page's visible content; polylines are thinned when tolerance > 0 (page units). The
+// records are made in parts of part_size on the data-parallel pool; the result does not depend on
+// the part size.
+PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts = GeomFonts::Embedded,
+                           std::size_t part_size = kGeometryPartSize);
 
 // The font resource of the page whose geometry family is family (the first when several share it);
 // null when the page has no such font with data.
 const Resource* geometry_font(const Page& page, std::string_view family);
 
-// Takes a sheet's geometry piece by piece: the fonts first, then the records in drawing order, each
-// as page_geometry would hold it; a clip comes only once a record inside it does.
-class GeometrySink {
+// Records in drawing order, taken one at a time by one thread.
+class GeometryRecords {
  public:
-  virtual ~GeometrySink() = default;
-  virtual void fonts(std::vector<GeomFont> fonts) = 0;
+  virtual ~GeometryRecords() = default;
   virtual void record(GeomPrimitive&& record) = 0;
 };
 
-// page_geometry's records handed over one at a time, so an output written from them never holds
-// the whole sheet's records.
+// Takes a sheet's geometry: the fonts first, then the records in drawing order, as page_geometry
+// would hold them, a clip only once a record inside it comes. Records come one at a time or as whole
+// parts, each filled on a thread of its own, so an output written from them never holds the whole
+// sheet's records.
+class GeometrySink : public GeometryRecords {
+ public:
+  virtual void fonts(std::vector<GeomFont> fonts) = 0;
+  // An empty part, of the kind that append takes, for about work points of records (see
+  // kGeometryPartSize); called from any thread.
+  virtual std::unique_ptr<GeometryRecords> new_part(std::size_t work) = 0;
+  // A part's records after those so far; the part is the sink's again, to be handed out anew.
+  virtual void append(std::unique_ptr<GeometryRecords> part) = 0;
+};
+
+// The page's geometry into the sink, made in parts of part_size.
 void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink,
-                          GeomFonts fonts = GeomFonts::Embedded);
+                          GeomFonts fonts = GeomFonts::Embedded,
+                          std::size_t part_size = kGeometryPartSize);
 
 }  // namespace tavro

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "core/geometry/geom_box.hpp"
 
 namespace tavro {
@@ -90,17 +87,6 @@ void simplify_shape(GeomShape& shape, double tolerance_squared) {
     thinned = true;
   }
   if (thinned) shape.bbox = polylines_box(shape.sp);
-}
-
-void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size()),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        if (auto* shape = std::get_if<GeomShape>(&records[i])) {
-                          simplify_shape(*shape, tolerance_squared);
-                        }
-                      }
-                    });
 }
 
 }  // namespace tavro

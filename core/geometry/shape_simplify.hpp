@@ -6,11 +6,9 @@
 
 namespace tavro {
 
-// Ramer-Douglas-Peucker thinning of every sub-polyline of four or more points of every shape,
-// records spread over the data-parallel pool; record order is kept. Splits far deeper than a balanced
-// split would go also keep the middle point, which bounds the work on any input at n log n.
-void simplify_shapes(std::vector<GeomPrimitive>& records, double tolerance_squared);
-// The same for one shape.
+// Ramer-Douglas-Peucker thinning of every sub-polyline of four or more points of the shape. Splits far
+// deeper than a balanced split would go also keep the middle point, which bounds the work on any
+// input at n log n.
 void simplify_shape(GeomShape& shape, double tolerance_squared);
 
 }  // namespace tavro

@@ -6,6 +6,8 @@ target_sources(tavro_core PRIVATE
   geometry/geom_bin.cpp
   geometry/geom_box.cpp
   geometry/geometry_json.cpp
+  geometry/geometry_records.cpp
+  geometry/geometry_stream.cpp
   geometry/page_geometry.cpp
   geometry/path_flattening.cpp
   geometry/segment_count.cpp

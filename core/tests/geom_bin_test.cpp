@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "core/geometry/geom_bin.hpp"
 #include "core/geometry/geometry_json.hpp"
@@ -162,9 +163,9 @@ TEST(GeomBin, RandomSheetsRoundTripRecordByRecord) {
   }
 }
 
-// The outputs written record by record as the walk makes them are the ones written from the whole
-// list, clips around nothing and thinning included.
-TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
+// Sheets with every kind of record: clips (around nothing, nested, with records at each depth), layers
+// shown and hidden, texts, images and fonts.
+std::vector<std::pair<std::string, Page>> sheets_of_every_kind() {
   std::vector<std::pair<std::string, Page>> sheets;
   for (std::uint32_t seed = 1; seed <= 20; ++seed) sheets.emplace_back("seed " + std::to_string(seed), fixtures::random_sheet(seed, 300));
   for (fixtures::CrossOutputPage& page : fixtures::cross_output_pages()) {
@@ -172,18 +173,58 @@ TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
     for (Layer& layer : page.page.layers) layer.visible = std::ranges::find(page.hidden, layer.name) == page.hidden.end();
     sheets.emplace_back(page.name + ", layers hidden", std::move(page.page));
   }
-  Page clips;
   Line line;
   line.x2 = 4;
   const std::vector<PathCommand> square{MoveTo{0, 0}, LineTo{8, 0}, LineTo{8, 8}, ClosePath{}};
-  clips.primitives = {ClipGroup{{ClipGroup{{}, square, {}}, line}, square, {}}, ClipGroup{{ClipGroup{{}, square, {}}}, square, {}}, line};
-  sheets.emplace_back("clips around nothing", std::move(clips));
-  for (const auto& [name, page] : sheets) {
+  const auto clip = [&](std::vector<Primitive> children) { return ClipGroup{std::move(children), square, {}}; };
+  Page empty_clips;
+  empty_clips.primitives = {clip({clip({}), line}), clip({clip({})}), line};
+  sheets.emplace_back("clips around nothing", std::move(empty_clips));
+  Page nested;
+  nested.primitives = {clip({clip({clip({}), clip({line}), clip({clip({})})}), line, clip({}), clip({clip({line}), line})}),
+                       clip({clip({}), clip({clip({clip({line})})})})};
+  sheets.emplace_back("nested clips", std::move(nested));
+  return sheets;
+}
+
+// The outputs written record by record as the walk makes them are the ones written from the whole
+// list, clips around nothing and thinning included.
+TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
+  for (const auto& [name, page] : sheets_of_every_kind()) {
     for (double tolerance : {0.0, 2.0}) {
       EXPECT_EQ(page_geom_bin(page, tolerance), encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)))
           << name << ", tolerance " << tolerance;
       EXPECT_EQ(page_geometry_json(page, tolerance), page_geometry_to_json(page_geometry(page, tolerance)))
           << name << ", tolerance " << tolerance;
+    }
+  }
+}
+
+// Made in parts on several threads, the outputs are those of one part on one thread, to the byte:
+// parts of one item put every clip's start, first record and end in parts of their own.
+TEST(GeomBin, OutputsDoNotDependOnPartsOrThreads) {
+  constexpr std::size_t kOnePart = std::numeric_limits<std::size_t>::max();
+  for (const auto& [name, page] : sheets_of_every_kind()) {
+    for (double tolerance : {0.0, 2.0}) {
+      std::vector<std::uint8_t> serial_bin, serial_list_bin;
+      std::string serial_json;
+      {
+        tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+        serial_bin = page_geom_bin(page, tolerance, kOnePart);
+        serial_list_bin = encode_geom_bin(page_geometry(page, tolerance, GeomFonts::Embedded, kOnePart));
+        serial_json = page_geometry_json(page, tolerance, kOnePart);
+      }
+      for (std::size_t threads : {1, 2, 8}) {
+        tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+        for (std::size_t part_size : {std::size_t{1}, std::size_t{2}, std::size_t{5}, kGeometryPartSize}) {
+          const std::string where = name + ", tolerance " + std::to_string(tolerance) + ", " +
+                                    std::to_string(threads) + " threads, parts of " + std::to_string(part_size);
+          EXPECT_EQ(page_geom_bin(page, tolerance, part_size), serial_bin) << where;
+          EXPECT_EQ(encode_geom_bin(page_geometry(page, tolerance, GeomFonts::Embedded, part_size)), serial_list_bin)
+              << where;
+          EXPECT_EQ(page_geometry_json(page, tolerance, part_size), serial_json) << where;
+        }
+      }
     }
   }
 }

@@ -162,6 +162,10 @@ TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
   EXPECT_EQ(dot.sp, (std::vector<std::vector<Point>>{{{2, 3}}}));
   EXPECT_EQ(dot.bbox, (GeomBox{2, 3, 2, 3}));
 
+  const double nan = std::nan("");
+  const GeomShape gaps = only_shape(Polyline{{{1, 2}, {nan, 5}, {3, nan}, {0, 4}}, {}, false});
+  EXPECT_EQ(gaps.bbox, (GeomBox{0, 2, 1, 4})) << "points that are not numbers are passed over";
+
   const GeomShape ring = only_shape(Polyline{{{0, 0}, {1, 0}, {1, 1}}, {}, true});
   EXPECT_EQ(ring.sp[0].size(), 4u);
   const GeomShape polygon = only_shape(Polygon{{{0, 0}, {1, 0}, {1, 1}}, {}, SolidPaint{{0, 0, 1, 1}}});

@@ -1,0 +1,205 @@
+#include "core/geometry/geometry_records.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/geometry/data_url.hpp"
+#include "core/geometry/geom_box.hpp"
+#include "core/geometry/path_flattening.hpp"
+#include "core/geometry/segment_count.hpp"
+#include "core/geometry/shape_simplify.hpp"
+#include "core/model/color_css.hpp"
+#include "core/model/matrix_math.hpp"
+#include "core/support/byte_view.hpp"
+#include "core/support/fnv1a.hpp"
+#include "core/support/hex_text.hpp"
+
+namespace tavro {
+namespace {
+
+std::optional<std::string> fill_css(const Paint& paint) {
+  if (const auto* solid = std::get_if<SolidPaint>(&paint)) {
+    if (solid->color.a > 0) return color_to_css(solid->color);
+    return std::nullopt;
+  }
+  if (const auto* linear = get_if_unboxed<LinearGradient>(&paint); linear && !linear->stops.empty()) {
+    return color_to_css(linear->stops.front().color);
+  }
+  if (const auto* radial = get_if_unboxed<RadialGradient>(&paint); radial && !radial->stops.empty()) {
+    return color_to_css(radial->stops.front().color);
+  }
+  return std::nullopt;
+}
+
+// One contour, moved in: a braced list would copy its points.
+std::vector<std::vector<Point>> one_contour(std::vector<Point> points) {
+  std::vector<std::vector<Point>> contours;
+  contours.push_back(std::move(points));
+  return contours;
+}
+
+std::vector<Point> transformed(const std::vector<Point>& points, const Matrix& m) {
+  std::vector<Point> out;
+  out.reserve(points.size() + 1);
+  for (const Point& p : points) out.push_back(apply(m, p.x, p.y));
+  return out;
+}
+
+std::vector<std::vector<Point>> contours_of(const Line& line, const Matrix& m) {
+  return one_contour({apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)});
+}
+
+std::vector<std::vector<Point>> contours_of(const Polyline& polyline, const Matrix& m) {
+  std::vector<Point> points = transformed(polyline.points, m);
+  if (polyline.closed && !points.empty()) points.push_back(points.front());
+  return one_contour(std::move(points));
+}
+
+std::vector<std::vector<Point>> contours_of(const Polygon& polygon, const Matrix& m) {
+  return one_contour(transformed(polygon.points, m));
+}
+
+std::vector<std::vector<Point>> contours_of(const Arc& arc, const Matrix& m) {
+  const double radius = std::fmax(std::abs(arc.rx), std::abs(arc.ry));
+  const int n = segment_count(CurveKind::Arc, radius * std::abs(arc.sweep_angle) * matrix_scale(m));
+  std::vector<Point> points;
+  points.reserve(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double theta = arc.start_angle + double(i) / n * arc.sweep_angle;
+    points.push_back(apply(m, arc.cx + arc.rx * std::cos(theta), arc.cy + arc.ry * std::sin(theta)));
+  }
+  return one_contour(std::move(points));
+}
+
+std::vector<std::vector<Point>> contours_of(const Ellipse& ellipse, const Matrix& m) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const double radius = std::fmax(std::abs(ellipse.rx), std::abs(ellipse.ry));
+  const int n = segment_count(CurveKind::Ellipse, radius * kTurn * matrix_scale(m));
+  std::vector<Point> points;
+  points.reserve(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double theta = kTurn * i / n;
+    points.push_back(apply(m, ellipse.cx + ellipse.rx * std::cos(theta), ellipse.cy + ellipse.ry * std::sin(theta)));
+  }
+  return one_contour(std::move(points));
+}
+
+std::vector<std::vector<Point>> contours_of(const Path& path, const Matrix& m) {
+  return flatten_path(path.commands, m, matrix_scale(m));
+}
+
+template <typename Other>
+std::vector<std::vector<Point>> contours_of(const Other&, const Matrix&) {
+  return {};
+}
+
+}  // namespace
+
+std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }
+
+bool is_font_with_data(const Resource& resource) { return resource.kind == ResourceKind::Font && !resource.data.empty(); }
+
+ImageTable::ImageTable(const Page& page) {
+  // A later resource of the same name takes the place of an earlier one.
+  for (const Resource& resource : page.resources) {
+    if (resource.kind == ResourceKind::Image && !resource.data.empty()) entries_[resource.name].resource = &resource;
+  }
+}
+
+std::shared_ptr<const std::string> ImageTable::url(const std::string& name) {
+  const auto found = entries_.find(name);
+  if (found == entries_.end()) return nullptr;
+  Entry& entry = found->second;
+  std::call_once(entry.encoded, [&] {
+    entry.url = std::make_shared<const std::string>(data_url(entry.resource->mime, entry.resource->data.span()));
+  });
+  return entry.url;
+}
+
+RecordMaker::RecordMaker(const Page& page, GeomFonts fonts_as, double tolerance_squared)
+    : images_(page), tolerance_squared_(tolerance_squared) {
+  for (const Resource& resource : page.resources) {
+    if (!is_font_with_data(resource)) continue;
+    std::string family = font_family_of(resource.name);
+    std::string url;
+    if (fonts_as == GeomFonts::Embedded) {
+      url = data_url(resource.mime.empty() ? "font/ttf" : std::string_view(resource.mime), resource.data);
+    }
+    fonts_.push_back({family, std::move(url)});
+    font_families_[resource.name] = std::move(family);
+  }
+}
+
+std::optional<GeomPrimitive> RecordMaker::shape(const Primitive& source, const StrokeStyle& stroke,
+                                                const Paint& fill, FillRule fill_rule, const Matrix& m) const {
+  return std::visit(
+      [&](const auto& p) { return shape_record(contours_of(p, m), stroke, fill, fill_rule, m); }, source.base());
+}
+
+std::optional<GeomPrimitive> RecordMaker::shape_record(std::vector<std::vector<Point>> polylines,
+                                                       const StrokeStyle& stroke, const Paint& fill,
+                                                       FillRule fill_rule, const Matrix& m) const {
+  bool any_point = false;
+  for (const auto& polyline : polylines) any_point = any_point || !polyline.empty();
+  if (!any_point) return std::nullopt;
+  GeomShape shape;
+  if (stroke.width >= 0 && stroke.color.a > 0) {  // width 0: a hairline, drawn at the display minimum
+    const double s = matrix_scale(m);
+    shape.stroke = color_to_css(stroke.color);
+    shape.sw = stroke.width * s;
+    shape.dash.reserve(stroke.dash.size());
+    for (double length : stroke.dash) shape.dash.push_back(length * s);
+  }
+  shape.fill = fill_css(fill);
+  if (!shape.stroke && !shape.fill) return std::nullopt;
+  shape.even_odd = shape.fill && fill_rule == FillRule::EvenOdd;
+  shape.bbox = polylines_box(polylines);
+  shape.sp = std::move(polylines);
+  if (tolerance_squared_ > 0) simplify_shape(shape, tolerance_squared_);
+  return shape;
+}
+
+std::optional<GeomPrimitive> RecordMaker::text(const Text& text, const Matrix& text_matrix, const Matrix& m) const {
+  if (text.text.empty()) return std::nullopt;
+  const Matrix k = compose(m, text_matrix);
+  const Point anchor = apply(k, text.x, text.y);
+  GeomText record;
+  record.x = anchor.x;
+  record.y = anchor.y;
+  record.s = text.text;
+  record.fs = text.font_size * matrix_scale(k);
+  record.fill = color_to_css(text.fill);
+  const auto family = text.font_uri.empty() ? font_families_.end() : font_families_.find(text.font_uri);
+  record.fam = family != font_families_.end() ? family->second : text.font_family;
+  record.rot = std::atan2(k.b, k.a);
+  return record;
+}
+
+std::optional<GeomPrimitive> RecordMaker::image(const Image& image, const Matrix& m) {
+  auto url = images_.url(image.name);
+  if (!url) return std::nullopt;
+  const Matrix& im = image.matrix;
+  const Matrix placed{image.width * im.a,  image.width * im.b,
+                      image.height * im.c, image.height * im.d,
+                      im.a * image.x + im.c * image.y + im.e,
+                      im.b * image.x + im.d * image.y + im.f};
+  GeomImage record;
+  record.url = std::move(url);
+  record.m = compose(m, placed);
+  BoxBuilder box;
+  for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) {
+    box.add(apply(record.m, u, v));
+  }
+  record.bbox = box.box();
+  return record;
+}
+
+GeomClip RecordMaker::clip(const std::vector<PathCommand>& outline, FillRule rule, const Matrix& m) {
+  GeomClip clip;
+  clip.sp = flatten_path(outline, m, matrix_scale(m));
+  clip.even_odd = rule == FillRule::EvenOdd;
+  clip.bbox = polylines_box(clip.sp);
+  return clip;
+}
+
+}  // namespace tavro

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/geometry/page_geometry.hpp"
+#include "core/model/page_walk.hpp"
+
+namespace tavro {
+
+// Image resources by name, each encoded the first time a record shows it; safe to ask from many threads.
+class ImageTable {
+ public:
+  explicit ImageTable(const Page& page);
+  std::shared_ptr<const std::string> url(const std::string& name);
+
+ private:
+  struct Entry {
+    const Resource* resource = nullptr;
+    std::once_flag encoded;
+    std::shared_ptr<const std::string> url;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// Makes the records of what the page walk meets, on any thread: a record is empty when the item shows
+// nothing. Shapes are thinned as they are made when tolerance_squared > 0.
+class RecordMaker {
+ public:
+  RecordMaker(const Page& page, GeomFonts fonts_as, double tolerance_squared);
+
+  // The page's fonts, in the order of its resources; taken once.
+  std::vector<GeomFont> take_fonts() { return std::move(fonts_); }
+
+  std::optional<GeomPrimitive> shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill,
+                                     FillRule fill_rule, const Matrix& m) const;
+  std::optional<GeomPrimitive> text(const Text& text, const Matrix& text_matrix, const Matrix& m) const;
+  std::optional<GeomPrimitive> image(const Image& image, const Matrix& m);
+  // A clip outline as drawn: flattened in page space and never thinned.
+  static GeomClip clip(const std::vector<PathCommand>& outline, FillRule rule, const Matrix& m);
+
+ private:
+  std::optional<GeomPrimitive> shape_record(std::vector<std::vector<Point>> polylines, const StrokeStyle& stroke,
+                                            const Paint& fill, FillRule fill_rule, const Matrix& m) const;
+
+  ImageTable images_;
+  std::vector<GeomFont> fonts_;
+  std::unordered_map<std::string, std::string> font_families_;
+  double tolerance_squared_;
+};
+
+// "vfont-" and the 32-bit FNV-1a hash of the name's bytes in eight lower-case hexadecimal digits.
+std::string font_family_of(const std::string& name);
+bool is_font_with_data(const Resource& resource);
+
+}  // namespace tavro

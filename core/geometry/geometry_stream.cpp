@@ -1,0 +1,291 @@
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include "core/geometry/geometry_records.hpp"
+#include "core/geometry/page_geometry.hpp"
+#include "core/geometry/spares.hpp"
+
+namespace tavro {
+namespace {
+
+// What the walk met, kept to be made into records on another thread; the pointers are into the page.
+struct ShapeItem {
+  const Primitive* source;
+  const StrokeStyle* stroke;
+  const Paint* fill;
+  FillRule fill_rule;
+  std::uint32_t matrix;  // index into the chunk's matrices
+};
+struct TextItem {
+  const Text* text;
+  std::uint32_t text_matrix, matrix;
+};
+struct ImageItem {
+  const Image* image;
+  std::uint32_t matrix;
+};
+struct ClipItem {
+  const std::vector<PathCommand>* outline;
+  FillRule rule;
+  std::uint32_t matrix;
+};
+struct ClipEndItem {};
+using WalkItem = std::variant<ShapeItem, TextItem, ImageItem, ClipItem, ClipEndItem>;
+
+// The work an item stands for: a path's commands, a polyline's points; one for anything else.
+std::size_t work_of(const Primitive& source) {
+  return std::visit(
+      [](const auto& p) -> std::size_t {
+        if constexpr (requires { p.points; }) return p.points.size() + 1;
+        else if constexpr (requires { p.commands; }) return p.commands.size() + 1;
+        else return 2;
+      },
+      source.base());
+}
+
+// A run of consecutive walk items and, once made, its records. Clips started before the chunk are
+// its outer clips: whether they are written yet is known only once the chunks before it are joined.
+struct Chunk {
+  std::vector<WalkItem> items;
+  std::vector<Matrix> matrices;
+  std::size_t work = 0;
+  std::unique_ptr<GeometryRecords> records;
+  // The outlines of the clips started in the chunk, in order of start; moved from once written.
+  std::vector<GeomClip> clips;
+  // Ends of outer clips before the chunk's first record, and after it.
+  std::size_t outer_ends_before = 0, outer_ends_after = 0;
+  bool has_record = false;
+  // Clips started in the chunk and open at its end, outermost first; the first written_open are written.
+  std::vector<std::uint32_t> open;
+  std::size_t written_open = 0;
+  std::atomic<bool> made = false;
+  std::atomic<Chunk*> next = nullptr;
+};
+
+// Makes a chunk's records as one walk would: a clip is written before the first record inside it,
+// and its end only when it was written.
+class ChunkMaker {
+ public:
+  ChunkMaker(Chunk& chunk, RecordMaker& maker, GeometryRecords& out) : chunk_(chunk), maker_(maker), out_(out) {}
+
+  void operator()(const ShapeItem& item) {
+    emit(maker_.shape(*item.source, *item.stroke, *item.fill, item.fill_rule, matrix(item.matrix)));
+  }
+  void operator()(const TextItem& item) {
+    emit(maker_.text(*item.text, matrix(item.text_matrix), matrix(item.matrix)));
+  }
+  void operator()(const ImageItem& item) { emit(maker_.image(*item.image, matrix(item.matrix))); }
+  void operator()(const ClipItem& item) {
+    chunk_.open.push_back(static_cast<std::uint32_t>(chunk_.clips.size()));
+    chunk_.clips.push_back(RecordMaker::clip(*item.outline, item.rule, matrix(item.matrix)));
+  }
+  void operator()(const ClipEndItem&) {
+    std::vector<std::uint32_t>& open = chunk_.open;
+    if (!open.empty()) {
+      open.pop_back();
+      if (chunk_.written_open > open.size()) {
+        chunk_.written_open = open.size();
+        out_.record(GeomClipEnd{});
+      }
+    } else if (chunk_.has_record) {  // the chunk's first record had every outer clip written
+      ++chunk_.outer_ends_after;
+      out_.record(GeomClipEnd{});
+    } else {
+      ++chunk_.outer_ends_before;
+    }
+  }
+
+ private:
+  const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
+
+  void emit(std::optional<GeomPrimitive> record) {
+    if (!record) return;
+    chunk_.has_record = true;
+    for (; chunk_.written_open < chunk_.open.size(); ++chunk_.written_open) {
+      out_.record(std::move(chunk_.clips[chunk_.open[chunk_.written_open]]));
+    }
+    out_.record(std::move(*record));
+  }
+
+  Chunk& chunk_;
+  RecordMaker& maker_;
+  GeometryRecords& out_;
+};
+
+// Hands the made chunks to the sink in walk order, writing the outer clips each one needs first.
+class ChunkJoiner {
+ public:
+  explicit ChunkJoiner(GeometrySink& sink) : sink_(sink) {}
+
+  void join(Chunk& chunk) {
+    for (std::size_t i = 0; i < chunk.outer_ends_before; ++i) end_clip();
+    if (chunk.has_record) {
+      for (; written_ < open_.size(); ++written_) {
+        const OpenClip& clip = open_[written_];
+        sink_.record(std::move(clip.chunk->clips[clip.index]));
+      }
+    }
+    for (std::size_t i = 0; i < chunk.outer_ends_after; ++i) open_.pop_back();
+    written_ = std::min(written_, open_.size());
+    const std::size_t outer = open_.size();
+    for (std::uint32_t index : chunk.open) open_.push_back({&chunk, index});
+    if (chunk.written_open > 0) written_ = outer + chunk.written_open;
+    sink_.append(std::move(chunk.records));
+  }
+
+ private:
+  struct OpenClip {
+    Chunk* chunk;
+    std::uint32_t index;
+  };
+
+  void end_clip() {
+    open_.pop_back();
+    if (written_ > open_.size()) {
+      written_ = open_.size();
+      sink_.record(GeomClipEnd{});
+    }
+  }
+
+  GeometrySink& sink_;
+  // Each clip not yet ended; the first written_ of them are written.
+  std::vector<OpenClip> open_;
+  std::size_t written_ = 0;
+};
+
+// Room for items made at the start of a chunk: a chunk of lines holds half its work in items.
+constexpr std::size_t kReservedItems = kGeometryPartSize / 2;
+
+// Threads the data-parallel pool may use here.
+int pool_threads() {
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(allowed));
+}
+
+// Gathers the walk into chunks of about part_size work each and makes them on the pool while the walk
+// goes on; each made chunk is joined as soon as those before it are.
+class ChunkedWalk : public Device {
+ public:
+  ChunkedWalk(RecordMaker& maker, GeometrySink& sink, std::size_t part_size)
+      : maker_(maker), sink_(sink), joiner_(sink), part_size_(std::max<std::size_t>(part_size, 1)),
+        threads_(pool_threads()) {
+    current_ = &new_chunk();
+    next_to_join_ = current_;
+  }
+  // The tasks are waited for by finish, or by the group itself when an exception leaves early.
+  ~ChunkedWalk() noexcept override = default;
+
+  void shape(const Shape& shape, const Matrix& m) override {
+    add(ShapeItem{&shape.source, &shape.stroke, &shape.fill, shape.fill_rule, matrix(m)}, work_of(shape.source));
+  }
+  void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
+    const std::uint32_t own = matrix(text_matrix);
+    add(TextItem{&text, own, matrix(m)}, 1);
+  }
+  void image(const Image& image, const Matrix& m) override { add(ImageItem{&image, matrix(m)}, 1); }
+  void begin_group(const GroupEntry& group, const Matrix& m) override {
+    if (group.clip) add(ClipItem{group.clip, group.clip_rule, matrix(m)}, 1);
+  }
+  void end_group(const GroupEntry& group) override {
+    if (group.clip) add(ClipEndItem{}, 1);
+  }
+
+  // Makes the last chunk and waits for all of them to be joined.
+  void finish() {
+    start(*current_);
+    tasks_.wait();
+    join_made();
+  }
+
+ private:
+  Chunk& new_chunk() {
+    Chunk& chunk = chunks_.emplace_back();
+    chunk.items = spare_items_.take();
+    chunk.items.reserve(std::min(part_size_, kReservedItems));
+    return chunk;
+  }
+
+  void make(Chunk& chunk) {
+    chunk.records = sink_.new_part(chunk.work);
+    ChunkMaker chunk_maker(chunk, maker_, *chunk.records);
+    for (const WalkItem& item : chunk.items) std::visit(chunk_maker, item);
+    chunk.items.clear();
+    spare_items_.give(std::move(chunk.items));
+    chunk.matrices = {};
+    chunk.made.store(true, std::memory_order_release);
+  }
+
+  std::uint32_t matrix(const Matrix& m) {
+    std::vector<Matrix>& matrices = current_->matrices;
+    if (matrices.empty() || !(matrices.back() == m)) matrices.push_back(m);
+    return static_cast<std::uint32_t>(matrices.size() - 1);
+  }
+
+  void add(WalkItem item, std::size_t work) {
+    current_->items.push_back(item);
+    current_->work += work;
+    if (current_->work < part_size_) return;
+    Chunk& full = *current_;
+    current_ = &new_chunk();
+    full.next.store(current_, std::memory_order_release);
+    start(full);
+  }
+
+  // Made on the pool, or here when there is no other thread or the pool is behind.
+  void start(Chunk& chunk) {
+    if (threads_ <= 1 || in_flight_.load() >= 2 * threads_) {
+      make(chunk);
+      join_made();
+      return;
+    }
+    ++in_flight_;
+    tasks_.run([this, &chunk] {
+      make(chunk);
+      join_made();
+      --in_flight_;
+    });
+  }
+
+  // Joins the made chunks that follow the joined ones; another thread joining already takes them.
+  void join_made() {
+    std::unique_lock lock(join_mutex_, std::try_to_lock);
+    if (!lock) return;
+    while (next_to_join_ && next_to_join_->made.load(std::memory_order_acquire)) {
+      joiner_.join(*next_to_join_);
+      next_to_join_ = next_to_join_->next.load(std::memory_order_acquire);
+    }
+  }
+
+  RecordMaker& maker_;
+  GeometrySink& sink_;
+  ChunkJoiner joiner_;
+  const std::size_t part_size_;
+  const int threads_;
+  // Chunks stay until the end: later chunks write the outlines of clips started in earlier ones.
+  std::deque<Chunk> chunks_;
+  Spares<std::vector<WalkItem>> spare_items_;
+  Chunk* current_ = nullptr;
+  std::mutex join_mutex_;
+  Chunk* next_to_join_ = nullptr;
+  std::atomic<int> in_flight_ = 0;
+  // Last, so that it waits for its tasks before the chunks go.
+  tbb::task_group tasks_;
+};
+
+}  // namespace
+
+void stream_page_geometry(const Page& page, double tolerance, GeometrySink& sink, GeomFonts fonts,
+                          std::size_t part_size) {
+  RecordMaker maker(page, fonts, tolerance * tolerance);
+  sink.fonts(maker.take_fonts());
+  ChunkedWalk walk(maker, sink, part_size);
+  walk_visible(page, WalkOptions{}, walk);
+  walk.finish();
+}
+
+}  // namespace tavro
