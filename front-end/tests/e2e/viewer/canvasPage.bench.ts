@@ -1,14 +1,15 @@
 // Page-level benchmark of the drawing canvas in headless Chromium through the real back-end: decode
 // time, first paint, and frame times while zooming with the wheel and panning with the mouse, on
-// synthetic sheets of 100,000 and 1,000,000 segments. Run by scripts/bench, not by the tests.
+// synthetic sheets of 100,000, 1,000,000 and 5,000,000 segments. Run by scripts/bench, not by the tests.
 
 import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { canvasSize, lastPaint, waitForPaintAfter } from './canvasProbe';
 import { writeDenseDwfx } from './denseSheet';
 import { loopbackHostBuilt, startViewer, type Viewer } from './viewerHost';
 
-const SIZES = [100_000, 1_000_000];
+const SIZES = [100_000, 1_000_000, 5_000_000];
 const WHEEL_STEPS = 40;
 const PAN_STEPS = 60;
 /** The pace of the synthetic input events, about one per frame. */
@@ -17,6 +18,18 @@ const EVENT_GAP_MS = 16;
 function quantile(sorted: number[], q: number): number {
   if (sorted.length === 0) return NaN;
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+/** Timing and size of the geomBin answer to the request that the first paint counts from. */
+async function geometryAnswer(page: Page): Promise<{ waited: number; received: number; bytes: number }> {
+  return page.evaluate(() => {
+    const requested = performance.getEntriesByName('PerfCanvas first paint').at(-1)?.startTime ?? Infinity;
+    const e = performance
+      .getEntriesByType('resource')
+      .find((r) => r.name.includes('/__ipc/get_page_geometry_bin') && r.startTime >= requested) as PerformanceResourceTiming | undefined;
+    if (e === undefined) return { waited: NaN, received: NaN, bytes: NaN };
+    return { waited: e.responseStart - e.requestStart, received: e.responseEnd - e.responseStart, bytes: e.decodedBodySize };
+  });
 }
 
 function fmt(ms: number): string {
@@ -28,6 +41,8 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
 
   beforeAll(async () => {
     viewer = await startViewer();
+    // Every IPC call is a fetch: room for all of them, so the geomBin answers keep their timings.
+    await viewer.page.evaluate(() => performance.setResourceTimingBufferSize(100_000));
   });
 
   afterAll(async () => {
@@ -48,6 +63,7 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
       decode: performance.getEntriesByName('PerfCanvas decode').at(-1)?.duration ?? NaN,
       firstPaint: performance.getEntriesByName('PerfCanvas first paint').at(-1)?.duration ?? NaN,
     }));
+    const answer = await geometryAnswer(page);
 
     // Frame intervals and full-paint durations while the user zooms and pans.
     await page.evaluate(() => {
@@ -92,6 +108,7 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
         `== canvas page, ${segments} segments`,
         `decode (geomBin + display list): ${fmt(timings.decode)}`,
         `first paint (request to painted): ${fmt(timings.firstPaint)}`,
+        `  of which the back-end's answer: ${fmt(answer.waited)} to its first byte, ${fmt(answer.received)} more to its last; ${(answer.bytes / 1e6).toFixed(1)} MB`,
         `open to first paint (incl. open_file): ${openToPaint} ms`,
         `frame time while zooming and panning: median ${fmt(quantile(intervals, 0.5))}, p95 ${fmt(quantile(intervals, 0.95))} over ${intervals.length} frames`,
         `full paints: ${full.length}, median ${fmt(quantile(full, 0.5))}, max ${fmt(full.at(-1) ?? NaN)}`,
