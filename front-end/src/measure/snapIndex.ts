@@ -1,6 +1,6 @@
 // The snap points of a sheet (segment end points and mid points) in a uniform grid, and the search
 // for the best one near a point.
-import type { GeomPrimitive, GeomShape } from '../viewer/pageGeometry';
+import { contourPoints, type GeomContour, type GeomPrimitive, type GeomShape } from '../viewer/pageGeometry';
 import type { Point } from './measureMath';
 
 export type SnapType = 'endpoint' | 'midpoint';
@@ -164,10 +164,8 @@ const hatchShare = 0.75;
 const outlineShare = 0.6;
 const directionBins = 18;
 
-type Vertex = GeomShape['sp'][number][number];
-
-function usable(p: Vertex | undefined): p is Vertex {
-  return p !== undefined && p.length >= 2 && Number.isFinite(p[0]) && Number.isFinite(p[1]);
+function usable(sub: GeomContour, i: number): boolean {
+  return i >= 0 && i < contourPoints(sub) && Number.isFinite(sub[2 * i]) && Number.isFinite(sub[2 * i + 1]);
 }
 
 function hasBox(shape: GeomShape): boolean {
@@ -185,18 +183,19 @@ export function isDense(shape: GeomShape, o: SnapBuildOptions = defaultSnapOptio
   if (!hasBox(shape)) return false;
   const [x0, y0, x1, y1] = shape.bbox;
   if (x1 - x0 < o.smallDim && y1 - y0 < o.smallDim) return true;
-  const points = shape.sp.reduce((n, sub) => n + sub.length, 0);
+  const points = shape.sp.reduce((n, sub) => n + contourPoints(sub), 0);
   const diagonal = boxDiagonal(shape);
   return points > densePointCount && diagonal > 0 && points / diagonal > o.maxDensity;
 }
 
 /** The angle of a subpath from its first to its last point, in [0, π); null for a closed or single point. */
-function direction(sub: Vertex[]): number | null {
-  if (sub.length < 2) return null;
-  const a = sub[0];
-  const b = sub[sub.length - 1];
-  if (Math.abs(b[0] - a[0]) < 1e-9 && Math.abs(b[1] - a[1]) < 1e-9) return null;
-  const angle = Math.atan2(b[1] - a[1], b[0] - a[0]);
+function direction(sub: GeomContour): number | null {
+  const n = contourPoints(sub);
+  if (n < 2) return null;
+  const dx = sub[2 * n - 2] - sub[0];
+  const dy = sub[2 * n - 1] - sub[1];
+  if (Math.abs(dx) < 1e-9 && Math.abs(dy) < 1e-9) return null;
+  const angle = Math.atan2(dy, dx);
   return ((angle % Math.PI) + Math.PI) % Math.PI;
 }
 
@@ -236,27 +235,26 @@ function isHatchLike(shape: GeomShape, main: number | null, o: SnapBuildOptions)
 }
 
 /** The diagonal of the box of a subpath's usable points (0 without any). */
-function usableDiagonal(sub: Vertex[]): number {
+function usableDiagonal(sub: GeomContour): number {
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
   let y1 = -Infinity;
-  for (const p of sub) {
-    if (!usable(p)) continue;
-    x0 = Math.min(x0, p[0]);
-    y0 = Math.min(y0, p[1]);
-    x1 = Math.max(x1, p[0]);
-    y1 = Math.max(y1, p[1]);
+  for (let i = 0; i < contourPoints(sub); i++) {
+    if (!usable(sub, i)) continue;
+    x0 = Math.min(x0, sub[2 * i]);
+    y0 = Math.min(y0, sub[2 * i + 1]);
+    x1 = Math.max(x1, sub[2 * i]);
+    y1 = Math.max(y1, sub[2 * i + 1]);
   }
   return x0 <= x1 ? Math.hypot(x1 - x0, y1 - y0) : 0;
 }
 
 /** Whether a subpath of a hatch gives snap points: the boundary loop, or a stroke crossing the hatch. */
-function contributes(shape: GeomShape, sub: Vertex[], main: number | null): boolean {
-  if (hasBox(shape) && sub.length >= 4) {
-    const a = sub[0];
-    const b = sub[sub.length - 1];
-    if (Math.abs(a[0] - b[0]) < 0.001 && Math.abs(a[1] - b[1]) < 0.001) {
+function contributes(shape: GeomShape, sub: GeomContour, main: number | null): boolean {
+  const n = contourPoints(sub);
+  if (hasBox(shape) && n >= 4) {
+    if (Math.abs(sub[0] - sub[2 * n - 2]) < 0.001 && Math.abs(sub[1] - sub[2 * n - 1]) < 0.001) {
       const whole = boxDiagonal(shape);
       if (whole > 0 && usableDiagonal(sub) >= outlineShare * whole) return true;
     }
@@ -265,18 +263,15 @@ function contributes(shape: GeomShape, sub: Vertex[], main: number | null): bool
   return main !== null && d !== null && angleBetween(d, main) > crossingAngle;
 }
 
-function insertSubpath(index: SnapIndex, sub: Vertex[], minLen2: number): void {
-  const far = (p: Vertex, q: Vertex | undefined) => usable(q) && (q[0] - p[0]) ** 2 + (q[1] - p[1]) ** 2 >= minLen2;
-  for (let i = 0; i < sub.length; i++) {
-    const p = sub[i];
-    if (usable(p) && (far(p, sub[i - 1]) || far(p, sub[i + 1]))) index.addEndpoint(p[0], p[1]);
+function insertSubpath(index: SnapIndex, sub: GeomContour, minLen2: number): void {
+  const n = contourPoints(sub);
+  /** Point j is usable and at least the minimum length away from point i. */
+  const far = (i: number, j: number) => usable(sub, j) && (sub[2 * j] - sub[2 * i]) ** 2 + (sub[2 * j + 1] - sub[2 * i + 1]) ** 2 >= minLen2;
+  for (let i = 0; i < n; i++) {
+    if (usable(sub, i) && (far(i, i - 1) || far(i, i + 1))) index.addEndpoint(sub[2 * i], sub[2 * i + 1]);
   }
-  for (let i = 0; i + 1 < sub.length; i++) {
-    const p = sub[i];
-    if (usable(p) && far(p, sub[i + 1])) {
-      const q = sub[i + 1];
-      index.addMidpoint((p[0] + q[0]) / 2, (p[1] + q[1]) / 2);
-    }
+  for (let i = 0; i + 1 < n; i++) {
+    if (usable(sub, i) && far(i, i + 1)) index.addMidpoint((sub[2 * i] + sub[2 * i + 2]) / 2, (sub[2 * i + 1] + sub[2 * i + 3]) / 2);
   }
 }
 
@@ -286,7 +281,7 @@ function indexShape(index: SnapIndex, prim: GeomPrimitive, o: SnapBuildOptions):
   const hatch = main !== null && isHatchLike(prim, main, o);
   const minLen2 = o.minSegLen * o.minSegLen;
   for (const sub of prim.sp) {
-    if (sub.length < 2 || (hatch && !contributes(prim, sub, main))) continue;
+    if (contourPoints(sub) < 2 || (hatch && !contributes(prim, sub, main))) continue;
     insertSubpath(index, sub, minLen2);
   }
 }

@@ -4,7 +4,7 @@
 // they were drawn under.
 
 import { areaContourCount, fillWinding } from './fillOrientation';
-import type { BBox, GeomImage, GeomPoint, GeomPrimitive, GeomText } from './pageGeometry';
+import { contourPoints, type BBox, type GeomContour, type GeomImage, type GeomPrimitive, type GeomText } from './pageGeometry';
 
 /** The part of a 2D path the batcher writes (Path2D in the browser). */
 export interface PathSink {
@@ -78,24 +78,24 @@ export function mergeBbox(box: BBox, other: BBox): void {
   if (other[3] > box[3]) box[3] = other[3];
 }
 
-function appendSubpaths(path: PathSink, subpaths: GeomPoint[][], close: boolean, reverse: boolean): void {
+function appendSubpaths(path: PathSink, subpaths: GeomContour[], close: boolean, reverse: boolean): void {
   for (const pts of subpaths) {
-    const n = pts.length;
-    if (n === 0) continue;
+    const end = pts.length - 1;
+    if (end < 1) continue;
     if (reverse) {
-      path.moveTo(pts[n - 1][0], pts[n - 1][1]);
-      for (let i = n - 2; i >= 0; i--) path.lineTo(pts[i][0], pts[i][1]);
+      path.moveTo(pts[end - 1], pts[end]);
+      for (let i = end - 3; i >= 0; i -= 2) path.lineTo(pts[i], pts[i + 1]);
     } else {
-      path.moveTo(pts[0][0], pts[0][1]);
-      for (let i = 1; i < n; i++) path.lineTo(pts[i][0], pts[i][1]);
+      path.moveTo(pts[0], pts[1]);
+      for (let i = 2; i < end; i += 2) path.lineTo(pts[i], pts[i + 1]);
     }
     if (close) path.closePath();
   }
 }
 
-function pointCount(subpaths: GeomPoint[][]): number {
+function pointCount(subpaths: GeomContour[]): number {
   let n = 0;
-  for (const pts of subpaths) n += pts.length;
+  for (const pts of subpaths) n += contourPoints(pts);
   return n;
 }
 
@@ -146,7 +146,7 @@ export class DrawBatcher {
     return { ops: this.ops, texts: this.texts, textClips: this.textClips, clips: this.clips };
   }
 
-  private pushClip(subpaths: GeomPoint[][], evenOdd: boolean, bbox: BBox): void {
+  private pushClip(subpaths: GeomContour[], evenOdd: boolean, bbox: BBox): void {
     this.flush();
     const path = this.makePath();
     appendSubpaths(path, subpaths, true, false);
@@ -173,7 +173,7 @@ export class DrawBatcher {
    * even-odd shape of one simple contour fills alike under both rules and is merged too; one of
    * several contours, or a self-crossing one, keeps its own rule.
    */
-  private emitFill(color: string, subpaths: GeomPoint[][], bbox: BBox, eo: boolean): void {
+  private emitFill(color: string, subpaths: GeomContour[], bbox: BBox, eo: boolean): void {
     const winding = fillWinding(subpaths);
     const evenOdd = eo && (winding === 0 || areaContourCount(subpaths) > 1);
     if (winding !== 0 && !evenOdd) {
@@ -190,7 +190,7 @@ export class DrawBatcher {
     color: string,
     sw: number,
     dash: number[],
-    subpaths: GeomPoint[][],
+    subpaths: GeomContour[],
     close: boolean,
     reverse: boolean,
     bbox: BBox,

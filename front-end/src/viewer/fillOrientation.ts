@@ -7,7 +7,10 @@
 // This departs on purpose from batching every run of like fills into one path: that filled the holes of
 // rings and hatch islands solid. Keep the check; a shape it cannot prove one-way is painted alone.
 
-import type { GeomPoint } from './pageGeometry';
+import { contourPoints, type GeomContour } from './pageGeometry';
+
+/** A contour's points, flat: x0, y0, x1, y1, ... */
+type Flat = ArrayLike<number>;
 
 /**
  * How a fill shape winds: 1 when every contour winds its area the positive way (or encloses nothing),
@@ -26,85 +29,94 @@ function cross(ax: number, ay: number, bx: number, by: number): number {
   return ax * by - ay * bx;
 }
 
-/** Twice the signed area of the closed contour. */
-function signedArea2(pts: GeomPoint[]): number {
+/** Twice the signed area of the closed contour of n points. */
+function signedArea2(pts: Flat, n: number): number {
   let a = 0;
-  for (let i = 0, j = pts.length - 1; i < pts.length; j = i++) {
-    a += pts[j][0] * pts[i][1] - pts[i][0] * pts[j][1];
+  for (let i = 0, j = n - 1; i < n; j = i++) {
+    a += pts[2 * j] * pts[2 * i + 1] - pts[2 * i] * pts[2 * j + 1];
   }
   return a;
 }
 
 /** True when every turn of the closed contour (collinear ones aside) has the sign of `sign`. */
-function turnsOneWay(pts: GeomPoint[], sign: number): boolean {
-  const n = pts.length;
+function turnsOneWay(pts: Flat, n: number, sign: number): boolean {
   for (let i = 0; i < n; i++) {
-    const p = pts[(i + n - 1) % n];
-    const q = pts[i];
-    const r = pts[(i + 1) % n];
-    const t = cross(q[0] - p[0], q[1] - p[1], r[0] - q[0], r[1] - q[1]);
+    const p = (i + n - 1) % n;
+    const r = (i + 1) % n;
+    const qx = pts[2 * i];
+    const qy = pts[2 * i + 1];
+    const t = cross(qx - pts[2 * p], qy - pts[2 * p + 1], pts[2 * r] - qx, pts[2 * r + 1] - qy);
     if (t * sign < 0) return false;
   }
   return true;
 }
 
-function segmentsCross(a: GeomPoint, b: GeomPoint, c: GeomPoint, d: GeomPoint): boolean {
-  if (Math.max(a[0], b[0]) < Math.min(c[0], d[0]) || Math.max(c[0], d[0]) < Math.min(a[0], b[0])) return false;
-  if (Math.max(a[1], b[1]) < Math.min(c[1], d[1]) || Math.max(c[1], d[1]) < Math.min(a[1], b[1])) return false;
-  const d1 = cross(b[0] - a[0], b[1] - a[1], c[0] - a[0], c[1] - a[1]);
-  const d2 = cross(b[0] - a[0], b[1] - a[1], d[0] - a[0], d[1] - a[1]);
-  const d3 = cross(d[0] - c[0], d[1] - c[1], a[0] - c[0], a[1] - c[1]);
-  const d4 = cross(d[0] - c[0], d[1] - c[1], b[0] - c[0], b[1] - c[1]);
+/** Whether the edge from point a to b crosses the edge from c to d. */
+function segmentsCross(pts: Flat, a: number, b: number, c: number, d: number): boolean {
+  const ax = pts[2 * a];
+  const ay = pts[2 * a + 1];
+  const bx = pts[2 * b];
+  const by = pts[2 * b + 1];
+  const cx = pts[2 * c];
+  const cy = pts[2 * c + 1];
+  const dx = pts[2 * d];
+  const dy = pts[2 * d + 1];
+  if (Math.max(ax, bx) < Math.min(cx, dx) || Math.max(cx, dx) < Math.min(ax, bx)) return false;
+  if (Math.max(ay, by) < Math.min(cy, dy) || Math.max(cy, dy) < Math.min(ay, by)) return false;
+  const d1 = cross(bx - ax, by - ay, cx - ax, cy - ay);
+  const d2 = cross(bx - ax, by - ay, dx - ax, dy - ay);
+  const d3 = cross(dx - cx, dy - cy, ax - cx, ay - cy);
+  const d4 = cross(dx - cx, dy - cy, bx - cx, by - cy);
   // Touching or collinear overlaps count as crossings: this test only has to be safe.
   return d1 * d2 <= 0 && d3 * d4 <= 0;
 }
 
-/** True when no two non-adjacent edges of the closed contour meet. */
-function isSimple(pts: GeomPoint[]): boolean {
-  const n = pts.length;
+/** True when no two non-adjacent edges of the closed contour of n points meet. */
+function isSimple(pts: Flat, n: number): boolean {
   for (let i = 0; i < n; i++) {
-    const a = pts[i];
-    const b = pts[(i + 1) % n];
     for (let j = i + 2; j < n; j++) {
       if (i === 0 && j === n - 1) continue; // the closing edge is adjacent to the first
-      if (segmentsCross(a, b, pts[j], pts[(j + 1) % n])) return false;
+      if (segmentsCross(pts, i, (i + 1) % n, j, (j + 1) % n)) return false;
     }
   }
   return true;
 }
 
 /** The contour without repeated points (a closing point equal to the first included), so every edge has a length. */
-function distinctPoints(pts: GeomPoint[]): GeomPoint[] {
-  const out: GeomPoint[] = [];
-  for (const p of pts) {
-    const q = out[out.length - 1];
-    if (q === undefined || q[0] !== p[0] || q[1] !== p[1]) out.push(p);
+function distinctPoints(contour: GeomContour): number[] {
+  const out: number[] = [];
+  for (let i = 0; i + 1 < contour.length; i += 2) {
+    const x = contour[i];
+    const y = contour[i + 1];
+    const last = out.length - 2;
+    if (last < 0 || out[last] !== x || out[last + 1] !== y) out.push(x, y);
   }
-  while (out.length > 1 && out[0][0] === out[out.length - 1][0] && out[0][1] === out[out.length - 1][1]) out.pop();
+  while (out.length > 2 && out[0] === out[out.length - 2] && out[1] === out[out.length - 1]) out.length -= 2;
   return out;
 }
 
 /** The winding of one closed contour, or 'empty' for a contour that encloses nothing. */
-function contourWinding(contour: GeomPoint[]): Winding | 'empty' {
+function contourWinding(contour: GeomContour): Winding | 'empty' {
   const pts = distinctPoints(contour);
-  if (pts.length < 3) return 'empty';
-  const area = signedArea2(pts);
+  const n = pts.length >> 1;
+  if (n < 3) return 'empty';
+  const area = signedArea2(pts, n);
   if (!Number.isFinite(area)) return MIXED;
   if (area === 0) {
     // Collinear points enclose nothing; a balanced figure-of-eight winds both ways.
-    const collinear = turnsOneWay(pts, 1) && turnsOneWay(pts, -1);
+    const collinear = turnsOneWay(pts, n, 1) && turnsOneWay(pts, n, -1);
     return collinear ? 'empty' : MIXED;
   }
   const sign = area > 0 ? 1 : -1;
   // A contour that always turns the same way winds its area one way only; otherwise a contour
   // without self-crossings does too.
-  if (turnsOneWay(pts, sign)) return sign;
-  if (pts.length <= MAX_CROSSING_CHECK_POINTS && isSimple(pts)) return sign;
+  if (turnsOneWay(pts, n, sign)) return sign;
+  if (n <= MAX_CROSSING_CHECK_POINTS && isSimple(pts, n)) return sign;
   return MIXED;
 }
 
 /** The winding shared by every contour of a filled shape. */
-export function fillWinding(subpaths: GeomPoint[][]): Winding {
+export function fillWinding(subpaths: GeomContour[]): Winding {
   let result: Winding | 'empty' = 'empty';
   for (const pts of subpaths) {
     const w = contourWinding(pts);
@@ -117,8 +129,8 @@ export function fillWinding(subpaths: GeomPoint[][]): Winding {
 }
 
 /** How many contours of the shape can enclose an area (three points or more). */
-export function areaContourCount(subpaths: GeomPoint[][]): number {
+export function areaContourCount(subpaths: GeomContour[]): number {
   let n = 0;
-  for (const pts of subpaths) if (pts.length >= 3) n++;
+  for (const pts of subpaths) if (contourPoints(pts) >= 3) n++;
   return n;
 }

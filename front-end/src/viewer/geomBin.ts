@@ -6,9 +6,9 @@ import type {
   BBox,
   GeomClip,
   GeomClipEnd,
+  GeomContour,
   GeomFont,
   GeomImage,
-  GeomPoint,
   GeomPrimitive,
   GeomResult,
   GeomShape,
@@ -31,6 +31,8 @@ const MIN_FONT_BYTES = 8;
 /** A subpath's point count. */
 const MIN_SUBPATH_BYTES = 4;
 const POINT_BYTES = 8;
+/** Floats per block of decoded points (4 MiB). */
+const BLOCK_FLOATS = 1 << 20;
 const DASH_BYTES = 4;
 
 const FLAG_FILL = 1;
@@ -50,6 +52,10 @@ class Cursor {
   private readonly view: DataView;
   private readonly bytes: Uint8Array;
   pos = 0;
+  /** Where decoded points go: each subpath is a view of a block, so there is one allocation per block, not per subpath. */
+  private block = new Float32Array(0);
+  private blockBytes = new Uint8Array(0);
+  private blockUsed = 0;
 
   constructor(bytes: Uint8Array) {
     this.bytes = bytes;
@@ -110,14 +116,24 @@ class Cursor {
     return [this.f32(), this.f32(), this.f32(), this.f32()];
   }
 
-  /** n points of two f32 each, checked once for the whole run. */
-  points(n: number): GeomPoint[] {
+  /**
+   * n points of two f32 each, checked once for the whole run and copied as they lie into the current
+   * block: a Float32Array reads the platform's byte order, little-endian on every platform the viewer
+   * runs on.
+   */
+  points(n: number): GeomContour {
     this.need(n, POINT_BYTES);
-    const view = this.view;
-    let pos = this.pos;
-    const pts: GeomPoint[] = new Array(n);
-    for (let k = 0; k < n; k++, pos += POINT_BYTES) pts[k] = [view.getFloat32(pos, true), view.getFloat32(pos + 4, true)];
-    this.pos = pos;
+    const floats = 2 * n;
+    if (this.blockUsed + floats > this.block.length) {
+      // The rest of the buffer bounds the points still to come.
+      this.block = new Float32Array(Math.max(floats, Math.min(BLOCK_FLOATS, this.rest >> 2)));
+      this.blockBytes = new Uint8Array(this.block.buffer);
+      this.blockUsed = 0;
+    }
+    this.blockBytes.set(this.bytes.subarray(this.pos, this.pos + n * POINT_BYTES), this.blockUsed * 4);
+    const pts = this.block.subarray(this.blockUsed, this.blockUsed + floats);
+    this.blockUsed += floats;
+    this.pos += n * POINT_BYTES;
     return pts;
   }
 }
@@ -141,7 +157,7 @@ function readShape(c: Cursor): GeomShape | GeomClip | GeomClipEnd {
   const bbox = c.bbox();
   const subpaths = c.u32();
   c.need(subpaths, MIN_SUBPATH_BYTES);
-  const sp: GeomPoint[][] = new Array(subpaths);
+  const sp: GeomContour[] = new Array(subpaths);
   for (let i = 0; i < subpaths; i++) sp[i] = c.points(c.u32());
   if (flags & FLAG_CLIP_END) return { t: 'clipEnd' };
   if (flags & FLAG_CLIP) {

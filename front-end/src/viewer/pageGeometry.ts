@@ -1,14 +1,33 @@
-// The decoded page geometry of one sheet: the same shape as the back-end's JSON form.
+// The decoded page geometry of one sheet: the back-end's JSON form, with each subpath's points flat.
+
+import type { PageGeometryJson } from '../services/ipc/records';
 
 /** [min x, min y, max x, max y] in page units. */
 export type BBox = [number, number, number, number];
 
-/** [x, y] in page units. */
-export type GeomPoint = [number, number];
+/** A subpath's points, flat: x0, y0, x1, y1, ... in page units. */
+export type GeomContour = Float32Array;
+
+/** The number of points of a contour. */
+export function contourPoints(c: GeomContour): number {
+  return c.length >> 1;
+}
+
+/** Contours from lists of [x, y] points, as the JSON form of the geometry gives them. */
+export function contoursFromPairs(sp: readonly (readonly (readonly [number, number])[])[]): GeomContour[] {
+  return sp.map((pts) => {
+    const c = new Float32Array(pts.length * 2);
+    pts.forEach(([x, y], i) => {
+      c[2 * i] = x;
+      c[2 * i + 1] = y;
+    });
+    return c;
+  });
+}
 
 export interface GeomShape {
   t: 'shape';
-  sp: GeomPoint[][];
+  sp: GeomContour[];
   fill: string | null;
   /** True when the fill follows the even-odd rule (absent: non-zero). */
   eo?: boolean;
@@ -44,7 +63,7 @@ export interface GeomImage {
 export interface GeomClip {
   t: 'clip';
   /** Closed contours in page units; none lets nothing show. */
-  sp: GeomPoint[][];
+  sp: GeomContour[];
   /** True when the outline follows the even-odd rule (absent: non-zero). */
   eo?: boolean;
   bbox: BBox;
@@ -71,3 +90,10 @@ export interface PageGeometry {
 
 /** Either a value or the message of what went wrong. */
 export type GeomResult<T> = { ok: true; value: T } | { ok: false; error: string };
+
+/** A sheet in the JSON form with its contours made flat; null when it is missing or unreadable. */
+export function geometryFromJson(json: PageGeometryJson | null | undefined): PageGeometry | null {
+  if (!json || !Array.isArray(json.prims)) return null;
+  const prims = json.prims.map((p) => ((p.t === 'shape' || p.t === 'clip') && Array.isArray(p.sp) ? { ...p, sp: contoursFromPairs(p.sp) } : p));
+  return { width: json.width, height: json.height, prims: prims as GeomPrimitive[], fonts: Array.isArray(json.fonts) ? json.fonts : [] };
+}

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { composeCompare, prepareCompareGeometry, renderCompareLayer } from '../../src/compare/compareLayers';
 import { defaultCompareSettings, type CompareSettings } from '../../src/compare/compareState';
 import type { PathSink } from '../../src/viewer/drawBatcher';
-import type { PageGeometry } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type PageGeometry } from '../../src/viewer/pageGeometry';
 
 class NamedPath implements PathSink {
   static count = 0;
@@ -59,8 +59,8 @@ const sheet: PageGeometry = {
   height: 100,
   fonts: [],
   prims: [
-    { t: 'shape', sp: [[[0, 0], [10, 0], [10, 10]]], fill: '#00ff00', stroke: '#000000', sw: 0, dash: [], bbox: [0, 0, 10, 10] },
-    { t: 'shape', sp: [[[0, 0], [5, 5]]], fill: 'none', stroke: null, sw: 0, dash: [], bbox: [0, 0, 5, 5] },
+    { t: 'shape', sp: contoursFromPairs([[[0, 0], [10, 0], [10, 10]]]), fill: '#00ff00', stroke: '#000000', sw: 0, dash: [], bbox: [0, 0, 10, 10] },
+    { t: 'shape', sp: contoursFromPairs([[[0, 0], [5, 5]]]), fill: 'none', stroke: null, sw: 0, dash: [], bbox: [0, 0, 5, 5] },
     { t: 'text', x: 5, y: 5, s: 'Corte A', fs: 4, fill: '#333333', fam: 'Times New Roman', rot: 0 },
     { t: 'text', x: 5, y: 5, s: 'oculto', fs: 4, fill: 'none', fam: 'Arial', rot: 0 },
     { t: 'image', url: 'data:image/png;base64,AA', m: [10, 0, 0, 10, 0, 0], bbox: [0, 0, 10, 10] },

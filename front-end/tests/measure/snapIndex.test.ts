@@ -1,13 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { buildSnapIndex, buildSnapIndexInSlices, isDense, SnapIndex } from '../../src/measure/snapIndex';
 import { findSnapTarget, findVertexSnapTarget } from '../../src/measure/snapSearch';
-import type { GeomPoint, GeomShape } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomShape } from '../../src/viewer/pageGeometry';
+
+type GeomPoint = [number, number];
 
 function shape(sp: GeomPoint[][]): GeomShape {
   const all = sp.flat();
   const xs = all.map((p) => p[0]);
   const ys = all.map((p) => p[1]);
-  return { t: 'shape', sp, fill: null, stroke: '#000', sw: 1, dash: [], bbox: [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)] };
+  return { t: 'shape', sp: contoursFromPairs(sp), fill: null, stroke: '#000', sw: 1, dash: [], bbox: [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)] };
 }
 
 function entries(index: SnapIndex) {

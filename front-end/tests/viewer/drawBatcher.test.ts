@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { DrawBatcher, OP_CLIP, OP_CLIP_END, OP_FILL, OP_IMAGE, OP_STROKE, type PathSink } from '../../src/viewer/drawBatcher';
-import type { GeomClip, GeomImage, GeomPoint, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomClip, type GeomImage, type GeomShape, type GeomText } from '../../src/viewer/pageGeometry';
+
+type Pt = [number, number];
 
 class RecordingPath implements PathSink {
   readonly calls: string[] = [];
@@ -23,29 +25,29 @@ function calls(p: PathSink | null): string {
   return (p as RecordingPath).calls.join(' ');
 }
 
-function box(pts: GeomPoint[][]): GeomShape['bbox'] {
+function box(pts: Pt[][]): GeomShape['bbox'] {
   const all = pts.flat();
   const xs = all.map((p) => p[0]);
   const ys = all.map((p) => p[1]);
   return all.length ? [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)] : [0, 0, 0, 0];
 }
 
-function shape(sp: GeomPoint[][], o: Partial<GeomShape> = {}): GeomShape {
-  return { t: 'shape', sp, fill: null, stroke: null, sw: 0, dash: [], bbox: box(sp), ...o };
+function shape(sp: Pt[][], o: Partial<GeomShape> = {}): GeomShape {
+  return { t: 'shape', sp: contoursFromPairs(sp), fill: null, stroke: null, sw: 0, dash: [], bbox: box(sp), ...o };
 }
 
 const line = (x: number, o: Partial<GeomShape> = {}) =>
   shape([[[x, 0], [x + 1, 1]]], { stroke: '#000000', sw: 0.5, ...o });
 
 /** A square with its corner at (x, y), counter-clockwise (positive area) unless `cw`. */
-function square(x: number, y: number, size = 10, cw = false): GeomPoint[] {
-  const pts: GeomPoint[] = [[x, y], [x + size, y], [x + size, y + size], [x, y + size]];
+function square(x: number, y: number, size = 10, cw = false): Pt[] {
+  const pts: Pt[] = [[x, y], [x + size, y], [x + size, y + size], [x, y + size]];
   return cw ? pts.reverse() : pts;
 }
 
 const image: GeomImage = { t: 'image', url: 'data:image/png;base64,AA', m: [1, 0, 0, 1, 0, 0], bbox: [0, 0, 1, 1] };
 const text: GeomText = { t: 'text', x: 1, y: 2, s: 'A', fs: 3, fill: '#000000', fam: 'f', rot: 0 };
-const clip = (x: number, eo = false): GeomClip => ({ t: 'clip', sp: [square(x, 0)], bbox: [x, 0, x + 10, 10], ...(eo ? { eo: true } : {}) });
+const clip = (x: number, eo = false): GeomClip => ({ t: 'clip', sp: contoursFromPairs([square(x, 0)]), bbox: [x, 0, x + 10, 10], ...(eo ? { eo: true } : {}) });
 const clipEnd = { t: 'clipEnd' } as const;
 
 describe('DrawBatcher', () => {
@@ -73,7 +75,7 @@ describe('DrawBatcher', () => {
 
   it('lets the shape that crosses the limit still join, so an entry may end above it', () => {
     const b = batcher();
-    const big = shape([Array.from({ length: 5999 }, (_, i): GeomPoint => [i, 0])], { stroke: '#000000', sw: 0.5 });
+    const big = shape([Array.from({ length: 5999 }, (_, i): Pt => [i, 0])], { stroke: '#000000', sw: 0.5 });
     b.push(big);
     b.push(line(0)); // 5999 < 6000: joins, entry now 6001 points
     b.push(line(1));
@@ -162,7 +164,7 @@ describe('DrawBatcher', () => {
 });
 
 describe('DrawBatcher fill merging and winding', () => {
-  const fill = (sp: GeomPoint[][]) => shape(sp, { fill: '#0000ff' });
+  const fill = (sp: Pt[][]) => shape(sp, { fill: '#0000ff' });
 
   it('merges fills that wind the same way, and reverses those that wind the other way', () => {
     const b = batcher();
@@ -185,11 +187,11 @@ describe('DrawBatcher fill merging and winding', () => {
   });
 
   it.each([
-    ['a figure of eight', [[0, 0], [10, 10], [10, 0], [0, 10]] as GeomPoint[]],
+    ['a figure of eight', [[0, 0], [10, 10], [10, 0], [0, 10]] as Pt[]],
     ['a long self-crossing contour', [
-      ...Array.from({ length: 70 }, (_, i): GeomPoint => [i, i % 2]),
+      ...Array.from({ length: 70 }, (_, i): Pt => [i, i % 2]),
       [70, 10], [35, -10], [0, 10],
-    ] as GeomPoint[]],
+    ] as Pt[]],
   ])('paints %s on its own', (_name, contour) => {
     const b = batcher();
     b.push(fill([square(0, 0)]));
@@ -200,7 +202,7 @@ describe('DrawBatcher fill merging and winding', () => {
 
   it('merges non-convex contours without self-crossings, and shapes that enclose nothing', () => {
     const b = batcher();
-    const ell: GeomPoint[] = [[0, 0], [20, 0], [20, 5], [5, 5], [5, 20], [0, 20]];
+    const ell: Pt[] = [[0, 0], [20, 0], [20, 5], [5, 5], [5, 20], [0, 20]];
     b.push(fill([ell]));
     b.push(fill([[[0, 0], [5, 5]]]));
     b.push(fill([square(30, 0)]));
@@ -209,7 +211,7 @@ describe('DrawBatcher fill merging and winding', () => {
 
   it('paints an even-odd shape of several contours on its own with its rule, and merges one of a single simple contour', () => {
     const b = batcher();
-    const eo = (sp: GeomPoint[][]) => shape(sp, { fill: '#0000ff', eo: true });
+    const eo = (sp: Pt[][]) => shape(sp, { fill: '#0000ff', eo: true });
     b.push(eo([square(0, 0)]));
     b.push(fill([square(20, 0)]));
     b.push(eo([square(0, 0, 30), square(10, 10, 10)]));

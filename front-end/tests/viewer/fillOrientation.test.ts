@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { fillWinding } from '../../src/viewer/fillOrientation';
-import type { GeomPoint } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs } from '../../src/viewer/pageGeometry';
+
+type GeomPoint = [number, number];
 
 const ccw: GeomPoint[] = [[0, 0], [10, 0], [10, 10], [0, 10]];
 const cw = [...ccw].reverse();
@@ -39,7 +41,7 @@ describe('fillWinding', () => {
     ['two separate contours winding alike', [ccw, circle(40, 3)], 1],
     ['no contour, or contours enclosing nothing', [[], [[1, 1]], [[0, 0], [1, 1], [2, 2]]], 1],
   ])('%s winds one way', (_name, sp, expected = 1) => {
-    expect(fillWinding(sp as GeomPoint[][])).toBe(expected);
+    expect(fillWinding(contoursFromPairs(sp as GeomPoint[][]))).toBe(expected);
   });
 
   it.each([
@@ -51,6 +53,6 @@ describe('fillWinding', () => {
     // Concave only at its first point, which the repeated closing point must not hide.
     ['a long pie shape closed by repeating its first point', [[[0, 0], ...pie(80), [0, 0]]]],
   ])('%s is painted on its own', (_name, sp) => {
-    expect(fillWinding(sp as GeomPoint[][])).toBe(0);
+    expect(fillWinding(contoursFromPairs(sp as GeomPoint[][]))).toBe(0);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decodeGeomBin, openGeomBin } from '../../src/viewer/geomBin';
-import type { GeomPrimitive, GeomResult, PageGeometry } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomPrimitive, type GeomResult, type GeomShape, type PageGeometry } from '../../src/viewer/pageGeometry';
 import { ByteWriter, encodeGeomBin, header, primitive } from './geomBinWriter';
 
 function value<T>(r: GeomResult<T>): T {
@@ -21,17 +21,17 @@ const sheet: PageGeometry = {
   prims: [
     {
       t: 'shape',
-      sp: [[[0, 0], [10.5, 0], [10.5, 20.25]], [], [[1, 2]]],
+      sp: contoursFromPairs([[[0, 0], [10.5, 0], [10.5, 20.25]], [], [[1, 2]]]),
       fill: '#ff0000',
       stroke: 'rgba(0, 0, 0, 0.5)',
       sw: 0.25,
       dash: [4, 2.5],
       bbox: [0, 0, 10.5, 20.25],
     },
-    { t: 'shape', sp: [[[1, 1], [2, 2]]], fill: null, stroke: null, sw: 0, dash: [], bbox: [1, 1, 2, 2] },
-    { t: 'shape', sp: [[[0, 0], [4, 0], [4, 4]], [[1, 1], [2, 1], [2, 2]]], fill: '#00ff00', eo: true, stroke: null, sw: 0, dash: [], bbox: [0, 0, 4, 4] },
-    { t: 'clip', sp: [[[0, 0], [8, 0], [8, 8]]], bbox: [0, 0, 8, 8] },
-    { t: 'clip', sp: [[[1, 1], [6, 1], [6, 6]], [[2, 2], [3, 2], [3, 3]]], eo: true, bbox: [1, 1, 6, 6] },
+    { t: 'shape', sp: contoursFromPairs([[[1, 1], [2, 2]]]), fill: null, stroke: null, sw: 0, dash: [], bbox: [1, 1, 2, 2] },
+    { t: 'shape', sp: contoursFromPairs([[[0, 0], [4, 0], [4, 4]], [[1, 1], [2, 1], [2, 2]]]), fill: '#00ff00', eo: true, stroke: null, sw: 0, dash: [], bbox: [0, 0, 4, 4] },
+    { t: 'clip', sp: contoursFromPairs([[[0, 0], [8, 0], [8, 8]]]), bbox: [0, 0, 8, 8] },
+    { t: 'clip', sp: contoursFromPairs([[[1, 1], [6, 1], [6, 6]], [[2, 2], [3, 2], [3, 3]]]), eo: true, bbox: [1, 1, 6, 6] },
     { t: 'text', x: 12.5, y: -3, s: 'Planta — piso 0', fs: 8, fill: '#000000', fam: 'Fonte Ç', rot: -1.5 },
     {
       t: 'image',
@@ -73,12 +73,23 @@ describe('decodeGeomBin', () => {
     expect(value(decodeGeomBin(outer.subarray(3, 3 + inner.length)))).toEqual(sheet);
   });
 
+  it('keeps the points of every subpath apart in a sheet large enough to need several blocks of them', () => {
+    // 3000 subpaths of 250 points: 6 MB of points, over the size of one block.
+    const line = (i: number): GeomShape => {
+      const pts = new Float32Array(500);
+      for (let k = 0; k < 250; k++) pts.set([k, i], 2 * k);
+      return { t: 'shape', sp: [pts], fill: null, stroke: '#000000', sw: 1, dash: [], bbox: [0, i, 249, i] };
+    };
+    const big: PageGeometry = { width: 1, height: 1, fonts: [], prims: Array.from({ length: 3000 }, (_, i) => line(i)) };
+    expect(value(decodeGeomBin(encodeGeomBin(big)))).toEqual(big);
+  });
+
   it('ignores unknown flag bits and turns invalid UTF-8 into replacement characters', () => {
     const w = header(new ByteWriter(), 1, 1).u32(2);
     w.u8(0).u8(0xc0).f32(0).f32(0).f32(0).f32(0).u32(0);
     w.u8(1).f32(0).f32(0).f32(1).f32(0).u32(3).raw([0x61, 0xff, 0x62]).str('#000000').str('');
     const g = value(decodeGeomBin(w.done()));
-    expect(g.prims[0]).toEqual({ t: 'shape', sp: [], fill: null, stroke: null, sw: 0, dash: [], bbox: [0, 0, 0, 0] });
+    expect(g.prims[0]).toEqual({ t: 'shape', sp: contoursFromPairs([]), fill: null, stroke: null, sw: 0, dash: [], bbox: [0, 0, 0, 0] });
     expect(g.prims[1]).toMatchObject({ s: 'a\ufffdb' });
   });
 });

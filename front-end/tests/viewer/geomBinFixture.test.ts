@@ -4,13 +4,15 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { decodeGeomBin } from '../../src/viewer/geomBin';
-import type { PageGeometry } from '../../src/viewer/pageGeometry';
+import type { PageGeometryJson } from '../../src/services/ipc/records';
+import { geometryFromJson } from '../../src/viewer/pageGeometry';
 import { encodeGeomBin } from './geomBinWriter';
 
-const fixture = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../../tools/fixtures/geom_bin_clips.json'), 'utf8')) as {
-  geometry: PageGeometry;
+const json = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../../tools/fixtures/geom_bin_clips.json'), 'utf8')) as {
+  geometry: PageGeometryJson;
   geomBin: string;
 };
+const fixture = { geometry: geometryFromJson(json.geometry)!, geomBin: json.geomBin };
 const bytes = Uint8Array.from(fixture.geomBin.match(/../g)!.map((h) => parseInt(h, 16)));
 
 describe('the shared geomBin fixture', () => {

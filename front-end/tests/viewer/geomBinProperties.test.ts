@@ -3,17 +3,18 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { decodeGeomBin, openGeomBin } from '../../src/viewer/geomBin';
-import type { GeomPrimitive, PageGeometry } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomPrimitive, type PageGeometry } from '../../src/viewer/pageGeometry';
 import { encodeGeomBin } from './geomBinWriter';
 
 // Values exact in 32 bits, so the decoded floats compare equal to the written ones.
 const f32 = fc.integer({ min: -1 << 20, max: 1 << 20 }).map((n) => n / 4);
 const point = fc.tuple(f32, f32);
+const contours = fc.array(fc.array(point, { maxLength: 6 }), { maxLength: 3 }).map(contoursFromPairs);
 const colour = fc.constantFrom('#000000', '#ff0000', 'rgba(0, 0, 0, 0.5)');
 
 const shape = fc.record({
   t: fc.constant('shape' as const),
-  sp: fc.array(fc.array(point, { maxLength: 6 }), { maxLength: 3 }),
+  sp: contours,
   fill: fc.option(colour, { nil: null }),
   stroke: fc.option(colour, { nil: null }),
   dash: fc.array(f32, { maxLength: 4 }),
@@ -37,7 +38,7 @@ const image = fc.record({
 
 const clip = fc.record({
   t: fc.constant('clip' as const),
-  sp: fc.array(fc.array(point, { maxLength: 6 }), { maxLength: 3 }),
+  sp: contours,
   eo: fc.constant(true),
   bbox: fc.tuple(f32, f32, f32, f32),
 }, { requiredKeys: ['t', 'sp', 'bbox'] });

@@ -1,7 +1,7 @@
 // Builds geomBin buffers for the tests, field by field as the back-end writes them (the layout is
 // documented beside its encoder, core/geometry/geom_bin.hpp).
 
-import type { BBox, GeomPoint, GeomPrimitive, PageGeometry } from '../../src/viewer/pageGeometry';
+import type { BBox, GeomContour, GeomPrimitive, PageGeometry } from '../../src/viewer/pageGeometry';
 
 export class ByteWriter {
   private bytes: number[] = [];
@@ -51,12 +51,12 @@ export function header(w: ByteWriter, width: number, height: number, fonts: { fa
   return w;
 }
 
-function boxAndContours(w: ByteWriter, bbox: BBox, sp: GeomPoint[][]): void {
+function boxAndContours(w: ByteWriter, bbox: BBox, sp: GeomContour[]): void {
   for (const v of bbox) w.f32(v);
   w.u32(sp.length);
   for (const pts of sp) {
-    w.u32(pts.length);
-    for (const [x, y] of pts) w.f32(x).f32(y);
+    w.u32(pts.length / 2);
+    for (const v of pts) w.f32(v);
   }
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DrawBatcher, type PathSink } from '../../src/viewer/drawBatcher';
-import type { BBox, GeomClip, GeomClipEnd, GeomPrimitive, GeomShape, GeomText } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type BBox, type GeomClip, type GeomClipEnd, type GeomPrimitive, type GeomShape, type GeomText } from '../../src/viewer/pageGeometry';
 import { highlightRects, paintSheet, searchTerm, type HighlightCache, type Picture } from '../../src/viewer/paintSheet';
 
 class NamedPath implements PathSink {
@@ -96,7 +96,7 @@ function build(prims: GeomPrimitive[]) {
 
 const shape = (o: Partial<GeomShape>): GeomShape => ({
   t: 'shape',
-  sp: [[[0, 0], [1, 1]]],
+  sp: contoursFromPairs([[[0, 0], [1, 1]]]),
   fill: null,
   stroke: '#000000',
   sw: 0.2,
@@ -127,7 +127,7 @@ function paint(...args: Parameters<typeof paintWith>) {
 
 const clip = (bbox: BBox, eo = false): GeomClip => ({
   t: 'clip',
-  sp: [[[bbox[0], bbox[1]], [bbox[2], bbox[1]], [bbox[2], bbox[3]]]],
+  sp: contoursFromPairs([[[bbox[0], bbox[1]], [bbox[2], bbox[1]], [bbox[2], bbox[3]]]]),
   bbox,
   ...(eo ? { eo: true } : {}),
 });
@@ -146,7 +146,7 @@ describe('paintSheet', () => {
   });
 
   it('paints a stroke at least one device pixel wide, and fills with the shape\'s rule', () => {
-    const ring: GeomShape['sp'] = [[[0, 0], [4, 0], [4, 4], [0, 4]], [[1, 1], [2, 1], [2, 2], [1, 2]]];
+    const ring = contoursFromPairs([[[0, 0], [4, 0], [4, 4], [0, 4]], [[1, 1], [2, 1], [2, 2], [1, 2]]]);
     const log = paint([
       shape({ sw: 0.2 }),
       shape({ fill: '#00ff00', stroke: null, bbox: [5, 5, 6, 6] }),

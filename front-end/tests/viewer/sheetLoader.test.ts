@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DrawBatcher } from '../../src/viewer/drawBatcher';
-import type { GeomShape, PageGeometry } from '../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomShape, type PageGeometry } from '../../src/viewer/pageGeometry';
 import { SheetLoader, type ReloadKey, type SheetLoaderHost } from '../../src/viewer/sheetLoader';
 import { encodeGeomBin } from './geomBinWriter';
 
@@ -9,7 +9,7 @@ const nullPath = () => ({ moveTo() {}, lineTo() {}, closePath() {} });
 function sheetOf(count: number, width = 100): PageGeometry {
   const line = (i: number): GeomShape => ({
     t: 'shape',
-    sp: [[[i, 0], [i, 1]]],
+    sp: contoursFromPairs([[[i, 0], [i, 1]]]),
     fill: null,
     stroke: '#000000',
     sw: 1,

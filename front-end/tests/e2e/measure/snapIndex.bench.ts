@@ -4,7 +4,7 @@
 import { describe, it } from 'vitest';
 import { buildSnapIndex } from '../../../src/measure/snapIndex';
 import { findSnapTarget } from '../../../src/measure/snapSearch';
-import type { GeomPoint, GeomShape } from '../../../src/viewer/pageGeometry';
+import { contoursFromPairs, type GeomShape } from '../../../src/viewer/pageGeometry';
 
 const SIZES = [100_000, 1_000_000];
 const PAGE = { width: 4000, height: 3000 };
@@ -21,9 +21,9 @@ function sheet(segments: number): GeomShape[] {
   for (let i = 0; i < paths; i++) {
     const x0 = (i % cols) * cellW;
     const y0 = Math.floor(i / cols) * cellH + cellH / 2;
-    const sub: GeomPoint[] = [];
+    const sub: [number, number][] = [];
     for (let k = 0; k <= SEGMENTS_PER_PATH; k++) sub.push([x0 + (k * cellW * 20) / SEGMENTS_PER_PATH, y0 + (k % 2 ? 15 : -15)]);
-    shapes.push({ t: 'shape', sp: [sub], fill: null, stroke: '#000', sw: 1, dash: [], bbox: [x0, y0 - 15, x0 + cellW * 20, y0 + 15] });
+    shapes.push({ t: 'shape', sp: contoursFromPairs([sub]), fill: null, stroke: '#000', sw: 1, dash: [], bbox: [x0, y0 - 15, x0 + cellW * 20, y0 + 15] });
   }
   return shapes;
 }

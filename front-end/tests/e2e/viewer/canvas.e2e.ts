@@ -1,11 +1,11 @@
 // The drawing canvas in Chromium against the real back-end: fitted drawing, wheel zoom about the
-// cursor, panning, hiding a layer and changing sheets.
+// cursor, panning, hiding a layer, changing sheets, and a sheet of a million segments drawn whole.
 
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fitView, limitPan, wheelFactor, zoomAt, type View } from '../../../src/viewer/viewMath';
 import { canvasSize, canvasView, colourRun, inkedPixels, lastPaint, waitForPaintAfter, type Rgb } from './canvasProbe';
-import { DENSE_PAGE, MARK_SQUARE, SECOND_SHEET_SQUARE, writeDenseDwfx } from './denseSheet';
+import { DENSE_PAGE, lastDenseLine, MARK_SQUARE, SECOND_SHEET_SQUARE, writeDenseDwfx } from './denseSheet';
 import { haveRealFiles, loopbackHostBuilt, realFile, startViewer, type Viewer } from './viewerHost';
 
 const RED: Rgb = [255, 0, 0];
@@ -138,5 +138,16 @@ describe.skipIf(!loopbackHostBuilt())('drawing canvas in Chromium', () => {
       await expectSquareAt(v, SECOND_SHEET_SQUARE, BLUE);
       expect(await colourRun(viewer.page, expectedRun(v, MARK_SQUARE).y, RED)).toBeNull();
     });
+  });
+
+  it('draws a sheet of a million segments down to its last line', async () => {
+    const segments = 1_000_000;
+    const file = join(viewer.outDir, 'dense-1m.dwfx');
+    writeDenseDwfx(file, segments);
+    await open(file);
+    const v = await canvasView(viewer.page);
+    const [x0, y0, x1, y1] = lastDenseLine(segments);
+    const box: [number, number, number, number] = [v.s * x0 + v.tx, v.s * y0 + v.ty, v.s * x1 + v.tx, v.s * y1 + v.ty];
+    await expect.poll(() => inkedPixels(viewer.page, box), { timeout: 30_000 }).toBeGreaterThan(0);
   });
 });

@@ -1,14 +1,15 @@
 // Page-level benchmark of the drawing canvas in headless Chromium through the real back-end: decode
 // time, first paint, and frame times while zooming with the wheel and panning with the mouse, on
-// synthetic sheets of 100,000 and 1,000,000 segments. Run by scripts/bench, not by the tests.
+// synthetic sheets of 100,000, 1,000,000 and 5,000,000 segments. Run by scripts/bench, not by the tests.
 
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, it } from 'vitest';
 import { canvasSize, lastPaint, waitForPaintAfter } from './canvasProbe';
 import { writeDenseDwfx } from './denseSheet';
 import { loopbackHostBuilt, startViewer, type Viewer } from './viewerHost';
 
-const SIZES = [100_000, 1_000_000];
+const SIZES = [100_000, 1_000_000, 5_000_000];
 const WHEEL_STEPS = 40;
 const PAN_STEPS = 60;
 /** The pace of the synthetic input events, about one per frame. */
@@ -19,6 +20,18 @@ function quantile(sorted: number[], q: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
+/** Timing and size of the geomBin answer to the request that the first paint counts from. */
+async function geometryAnswer(page: Page): Promise<{ waited: number; received: number; bytes: number }> {
+  return page.evaluate(() => {
+    const requested = performance.getEntriesByName('PerfCanvas first paint').at(-1)?.startTime ?? Infinity;
+    const e = performance
+      .getEntriesByType('resource')
+      .find((r) => r.name.includes('/__ipc/get_page_geometry_bin') && r.startTime >= requested) as PerformanceResourceTiming | undefined;
+    if (e === undefined) return { waited: NaN, received: NaN, bytes: NaN };
+    return { waited: e.responseStart - e.requestStart, received: e.responseEnd - e.responseStart, bytes: e.decodedBodySize };
+  });
+}
+
 function fmt(ms: number): string {
   return `${ms.toFixed(1)} ms`;
 }
@@ -26,11 +39,14 @@ function fmt(ms: number): string {
 describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
   let viewer: Viewer;
 
-  beforeAll(async () => {
+  // A new page for each size: its canvas asks for the sheet at the first tolerance, as on a first opening.
+  beforeEach(async () => {
     viewer = await startViewer();
+    // Every IPC call is a fetch: room for all of them, so the geomBin answers keep their timings.
+    await viewer.page.evaluate(() => performance.setResourceTimingBufferSize(100_000));
   });
 
-  afterAll(async () => {
+  afterEach(async () => {
     await viewer?.close();
   });
 
@@ -48,6 +64,7 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
       decode: performance.getEntriesByName('PerfCanvas decode').at(-1)?.duration ?? NaN,
       firstPaint: performance.getEntriesByName('PerfCanvas first paint').at(-1)?.duration ?? NaN,
     }));
+    const answer = await geometryAnswer(page);
 
     // Frame intervals and full-paint durations while the user zooms and pans.
     await page.evaluate(() => {
@@ -72,11 +89,14 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
       await page.mouse.wheel(0, i < WHEEL_STEPS / 2 ? -100 : 100);
       await page.waitForTimeout(EVENT_GAP_MS);
     }
+    const frameCount = () => page.evaluate(() => (window as unknown as { benchFrames: number[] }).benchFrames.length);
+    const panFrom = await frameCount();
     await page.mouse.down({ button: 'middle' });
     for (let i = 0; i < PAN_STEPS; i++) {
       await page.mouse.move(cx + 200 * Math.sin(i / 6), cy + 120 * Math.cos(i / 6));
       await page.waitForTimeout(EVENT_GAP_MS);
     }
+    const panTo = await frameCount();
     await page.mouse.up({ button: 'middle' });
     await page.waitForTimeout(1500); // the settled full paint and any level-of-detail reload
     const { frames, paints } = await page.evaluate(() => {
@@ -85,15 +105,23 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
       return { frames: w.benchFrames, paints: w.benchPaints };
     });
 
-    const intervals = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
+    const intervals = (from: number, to: number) =>
+      frames
+        .slice(from + 1, to)
+        .map((t, i) => t - frames[from + i])
+        .sort((a, b) => a - b);
+    const frameLine = (what: string, d: number[]) =>
+      `frame time while ${what}: median ${fmt(quantile(d, 0.5))}, p95 ${fmt(quantile(d, 0.95))}, max ${fmt(d.at(-1) ?? NaN)} over ${d.length} frames`;
     const full = [...paints].sort((a, b) => a - b);
     console.log(
       [
         `== canvas page, ${segments} segments`,
         `decode (geomBin + display list): ${fmt(timings.decode)}`,
         `first paint (request to painted): ${fmt(timings.firstPaint)}`,
+        `  of which the back-end's answer: ${fmt(answer.waited)} to its first byte, ${fmt(answer.received)} more to its last; ${(answer.bytes / 1e6).toFixed(1)} MB`,
         `open to first paint (incl. open_file): ${openToPaint} ms`,
-        `frame time while zooming and panning: median ${fmt(quantile(intervals, 0.5))}, p95 ${fmt(quantile(intervals, 0.95))} over ${intervals.length} frames`,
+        frameLine('zooming', intervals(0, panFrom)),
+        frameLine('panning', intervals(panFrom, panTo)),
         `full paints: ${full.length}, median ${fmt(quantile(full, 0.5))}, max ${fmt(full.at(-1) ?? NaN)}`,
       ].join('\n'),
     );

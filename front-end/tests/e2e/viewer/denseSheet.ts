@@ -13,17 +13,34 @@ export const SECOND_SHEET_SQUARE = { x: 1000, y: 500, size: 2000 };
 
 const SEGMENTS_PER_LINE = 100;
 
-/** Wavy lines of 100 segments each, `segments` in all, filling the page below the red square. */
-function denseLines(segments: number): string {
+/** Where the wavy lines of a dense sheet lie: a grid of cells below the red square, one line per cell. */
+function lineGrid(segments: number) {
   const lines = Math.ceil(segments / SEGMENTS_PER_LINE);
   const rows = Math.ceil(Math.sqrt(lines * 4));
   const cols = Math.ceil(lines / rows);
   const cellW = (DENSE_PAGE.width - 100) / cols;
   const cellH = (DENSE_PAGE.height - 1000) / rows;
+  /** The line's start and the middle of its cell's height, in page units. */
+  const cell = (i: number) => ({ x0: 50 + (i % cols) * cellW, y0: 950 + Math.floor(i / cols) * cellH + cellH / 2 });
+  return { lines, cellW, cellH, cell };
+}
+
+/**
+ * The middle band of the sheet's last line (the last thing drawn on its dense layer), clear of its
+ * neighbours: [left, top, right, bottom] in page units.
+ */
+export function lastDenseLine(segments: number): [number, number, number, number] {
+  const { lines, cellW, cellH, cell } = lineGrid(segments);
+  const { x0, y0 } = cell(lines - 1);
+  return [x0, y0 - cellH * 0.15, x0 + cellW * 0.9, y0 + cellH * 0.15];
+}
+
+/** Wavy lines of 100 segments each, `segments` in all, filling the page below the red square. */
+function denseLines(segments: number): string {
+  const { lines, cellW, cellH, cell } = lineGrid(segments);
   const out: string[] = [];
   for (let i = 0; i < lines; i++) {
-    const x0 = 50 + (i % cols) * cellW;
-    const y0 = 950 + Math.floor(i / cols) * cellH + cellH / 2;
+    const { x0, y0 } = cell(i);
     const n = Math.min(SEGMENTS_PER_LINE, segments - i * SEGMENTS_PER_LINE);
     const d: string[] = [`M ${x0.toFixed(2)},${y0.toFixed(2)}`];
     for (let k = 1; k <= n; k++) {
