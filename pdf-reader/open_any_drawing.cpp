@@ -1,29 +1,18 @@
 #include "pdf-reader/open_any_drawing.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <memory>
-#include <system_error>
-#include <vector>
 
 #include "core/loader/open_drawing.hpp"
-#include "core/support/file_name.hpp"
 #include "core/model/sheet_name_limit.hpp"
-#include "pdf-reader/read_pdf.hpp"
+#include "core/support/file_name.hpp"
+#include "core/support/module_loader.hpp"
+#include "pdf-reader/pdf_import_module.hpp"
+
+// Present when the program links the PDF import itself.
+extern "C" const tavro::PdfImportModule* tavro_pdf_import_module() __attribute__((weak));
 
 namespace tavro {
 namespace {
-
-// The import takes the whole file in memory; a larger file is refused instead.
-constexpr std::size_t kMaxPdfFileBytes = std::size_t{4} << 30;
-constexpr std::size_t kReadChunkBytes = std::size_t{1} << 20;
-
-std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
@@ -32,42 +21,11 @@ bool is_regular_file(const std::string& path) {
   return !has_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::string& path) {
-  // Without O_NONBLOCK, opening a pipe waits for a writer; the entry is checked once it is open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(PdfReadError::io(os_error_text(errno)));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(PdfReadError::io(kNotRegularFileText));
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxPdfFileBytes) + kReadChunkBytes);
-  for (;;) {
-    if (bytes.size() >= kMaxPdfFileBytes) {
-      ::close(fd);
-      return fail(PdfReadError::io(os_error_text(EFBIG)));
-    }
-    const std::size_t used = bytes.size();
-    bytes.resize(used + kReadChunkBytes);
-    const ssize_t got = ::read(fd, bytes.data() + used, kReadChunkBytes);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(used);
-      continue;
-    }
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(PdfReadError::io(os_error_text(error)));
-    }
-    bytes.resize(used + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  ::close(fd);
-  return bytes;
+Result<Document, DrawingOpenError> open_pdf(const std::string& path, ContentReading reading) {
+  const auto module = module_table<PdfImportModule>(tavro_pdf_import_module, kPdfImportModuleFile, kPdfImportModuleEntry);
+  if (!module) return fail(DrawingOpenError{DrawingOpenError::Reader::Pdf, module.error()});
+  return (*module)->open_pdf(path, reading);
 }
-
-DrawingOpenError pdf_error(const PdfReadError& error) { return {DrawingOpenError::Reader::Pdf, error.message()}; }
 
 DrawingOpenError package_error(const CoreError& error) { return {DrawingOpenError::Reader::Package, error.message()}; }
 
@@ -75,15 +33,9 @@ DrawingOpenError package_error(const CoreError& error) { return {DrawingOpenErro
 
 Result<Document, DrawingOpenError> open_any_drawing(const std::string& path, ContentReading reading) {
   if (has_pdf_extension(path)) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return fail(pdf_error(bytes.error()));
-    auto document = reading == ContentReading::AtOpen
-                        ? read_pdf(*bytes, pdf_title(path))
-                        : read_pdf_lazily(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes).value()),
-                                          pdf_title(path));
-    if (!document) return fail(pdf_error(document.error()));
-    shorten_long_sheet_names(*document);
-    return std::move(document).value();
+    auto document = open_pdf(path, reading);
+    if (document) shorten_long_sheet_names(*document);
+    return document;
   }
   if (!is_regular_file(path)) return fail(package_error(CoreError::io(kNotRegularFileText)));
   auto document = open_drawing(path, {}, reading);

@@ -1,17 +1,27 @@
 #include "app/commands/pdf_output.hpp"
 
+#include "core/support/module_loader.hpp"
 #include "core/support/replace_file.hpp"
-#include "pdf/annotate.hpp"
-#include "pdf/document.hpp"
+#include "pdf/pdf_writer_module.hpp"
+
+// Present when the program links the vector writer itself.
+extern "C" const tavro::pdf::PdfWriterModule* tavro_pdf_writer_module() __attribute__((weak));
 
 namespace tavro::app {
 namespace {
 
+Result<const pdf::PdfWriterModule*, std::string> pdf_writer() {
+  return module_table<pdf::PdfWriterModule>(tavro_pdf_writer_module, pdf::kPdfWriterModuleFile,
+                                            pdf::kPdfWriterModuleEntry);
+}
+
 // Adds the request's annotations to a PDF made of its sheets and writes it over path.
 Result<Unit, std::string> save_annotated_pdf(const PdfRequest& request, std::vector<std::uint8_t> pdf,
                                              const std::string& path, const PdfStepTexts& texts) {
+  const auto writer = pdf_writer();
+  if (!writer) return fail(std::string(texts.annotating) + writer.error());
   auto annotated =
-      pdf::annotate_pdf(request.document->pages, request.page_indices, std::move(pdf), request.annotations);
+      (*writer)->annotate(request.document->pages, request.page_indices, std::move(pdf), request.annotations);
   if (!annotated) return fail(std::string(texts.annotating) + annotated.error().message());
   auto saved = replace_file(path, *annotated);
   if (!saved) return fail(std::string(texts.saving) + saved.error());
@@ -30,7 +40,9 @@ PdfRequest pdf_request(DocumentSnapshot document, const CommandArgs& args) {
 
 Result<Unit, std::string> save_vector_pdf(const PdfRequest& request, const std::string& path,
                                           const PdfStepTexts& texts, const pdf::SheetProgress& progress) {
-  auto written = pdf::write_pdf(request.document, request.page_indices, progress);
+  const auto writer = pdf_writer();
+  if (!writer) return fail(std::string(texts.writing) + writer.error());
+  auto written = (*writer)->write(request.document, request.page_indices, progress);
   if (!written && written.error().kind() == pdf::PdfExportError::Kind::Cancelled)
     return fail(std::string(pdf::kExportCancelled));
   if (!written) return fail(std::string(texts.writing) + written.error().message());

@@ -9,10 +9,9 @@
 #include "pdf-reader/open_any_drawing.hpp"
 #include "app/signing/card_flow.hpp"
 #include "app/signing/cmd_flow.hpp"
+#include "app/signing/sign_library.hpp"
 #include "app/signing/signing_records.hpp"
 #include "app/state/signature_info.hpp"
-#include "sign/pkcs11_sign/card_signing.hpp"
-#include "sign/verify/verify_package.hpp"
 
 namespace tavro::app {
 namespace {
@@ -27,7 +26,14 @@ CommandAnswer get_signature_info(const CommandContext& context, const CommandArg
   return json_answer(signature_info_to_json(info));
 }
 
-using VerifyOutcome = Result<std::vector<sign::SignatureVerification>, sign::SignError>;
+// The library's outcome with its error in display form.
+template <typename T>
+Result<T, std::string> in_text(Result<T, sign::SignError> outcome) {
+  if (!outcome) return fail(outcome.error().message());
+  return std::move(outcome).value();
+}
+
+using VerifyOutcome = Result<std::vector<sign::SignatureVerification>, std::string>;
 
 // The file to verify: the path given, or the file an open document was read from, which must still hold
 // the bytes that were read (else the verdict would be another file's). The error is the command's text.
@@ -53,16 +59,18 @@ void verify_signatures(const CommandContext& context, const CommandArgs& args, R
   answer_after_blocking<VerifyOutcome>(
       context.runtime, reply, BlockingJob::Other,
       [path = std::move(path).value(), expected, trust_folder]() -> VerifyOutcome {
-        const auto trust = sign::TrustAnchors::load(trust_folder);
-        if (!expected) return sign::verify_package_signatures(path, trust);
+        const auto library = sign_library();
+        if (!library) return fail(library.error());
+        const auto trust = (*library)->trust_anchors(trust_folder, true);
+        if (!expected) return in_text((*library)->verify_package(path, trust));
         // The opened file is verified, once it is known to be the one the document was read from.
         const auto opened = OpenedFile::open(path);
         if (!opened || opened->identity() != *expected)
-          return fail(sign::SignError::io("o ficheiro mudou desde que foi aberto; abra-o de novo para o verificar"));
-        return sign::verify_package_signatures(opened->own_path(), trust);
+          return fail(sign::SignError::io("o ficheiro mudou desde que foi aberto; abra-o de novo para o verificar").message());
+        return in_text((*library)->verify_package(opened->own_path(), trust));
       },
       [](VerifyOutcome outcome) {
-        if (!outcome) return CommandAnswer::of_error(outcome.error().message());
+        if (!outcome) return CommandAnswer::of_error(outcome.error());
         OrderedJson reports = OrderedJson::array();
         for (const auto& verification : *outcome) reports.push_back(verification_report_json(verification));
         return json_answer(reports);
@@ -76,10 +84,16 @@ CommandAnswer signature_info_answer(Result<SignatureInfo, std::string> outcome) 
 
 void list_smart_card_readers(const CommandContext& context, const CommandArgs&, Reply reply) {
   const auto card = context.state->sign_settings().lock()->card();
-  answer_after_blocking<Result<std::size_t, sign::SignError>>(
-      context.runtime, reply, BlockingJob::Other, [card] { return sign::count_card_slots(card); },
-      [](Result<std::size_t, sign::SignError> slots) {
-        if (!slots) return CommandAnswer::of_error("Erro ao listar leitores: " + slots.error().message());
+  using Slots = Result<std::size_t, std::string>;
+  answer_after_blocking<Slots>(
+      context.runtime, reply, BlockingJob::Other,
+      [card]() -> Slots {
+        const auto library = sign_library();
+        if (!library) return fail(library.error());
+        return in_text((*library)->card_slots(card));
+      },
+      [](Slots slots) {
+        if (!slots) return CommandAnswer::of_error("Erro ao listar leitores: " + slots.error());
         OrderedJson readers = OrderedJson::array();
         for (std::size_t i = 1; i <= *slots; ++i) {
           OrderedJson reader = OrderedJson::object();
@@ -92,12 +106,17 @@ void list_smart_card_readers(const CommandContext& context, const CommandArgs&, 
 }
 
 void list_certificates(const CommandContext& context, const CommandArgs&, Reply reply) {
-  using Listing = Result<std::vector<sign::CertSummary>, sign::SignError>;
+  using Listing = Result<std::vector<sign::CertSummary>, std::string>;
   const auto card = context.state->sign_settings().lock()->card();
   answer_after_blocking<Listing>(
-      context.runtime, reply, BlockingJob::Other, [card] { return sign::list_card_certificates(card); },
+      context.runtime, reply, BlockingJob::Other,
+      [card]() -> Listing {
+        const auto library = sign_library();
+        if (!library) return fail(library.error());
+        return in_text((*library)->card_certificates(card));
+      },
       [](Listing listing) {
-        if (!listing) return CommandAnswer::of_error("Erro ao listar certificados: " + listing.error().message());
+        if (!listing) return CommandAnswer::of_error("Erro ao listar certificados: " + listing.error());
         OrderedJson certificates = OrderedJson::array();
         for (const auto& summary : *listing) certificates.push_back(certificate_info_json(summary));
         return json_answer(certificates);

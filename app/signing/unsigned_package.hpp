@@ -7,7 +7,7 @@
 #include "app/signing/temporary_file.hpp"
 #include "core/model/document.hpp"
 #include "core/support/result.hpp"
-#include "sign/sign_package.hpp"
+#include "sign/sign_module.hpp"
 
 namespace tavro::app {
 
@@ -19,8 +19,8 @@ struct UnsignedPackage {
 };
 
 // The opening steps of every signing flow: writes the package and prepares its signature at the current
-// time. The error is the command's text.
-Result<UnsignedPackage, std::string> prepare_unsigned_package(const Document& document,
+// time through the signature library. The error is the command's text.
+Result<UnsignedPackage, std::string> prepare_unsigned_package(const sign::SignModule& library, const Document& document,
                                                               const std::filesystem::path& output,
                                                               const std::optional<std::string>& reason);
 

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
 #include "tools/fixtures/layered_dwfx.hpp"
+#include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro {
@@ -138,50 +141,92 @@ bool maps_library(pid_t pid, const std::string& name) {
   return false;
 }
 
-// The raster stack and libcurl are modules opened on first use: a host that has only answered a viewing
-// call has none of them, and its first raster export opens the raster module beside it.
-TEST(TavroIpc, RasterAndNetworkLibrariesWaitForTheirFirstCommand) {
+// A command of each module of the host, on a DWFx document (docId) or the PDF file beside it, and the
+// module and libraries it opens.
+struct ModuleCommand {
+  const char* module;
+  std::vector<const char*> libraries;
+  std::function<Json(const std::string& doc_id, const fixtures::ScratchDir& dir)> call;
+};
+
+std::vector<ModuleCommand> module_commands() {
+  const auto pdf_export = [](bool vectorial) {
+    return [vectorial](const std::string& doc_id, const fixtures::ScratchDir& dir) {
+      return call("export_pdf", {{"docId", doc_id},
+                                 {"outputPath", (dir.path() / "planta.pdf").string()},
+                                 {"dpi", 24},
+                                 {"vectorial", vectorial}});
+    };
+  };
+  return {
+      {"libtavro_pdf_import.so", {"libqpdf", "libgnutls"},
+       [](const std::string&, const fixtures::ScratchDir& dir) {
+         return call("open_file", {{"path", (dir.path() / "folhas.pdf").string()}});
+       }},
+      {"libtavro_pdf_writer.so", {"libturbojpeg"}, pdf_export(true)},
+      {"libtavro_raster.so", {"librsvg", "libcairo", "libpango", "libfontconfig"}, pdf_export(false)},
+      {"libtavro_sign.so", {"libxml2", "libicuuc"},
+       [](const std::string&, const fixtures::ScratchDir& dir) {
+         return call("verify_signatures", {{"filePath", (dir.path() / "planta.dwfx").string()}});
+       }},
+  };
+}
+
+// A DWFx and a PDF to run the module commands on.
+void write_module_inputs(const fixtures::ScratchDir& dir) {
+  dir.write("planta.dwfx", fixtures::layered_dwfx_package());
+  dir.write("folhas.pdf", fixtures::pdf_sheet_set(1));
+}
+
+// The PDF import and writer, raster export, signatures and libcurl are modules opened on first use: a
+// host that has only viewed a DWFx has none of them, and each command opens its own module alone.
+TEST(TavroIpc, EachModuleWaitsForItsFirstCommand) {
   fixtures::ScratchDir dir;
-  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
+  write_module_inputs(dir);
   IpcHost host;
   ASSERT_TRUE(host.running());
-  const OrderedJson opened = host.ask(call("open_file", {{"path", path}}));
+  const OrderedJson opened = host.ask(call("open_file", {{"path", (dir.path() / "planta.dwfx").string()}}));
   ASSERT_TRUE(opened.contains("ok")) << opened;
-  const Json page = {{"docId", opened["ok"]["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}};
-  ASSERT_TRUE(host.ask(call("get_page_geometry_bin", page)).contains("bytes"));
-  for (const char* library : {"librsvg", "libcairo", "libpango", "libfontconfig", "libcurl"})
-    EXPECT_FALSE(maps_library(host.pid(), library)) << library;
+  const std::string id = opened["ok"]["id"];
+  ASSERT_TRUE(host.ask(call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0.5}}))
+                  .contains("bytes"));
+  const auto commands = module_commands();
+  for (const auto& command : commands) {
+    EXPECT_FALSE(maps_library(host.pid(), command.module)) << command.module;
+    for (const char* library : command.libraries) EXPECT_FALSE(maps_library(host.pid(), library)) << library;
+  }
 
-  const std::string output = (dir.path() / "planta.pdf").string();
-  const OrderedJson exported = host.ask(call(
-      "export_pdf", {{"docId", opened["ok"]["id"]}, {"outputPath", output}, {"dpi", 24}, {"vectorial", false}}));
-  EXPECT_EQ(dump_json(exported), R"({"ok":null})");
-  EXPECT_TRUE(std::filesystem::exists(output));
-  EXPECT_TRUE(maps_library(host.pid(), "librsvg"));
-  EXPECT_TRUE(maps_library(host.pid(), "libtavro_raster.so"));
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const OrderedJson answer = host.ask(commands[i].call(id, dir));
+    EXPECT_TRUE(answer.contains("ok")) << commands[i].module << ": " << answer;
+    EXPECT_TRUE(maps_library(host.pid(), commands[i].module)) << commands[i].module;
+    for (const char* library : commands[i].libraries) EXPECT_TRUE(maps_library(host.pid(), library)) << library;
+    for (std::size_t later = i + 1; later < commands.size(); ++later)
+      EXPECT_FALSE(maps_library(host.pid(), commands[later].module)) << commands[later].module << " after " << i;
+  }
   EXPECT_FALSE(maps_library(host.pid(), "libcurl"));
 }
 
-// A copy of the host in a folder without modules answers the raster export with the missing module's
-// path, found from its own folder and nowhere else; viewing calls are unaffected.
+// A copy of the host in a folder without modules answers each module's command with the missing
+// module's path, found from its own folder and nowhere else; viewing calls are unaffected.
 TEST(TavroIpc, AMissingModuleIsAnsweredWithItsPath) {
   fixtures::ScratchDir dir;
+  write_module_inputs(dir);
   const std::filesystem::path bin = dir.path() / "bin";
   std::filesystem::create_directories(bin);
   std::filesystem::copy_file(TAVRO_IPC_PATH, bin / "tavro-ipc");
-  const std::string path = dir.write("planta.dwfx", fixtures::layered_dwfx_package()).string();
   IpcHost host((bin / "tavro-ipc").string());
   ASSERT_TRUE(host.running());
-  const OrderedJson opened = host.ask(call("open_file", {{"path", path}}));
+  const OrderedJson opened = host.ask(call("open_file", {{"path", (dir.path() / "planta.dwfx").string()}}));
   ASSERT_TRUE(opened.contains("ok")) << opened;
-  const OrderedJson exported = host.ask(call("export_pdf", {{"docId", opened["ok"]["id"]},
-                                                             {"outputPath", (dir.path() / "planta.pdf").string()},
-                                                             {"dpi", 24},
-                                                             {"vectorial", false}}));
-  const std::string module = (dir.path() / "lib" / "tavro2d" / "libtavro_raster.so").string();
-  ASSERT_TRUE(exported.contains("err")) << exported;
-  EXPECT_NE(exported["err"].get<std::string>().find("Módulo em falta: " + module), std::string::npos) << exported;
-  EXPECT_TRUE(host.ask(call("get_page_names", {{"docId", opened["ok"]["id"]}})).contains("ok"));
+  const std::string id = opened["ok"]["id"];
+  for (const auto& command : module_commands()) {
+    const OrderedJson answer = host.ask(command.call(id, dir));
+    const std::string module = (dir.path() / "lib" / "tavro2d" / command.module).string();
+    ASSERT_TRUE(answer.contains("err")) << answer;
+    EXPECT_NE(answer["err"].get<std::string>().find("Módulo em falta: " + module), std::string::npos) << answer;
+    EXPECT_TRUE(host.ask(call("get_page_names", {{"docId", id}})).contains("ok"));
+  }
 }
 
 // What the front-end's Save does, without its window: the held annotations (all 24 keys, absent ones as

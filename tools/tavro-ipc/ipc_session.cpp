@@ -14,8 +14,9 @@ namespace tavro::ipc {
 namespace {
 
 // Bytes encoded per piece of a binary answer: a whole number of base64 groups, so the pieces join into
-// the encoding of the whole.
-constexpr std::size_t kBase64PieceBytes = 3 << 16;
+// the encoding of the whole. A piece's text stays under the allocator's mapping threshold, so every
+// answer reuses memory already paged in instead of mapping and faulting in a fresh buffer.
+constexpr std::size_t kBase64PieceBytes = 3 << 14;
 
 std::string error_line(const std::string& text) { return dump_json(Json{{"err", text}}); }
 
