@@ -95,7 +95,7 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
   if (!found) return reply(document_not_found());
   const auto& [snapshot, version] = *found;
   GeometryCacheKey key{id, index, version, effective_tolerance(args.get<double>("tolerance"))};
-  if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(**hit));
+  if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(*hit));
   // A buffer asked for with "cache": false (a thumbnail) is not kept: it would push out the canvas's sheets.
   const bool keep = args.optional<bool>("cache").value_or(true);
   if (!has_page(*snapshot, index)) return reply(page_not_found(index));
@@ -108,7 +108,7 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
       },
       [state = context.state, key = std::move(key), keep](GeometryBuffer buffer) {
         if (keep) state->geometry_cache().lock()->put(key, buffer);
-        return CommandAnswer::of_bytes(*buffer);
+        return CommandAnswer::of_bytes(std::move(buffer));
       });
 }
 
@@ -122,7 +122,7 @@ CommandAnswer get_font(const CommandContext& context, const CommandArgs& args) {
   if (!font) {
     return CommandAnswer::of_error("Fonte " + argument_excerpt(family) + " não existe na página " + std::to_string(index));
   }
-  return CommandAnswer::of_bytes(font->data.vector());
+  return CommandAnswer::of_bytes(font->data);
 }
 
 CommandAnswer get_layers(const CommandContext& context, const CommandArgs& args) {

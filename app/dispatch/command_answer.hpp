@@ -2,24 +2,37 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/model/shared_bytes.hpp"
 #include "core/support/json.hpp"
 #include "core/support/result.hpp"
 
 namespace tavro::app {
 
-// What a command answers: a JSON value, raw bytes (page geometry) or an error text.
+// Immutable bytes an answer shares with whoever else holds them (a cache, a document), never copied.
+using AnswerBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// What a command answers: a JSON value, raw bytes (page geometry, a font) or an error text.
 struct CommandAnswer {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
-  std::string json = "null";        // Kind::Json: the serialized value
-  std::vector<std::uint8_t> bytes;  // Kind::Bytes
-  std::string error;                // Kind::Error: the Portuguese message
+  std::string json = "null";  // Kind::Json: the serialized value
+  AnswerBytes bytes;          // Kind::Bytes: never null
+  std::string error;          // Kind::Error: the Portuguese message
 
   static CommandAnswer of_json(std::string text) { return {Kind::Json, std::move(text), {}, {}}; }
-  static CommandAnswer of_bytes(std::vector<std::uint8_t> data) { return {Kind::Bytes, {}, std::move(data), {}}; }
+  static CommandAnswer of_bytes(AnswerBytes data) { return {Kind::Bytes, {}, std::move(data), {}}; }
+  static CommandAnswer of_bytes(std::vector<std::uint8_t> data) {
+    return of_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(data)));
+  }
+  // Keeps the shared buffer alive through the answer and points into it.
+  static CommandAnswer of_bytes(const SharedBytes& data) {
+    auto owner = std::make_shared<const SharedBytes>(data);
+    return of_bytes(AnswerBytes(owner, &owner->vector()));
+  }
   static CommandAnswer of_error(std::string text) { return {Kind::Error, {}, {}, std::move(text)}; }
 };
 

@@ -177,18 +177,21 @@ TEST_F(ViewerCommands, GeometryBinIsCachedPerVersionAndTolerance) {
   const Json request = {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}};
   const CommandAnswer first = run("get_page_geometry_bin", request);
   ASSERT_EQ(first.kind, CommandAnswer::Kind::Bytes) << first.error;
-  EXPECT_EQ(first.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 0)));
+  EXPECT_EQ(*first.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 0)));
   EXPECT_EQ(cached_entries(), 1u);
 
+  // A hit hands the very buffer the first answer made and the cache keeps, not a copy of it.
   Json negative = request;
   negative["tolerance"] = -1;
-  EXPECT_EQ(run("get_page_geometry_bin", negative).bytes, first.bytes);
+  const CommandAnswer hit = run("get_page_geometry_bin", negative);
+  ASSERT_EQ(hit.kind, CommandAnswer::Kind::Bytes) << hit.error;
+  EXPECT_EQ(hit.bytes->data(), first.bytes->data());
   EXPECT_EQ(cached_entries(), 1u);
 
   json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}});
   const CommandAnswer after = run("get_page_geometry_bin", request);
   EXPECT_EQ(cached_entries(), 2u);
-  EXPECT_LT(after.bytes.size(), first.bytes.size());
+  EXPECT_LT(after.bytes->size(), first.bytes->size());
 
   Json missing_page = request;
   missing_page["pageIndex"] = 3;
@@ -204,11 +207,11 @@ TEST_F(ViewerCommands, GeometryBinAskedNotToBeCachedUsesTheCacheButAddsNothing) 
   const CommandAnswer first = run("get_page_geometry_bin", kept);
   Json passing = kept;
   passing["cache"] = false;
-  EXPECT_EQ(run("get_page_geometry_bin", passing).bytes, first.bytes);
+  EXPECT_EQ(*run("get_page_geometry_bin", passing).bytes, *first.bytes);
   passing["tolerance"] = 4;
   const CommandAnswer coarse = run("get_page_geometry_bin", passing);
   ASSERT_EQ(coarse.kind, CommandAnswer::Kind::Bytes) << coarse.error;
-  EXPECT_EQ(coarse.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 4)));
+  EXPECT_EQ(*coarse.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 4)));
   // Only the first request's buffer is kept.
   EXPECT_EQ(cached_entries(), 1u);
 }
@@ -411,7 +414,7 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   EXPECT_NE(first["id"], second["id"]);
   const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
   ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
-  EXPECT_GT(geometry.bytes.size(), 29u);
+  EXPECT_GT(geometry.bytes->size(), 29u);
 }
 
 // Two sheets that both write in the same two font programs, stored obfuscated.
@@ -433,7 +436,7 @@ class FontsByFamily : public OpenFile {
   std::vector<std::uint8_t> geom_bin(std::size_t page) {
     const CommandAnswer answer = run("get_page_geometry_bin", {{"docId", doc}, {"pageIndex", page}, {"tolerance", 0.5}});
     EXPECT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
-    return answer.bytes;
+    return *answer.bytes;
   }
   static bool holds(const std::vector<std::uint8_t>& haystack, const std::vector<std::uint8_t>& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
@@ -466,7 +469,7 @@ TEST_F(FontsByFamily, FontCommandAnswersTheProgramsThePageSvgEmbeds) {
   for (const GeomFont& font : decoded->fonts) {
     const CommandAnswer answer = run("get_font", {{"docId", doc}, {"pageIndex", 1}, {"family", font.fam}});
     ASSERT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
-    answered.insert(answer.bytes);
+    answered.insert(*answer.bytes);
   }
   EXPECT_EQ(answered, std::set<std::vector<std::uint8_t>>(programs.begin(), programs.end()));
 
@@ -478,6 +481,21 @@ TEST_F(FontsByFamily, FontCommandAnswersTheProgramsThePageSvgEmbeds) {
     embedded.insert(base64_decode(svg.substr(start, svg.find(')', start) - start)).value());
   }
   EXPECT_EQ(embedded, answered);
+}
+
+TEST_F(FontsByFamily, FontCommandHandsTheDocumentsProgramWithoutCopyingIt) {
+  const auto decoded = tavro::testing::decode_geom_bin(geom_bin(0));
+  ASSERT_TRUE(decoded) << decoded.error();
+  const auto document = state->get_document(doc);
+  ASSERT_TRUE(document);
+  for (const GeomFont& font : decoded->fonts) {
+    const Resource* program = geometry_font((*document)->pages[0], font.fam);
+    ASSERT_NE(program, nullptr) << font.fam;
+    const CommandAnswer answer = run("get_font", {{"docId", doc}, {"pageIndex", 0}, {"family", font.fam}});
+    ASSERT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
+    EXPECT_EQ(answer.bytes->data(), program->data.data()) << font.fam;
+    EXPECT_EQ(answer.bytes->size(), program->data.size()) << font.fam;
+  }
 }
 
 TEST_F(FontsByFamily, FontCommandRefusesWhatNamesNoFont) {

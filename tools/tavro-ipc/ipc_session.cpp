@@ -36,7 +36,7 @@ void write_answer_line(std::ostream& output, const app::CommandAnswer& answer) {
     case app::CommandAnswer::Kind::Json: output << "{\"ok\":" << answer.json << "}\n"; return;
     case app::CommandAnswer::Kind::Bytes:
       output << "{\"bytes\":\"";
-      write_base64(output, answer.bytes);
+      write_base64(output, *answer.bytes);
       output << "\"}\n";
       return;
     case app::CommandAnswer::Kind::Error: output << error_line(answer.error) << '\n'; return;

@@ -36,6 +36,14 @@ void finish(WebKitURISchemeRequest* request, guint status, const std::string& co
   g_bytes_unref(body);
 }
 
+// Hands the answer's buffer to WebKit as it is; the buffer lives until WebKit lets it go.
+GBytes* shared_gbytes(app::AnswerBytes bytes) {
+  auto* held = new app::AnswerBytes(std::move(bytes));
+  return g_bytes_new_with_free_func((*held)->data(), (*held)->size(),
+                                    [](gpointer owner) { delete static_cast<app::AnswerBytes*>(owner); },
+                                    held);
+}
+
 void finish_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
   finish(request, status, "text/plain; charset=utf-8", g_bytes_new(text.data(), text.size()), {});
 }
@@ -114,7 +122,7 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
           finish(request, 200, "application/json", g_bytes_new(answer.json.data(), answer.json.size()), {});
           break;
         case app::CommandAnswer::Kind::Bytes:
-          finish(request, 200, "application/octet-stream", g_bytes_new(answer.bytes.data(), answer.bytes.size()), {});
+          finish(request, 200, "application/octet-stream", shared_gbytes(answer.bytes), {});
           break;
         case app::CommandAnswer::Kind::Error:
           finish_text(request, 400, answer.error);

@@ -223,7 +223,7 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
         break;
       case app::CommandAnswer::Kind::Bytes:
         respond(ServerResponse{200, "application/octet-stream", {},
-                               std::string(answer.bytes.begin(), answer.bytes.end())});
+                               std::string(answer.bytes->begin(), answer.bytes->end())});
         break;
       case app::CommandAnswer::Kind::Error:
         respond(text_response(400, std::move(answer.error)));

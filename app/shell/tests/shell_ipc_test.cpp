@@ -243,7 +243,7 @@ TEST_F(ShellIpc, HttpClientRunsInsideItsScope) {
   EXPECT_EQ(answer["status"], 200);
   auto body = call("main", "http|fetch_read_body", R"({"rid":)" + dump_json(answer["rid"]) + "}");
   ASSERT_EQ(body->kind, CommandAnswer::Kind::Bytes);
-  EXPECT_EQ(std::string(body->bytes.begin(), body->bytes.end()), "{\"ok\":true}");
+  EXPECT_EQ(std::string(body->bytes->begin(), body->bytes->end()), "{\"ok\":true}");
   ASSERT_EQ(transport_->requests.size(), 1u);
   EXPECT_EQ(transport_->requests[0].method, "POST");
   EXPECT_EQ(std::string(transport_->requests[0].body.begin(), transport_->requests[0].body.end()), "{}");
