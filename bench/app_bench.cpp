@@ -65,8 +65,8 @@ double fresh_tolerance() {
 
 void BM_GeometryBinCacheHit(benchmark::State& state) {
   Service& s = service();
-  const std::size_t bytes = s.request(0, 0.5).get().bytes.size();
-  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, 0.5).get().bytes.data());
+  const std::size_t bytes = s.request(0, 0.5).get().bytes->size();
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, 0.5).get().bytes->data());
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
   state.counters["geomBin_MiB"] = double(bytes) / (1 << 20);
 }
@@ -75,7 +75,7 @@ BENCHMARK(BM_GeometryBinCacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_GeometryBinColdMillionSegments(benchmark::State& state) {
   Service& s = service();
   tavro::bench::reset_peak_memory();
-  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().bytes.data());
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().bytes->data());
   state.SetItemsProcessed(state.iterations() * 1'000'000);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
@@ -92,7 +92,7 @@ void BM_GeometryBinEightPages(benchmark::State& state) {
       answers.push_back(s.request(page, tolerance));
       if (!concurrent) answers.back().wait();
     }
-    for (auto& answer : answers) benchmark::DoNotOptimize(answer.get().bytes.data());
+    for (auto& answer : answers) benchmark::DoNotOptimize(answer.get().bytes->data());
   }
   state.SetLabel(concurrent ? "concurrent" : "one after another");
 }
@@ -173,7 +173,7 @@ void BM_ViewingCallsDuringRasterExport(benchmark::State& state) {
     int page = 1;
     while (exported.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       const auto asked = Clock::now();
-      benchmark::DoNotOptimize(s.request(page, fresh_tolerance()).get().bytes.data());
+      benchmark::DoNotOptimize(s.request(page, fresh_tolerance()).get().bytes->data());
       latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
       page = page % 8 + 1;
     }
