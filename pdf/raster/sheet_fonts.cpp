@@ -35,6 +35,19 @@ bool add_font(FcConfig* config, const std::filesystem::path& path, const std::st
   return true;
 }
 
+// The system's configuration on this thread, read once: reading it takes longer than drawing most
+// sheets. A sheet adds its fonts to it as application fonts and clears them when it ends.
+FcConfig* thread_configuration() {
+  struct Configuration {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Configuration() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  thread_local const Configuration configuration;
+  return configuration.config;
+}
+
 }  // namespace
 
 struct SheetFonts::State {
@@ -54,7 +67,7 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
   std::string pattern = (std::filesystem::temp_directory_path(error) / "tavro2d-fonts-XXXXXX").string();
   if (error || !mkdtemp(pattern.data())) return;  // mode 0700: the font files stay this user's
   state_->folder = pattern;
-  state_->config = FcInitLoadConfigAndFonts();
+  state_->config = thread_configuration();
   if (!state_->config) return;
 
   std::size_t next = 0;
@@ -75,7 +88,7 @@ SheetFonts::~SheetFonts() {
     pango_cairo_font_map_set_default(nullptr);
     g_object_unref(state_->font_map);
   }
-  if (state_->config) FcConfigDestroy(state_->config);
+  if (state_->config) FcConfigAppFontClear(state_->config);
   if (!state_->folder.empty()) {
     std::error_code error;
     std::filesystem::remove_all(state_->folder, error);
