@@ -53,6 +53,7 @@ FcConfig* thread_configuration() {
 struct SheetFonts::State {
   FcConfig* config = nullptr;
   PangoFontMap* font_map = nullptr;
+  PangoFontMap* system_font_map = nullptr;  // the thread's default before, with its caches of the system's fonts
   std::filesystem::path folder;
   std::size_t loaded = 0;
 };
@@ -80,12 +81,14 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
   state_->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!state_->font_map) return;
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(state_->font_map), state_->config);
+  state_->system_font_map = PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state_->font_map));
 }
 
 SheetFonts::~SheetFonts() {
   if (state_->font_map) {
-    pango_cairo_font_map_set_default(nullptr);
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state_->system_font_map));
+    g_object_unref(state_->system_font_map);
     g_object_unref(state_->font_map);
   }
   if (state_->config) FcConfigAppFontClear(state_->config);
