@@ -398,6 +398,7 @@ void BM_MutoolConvertFontsAndImages(benchmark::State& state) { mutool_convert(st
 void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(state, million_segments()); }
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
 void BM_RasterExport20SheetsToDisk(benchmark::State& state) { raster_export(state, twenty_sheets(), true); }
+void BM_RasterExportFontsAndImages(benchmark::State& state) { raster_export(state, fonts_and_images()); }
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
 void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
@@ -427,6 +428,8 @@ BENCHMARK(BM_RasterExport20SheetsToDisk)->Arg(150)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_RasterWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RasterExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RasterExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every sheet with fonts of its own.
+BENCHMARK(BM_RasterExportFontsAndImages)->Arg(96)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 

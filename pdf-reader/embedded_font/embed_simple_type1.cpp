@@ -21,21 +21,6 @@
 namespace tavro::pdf_reader {
 namespace {
 
-// An embedded program and what FreeType must find it to be.
-struct Type1Program {
-  std::vector<std::uint8_t> bytes;
-  std::string_view format;  // "Type 1" or "CFF"
-};
-
-std::optional<Type1Program> find_program(const PdfFile& file, const PdfObject& descriptor) {
-  if (auto program = font_program_stream(file, descriptor, "/FontFile"); program && !program->empty()) {
-    return Type1Program{std::move(*program), "Type 1"};
-  }
-  auto program = type1c_program_stream(file, descriptor);
-  if (!program || program->empty()) return std::nullopt;
-  return Type1Program{std::move(*program), "CFF"};
-}
-
 // The program's own encoding: its custom one, else the standard or expert one it declares.
 bool select_builtin_encoding(FreeTypeProgram& face) {
   return face.select(FT_ENCODING_ADOBE_CUSTOM) || face.select(FT_ENCODING_ADOBE_STANDARD) ||
@@ -95,20 +80,28 @@ std::vector<FT_UInt> keep_shown_glyphs(std::array<std::uint16_t, 256>& glyphs) {
 
 }  // namespace
 
-std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font) {
+std::optional<Type1Program> simple_type1_program(const PdfFile& file, const PdfObject& font_dict) {
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
-  auto program = find_program(file, *descriptor);
-  if (!program) return std::nullopt;
-  FreeTypeProgram face(program->bytes);
-  if (!face.loaded() || FT_Get_Font_Format(face.face()) != program->format) return std::nullopt;
+  if (auto program = font_program_stream(file, *descriptor, "/FontFile"); program && !program->empty()) {
+    return Type1Program{std::move(*program), "Type 1"};
+  }
+  auto program = type1c_program_stream(file, *descriptor);
+  if (!program || program->empty()) return std::nullopt;
+  return Type1Program{std::move(*program), "CFF"};
+}
+
+std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font,
+                                           const Type1Program& program) {
+  FreeTypeProgram face(program.bytes);
+  if (!face.loaded() || FT_Get_Font_Format(face.face()) != program.format) return std::nullopt;
 
   auto glyphs = code_glyphs(file, font_dict, font, face);
   drop_shared_characters(font, glyphs);
   if (std::all_of(glyphs.begin(), glyphs.end(), [](std::uint16_t glyph) { return glyph == 0; })) return std::nullopt;
   const std::string name = font_resource_family(font_dict);
   std::optional<std::vector<std::uint8_t>> converted;
-  if (program->format == "Type 1") {
+  if (program.format == "Type 1") {
     if (!type1_drawing_work_bounded(face.face())) return std::nullopt;
     const std::vector<FT_UInt> kept = keep_shown_glyphs(glyphs);
     converted = outlines_to_cff(face.face(), kept, name);
@@ -122,7 +115,7 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
     pairs.push_back({code_character(font, code), glyphs[code]});
     if (const auto width = font.widths.find(code); width != font.widths.end()) widths[glyphs[code]] = width->second;
   }
-  const auto wrapped = wrap_cff_program(converted ? *converted : program->bytes, widths, font.default_width);
+  const auto wrapped = wrap_cff_program(converted ? *converted : program.bytes, widths, font.default_width);
   if (!wrapped) return std::nullopt;
   auto rebuilt = add_unicode_cmap(wrapped->program, std::move(pairs), name);
   if (!rebuilt) return std::nullopt;

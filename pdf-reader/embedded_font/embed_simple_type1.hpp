@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/model/document.hpp"
 #include "pdf-reader/fonts/pdf_font.hpp"
@@ -8,11 +11,21 @@
 
 namespace tavro::pdf_reader {
 
-// The program of a simple Type 1 font, a Type 1 program (/FontFile, converted to CFF) or a bare CFF one
-// (/FontFile3 of subtype /Type1C), as an OpenType font resource of the page with a Unicode character map
-// that sends the character each code shows to the glyph the code names: by the encoding's Differences,
-// else by the base encoding the font names, else by the program's own encoding. Nothing when the font has
-// no such program, the program does not load or convert, or no code reaches a glyph.
-std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font);
+// The embedded program of a simple Type 1 font and what FreeType must find it to be.
+struct Type1Program {
+  std::vector<std::uint8_t> bytes;
+  std::string_view format;  // "Type 1" or "CFF"
+};
+
+// The decoded program of a simple Type 1 font: a Type 1 program (/FontFile), else a bare CFF one
+// (/FontFile3 of subtype /Type1C). Nothing when the font has neither.
+std::optional<Type1Program> simple_type1_program(const PdfFile& file, const PdfObject& font_dict);
+
+// That program of the font (a Type 1 one converted to CFF) as an OpenType font resource of the page with
+// a Unicode character map that sends the character each code shows to the glyph the code names: by the
+// encoding's Differences, else by the base encoding the font names, else by the program's own encoding.
+// Nothing when the program does not load or convert, or no code reaches a glyph.
+std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font,
+                                           const Type1Program& program);
 
 }  // namespace tavro::pdf_reader

@@ -51,25 +51,18 @@ std::optional<CodeTextMap> read_to_unicode(const PdfFile& file, const PdfObject&
 
 // The encoding of an embedded Type 1 or Type1C program, which applies when the font dictionary names no
 // base encoding (TeX fonts show ligatures and quotes through it).
-std::optional<std::array<char32_t, 256>> builtin_encoding(const PdfFile& file, const PdfObject& font_dict) {
-  const std::string subtype = name_text(font_dict, "/Subtype");
-  if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
-  if (names_base_encoding(file, font_dict)) return std::nullopt;
-  const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
-  if (!descriptor) return std::nullopt;
-  const auto entry = descriptor->get("/FontFile");
-  const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
-  if (stream && stream->kind() == ObjectKind::Stream) {
-    const auto program = file.decoded_stream(*stream, kMaxType1ProgramBytes);
-    if (!program) return std::nullopt;
-    return type1_builtin_encoding(*program);
-  }
-  const auto cff = type1c_program_stream(file, *descriptor);
-  return cff ? cff_builtin_encoding(*cff) : std::nullopt;
+std::optional<std::array<char32_t, 256>> builtin_encoding(const PdfFile& file, const PdfObject& font_dict,
+                                                          const Type1Program* program) {
+  if (!program || names_base_encoding(file, font_dict)) return std::nullopt;
+  if (program->format == "CFF") return cff_builtin_encoding(program->bytes);
+  if (program->bytes.size() > kMaxType1ProgramBytes) return std::nullopt;
+  return type1_builtin_encoding(program->bytes);
 }
 
-std::array<char32_t, 256> simple_encoding(const PdfFile& file, const PdfObject& font_dict) {
-  std::array<char32_t, 256> table = builtin_encoding(file, font_dict).value_or(windows_1252_table());
+// program: the font's embedded Type 1 or Type1C program, if any.
+std::array<char32_t, 256> simple_encoding(const PdfFile& file, const PdfObject& font_dict,
+                                          const Type1Program* program) {
+  std::array<char32_t, 256> table = builtin_encoding(file, font_dict, program).value_or(windows_1252_table());
   const auto differences = encoding_differences(file, font_dict);
   for (std::size_t code = 0; code < 256; ++code) {
     if (!differences[code].empty()) table[code] = glyph_name_to_char(differences[code]);
@@ -148,11 +141,13 @@ LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict) {
   if (name_text(font_dict, "/Subtype") == "Type0") {
     load_type0(file, font_dict, loaded);
   } else {
-    if (!font.to_unicode) font.encoding = simple_encoding(file, font_dict);
-    read_simple_widths(file, font_dict, font);
     const std::string subtype = name_text(font_dict, "/Subtype");
+    const bool type1 = subtype == "Type1" || subtype == "MMType1";
+    const auto program = type1 ? simple_type1_program(file, font_dict) : std::nullopt;
+    if (!font.to_unicode) font.encoding = simple_encoding(file, font_dict, program ? &*program : nullptr);
+    read_simple_widths(file, font_dict, font);
     if (subtype == "TrueType") loaded.program = embed_simple_truetype(file, font_dict, font);
-    if (subtype == "Type1" || subtype == "MMType1") loaded.program = embed_simple_type1(file, font_dict, font);
+    if (program) loaded.program = embed_simple_type1(file, font_dict, font, *program);
     if (loaded.program) font.font_uri = loaded.program->name;
   }
   return loaded;

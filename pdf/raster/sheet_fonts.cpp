@@ -35,11 +35,25 @@ bool add_font(FcConfig* config, const std::filesystem::path& path, const std::st
   return true;
 }
 
+// The system's configuration on this thread, read once: reading it takes longer than drawing most
+// sheets. A sheet adds its fonts to it as application fonts and clears them when it ends.
+FcConfig* thread_configuration() {
+  struct Configuration {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Configuration() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  thread_local const Configuration configuration;
+  return configuration.config;
+}
+
 }  // namespace
 
 struct SheetFonts::State {
   FcConfig* config = nullptr;
   PangoFontMap* font_map = nullptr;
+  PangoFontMap* system_font_map = nullptr;  // the thread's default before, with its caches of the system's fonts
   std::filesystem::path folder;
   std::size_t loaded = 0;
 };
@@ -54,7 +68,7 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
   std::string pattern = (std::filesystem::temp_directory_path(error) / "tavro2d-fonts-XXXXXX").string();
   if (error || !mkdtemp(pattern.data())) return;  // mode 0700: the font files stay this user's
   state_->folder = pattern;
-  state_->config = FcInitLoadConfigAndFonts();
+  state_->config = thread_configuration();
   if (!state_->config) return;
 
   std::size_t next = 0;
@@ -67,15 +81,17 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
   state_->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!state_->font_map) return;
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(state_->font_map), state_->config);
+  state_->system_font_map = PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state_->font_map));
 }
 
 SheetFonts::~SheetFonts() {
   if (state_->font_map) {
-    pango_cairo_font_map_set_default(nullptr);
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state_->system_font_map));
+    g_object_unref(state_->system_font_map);
     g_object_unref(state_->font_map);
   }
-  if (state_->config) FcConfigDestroy(state_->config);
+  if (state_->config) FcConfigAppFontClear(state_->config);
   if (!state_->folder.empty()) {
     std::error_code error;
     std::filesystem::remove_all(state_->folder, error);
