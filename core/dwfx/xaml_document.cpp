@@ -54,19 +54,23 @@ std::size_t root_start_tag_end(std::string_view head) {
       continue;
     }
     if (rest[1] == '!' || rest[1] == '/') return std::string_view::npos;
-    char quote = 0;
-    for (std::size_t i = at + 1; i < head.size(); ++i) {
-      const char c = head[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return i + 1;
-      }
-    }
-    return std::string_view::npos;
+    return tag_end(head, at);
   }
+}
+
+std::size_t tag_end(std::string_view text, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
 }
 
 std::unique_ptr<pugi::xml_document> parse_root_start_tag(std::string_view head) {

@@ -28,6 +28,10 @@ Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> parse_xml_document_in_
 // complete start tag there (a DOCTYPE included).
 std::size_t root_start_tag_end(std::string_view head);
 
+// Just past the '>' that ends the tag opened at text[at], quoted attribute values skipped; npos when
+// the text ends first.
+std::size_t tag_end(std::string_view text, std::size_t at);
+
 // The root element alone, without its content, from the first bytes of a UTF-8 part: its start tag,
 // after a byte-order mark, XML declaration, comments and processing instructions, parsed as an empty
 // element. Nothing when those bytes hold no complete start tag there (a DOCTYPE included), it is not

@@ -8,23 +8,6 @@ namespace {
 
 constexpr std::string_view kNameEnd = " \t\r\n/>";
 
-// Just past the '>' that ends the tag opened at text[at], quoted attribute values skipped; npos when
-// the text ends first.
-std::size_t tag_end(std::string_view text, std::size_t at) {
-  char quote = 0;
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 // Just past the end of the markup closed by close, searched from from; npos when it is never closed.
 std::size_t past(std::string_view text, std::size_t from, std::string_view close) {
   const std::size_t end = text.find(close, from);
