@@ -11,6 +11,8 @@ bool inked_column(const tavro::testing::GrayImage& image, int x) {
 
 }  // namespace
 
+tavro::testing::GrayImage gray(GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
+
 std::vector<std::pair<int, int>> glyph_columns(const tavro::testing::GrayImage& image) {
   std::vector<std::pair<int, int>> runs;
   for (int x = 0; x < image.width; ++x) {

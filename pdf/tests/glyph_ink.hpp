@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "core/tests/raster_compare.hpp"
+#include "pdf/tests/peer_checks.hpp"
 
 namespace tavro::pdf::testing {
+
+// A peer's drawing as the comparison helpers take it.
+tavro::testing::GrayImage gray(GreyImage render);
 
 // The column ranges of the glyphs of a line of text as the picture shows them, each widened to halfway
 // across the blank columns beside it.

@@ -52,8 +52,6 @@ Page sheet_with_a_long_line(const std::vector<std::uint8_t>& font) {
   return page;
 }
 
-GrayImage gray(testing::GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
-
 // The raster export and the page SVG (drawn as the raster outputs draw it, at the peer's scale) put
 // every glyph of a long line where mupdf draws the vector export's text: within a fraction of a pixel
 // at the far end of the sheet as at its start, and on the same baseline. (mupdf draws an image pixel

@@ -7,6 +7,7 @@
 
 #include "core/svg/page_svg.hpp"
 #include "core/tests/raster_compare.hpp"
+#include "glyph_ink.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -51,8 +52,6 @@ Page sheet_with_text(const std::vector<std::uint8_t>& font, const Matrix& text_m
 }
 
 GrayImage svg_of(const Page& page) { return tavro::testing::render_svg_gray(page_to_svg(page, false), kWidth, kHeight); }
-
-GrayImage gray(testing::GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
 
 // The exported page as poppler and as mupdf draw it.
 std::vector<GrayImage> pdf_renders(const Page& page, const fixtures::ScratchDir& dir) {

@@ -56,8 +56,6 @@ Page sheet_with_a_long_line(const char* family, const std::vector<std::uint8_t>*
   return page;
 }
 
-GrayImage gray(testing::GreyImage render) { return {render.width, render.height, std::move(render.pixels)}; }
-
 // poppler and mupdf draw every glyph of the exported line where the page SVG puts it, as near at the far
 // end of the sheet as at its start, and on the same baseline, in a standard font as in the sheet's own;
 // and pdftotext reads a standard font's line as it is, without spaces where its advances differ from
