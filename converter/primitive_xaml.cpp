@@ -57,6 +57,11 @@ std::string with_fill_rule(FillRule rule, std::string data) {
   return rule == FillRule::NonZero ? "F1 " + data : data;
 }
 
+// A clip states either rule: some readers take a clip without one as non-zero.
+std::string with_clip_rule(FillRule rule, std::string data) {
+  return (rule == FillRule::NonZero ? "F1 " : "F0 ") + data;
+}
+
 }  // namespace
 
 std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) {
@@ -147,7 +152,7 @@ std::string canvas_opening(const GroupEntry& group) {
     // An empty outline lets nothing through: a point says so, as no Clip would let everything through.
     static const std::vector<PathCommand> kNothing{MoveTo{0, 0}, ClosePath{}};
     const auto& outline = group.clip->empty() ? kNothing : *group.clip;
-    out.append(" Clip=\"").append(with_fill_rule(group.clip_rule, path_data_to_xaml(outline))).append("\"");
+    out.append(" Clip=\"").append(with_clip_rule(group.clip_rule, path_data_to_xaml(outline))).append("\"");
   }
   out += ">\n";
   return out;

@@ -60,6 +60,16 @@ std::vector<std::filesystem::path> pngs_in_order(const std::filesystem::path& fo
   return files;
 }
 
+std::vector<InkGrid> pages_of(const std::vector<std::filesystem::path>& files) {
+  std::vector<InkGrid> pages;
+  for (const auto& file : files) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
+    pages.push_back(ink_of(surface));
+    cairo_surface_destroy(surface);
+  }
+  return pages;
+}
+
 }  // namespace
 
 bool have_program(const std::string& name) {
@@ -77,24 +87,24 @@ PeerRun mutool_pages(const std::filesystem::path& package, const std::filesystem
   PeerRun run;
   if (std::system(command.c_str()) != 0) run.errors = "mutool failed\n";
   run.errors += error_lines(log);
-  for (const auto& file : pngs_in_order(folder, "p")) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
-    run.pages.push_back(ink_of(surface));
-    cairo_surface_destroy(surface);
-  }
+  run.pages = pages_of(pngs_in_order(folder, "p"));
   return run;
 }
 
-std::string xpstopng_errors(const std::filesystem::path& package, const std::filesystem::path& scratch) {
+PeerRun xpstopng_pages(const std::filesystem::path& package, const std::filesystem::path& scratch) {
   const auto folder = scratch / ("xpstopng-" + package.filename().string());
   std::filesystem::create_directories(folder);
+  const auto named = folder / "package.xps";
+  std::filesystem::copy_file(package, named, std::filesystem::copy_options::overwrite_existing);
   const auto log = folder / "log.txt";
-  const std::string command = "xpstopng -r " + std::to_string(kDpi) + " '" + package.string() + "' '" +
+  const std::string command = "xpstopng -r " + std::to_string(kDpi) + " '" + named.string() + "' '" +
                               (folder / "p").string() + "' > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
-  std::string errors = error_lines(log);
-  if (status != 0) errors += "xpstopng ended with status " + std::to_string(status) + "\n";
-  return errors;
+  PeerRun run;
+  run.errors = error_lines(log);
+  if (status != 0) run.errors += "xpstopng ended with status " + std::to_string(status) + "\n";
+  run.pages = pages_of(pngs_in_order(folder, "p-"));
+  return run;
 }
 
 InkGrid svg_ink(const std::string& svg, double width, double height) {

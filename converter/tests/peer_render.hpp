@@ -22,8 +22,9 @@ struct PeerRun {
 bool have_program(const std::string& name);
 // mutool draw of every page of an XPS package (the file is given an .xps name first).
 PeerRun mutool_pages(const std::filesystem::path& package, const std::filesystem::path& scratch);
-// xpstopng of every page; the error lines it printed, or its exit status.
-std::string xpstopng_errors(const std::filesystem::path& package, const std::filesystem::path& scratch);
+// xpstopng (libgxps) of every page (the file is given an .xps name first); its errors are the lines
+// it printed and its exit status.
+PeerRun xpstopng_pages(const std::filesystem::path& package, const std::filesystem::path& scratch);
 // The SVG drawn with librsvg on white.
 InkGrid svg_ink(const std::string& svg, double width, double height);
 std::size_t inked_cells(const InkGrid& grid);

@@ -108,7 +108,7 @@ Document drawing_with_everything() {
 
 void expect_renders_like_svg(const Document& document, const std::filesystem::path& package,
                              const fixtures::ScratchDir& dir) {
-  EXPECT_EQ(testing::xpstopng_errors(package, dir.path()), "");
+  EXPECT_EQ(testing::xpstopng_pages(package, dir.path()).errors, "");
   const testing::PeerRun run = testing::mutool_pages(package, dir.path());
   EXPECT_EQ(run.errors, "");
   ASSERT_EQ(run.pages.size(), document.pages.size());
@@ -141,6 +141,49 @@ TEST(PeerRender, ImagesTransparencyAndTextsRenderInBothXpsPeers) {
   expect_renders_like_svg(document, package, dir);
 }
 
+std::vector<PathCommand> rectangle(double x0, double y0, double x1, double y1) {
+  return {MoveTo{x0, y0}, LineTo{x1, y0}, LineTo{x1, y1}, LineTo{x0, y1}, ClosePath{}};
+}
+
+// Whether the grid has ink at that point of a sheet of that size.
+bool inked_at(const testing::InkGrid& grid, const Page& page, double x, double y) {
+  const auto cell = [](double at, double size) { return static_cast<std::size_t>(at / size * testing::InkGrid::kCells); };
+  return grid.cells[cell(y, page.height) * testing::InkGrid::kCells + cell(x, page.width)];
+}
+
+// A slab under a ring clip of each rule, the ring's hole wound as its outside: only the non-zero
+// ring lets the slab through its hole.
+TEST(PeerRender, ClipsKeepTheirFillRuleInBothXpsPeers) {
+  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  Page page;
+  page.name = "Recortes";
+  page.width = 800;
+  page.height = 400;
+  for (const auto& [x, rule] : {std::pair{0.0, FillRule::EvenOdd}, std::pair{400.0, FillRule::NonZero}}) {
+    std::vector<PathCommand> ring = rectangle(x + 50, 50, x + 350, 350);
+    for (const PathCommand& command : rectangle(x + 125, 125, x + 275, 275)) ring.push_back(command);
+    const Polygon slab{{{x, 0}, {x + 400, 0}, {x + 400, 400}, {x, 400}}, StrokeStyle{{}, {0, 0, 0, 1}, 0}, SolidPaint{{0, 0, 0, 1}}};
+    page.primitives.push_back(ClipGroup{{slab}, ring, {}, rule});
+  }
+  Document document;
+  document.pages = {page};
+  fixtures::ScratchDir dir;
+  const auto package = dir.path() / "recortes.dwfx";
+  ASSERT_TRUE(write_dwfx(document, package));
+  const testing::InkGrid svg = testing::svg_ink(page_to_svg(page, true), page.width, page.height);
+  ASSERT_FALSE(inked_at(svg, page, 200, 200));
+  ASSERT_TRUE(inked_at(svg, page, 600, 200));
+  for (const auto& [peer, run] : {std::pair{"mutool", testing::mutool_pages(package, dir.path())},
+                                  std::pair{"xpstopng", testing::xpstopng_pages(package, dir.path())}}) {
+    SCOPED_TRACE(peer);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.pages.size(), 1u);
+    EXPECT_FALSE(inked_at(run.pages[0], page, 200, 200)) << "the even-odd ring's hole";
+    EXPECT_TRUE(inked_at(run.pages[0], page, 600, 200)) << "the non-zero ring's hole";
+    EXPECT_GE(ink_iou(run.pages[0], svg), kMinRealFileIou);
+  }
+}
+
 // Every real XPS-family package that opens is written again and drawn by mupdf like its source.
 TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
   REAL_FILES_OR_SKIP(real_files);
@@ -155,7 +198,7 @@ TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
     if (!document) continue;
     const auto package = dir.path() / (entry.path().stem().string() + ".dwfx");
     ASSERT_TRUE(write_dwfx(*document, package));
-    EXPECT_EQ(testing::xpstopng_errors(package, dir.path()), "");
+    EXPECT_EQ(testing::xpstopng_pages(package, dir.path()).errors, "");
     const testing::PeerRun written = testing::mutool_pages(package, dir.path());
     const testing::PeerRun source = testing::mutool_pages(entry.path(), dir.path());
     EXPECT_EQ(written.errors, "");
