@@ -58,17 +58,26 @@ std::optional<double> wanted_advance(std::span<const std::optional<double>> adva
   return *advances[k] * 10;
 }
 
-// One byte a character in WinAnsiEncoding; a character outside it has none.
-std::vector<ShownCharacter> standard_characters(const PdfTextRun& run) {
+// One byte a character in WinAnsiEncoding, at those advances; a character outside it has none.
+std::vector<ShownCharacter> standard_characters(std::string_view text, std::span<const std::optional<double>> advances) {
   std::vector<ShownCharacter> shown;
   std::size_t k = 0;
-  for (const char32_t c : utf8_to_code_points(run.text)) {
+  for (const char32_t c : utf8_to_code_points(text)) {
     const std::optional<std::uint8_t> code = win_ansi_code(c);
     shown.push_back({.bytes = code ? std::string(1, static_cast<char>(*code)) : std::string(),
                      .own = std::nullopt,
-                     .wanted = wanted_advance(run.advances, k++)});
+                     .wanted = wanted_advance(advances, k++)});
   }
   return shown;
+}
+
+// A text that gives no advance is drawn by the page SVG's renderers at the advances of the system's
+// font of its family, so a standard font takes those.
+std::vector<ShownCharacter> standard_characters(PdfFontCache& fonts, const PdfTextRun& run) {
+  const bool none = std::none_of(run.advances.begin(), run.advances.end(),
+                                 [](const std::optional<double>& advance) { return advance.has_value(); });
+  if (!none) return standard_characters(run.text, run.advances);
+  return standard_characters(run.text, fonts.system_advances.advances(run.font_family, run.text));
 }
 
 // A standard font is drawn in whatever font the reader has, its glyphs fitted to the font's widths: a
@@ -208,8 +217,8 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   if (!unit) return;
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
   std::vector<ShownCharacter> shown =
-      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : standard_characters(run);
-  // A standard font has the widths of the advances the text gives for every character, or else its own.
+      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : standard_characters(fonts, run);
+  // A standard font has the widths of the advances known for every character, or else its own.
   const bool placed = embedded || every_advance_known(shown);
   const BuiltinFontChoice choice = builtin_font_for_family(run.font_family);
   const FontId font = embedded ? *embedded

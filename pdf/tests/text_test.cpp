@@ -143,8 +143,10 @@ Text placed(std::string content, std::vector<std::optional<double>> advances) {
 
 // A standard font takes a text's advances as the widths of the codes it has not shown yet. A text whose
 // advances lie within a twentieth of an em of a font's widths joins that font and moves its glyphs the
-// rest of the way (a space may differ more); one further off gets a font of its own; a text without an
-// advance for every character, or with one that is not a number, keeps the standard font's own widths.
+// rest of the way (a space may differ more); one further off gets a font of its own; a text with some
+// advances missing, or with one that is not a number, keeps the standard font's own widths. A text
+// without advances takes those of the system's font of its family (DejaVu Sans: A is 68.4 hundredths,
+// near the first font's 70).
 TEST(PdfText, StandardFontsTakeTheTextsAdvancesAsTheirWidths) {
   auto drawn = testing::draw_one(Group{{placed("AVA", {70, 60, 70}), placed("VA", {62, 68}), placed("AV", {50, 50}),
                                         placed("A V", {70, 300, 60}), placed("AV", {70}), text_at("A"),
@@ -156,7 +158,7 @@ TEST(PdfText, StandardFontsTakeTheTextsAdvancesAsTheirWidths) {
                                start + "/F2 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
                                start + "/F1 9 Tf\n75 675 Td\n<412056> Tj\nET\n" +             //
                                start + "/F3 9 Tf\n75 675 Td\n<4156> Tj\nET\n" +               //
-                               start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n" +                 //
+                               start + "/F1 9 Tf\n75 675 Td\n<41> Tj\nET\n" +                 //
                                start + "/F3 9 Tf\n75 675 Td\n<41> Tj\nET\n");
   DocumentResources& resources = drawn.resources;
   ASSERT_NE(resources.fitted_widths(FontId{0}), nullptr);
@@ -178,10 +180,16 @@ TEST(PdfText, FittedFontsAreFewAndTheFirstTakesTheRest) {
 }
 
 TEST(PdfText, WinAnsiCoversLatinAndTheHighPunctuation) {
+  // The codes shown, whatever moves lie between them.
   const auto shown = [](std::string text) {
     const std::string content = content_of(text_at(std::move(text)));
-    const std::size_t start = content.find("Td\n<") + 3;
-    return content.substr(start, content.find("> Tj") + 1 - start);
+    std::string codes = "<";
+    bool inside = false;
+    for (const char c : content.substr(content.find("Td\n"))) {
+      if (c == '<' || c == '>') inside = c == '<';
+      else if (inside) codes += c;
+    }
+    return codes + ">";
   };
   EXPECT_EQ(shown("Œ‘’“”–—…™ÿ"), "<8C9192939496978599FF>");
   EXPECT_EQ(shown("a\tb\x7f" "c"), "<616263>");  // control characters have no code

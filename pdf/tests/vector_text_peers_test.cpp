@@ -57,7 +57,8 @@ Page sheet_with_a_long_line(const char* family, const std::vector<std::uint8_t>*
 }
 
 // poppler and mupdf draw every glyph of the exported line where the page SVG puts it, as near at the far
-// end of the sheet as at its start, and on the same baseline, in a standard font as in the sheet's own;
+// end of the sheet as at its start, and on the same baseline, in a standard font as in the sheet's own,
+// at the text's advances or, where it gives none, at those of the system's font the page SVG is drawn in;
 // and pdftotext reads a standard font's line as it is, without spaces where its advances differ from
 // the standard font's.
 TEST(VectorTextPeers, EveryGlyphLandsWhereThePageSvgPutsIt) {
@@ -78,6 +79,11 @@ TEST(VectorTextPeers, EveryGlyphLandsWhereThePageSvgPutsIt) {
        true},
       {"standard serif font at the text's advances", sheet_with_a_long_line("Times New Roman", nullptr, true),
        kMostShift, true},
+      {"standard sans-serif font without advances", sheet_with_a_long_line("Arial", nullptr, false), kMostShift, true},
+      {"standard serif font without advances", sheet_with_a_long_line("'Times New Roman', serif", nullptr, false),
+       kMostShift, true},
+      {"standard monospace font without advances", sheet_with_a_long_line("Courier New", nullptr, false), kMostShift,
+       true},
       {"sheet's font at the text's advances", sheet_with_a_long_line("DejaVu Sans", &font, true), kMostOwnFontShift,
        false},
       {"sheet's font at its own advances", sheet_with_a_long_line("DejaVu Sans", &font, false), kMostOwnFontShift,

@@ -1,0 +1,66 @@
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "core/svg/font_advances.hpp"
+#include "core/support/utf.hpp"
+#include "pdf/system_font_advances.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+constexpr const char* kFonts = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kSample = "Planta 1:50 ação";
+
+std::vector<std::optional<double>> advances_in(const std::string& file) {
+  std::ifstream in(kFonts + file, std::ios::binary);
+  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  const auto font = svg::FontAdvances::load(program);
+  std::vector<std::optional<double>> advances;
+  for (const char32_t c : utf8_to_code_points(kSample)) advances.push_back(font ? font->advance(std::nullopt, c) : std::nullopt);
+  return advances;
+}
+
+// The family lists the page SVG writes, each with the file librsvg and Chromium draw it from on a system
+// with only the DejaVu fonts: an absent family gives way to the next of the list, or to the system's
+// sans-serif; fontconfig's aliases stand the DejaVu fonts in for the usual families; and words of weight
+// or slant in a name pick no other face, as the page SVG states neither.
+TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::pair<const char*, const char*> cases[] = {
+      {"sans-serif", "DejaVuSans.ttf"},
+      {"serif", "DejaVuSerif.ttf"},
+      {"monospace", "DejaVuSansMono.ttf"},
+      {"Arial, sans-serif", "DejaVuSans.ttf"},
+      {"'Família Inventada', serif", "DejaVuSerif.ttf"},
+      {"\"Sem Tal Fonte\" , monospace", "DejaVuSansMono.ttf"},
+      {"Família Inventada", "DejaVuSans.ttf"},
+      {"Helvetica", "DejaVuSans.ttf"},
+      {"Times New Roman", "DejaVuSerif.ttf"},
+      {"Courier New", "DejaVuSansMono.ttf"},
+      {"DejaVu Serif, sans-serif", "DejaVuSerif.ttf"},
+      {"Arial Bold", "DejaVuSans.ttf"},
+      {"Helvetica-BoldOblique", "DejaVuSans.ttf"},
+      {"Times New Roman Bold Italic", "DejaVuSans.ttf"},
+      {"DejaVu Sans Bold", "DejaVuSans.ttf"},
+  };
+  SystemFontAdvances system;
+  for (const auto& [family, file] : cases) {
+    SCOPED_TRACE(family);
+    EXPECT_EQ(system.advances(family, kSample), advances_in(file));
+  }
+}
+
+// A character the font lacks has no advance; the others keep theirs.
+TEST(SystemFontAdvances, CharactersTheFontLacksHaveNone) {
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  SystemFontAdvances system;
+  const auto advances = system.advances("sans-serif", "A\u6f22B");
+  ASSERT_EQ(advances.size(), 3u);
+  EXPECT_TRUE(advances[0] && advances[2]);
+  EXPECT_FALSE(advances[1]);
+}
+
+}  // namespace
+}  // namespace tavro::pdf
