@@ -73,14 +73,20 @@ SystemFontAdvances::SystemFontAdvances() = default;
 SystemFontAdvances::~SystemFontAdvances() = default;
 
 const svg::FontAdvances* SystemFontAdvances::font_for(std::string_view family) {
-  if (const auto found = by_family_.find(family); found != by_family_.end()) return found->second->advances.get();
-  auto font = std::make_unique<Font>();
+  if (const auto found = by_family_.find(family); found != by_family_.end()) return found->second;
+  const svg::FontAdvances* advances = nullptr;
   // The first face of a file is the only one read: a collection's other faces keep the standard widths.
   if (const auto file = matched_file(family); file && file->second == 0) {
-    font->program = file_bytes(file->first);
-    font->advances = svg::FontAdvances::load(font->program);
+    auto [entry, added] = by_file_.try_emplace(file->first);
+    if (added) {
+      entry->second = std::make_unique<Font>();
+      entry->second->program = file_bytes(file->first);
+      entry->second->advances = svg::FontAdvances::load(entry->second->program);
+    }
+    advances = entry->second->advances.get();
   }
-  return by_family_.emplace(std::string(family), std::move(font)).first->second->advances.get();
+  by_family_.emplace(std::string(family), advances);
+  return advances;
 }
 
 std::vector<std::optional<double>> SystemFontAdvances::advances(std::string_view family, std::string_view text) {

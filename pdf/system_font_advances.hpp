@@ -15,7 +15,7 @@ namespace tavro::pdf {
 
 // The advances the page SVG's renderers give a text that states none: those of the system's font that
 // fontconfig matches to the text's family list at regular weight and upright style, as librsvg (through
-// pango) and Chromium pick it. Each font is read once.
+// pango) and Chromium pick it. Each font file is read once, however many families it stands for.
 class SystemFontAdvances {
  public:
   SystemFontAdvances();
@@ -30,7 +30,8 @@ class SystemFontAdvances {
  private:
   struct Font;
   const svg::FontAdvances* font_for(std::string_view family);
-  std::map<std::string, std::unique_ptr<Font>, std::less<>> by_family_;
+  std::map<std::string, const svg::FontAdvances*, std::less<>> by_family_;  // nothing where none matched
+  std::map<std::string, std::unique_ptr<Font>> by_file_;
 };
 
 }  // namespace tavro::pdf
