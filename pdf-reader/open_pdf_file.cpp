@@ -31,16 +31,19 @@ Result<std::vector<std::uint8_t>, PdfReadError> read_whole_file(const std::strin
     ::close(fd);
     return fail(PdfReadError::io(kNotRegularFileText));
   }
+  // Room for the size the entry has now and one byte more, where the read that meets its end lands;
+  // a file that grows meanwhile gets chunks beyond that.
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxPdfFileBytes) + kReadChunkBytes);
+  bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxPdfFileBytes) + 1);
   for (;;) {
     if (bytes.size() >= kMaxPdfFileBytes) {
       ::close(fd);
       return fail(PdfReadError::io(os_error_text(EFBIG)));
     }
     const std::size_t used = bytes.size();
-    bytes.resize(used + kReadChunkBytes);
-    const ssize_t got = ::read(fd, bytes.data() + used, kReadChunkBytes);
+    const std::size_t room = bytes.capacity() > used ? bytes.capacity() - used : kReadChunkBytes;
+    bytes.resize(used + room);
+    const ssize_t got = ::read(fd, bytes.data() + used, room);
     if (got < 0 && errno == EINTR) {
       bytes.resize(used);
       continue;

@@ -258,11 +258,16 @@ constexpr std::size_t kExpectedBytesPerPoint = 8;
 constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
 // The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
-// the first record comes.
+// the first record comes. A sheet whose list holds fewer entries than a part has work is counted here
+// at once, without starting the pool's threads for it.
 class GeomBinStream : public GeometrySink {
  public:
   explicit GeomBinStream(const Page& page) : page_(page) {
-    counting_.run([this] { count_ = content_count(page_.primitives); });
+    if (page_.primitives.size() < kGeometryPartSize) {
+      count_ = content_count(page_.primitives);
+    } else {
+      counting_.run([this] { count_ = content_count(page_.primitives); });
+    }
   }
   // The count is waited for by writer, or by the group itself when an exception leaves early.
   ~GeomBinStream() noexcept override = default;

@@ -195,9 +195,10 @@ class ChunkedWalk : public Device {
     if (group.clip) add(ClipEndItem{}, 1);
   }
 
-  // Makes the last chunk and waits for all of them to be joined.
+  // Makes the last chunk here, where the walk waits for it anyway (a sheet of one chunk starts no pool
+  // threads), and waits for all of them to be joined.
   void finish() {
-    start(*current_);
+    make(*current_);
     tasks_.wait();
     join_made();
   }

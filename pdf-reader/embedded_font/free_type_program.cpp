@@ -1,6 +1,25 @@
 #include "pdf-reader/embedded_font/free_type_program.hpp"
 
 namespace tavro::pdf_reader {
+namespace {
+
+// FreeType's library, made once per thread (a library serves one thread at a time, and making one
+// registers every driver); null when FreeType could not start.
+FT_Library thread_library() {
+  struct Library {
+    FT_Library handle = nullptr;
+    Library() {
+      if (FT_Init_FreeType(&handle) != 0) handle = nullptr;
+    }
+    ~Library() {
+      if (handle) FT_Done_FreeType(handle);
+    }
+  };
+  thread_local const Library library;
+  return library.handle;
+}
+
+}  // namespace
 
 std::string glyph_name(FT_Face face, FT_UInt glyph) {
   char name[128] = {};
@@ -9,15 +28,15 @@ std::string glyph_name(FT_Face face, FT_UInt glyph) {
 }
 
 FreeTypeProgram::FreeTypeProgram(const std::vector<std::uint8_t>& program) {
-  if (FT_Init_FreeType(&library_) != 0) return;
-  if (FT_New_Memory_Face(library_, program.data(), static_cast<FT_Long>(program.size()), 0, &face_) != 0) {
+  const FT_Library library = thread_library();
+  if (!library) return;
+  if (FT_New_Memory_Face(library, program.data(), static_cast<FT_Long>(program.size()), 0, &face_) != 0) {
     face_ = nullptr;
   }
 }
 
 FreeTypeProgram::~FreeTypeProgram() {
   if (face_) FT_Done_Face(face_);
-  if (library_) FT_Done_FreeType(library_);
 }
 
 bool FreeTypeProgram::select(FT_UShort platform, FT_UShort encoding) {

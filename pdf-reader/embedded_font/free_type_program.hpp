@@ -33,7 +33,6 @@ class FreeTypeProgram {
   std::uint16_t glyph_named(const std::string& name) const;
 
  private:
-  FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
 };
 

@@ -28,14 +28,14 @@ void set_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
+// The sum of the bytes read as big-endian words, the last one padded with zeros.
 std::uint32_t checksum(std::span<const std::uint8_t> bytes) {
+  const std::size_t whole = bytes.size() / 4 * 4;
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    std::uint32_t word = 0;
-    for (std::size_t k = 0; k < 4; ++k) word = word << 8 | (i + k < bytes.size() ? bytes[i + k] : 0);
-    sum += word;
-  }
-  return sum;
+  for (std::size_t i = 0; i < whole; i += 4) sum += read_u32(bytes, i);
+  std::uint32_t last = 0;
+  for (std::size_t i = whole; i < bytes.size(); ++i) last |= std::uint32_t{bytes[i]} << (24 - 8 * (i - whole));
+  return sum + last;
 }
 
 bool is_tag(std::span<const std::uint8_t> b, std::string_view tag) {
@@ -174,6 +174,7 @@ std::optional<std::vector<std::uint8_t>> add_unicode_cmap(std::span<const std::u
     put_u32(out, static_cast<std::uint32_t>(table.bytes.size()));
     offset += padded(table.bytes.size());
   }
+  out.reserve(offset);
   for (const Table& table : tables) {
     out.insert(out.end(), table.bytes.begin(), table.bytes.end());
     out.resize(padded(out.size()), 0);
