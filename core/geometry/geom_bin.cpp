@@ -12,7 +12,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/parallel_reduce.h>
-#include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
 #include "core/geometry/spares.hpp"
@@ -257,15 +256,10 @@ constexpr std::size_t kExpectedBytesPerPoint = 8;
 // And of a part's: a line is two points of work.
 constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
-// The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
-// the first record comes.
+// The buffer is sized from the sheet's counts and made when the first record comes.
 class GeomBinStream : public GeometrySink {
  public:
-  explicit GeomBinStream(const Page& page) : page_(page) {
-    counting_.run([this] { count_ = content_count(page_.primitives); });
-  }
-  // The count is waited for by writer, or by the group itself when an exception leaves early.
-  ~GeomBinStream() noexcept override = default;
+  explicit GeomBinStream(const Page& page) : page_(page) {}
 
   void fonts(std::vector<GeomFont> fonts) override { fonts_ = std::move(fonts); }
   void record(GeomPrimitive&& record) override { writer().write(record); }
@@ -286,19 +280,16 @@ class GeomBinStream : public GeometrySink {
  private:
   GeomBinWriter& writer() {
     if (writer_) return *writer_;
-    counting_.wait();
+    const ContentCount count = content_count(page_.primitives);
     std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
-    expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
+    expected += kExpectedBytesPerPrimitive * count.leaves + kExpectedBytesPerPoint * count.points;
     return writer_.emplace(expected, page_.width, page_.height, fonts_);
   }
 
   const Page& page_;
   std::vector<GeomFont> fonts_;
-  ContentCount count_;
   std::optional<GeomBinWriter> writer_;
   Spares<std::unique_ptr<RecordWriter>> spares_;
-  // Last, so that it waits for the count before the rest goes.
-  tbb::task_group counting_;
 };
 
 // Records written together on one thread when a whole list is encoded.

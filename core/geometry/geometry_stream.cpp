@@ -195,9 +195,10 @@ class ChunkedWalk : public Device {
     if (group.clip) add(ClipEndItem{}, 1);
   }
 
-  // Makes the last chunk and waits for all of them to be joined.
+  // Makes the last chunk here, where the walk would wait anyway, and waits for all of them to be joined;
+  // a sheet of one chunk so never reaches the pool.
   void finish() {
-    start(*current_);
+    make(*current_);
     tasks_.wait();
     join_made();
   }
