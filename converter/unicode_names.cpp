@@ -1,6 +1,7 @@
 #include "converter/unicode_names.hpp"
 
-#include <glib.h>
+#include "core/support/unicode_properties.hpp"
+#include "core/support/utf.hpp"
 
 namespace tavro::converter {
 
@@ -9,18 +10,12 @@ std::string replace_non_alphanumeric(std::string_view text, std::string_view kee
   out.reserve(text.size());
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size() && count < max_characters; ++count) {
-    const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(text.size() - at));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      out += '_';
-      ++at;
-      continue;
-    }
-    const std::size_t length = static_cast<std::size_t>(g_unichar_to_utf8(c, nullptr));
-    const bool kept = g_unichar_isalpha(c) || g_unichar_isdigit(c) ||
-                      (c < 0x80 && keep.find(static_cast<char>(c)) != std::string_view::npos);
-    if (kept) out.append(text.substr(at, length));
+    const std::size_t start = at;
+    const char32_t c = next_code_point(text, at);
+    const bool kept = is_unicode_letter(c) || is_unicode_decimal_digit(c) ||
+                      (c != 0 && c < 0x80 && keep.find(static_cast<char>(c)) != std::string_view::npos);
+    if (kept) out.append(text.substr(start, at - start));
     else out += '_';
-    at += length;
   }
   return out;
 }

@@ -190,6 +190,8 @@ TEST(TavroIpc, EachModuleWaitsForItsFirstCommand) {
   const std::string id = opened["ok"]["id"];
   ASSERT_TRUE(host.ask(call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0.5}}))
                   .contains("bytes"));
+  // Nor does viewing start with GLib or FreeType (opened with the first font an SVG measures).
+  for (const char* library : {"libglib", "libfreetype"}) EXPECT_FALSE(maps_library(host.pid(), library)) << library;
   const auto commands = module_commands();
   for (const auto& command : commands) {
     EXPECT_FALSE(maps_library(host.pid(), command.module)) << command.module;

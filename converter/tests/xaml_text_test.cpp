@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ TEST(XamlText, NamesKeepLettersDigitsAndFourMarks) {
   EXPECT_EQ(xaml_name("A-01.dwg/Paredes"), "A-01.dwg/Paredes");
   EXPECT_EQ(xaml_name("Ação 2º"), "Ação_2º");
   EXPECT_EQ(xaml_name(""), "");
+  EXPECT_EQ(xaml_name("\xCE\xA3\xD9\xA3\xE2\x85\xA0\xE2\x82\xAC"), "\xCE\xA3\xD9\xA3__");  // Σ, Arabic-Indic 3 kept; Ⅰ, €
+  EXPECT_EQ(xaml_name("a\xFF\xC3\xED\xA0\x80" "b"), "a_____b");  // one mark per byte that is not UTF-8
+  EXPECT_EQ(xaml_name(std::string_view("a\0b", 3)), "a_b");
 }
 
 TEST(XamlText, ColoursAreHexWithAlphaFirstWhenTransparent) {

@@ -1,6 +1,7 @@
 #include "core/support/base64.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace tavro {
 namespace {
@@ -14,6 +15,13 @@ constexpr std::array<std::int8_t, 256> decode_table() {
   return table;
 }
 
+// The two characters of each 12 bits: a group of three bytes is written as two pairs.
+constexpr std::array<std::array<char, 2>, 4096> pair_table() {
+  std::array<std::array<char, 2>, 4096> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+  return table;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -23,12 +31,11 @@ void base64_append(std::span<const std::uint8_t> bytes, std::string& out) {
   out.resize(start + (bytes.size() + 2) / 3 * 4);
   char* next = out.data() + start;
   std::size_t i = 0;
+  static constexpr auto kPairs = pair_table();
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    next[0] = kAlphabet[(n >> 18) & 63];
-    next[1] = kAlphabet[(n >> 12) & 63];
-    next[2] = kAlphabet[(n >> 6) & 63];
-    next[3] = kAlphabet[n & 63];
+    std::memcpy(next, kPairs[n >> 12].data(), 2);
+    std::memcpy(next + 2, kPairs[n & 0xFFF].data(), 2);
     next += 4;
   }
   const std::size_t rest = bytes.size() - i;

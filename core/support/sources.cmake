@@ -17,6 +17,7 @@ target_sources(tavro_core PRIVATE
   support/plain_number.cpp
   support/replace_file.cpp
   support/secret_wipe.cpp
+  support/unicode_properties.cpp
   support/utf.cpp
   support/white_space.cpp
   support/windows_1252.cpp
@@ -24,8 +25,5 @@ target_sources(tavro_core PRIVATE
   support/xml_escape.cpp
   support/module_loader.cpp
   support/xml_name.cpp)
-# Unicode case mapping.
-pkg_check_modules(TAVRO_SUPPORT_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-target_link_libraries(tavro_core PRIVATE PkgConfig::TAVRO_SUPPORT_GLIB)
 # Modules opened on first use.
 target_link_libraries(tavro_core PRIVATE ${CMAKE_DL_LIBS})

@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_ADVANCES_H
 
 namespace tavro::svg {
 
@@ -17,12 +16,12 @@ std::unique_ptr<FontAdvances> FontAdvances::load(std::span<const std::uint8_t> p
 
 std::optional<double> FontAdvances::advance(std::optional<std::uint16_t> glyph, char32_t code_point) const {
   const FT_Face face = face_->get();
-  FT_UInt index = glyph && *glyph < face->num_glyphs ? *glyph : 0;
-  if (index == 0) index = FT_Get_Char_Index(face, code_point);
+  unsigned index = glyph && *glyph < face->num_glyphs ? *glyph : 0;
+  if (index == 0) index = face_->glyph_of(code_point);
   if (index == 0) return std::nullopt;
-  FT_Fixed units = 0;
-  if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &units) != 0) return std::nullopt;
-  return static_cast<double>(units) * 100 / face->units_per_EM;
+  const std::optional<long> units = face_->unscaled_advance(index);
+  if (!units) return std::nullopt;
+  return static_cast<double>(*units) * 100 / face->units_per_EM;
 }
 
 }  // namespace tavro::svg

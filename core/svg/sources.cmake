@@ -12,6 +12,8 @@ target_sources(tavro_core PRIVATE
   svg/svg_attributes.cpp
   svg/svg_context.cpp
   svg/svg_parts.cpp)
-# FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs).
+# FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs); it is
+# opened with the first font (core/support/free_type_face.cpp), so only its headers are used here.
 find_package(Freetype REQUIRED)
-target_link_libraries(tavro_core PRIVATE Freetype::Freetype)
+target_include_directories(tavro_core PRIVATE ${FREETYPE_INCLUDE_DIRS})
+target_link_libraries(tavro_core PRIVATE ${CMAKE_DL_LIBS})

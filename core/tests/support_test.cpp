@@ -106,8 +106,8 @@ TEST(Utf, PrefixKeepsWholeCharacters) {
 
 TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
   struct Case {
-    const char* text;
-    const char* lower;
+    std::string_view text;
+    std::string_view lower;
   };
   const Case cases[] = {
       {"Pages/1.FPAGE", "pages/1.fpage"},
@@ -118,6 +118,14 @@ TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},         // Deseret, outside the BMP
       {"\xE2\x84\xAA", "k"},                                // the Kelvin sign
       {"A\xFF\xC3", "a\xFF\xC3"},                           // not UTF-8: ASCII only, bytes kept
+      {"\xC7\x85", "\xC7\x86"},                            // Dž, title case
+      {"\xC4\xB0STANBUL", "i\xCC\x87stanbul"},               // İ grows to i and a combining dot
+      {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ: sigma before a letter, final at the end
+      {"\xCE\xA3.X", "\xCF\x82.x"},                        // final before a mark
+      {"\xE2\x85\xA0\xE2\x92\xB6", "\xE2\x85\xA0\xE2\x92\xB6"},  // Roman numeral and circled letter: not letters
+      {"\xC3\xA9Tage\xC3\x9F", "\xC3\xA9tage\xC3\x9F"},         // small letters and ß kept
+      {std::string_view("\xC3\x89\0A", 4), std::string_view("\xC3\x89\0a", 4)},  // a NUL: ASCII only
+      {"\xED\xA0\x80" "A", "\xED\xA0\x80" "a"},                    // a surrogate is not UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
