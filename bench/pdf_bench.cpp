@@ -394,7 +394,8 @@ void annotated_raster_export(benchmark::State& state, bool in_memory) {
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     if (!in_memory) {
-      const auto written = tavro::pdf::write_raster_pdf(sheets.document, 150, std::nullopt, out, {}, sheets.annotations);
+      const auto written =
+          tavro::pdf::write_raster_pdf(sheets.document, 150, std::nullopt, out, {}, sheets.annotations);
       if (!written) return state.SkipWithError(written.error().c_str());
       continue;
     }
@@ -417,11 +418,12 @@ void annotated_vector_export(benchmark::State& state, bool inject) {
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     if (!inject) {
-      const auto written = tavro::replace_file_streamed(out, "", [&](std::FILE* file) -> tavro::Result<tavro::Unit, std::string> {
+      const auto stream = [&](std::FILE* file) -> tavro::Result<tavro::Unit, std::string> {
         const auto pdf = tavro::pdf::write_pdf(sheets.document, std::nullopt, {}, sheets.annotations, file);
         if (!pdf) return tavro::fail(pdf.error().message());
         return tavro::Unit{};
-      });
+      };
+      const auto written = tavro::replace_file_streamed(out, "", stream);
       if (!written) return state.SkipWithError(written.error().c_str());
       continue;
     }

@@ -225,7 +225,8 @@ TEST_F(ExportCommands, ProgressIsToldPerSheetAndCancelStopsWithoutAFile) {
 }
 
 // A vector export goes to the disk as its sheets are drawn, each sheet's annotations with it: at each
-// sheet's progress the file beside the target has grown, before the export ends.
+// sheet's progress the file beside the target has grown, before the export ends. A cancelled one keeps
+// the earlier file.
 TEST_F(ExportCommands, AVectorExportGoesToTheDiskAsItsSheetsAreDrawn) {
   const auto folder = dir.path() / "streamed";
   std::filesystem::create_directories(folder);
@@ -254,6 +255,19 @@ TEST_F(ExportCommands, AVectorExportGoesToTheDiskAsItsSheetsAreDrawn) {
   EXPECT_GT(sizes[2], sizes[1]);
   EXPECT_LT(sizes[2], std::filesystem::file_size(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // the temporary became the file
+
+  // Cancelled after its first sheet went to the disk, it leaves the earlier file and no temporary.
+  const std::string before = file_text(path);
+  Dispatcher cancelling{state, ShellHooks{.open_new_window = {}, .open_print_file = {},
+                                          .emit_event = [this](const std::string&, const Json& payload) {
+                                            state->exports().cancel(payload["exportId"].get<std::string>());
+                                          }}};
+  const auto cancelled = *call(cancelling, "export_pdf",
+                               dump_json(Json{{"docId", id}, {"outputPath", path.string()}, {"exportId", "s2"},
+                                              {"annotations", annotations}}));
+  EXPECT_EQ(cancelled.error, "Exportação cancelada");
+  EXPECT_EQ(file_text(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 // Held exports: each one stops at its first sheet's progress until the gate opens.
