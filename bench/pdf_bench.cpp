@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "core/support/replace_file.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/annot/inject.hpp"
 #include "pdf/annotate.hpp"
@@ -347,34 +348,90 @@ void BM_RasterWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-// Raster export at 150 dpi of twenty sheets with a thousand annotations each: onto the disk as the
-// pages are rendered, or (in_memory) made whole and the annotations injected into the bytes.
-void annotated_raster_export(benchmark::State& state, bool in_memory) {
+// Twenty sheets of 30 polylines, a thousand annotations on each.
+struct AnnotatedSheets {
+  std::shared_ptr<const tavro::Document> document;
+  std::vector<tavro::pdf::PdfAnnotation> annotations;
+};
+AnnotatedSheets twenty_annotated_sheets() {
   std::ifstream file(twenty_sheets(), std::ios::binary);
   auto read = tavro::dwfx::read_dwfx(file);
-  if (!read) return state.SkipWithError(read.error().message().c_str());
-  const auto document = std::make_shared<const tavro::Document>(std::move(read).value());
-  std::vector<tavro::pdf::PdfAnnotation> annotations;
-  for (std::size_t sheet = 0; sheet < document->pages.size(); ++sheet) {
+  if (!read) return {};
+  AnnotatedSheets sheets{std::make_shared<const tavro::Document>(std::move(read).value()), {}};
+  for (std::size_t sheet = 0; sheet < sheets.document->pages.size(); ++sheet) {
     for (tavro::pdf::PdfAnnotation& annotation : many_annotations(1000, 1587, 1123)) {
       annotation.page_index = sheet;
-      annotations.push_back(std::move(annotation));
+      sheets.annotations.push_back(std::move(annotation));
     }
   }
+  return sheets;
+}
+
+// The finished PDF of every sheet with the annotations injected into it, as the exports did once.
+tavro::Result<std::vector<std::uint8_t>, tavro::pdf::PdfExportError> injected(const AnnotatedSheets& sheets,
+                                                                             std::vector<std::uint8_t> pdf) {
+  std::vector<double> heights;
+  std::vector<std::size_t> every_sheet;
+  for (const tavro::Page& sheet : sheets.document->pages) {
+    heights.push_back(sheet.height);
+    every_sheet.push_back(every_sheet.size());
+  }
+  return tavro::pdf::inject_annotations(std::move(pdf), heights,
+                                        tavro::pdf::annotations_by_page(every_sheet, sheets.annotations));
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Raster export at 150 dpi of the annotated sheets: onto the disk as the pages are rendered, or
+// (in_memory) made whole and the annotations injected into the bytes.
+void annotated_raster_export(benchmark::State& state, bool in_memory) {
+  const AnnotatedSheets sheets = twenty_annotated_sheets();
+  if (!sheets.document) return state.SkipWithError("the sheets were not read");
   const fs::path out = scratch().path() / "raster-annotated.pdf";
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     if (!in_memory) {
-      const auto written = tavro::pdf::write_raster_pdf(document, 150, std::nullopt, out, {}, annotations);
+      const auto written =
+          tavro::pdf::write_raster_pdf(sheets.document, 150, std::nullopt, out, {}, sheets.annotations);
       if (!written) return state.SkipWithError(written.error().c_str());
       continue;
     }
-    auto pdf = tavro::pdf::export_raster_pdf(document, 150, std::nullopt);
+    auto pdf = tavro::pdf::export_raster_pdf(sheets.document, 150, std::nullopt);
     if (!pdf) return state.SkipWithError(pdf.error().c_str());
-    const auto annotated = tavro::pdf::annotate_pdf(document->pages, std::nullopt, std::move(*pdf), annotations);
+    const auto annotated = injected(sheets, std::move(*pdf));
     if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(annotated->data()),
-                                                static_cast<std::streamsize>(annotated->size()));
+    write_bytes(out, *annotated);
+  }
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+// Vector export of the annotated sheets: onto the disk with the annotations written as the pages are
+// built, or (injected) made whole, the annotations injected into the bytes and the file written.
+void annotated_vector_export(benchmark::State& state, bool inject) {
+  const AnnotatedSheets sheets = twenty_annotated_sheets();
+  if (!sheets.document) return state.SkipWithError("the sheets were not read");
+  const fs::path out = scratch().path() / "vector-annotated.pdf";
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    if (!inject) {
+      const auto stream = [&](std::FILE* file) -> tavro::Result<tavro::Unit, std::string> {
+        const auto pdf = tavro::pdf::write_pdf(sheets.document, std::nullopt, {}, sheets.annotations, file);
+        if (!pdf) return tavro::fail(pdf.error().message());
+        return tavro::Unit{};
+      };
+      const auto written = tavro::replace_file_streamed(out, "", stream);
+      if (!written) return state.SkipWithError(written.error().c_str());
+      continue;
+    }
+    auto pdf = tavro::pdf::write_pdf(sheets.document, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+    const auto annotated = injected(sheets, std::move(*pdf));
+    if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
+    write_bytes(out, *annotated);
   }
   state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
@@ -382,6 +439,8 @@ void annotated_raster_export(benchmark::State& state, bool in_memory) {
 
 void BM_RasterExport20AnnotatedSheetsToDisk(benchmark::State& state) { annotated_raster_export(state, false); }
 void BM_RasterExport20AnnotatedSheetsInjected(benchmark::State& state) { annotated_raster_export(state, true); }
+void BM_PdfExport20AnnotatedSheetsToDisk(benchmark::State& state) { annotated_vector_export(state, false); }
+void BM_PdfExport20AnnotatedSheetsInjected(benchmark::State& state) { annotated_vector_export(state, true); }
 
 void BM_PdfExportTyrannosaurus(benchmark::State& state) { export_pdf(state, tyrannosaurus()); }
 void BM_MutoolConvertTyrannosaurus(benchmark::State& state) { mutool_convert(state, tyrannosaurus()); }
@@ -428,6 +487,8 @@ BENCHMARK(BM_RasterExport20SheetsToDisk)->Arg(150)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_RasterWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RasterExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RasterExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every sheet with fonts of its own.
 BENCHMARK(BM_RasterExportFontsAndImages)->Arg(96)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "pdf/annot/inject.hpp"
-#include "pdf/page_selection.hpp"
-
 namespace tavro::pdf {
 
 std::vector<std::vector<PdfAnnotation>> annotations_by_page(const std::vector<std::size_t>& selection,
@@ -18,15 +15,11 @@ std::vector<std::vector<PdfAnnotation>> annotations_by_page(const std::vector<st
   return groups;
 }
 
-Result<std::vector<std::uint8_t>, PdfExportError> annotate_pdf(
-    const std::vector<Page>& pages, const std::optional<std::vector<std::size_t>>& page_indices,
-    std::vector<std::uint8_t> pdf, std::vector<PdfAnnotation> annotations) {
-  if (annotations.empty()) return pdf;
-  auto selection = select_pages(pages.size(), page_indices);
-  if (!selection) return fail(selection.error());
-  std::vector<double> heights;
-  for (const std::size_t sheet : *selection) heights.push_back(pages[sheet].height);
-  return inject_annotations(std::move(pdf), heights, annotations_by_page(*selection, std::move(annotations)));
+void PageAnnotations::write(std::size_t k, double height) {
+  std::vector<PdfAnnotation>& group = groups_.at(k);
+  if (group.empty()) return;
+  builder_.set_annots(k, writer_.add(group, height, builder_.page_ref(k)));
+  group = {};
 }
 
 }  // namespace tavro::pdf

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "core/model/document.hpp"
-#include "core/support/result.hpp"
+#include "pdf/annot/annotation_writer.hpp"
 #include "pdf/annot/pdf_annotation.hpp"
-#include "pdf/export_error.hpp"
+#include "pdf/builder/document_builder.hpp"
 
 namespace tavro::pdf {
 
@@ -17,11 +14,22 @@ namespace tavro::pdf {
 std::vector<std::vector<PdfAnnotation>> annotations_by_page(const std::vector<std::size_t>& selection,
                                                             std::vector<PdfAnnotation> annotations);
 
-// Adds the annotations to a PDF made by write_pdf (or the raster export) from the same pages and
-// page_indices: each lands on the page of its sheet; those of sheets not exported are dropped. No
-// annotations give the bytes back untouched.
-Result<std::vector<std::uint8_t>, PdfExportError> annotate_pdf(
-    const std::vector<Page>& pages, const std::optional<std::vector<std::size_t>>& page_indices,
-    std::vector<std::uint8_t> pdf, std::vector<PdfAnnotation> annotations);
+// The annotations of a document being built, one page per selected sheet, each written into the file
+// with its page as the sheets are drawn, so that the finished file is never read back.
+class PageAnnotations {
+ public:
+  PageAnnotations(PdfDocumentBuilder& builder, const std::vector<std::size_t>& selection,
+                  std::vector<PdfAnnotation> annotations)
+      : builder_(builder), writer_(builder), groups_(annotations_by_page(selection, std::move(annotations))) {}
+
+  // The annotations of page k (sheet height in page units) go into the file now, and into the page's
+  // Annots when it is written; they are let go.
+  void write(std::size_t k, double height);
+
+ private:
+  PdfDocumentBuilder& builder_;
+  AnnotationWriter writer_;
+  std::vector<std::vector<PdfAnnotation>> groups_;
+};
 
 }  // namespace tavro::pdf

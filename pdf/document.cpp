@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/annotate.hpp"
 #include "pdf/builder/document_builder.hpp"
 #include "pdf/drawn_sheets.hpp"
 #include "pdf/page_content.hpp"
@@ -29,7 +30,7 @@ bool usable_size(const Page& sheet) {
 
 Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
     std::shared_ptr<const Document> document, const std::optional<std::vector<std::size_t>>& page_indices,
-    const SheetProgress& progress) {
+    const SheetProgress& progress, std::vector<PdfAnnotation> annotations, std::FILE* file) {
   const auto now = std::chrono::system_clock::now();
   if (document->pages.empty()) return fail(PdfExportError::empty_document());
   auto selection = select_pages(document->pages.size(), page_indices);
@@ -46,6 +47,8 @@ Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
     const Page& sheet = document->pages[(*selection)[k]];
     builder.add_page(units_to_mm(sheet.width), units_to_mm(sheet.height), kLayerName);
   }
+  if (file) builder.stream_to(file);
+  PageAnnotations page_annotations(builder, *selection, std::move(annotations));
   PdfFontCache fonts;
   PdfImageCache images;
   DrawnSheets drawn_sheets;
@@ -58,6 +61,8 @@ Result<std::vector<std::uint8_t>, PdfExportError> write_pdf(
       if (!drawn) return fail(std::move(drawn).error());
       drawn_sheets.add(k, sheet);
     }
+    // The page's annotations go into the file now (onto the disk, when streamed).
+    page_annotations.write(k, sheet.height);
     if (progress && !progress(k + 1, selection->size())) return fail(PdfExportError::cancelled());
   }
   auto bytes = builder.save(now);

@@ -1,9 +1,7 @@
 #include "pdf/raster_export.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "core/support/module_loader.hpp"
 #include "core/support/replace_file.hpp"
@@ -52,23 +50,9 @@ Result<Unit, std::string> write_raster_pdf(std::shared_ptr<const Document> docum
                                            const std::optional<std::vector<std::size_t>>& page_indices,
                                            const std::filesystem::path& path, const SheetProgress& progress,
                                            std::vector<PdfAnnotation> annotations) {
-  std::optional<std::string> render_failure;
-  auto saved = replace_file_by(path, [&](const std::filesystem::path& temporary) -> Result<Unit, std::string> {
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return fail(std::string(std::strerror(errno)));
-    auto rendered = stream_raster_pdf(document, dpi, page_indices, std::move(annotations), file, progress);
-    const bool write_failed = std::ferror(file) != 0;
-    const int close_error = std::fclose(file) == 0 ? 0 : errno;
-    if (write_failed || close_error != 0) return fail(std::string(std::strerror(close_error != 0 ? close_error : EIO)));
-    if (!rendered) {
-      render_failure = std::move(rendered).error();
-      return fail(*render_failure);
-    }
-    return Unit{};
+  return replace_file_streamed(path, kSavingFailure, [&](std::FILE* file) {
+    return stream_raster_pdf(std::move(document), dpi, page_indices, std::move(annotations), file, progress);
   });
-  if (render_failure) return fail(std::move(*render_failure));
-  if (!saved) return fail(kSavingFailure + saved.error());
-  return Unit{};
 }
 
 }  // namespace tavro::pdf

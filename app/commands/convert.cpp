@@ -14,7 +14,7 @@
 namespace tavro::app {
 namespace {
 
-constexpr PdfStepTexts kSavePdfTexts{"Erro ao exportar PDF: ", "Erro ao exportar PDF: ", "Erro ao escrever PDF: "};
+constexpr PdfStepTexts kSavePdfTexts{"Erro ao exportar PDF: ", "Erro ao escrever PDF: "};
 
 CommandAnswer converted_to_dwfx(const std::string& input_path, const std::string& output_path) {
   const auto failed = [](const std::string& text) { return CommandAnswer::of_error("Erro ao converter: " + text); };

@@ -22,8 +22,7 @@ constexpr double kMinDpi = 72, kMaxDpi = 600, kDefaultDpi = 150;
 // Print files are rendered at this resolution.
 constexpr double kPrintDpi = 150;
 
-constexpr PdfStepTexts kExportTexts{"Erro na exportação vectorial: ", "Erro ao injectar anotações: ",
-                                    pdf::kSavingFailure};
+constexpr PdfStepTexts kExportTexts{"Erro na exportação vectorial: ", pdf::kSavingFailure};
 
 using Outcome = Result<Unit, std::string>;
 

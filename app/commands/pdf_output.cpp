@@ -15,19 +15,6 @@ Result<const pdf::PdfWriterModule*, std::string> pdf_writer() {
                                             pdf::kPdfWriterModuleEntry);
 }
 
-// Adds the request's annotations to a PDF made of its sheets and writes it over path.
-Result<Unit, std::string> save_annotated_pdf(const PdfRequest& request, std::vector<std::uint8_t> pdf,
-                                             const std::string& path, const PdfStepTexts& texts) {
-  const auto writer = pdf_writer();
-  if (!writer) return fail(std::string(texts.annotating) + writer.error());
-  auto annotated =
-      (*writer)->annotate(request.document->pages, request.page_indices, std::move(pdf), request.annotations);
-  if (!annotated) return fail(std::string(texts.annotating) + annotated.error().message());
-  auto saved = replace_file(path, *annotated);
-  if (!saved) return fail(std::string(texts.saving) + saved.error());
-  return Unit{};
-}
-
 }  // namespace
 
 PdfRequest pdf_request(DocumentSnapshot document, const CommandArgs& args) {
@@ -42,11 +29,14 @@ Result<Unit, std::string> save_vector_pdf(const PdfRequest& request, const std::
                                           const PdfStepTexts& texts, const pdf::SheetProgress& progress) {
   const auto writer = pdf_writer();
   if (!writer) return fail(std::string(texts.writing) + writer.error());
-  auto written = (*writer)->write(request.document, request.page_indices, progress);
-  if (!written && written.error().kind() == pdf::PdfExportError::Kind::Cancelled)
-    return fail(std::string(pdf::kExportCancelled));
-  if (!written) return fail(std::string(texts.writing) + written.error().message());
-  return save_annotated_pdf(request, std::move(written).value(), path, texts);
+  // The pages go to the disk as the file is made, each with its annotations.
+  return replace_file_streamed(path, texts.saving, [&](std::FILE* file) -> Result<Unit, std::string> {
+    auto written = (*writer)->write(request.document, request.page_indices, progress, request.annotations, file);
+    if (!written && written.error().kind() == pdf::PdfExportError::Kind::Cancelled)
+      return fail(std::string(pdf::kExportCancelled));
+    if (!written) return fail(std::string(texts.writing) + written.error().message());
+    return Unit{};
+  });
 }
 
 }  // namespace tavro::app

@@ -26,11 +26,12 @@ PdfRequest pdf_request(DocumentSnapshot document, const CommandArgs& args);
 
 // What the message of a failed step starts with; each command words its own.
 struct PdfStepTexts {
-  std::string_view writing, annotating, saving;
+  std::string_view writing, saving;
 };
 
-// Writes the request's sheets over path as a vector PDF with its annotations. A cancelled export fails
-// with pdf::kExportCancelled as it stands.
+// Writes the request's sheets over path as a vector PDF with its annotations, onto the disk as it is
+// made; a failed or cancelled export leaves any earlier file as it was. A cancelled export fails with
+// pdf::kExportCancelled as it stands.
 Result<Unit, std::string> save_vector_pdf(const PdfRequest& request, const std::string& path,
                                           const PdfStepTexts& texts, const pdf::SheetProgress& progress = {});
 

@@ -224,6 +224,52 @@ TEST_F(ExportCommands, ProgressIsToldPerSheetAndCancelStopsWithoutAFile) {
   EXPECT_FALSE(state->exports().cancelled("e2"));
 }
 
+// A vector export goes to the disk as its sheets are drawn, each sheet's annotations with it: at each
+// sheet's progress the file beside the target has grown, before the export ends. A cancelled one keeps
+// the earlier file.
+TEST_F(ExportCommands, AVectorExportGoesToTheDiskAsItsSheetsAreDrawn) {
+  const auto folder = dir.path() / "streamed";
+  std::filesystem::create_directories(folder);
+  std::vector<std::uintmax_t> sizes;
+  Dispatcher watching{state, ShellHooks{.open_new_window = {}, .open_print_file = {},
+                                        .emit_event = [&](const std::string&, const Json&) {
+                                          std::uintmax_t size = 0;
+                                          for (const auto& entry : std::filesystem::directory_iterator(folder))
+                                            size += entry.file_size();
+                                          sizes.push_back(size);
+                                        }}};
+  Json annotations = Json::array();
+  for (int sheet = 0; sheet < 3; ++sheet)
+    for (int i = 0; i < 200; ++i)
+      annotations.push_back({{"id", std::to_string(sheet) + "-" + std::to_string(i)}, {"mode", "line"},
+                             {"pageIndex", sheet}, {"points", {{10, 10 + i}, {290, 20 + i}}}, {"measurement", 0},
+                             {"label", ""}});
+  const auto path = folder / "planta.pdf";
+  const auto answer = *call(watching, "export_pdf",
+                            dump_json(Json{{"docId", id}, {"outputPath", path.string()}, {"exportId", "s1"},
+                                           {"annotations", annotations}}));
+  ASSERT_EQ(answer.kind, CommandAnswer::Kind::Json) << answer.error;
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_GT(sizes[0], 0u);
+  EXPECT_GT(sizes[1], sizes[0]);
+  EXPECT_GT(sizes[2], sizes[1]);
+  EXPECT_LT(sizes[2], std::filesystem::file_size(path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // the temporary became the file
+
+  // Cancelled after its first sheet went to the disk, it leaves the earlier file and no temporary.
+  const std::string before = file_text(path);
+  Dispatcher cancelling{state, ShellHooks{.open_new_window = {}, .open_print_file = {},
+                                          .emit_event = [this](const std::string&, const Json& payload) {
+                                            state->exports().cancel(payload["exportId"].get<std::string>());
+                                          }}};
+  const auto cancelled = *call(cancelling, "export_pdf",
+                               dump_json(Json{{"docId", id}, {"outputPath", path.string()}, {"exportId", "s2"},
+                                              {"annotations", annotations}}));
+  EXPECT_EQ(cancelled.error, "Exportação cancelada");
+  EXPECT_EQ(file_text(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
 // Held exports: each one stops at its first sheet's progress until the gate opens.
 struct ExportGate {
   std::mutex mutex;

@@ -10,7 +10,6 @@
 #include "app/dispatch/pdf_annotation.hpp"
 #include "app/tests/dispatch_call.hpp"
 #include "core/support/json.hpp"
-#include "pdf/annotate.hpp"
 #include "pdf/document.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -27,12 +26,7 @@ std::optional<OrderedJson> exported_and_opened(const std::shared_ptr<Document>& 
     ADD_FAILURE() << infos.error();
     return std::nullopt;
   }
-  auto pdf = pdf::write_pdf(document, std::nullopt);
-  if (!pdf) {
-    ADD_FAILURE() << "the PDF was not written";
-    return std::nullopt;
-  }
-  const auto annotated = pdf::annotate_pdf(document->pages, std::nullopt, *pdf, to_pdf_annotations(*infos));
+  const auto annotated = pdf::write_pdf(document, std::nullopt, {}, to_pdf_annotations(*infos));
   if (!annotated) {
     ADD_FAILURE() << annotated.error().message();
     return std::nullopt;

@@ -176,4 +176,25 @@ Replaced replace_file(const std::filesystem::path& target, std::span<const std::
   return replace_file_by(target, [bytes](const std::filesystem::path& temporary) { return write_bytes(temporary, bytes); });
 }
 
+Replaced replace_file_streamed(const std::filesystem::path& target, std::string_view saving_failure,
+                               const StreamedContent& content) {
+  std::optional<std::string> content_failure;
+  auto saved = replace_file_by(target, [&](const std::filesystem::path& temporary) -> Replaced {
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return system_failure(errno);
+    auto written = content(file);
+    const bool write_failed = std::ferror(file) != 0;
+    const int close_error = std::fclose(file) == 0 ? 0 : errno;
+    if (write_failed || close_error != 0) return system_failure(close_error != 0 ? close_error : EIO);
+    if (!written) {
+      content_failure = std::move(written).error();
+      return fail(*content_failure);
+    }
+    return Unit{};
+  });
+  if (content_failure) return fail(std::move(*content_failure));
+  if (!saved) return fail(std::string(saving_failure) + saved.error());
+  return Unit{};
+}
+
 }  // namespace tavro

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/support/result.hpp"
 
@@ -23,5 +25,14 @@ Result<Unit, std::string> replace_file(const std::filesystem::path& target, std:
 // and leaves the whole content there (it may replace that file); the permissions are set afterwards.
 using TemporaryWriter = std::function<Result<Unit, std::string>(const std::filesystem::path& temporary)>;
 Result<Unit, std::string> replace_file_by(const std::filesystem::path& target, const TemporaryWriter& write_temporary);
+
+// Content written to a file open for writing and seeking as it is made; it fails with its own message
+// and leaves a failure to write on the file (ferror).
+using StreamedContent = std::function<Result<Unit, std::string>(std::FILE* file)>;
+
+// The same for content streamed into the temporary: fails with the content's own message as it stands,
+// or with saving_failure followed by the system's description when the file cannot be written.
+Result<Unit, std::string> replace_file_streamed(const std::filesystem::path& target, std::string_view saving_failure,
+                                                const StreamedContent& content);
 
 }  // namespace tavro

@@ -184,6 +184,8 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   if (!compressed) return fail(std::string("memória insuficiente para comprimir as páginas"));
 
   PdfArray kids, layers;
+  kids.items.reserve(pages_.size());
+  layers.items.reserve(pages_.size());
   std::vector<PdfArray> content_refs_of(pages_.size());  // of the pages of their own content
   std::size_t next_content = 0;
   for (std::size_t index = 0; index < pages_.size(); ++index) {
@@ -241,6 +243,10 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     }
     file.write(layer_ref, PdfDict().set("Type", name("OCG")).set("Name", text_string(page.layer_name)));
   }
+  // The page records are done with before the page tree and the layer lists are made.
+  const std::size_t page_total = pages_.size();
+  pages_.clear();
+  content_refs_of = {};
 
   for (std::uint32_t i = 0; i < font_refs.size(); ++i) {
     if (const EmbeddedFont* embedded = resources_.embedded({i})) {
@@ -270,14 +276,14 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     resources_.release_image(i);
   }
 
-  const std::size_t page_total = pages_.size();
   file.write(page_tree, PdfDict().set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", page_total));
   PdfDict layer_config;
   layer_config.set("Order", layers).set("ON", layers);
   file.write(catalog, PdfDict()
                           .set("Type", name("Catalog"))
                           .set("Pages", page_tree)
-                          .set("OCProperties", PdfDict().set("OCGs", layers).set("D", std::move(layer_config))));
+                          .set("OCProperties",
+                               PdfDict().set("OCGs", std::move(layers)).set("D", std::move(layer_config))));
   const PdfString date{pdf_date(now)};
   const PdfString empty{};
   file.write(info, PdfDict()
@@ -290,7 +296,6 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
                        .set("Keywords", empty)
                        .set("CreationDate", date)
                        .set("ModDate", date));
-  pages_.clear();
   return file.finish(catalog, info);
 }
 

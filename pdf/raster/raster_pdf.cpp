@@ -9,7 +9,6 @@
 #include <tbb/parallel_pipeline.h>
 
 #include "core/svg/page_svg.hpp"
-#include "pdf/annot/annotation_writer.hpp"
 #include "pdf/annotate.hpp"
 #include "pdf/builder/document_builder.hpp"
 #include "pdf/drawn_sheets.hpp"
@@ -101,13 +100,12 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
   if (document->pages.empty()) return fail(std::string("Documento sem páginas"));
   auto selection = select_pages(document->pages.size(), page_indices);
   if (!selection) return fail(std::string("Nenhuma página válida seleccionada"));
-  std::vector<std::vector<PdfAnnotation>> page_annotations = annotations_by_page(*selection, std::move(annotations));
 
   const Page& first = document->pages[selection->front()];
   PdfDocumentBuilder builder(document->metadata.title.value_or(kDefaultTitle), units_to_mm(first.width),
                              units_to_mm(first.height), kLayerName);
   if (file) builder.stream_to(file);
-  AnnotationWriter annotation_writer(builder);
+  PageAnnotations page_annotations(builder, *selection, std::move(annotations));
   // Sheets are rendered on several threads at once and placed on their pages in order, each as soon
   // as it and those before it are done; a sheet that repeats an earlier one's picture is not rendered
   // again but shows that page's image. Only the serial stages touch next, drawn_sheets, failure and
@@ -161,10 +159,7 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
         return;
       }
     }
-    if (!page_annotations[k].empty()) {
-      builder.set_annots(page, annotation_writer.add(page_annotations[k], sheet.height, builder.page_ref(page)));
-      page_annotations[k] = {};
-    }
+    page_annotations.write(page, sheet.height);
     if (progress && !progress(k + 1, selection->size())) {
       failure = kExportCancelled;
       stopped = true;

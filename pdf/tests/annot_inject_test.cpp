@@ -64,14 +64,20 @@ PdfAnnotation note(std::size_t sheet, std::string words) {
   return a;
 }
 
+// The annotations injected into the export of two_sheets(), each on its sheet's page.
+Result<std::vector<std::uint8_t>, PdfExportError> injected(const std::vector<std::uint8_t>& pdf,
+                                                           std::vector<PdfAnnotation> annotations) {
+  return inject_annotations(pdf, {800, 400}, annotations_by_page({0, 1}, std::move(annotations)));
+}
+
 TEST(AnnotationInjection, NothingToAddGivesTheSameBytes) {
   const auto pages = two_sheets();
   const auto pdf = exported(pages);
   // Annotations only of sheets outside the selection reach the file as empty groups.
-  const auto annotated = annotate_pdf(pages, std::vector<std::size_t>{1}, pdf, {on_sheet(0, "line", {{0, 0}, {9, 9}})});
+  const auto annotated = injected(pdf, {on_sheet(2, "line", {{0, 0}, {9, 9}})});
   ASSERT_TRUE(annotated);
   EXPECT_EQ(*annotated, pdf);
-  EXPECT_EQ(*annotate_pdf(pages, std::nullopt, pdf, {}), pdf);
+  EXPECT_EQ(*injected(pdf, {}), pdf);
   // Not even a file that is no PDF is looked at.
   const std::vector<std::uint8_t> junk = {'j', 'u', 'n', 'k'};
   EXPECT_EQ(*inject_annotations(junk, {100}, {{}}), junk);
@@ -83,7 +89,7 @@ TEST(AnnotationInjection, ObjectsNumberedOnFromTheHighest) {
   const std::string before = text_of(pdf);
   const unsigned n = highest_object(before);
 
-  const auto one = annotate_pdf(pages, std::nullopt, pdf, {on_sheet(0, "line", {{0, 0}, {96, 0}})});
+  const auto one = injected(pdf, {on_sheet(0, "line", {{0, 0}, {96, 0}})});
   ASSERT_TRUE(one) << one.error().message();
   const std::string line = text_of(*one);
   EXPECT_EQ(line.rfind("%PDF-1.5\n", 0), 0u);
@@ -101,7 +107,7 @@ TEST(AnnotationInjection, ObjectsNumberedOnFromTheHighest) {
   // come when first needed and are shared.
   PdfAnnotation circle = on_sheet(0, "circle", {{200, 200}, {240, 200}});
   circle.filled = true;
-  const auto three = annotate_pdf(pages, std::nullopt, pdf, {note(0, "Olá"), circle, note(1, "Fim")});
+  const auto three = injected(pdf, {note(0, "Olá"), circle, note(1, "Fim")});
   ASSERT_TRUE(three) << three.error().message();
   const std::string mixed = text_of(*three);
   EXPECT_EQ(object_text(mixed, n + 1),
@@ -118,7 +124,7 @@ TEST(AnnotationInjection, ObjectsNumberedOnFromTheHighest) {
   EXPECT_NE(mixed.find("/Annots [" + ref(n + 8) + "]"), std::string::npos);
 
   // A page that has annotations keeps them, the new ones after.
-  const auto again = annotate_pdf(pages, std::nullopt, *one, {on_sheet(0, "arrow", {{0, 0}, {50, 50}})});
+  const auto again = injected(*one, {on_sheet(0, "arrow", {{0, 0}, {50, 50}})});
   ASSERT_TRUE(again);
   EXPECT_NE(text_of(*again).find("/Annots [" + ref(n + 2) + " " + ref(n + 4) + "]"), std::string::npos);
 }

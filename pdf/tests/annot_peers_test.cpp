@@ -8,7 +8,6 @@
 
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/annot/inject.hpp"
-#include "pdf/annotate.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -102,7 +101,7 @@ TEST(AnnotationPeers, EveryKindIsCleanAndShownByPopplerAndMupdf) {
   ASSERT_TRUE(plain);
   std::vector<PdfAnnotation> annotations;
   for (const Probe& probe : every_kind()) annotations.push_back(probe.annotation);
-  const auto annotated = annotate_pdf(document->pages, std::nullopt, *plain, annotations);
+  const auto annotated = write_pdf(document, std::nullopt, {}, annotations);
   ASSERT_TRUE(annotated) << annotated.error().message();
 
   const fs::path dir = screenshot_dir();
@@ -149,8 +148,6 @@ TEST(AnnotationPeers, MeasurementsShowTheirLabelsArcsAndCircles) {
   sheet.height = 900;
   auto document = std::make_shared<Document>();
   document->pages = {sheet};
-  const auto plain = write_pdf(document, std::nullopt);
-  ASSERT_TRUE(plain);
   PdfAnnotation line = mark("line", {{100, 100}, {500, 100}});
   line.label = "127.0 mm";
   line.stroke_style = "dashed";
@@ -167,7 +164,7 @@ TEST(AnnotationPeers, MeasurementsShowTheirLabelsArcsAndCircles) {
   PdfAnnotation markup = mark("line", {{600, 100}, {900, 100}});
   markup.label = "99.9 mm";
   markup.markup = true;
-  const auto annotated = annotate_pdf(document->pages, std::nullopt, *plain, {line, area, angle, radius, arc, markup});
+  const auto annotated = write_pdf(document, std::nullopt, {}, {line, area, angle, radius, arc, markup});
   ASSERT_TRUE(annotated) << annotated.error().message();
   const fs::path out = screenshot_dir() / "measurements.pdf";
   testing::write_file(out, *annotated);

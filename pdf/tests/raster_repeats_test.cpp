@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf-reader/read_pdf.hpp"
+#include "pdf/annot/inject.hpp"
 #include "pdf/annotate.hpp"
 #include "pdf/raster_export.hpp"
 #include "peer_checks.hpp"
@@ -151,7 +152,13 @@ TEST_F(RasterRepeats, AnnotationsLandOnTheirPagesOfTheSharedImage) {
 
   const auto plain = export_raster_pdf(document, kDpi, std::nullopt);
   ASSERT_TRUE(plain);
-  const auto injected = annotate_pdf(document->pages, std::nullopt, *plain, annotations);
+  std::vector<double> heights;
+  std::vector<std::size_t> every_sheet;
+  for (const Page& sheet : document->pages) {
+    heights.push_back(sheet.height);
+    every_sheet.push_back(every_sheet.size());
+  }
+  const auto injected = inject_annotations(*plain, heights, annotations_by_page(every_sheet, annotations));
   ASSERT_TRUE(injected);
   const auto read_injected = read_pdf(*injected, "i");
   ASSERT_TRUE(read_injected);
