@@ -1,5 +1,6 @@
 #include "core/dwfx/xaml_path_data.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/dwfx/xaml_values.hpp"
@@ -23,6 +24,15 @@ bool is_command_letter(char c) {
 }
 
 bool is_cubic_letter(char c) { return c == 'C' || c == 'c' || c == 'S' || c == 's'; }
+
+// The commands markup that names every command makes: one per letter. The shortest command with
+// numbers ("L1 1") takes four characters, so letters without numbers never reserve more than the
+// text could hold.
+std::size_t expected_commands(std::string_view text) {
+  const auto letters = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c != 'F' && is_command_letter(c); }));
+  return std::min(letters, text.size() / 4 + 1);
+}
 
 class PathBuilder {
  public:
@@ -109,6 +119,7 @@ class PathBuilder {
 
 PathGeometry parse_path_geometry(std::string_view text) {
   PathGeometry geometry;
+  geometry.commands.reserve(expected_commands(text));
   PathBuilder builder(geometry.commands);
   TextCursor cursor(text);
   double group[7];  // the numbers of one command, as many as the longest command takes
