@@ -25,12 +25,22 @@ bool is_command_letter(char c) {
 
 bool is_cubic_letter(char c) { return c == 'C' || c == 'c' || c == 'S' || c == 's'; }
 
-// The commands markup that names every command makes: one per letter. The shortest command with
-// numbers ("L1 1") takes four characters, so letters without numbers never reserve more than the
-// text could hold.
+bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// The commands of markup that names every command: Z and each letter followed by a number. The
+// shortest command with numbers ("L1 1") takes four characters, which bounds what letters without
+// whole groups can reserve.
 std::size_t expected_commands(std::string_view text) {
-  const auto letters = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return c != 'F' && is_command_letter(c); }));
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 'Z' || c == 'z') {
+      ++letters;
+    } else if (group_size(c) != 0) {
+      const std::size_t next = text.find_first_not_of(" \t\r\n,", i + 1);
+      if (next != std::string_view::npos && starts_number(text[next])) ++letters;
+    }
+  }
   return std::min(letters, text.size() / 4 + 1);
 }
 
@@ -145,6 +155,8 @@ PathGeometry parse_path_geometry(std::string_view text) {
       builder.group(letter, group, first);
     }
   }
+  // Room reserved for groups that were not whole is given back.
+  if (geometry.commands.size() < geometry.commands.capacity() / 2) geometry.commands.shrink_to_fit();
   return geometry;
 }
 
