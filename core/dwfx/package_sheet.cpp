@@ -127,7 +127,12 @@ void add_page_content(pugi::xml_node root, const ExternalDictionaries& external,
 Result<Unit, XmlTreeError> add_page_pieces(const RootPieces& root, const ExternalDictionaries& external,
                                            ContentBudget& budget, Page& page) {
   PageContentReader reader(external, budget, page);
+  // One buffer, sized for the largest piece, parsed in place piece after piece.
   std::string text;
+  std::size_t largest = 0;
+  for (const std::string_view piece : root.pieces) largest = std::max(largest, piece.size());
+  text.reserve(root.start_tag.size() + largest + root.end_tag.size());
+  advise_huge_pages(text.data(), text.capacity());
   const auto parse = [&](std::size_t i) {
     const bool last = i + 1 == root.pieces.size();
     text.assign(root.start_tag).append(root.pieces[i]).append(last ? std::string_view() : root.end_tag);

@@ -1,5 +1,6 @@
 #include "core/dwfx/xaml_path_data.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/dwfx/xaml_values.hpp"
@@ -23,6 +24,25 @@ bool is_command_letter(char c) {
 }
 
 bool is_cubic_letter(char c) { return c == 'C' || c == 'c' || c == 'S' || c == 's'; }
+
+bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// The commands of markup that names every command: Z and each letter followed by a number. The
+// shortest command with numbers ("L1 1") takes four characters, which bounds what letters without
+// whole groups can reserve.
+std::size_t expected_commands(std::string_view text) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 'Z' || c == 'z') {
+      ++letters;
+    } else if (group_size(c) != 0) {
+      const std::size_t next = text.find_first_not_of(" \t\r\n,", i + 1);
+      if (next != std::string_view::npos && starts_number(text[next])) ++letters;
+    }
+  }
+  return std::min(letters, text.size() / 4 + 1);
+}
 
 class PathBuilder {
  public:
@@ -109,6 +129,7 @@ class PathBuilder {
 
 PathGeometry parse_path_geometry(std::string_view text) {
   PathGeometry geometry;
+  geometry.commands.reserve(expected_commands(text));
   PathBuilder builder(geometry.commands);
   TextCursor cursor(text);
   double group[7];  // the numbers of one command, as many as the longest command takes
@@ -134,6 +155,8 @@ PathGeometry parse_path_geometry(std::string_view text) {
       builder.group(letter, group, first);
     }
   }
+  // Room reserved for groups that were not whole is given back.
+  if (geometry.commands.size() < geometry.commands.capacity() / 2) geometry.commands.shrink_to_fit();
   return geometry;
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <optional>
 #include <unordered_set>
 
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
 #include "core/zip/zip_salvage.hpp"
+#include "core/support/huge_pages.hpp"
 
 namespace tavro {
 namespace {
@@ -21,9 +23,16 @@ constexpr std::string_view kSizeMismatch = "tamanho descomprimido difere do decl
 constexpr std::string_view kBadCrc = "CRC errado, arquivo danificado";
 // Initial reservation for an entry; its declared size is only a hint from a possibly hostile file.
 constexpr std::uint64_t kMaxReserve = 16ull << 20;
-// Deflate yields at most about 1,032 bytes per compressed byte: a deflated entry's declared size
-// within that bound is reserved whole, sparing the copies of growing to it.
+// A stored entry is as large as its data in the file, and deflate yields at most about 1,032 bytes
+// per compressed byte: an entry's declared size within its method's bound is reserved whole, sparing
+// the copies of growing to it.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+std::optional<std::uint64_t> max_expansion(std::uint16_t method) {
+  if (method == ZIP_CM_STORE) return 1;
+  if (method == ZIP_CM_DEFLATE) return kMaxDeflateRatio;
+  return std::nullopt;
+}
 
 std::string over_cap_text(std::uint64_t cap) {
   return "entrada excede o limite de " + std::to_string(cap) + " bytes";
@@ -32,9 +41,10 @@ std::string over_cap_text(std::uint64_t cap) {
 std::uint64_t initial_reserve(const zip_stat_t& stat, std::uint64_t limit) {
   if (!(stat.valid & ZIP_STAT_SIZE)) return 0;
   std::uint64_t reserve = std::min(stat.size, kMaxReserve);
-  const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && (stat.valid & ZIP_STAT_COMP_SIZE) &&
-                        stat.comp_method == ZIP_CM_DEFLATE;
-  if (deflated && stat.size / kMaxDeflateRatio <= stat.comp_size) reserve = stat.size;
+  const auto expansion = (stat.valid & ZIP_STAT_COMP_METHOD) && (stat.valid & ZIP_STAT_COMP_SIZE)
+                             ? max_expansion(stat.comp_method)
+                             : std::nullopt;
+  if (expansion && stat.size / *expansion <= stat.comp_size) reserve = stat.size;
   return std::min(reserve, limit);
 }
 
@@ -263,6 +273,7 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
   zip_stat_init(&stat);
   if (index < names_.size() && zip_stat_index(handle_->archive, index, 0, &stat) == 0)
     out.reserve(static_cast<std::size_t>(initial_reserve(stat, std::min(limits_.entry_cap, max_bytes))));
+  advise_huge_pages(out.data(), out.capacity());
   auto streamed = stream(index, max_bytes, [&](std::span<const std::uint8_t> piece) {
     out.insert(out.end(), piece.begin(), piece.end());
   });

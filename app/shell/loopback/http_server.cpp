@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <sys/eventfd.h>
@@ -41,15 +42,28 @@ const char* reason(int status) {
   }
 }
 
-std::string serialize(const ServerResponse& response) {
+std::string serialized_head(const ServerResponse& response, std::size_t body_size) {
   std::ostringstream out;
   out << "HTTP/1.1 " << response.status << ' ' << reason(response.status) << "\r\n"
       << "Content-Type: " << response.content_type << "\r\n"
-      << "Content-Length: " << response.body.size() << "\r\n"
+      << "Content-Length: " << body_size << "\r\n"
       << "Connection: close\r\n";
   for (const auto& [name, value] : response.headers) out << name << ": " << value << "\r\n";
-  out << "\r\n" << response.body;
+  out << "\r\n";
   return out.str();
+}
+
+// Sends what is left of head and body after the first sent bytes, in one call.
+ssize_t send_rest(int socket, std::string_view head, std::span<const char> body, std::size_t sent) {
+  iovec parts[2];
+  std::size_t count = 0;
+  if (sent < head.size()) parts[count++] = {const_cast<char*>(head.data() + sent), head.size() - sent};
+  const std::size_t body_sent = sent > head.size() ? sent - head.size() : 0;
+  if (body_sent < body.size()) parts[count++] = {const_cast<char*>(body.data() + body_sent), body.size() - body_sent};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = count;
+  return sendmsg(socket, &message, MSG_NOSIGNAL);
 }
 
 std::optional<ServerRequest> parse_head(const std::string& head) {
@@ -79,25 +93,35 @@ std::optional<ServerRequest> parse_head(const std::string& head) {
 
 }  // namespace
 
+LoopbackServer::Outgoing::Outgoing(ServerResponse response) : body(std::move(response.body)) {
+  head = serialized_head(response, body_bytes().size());
+}
+
+std::span<const char> LoopbackServer::Outgoing::body_bytes() const {
+  if (const auto* text = std::get_if<std::string>(&body)) return *text;
+  const auto& shared = *std::get<SharedBody>(body);
+  return {reinterpret_cast<const char*>(shared.data()), shared.size()};
+}
+
 // Answers the handlers gave, waiting for the loop to write them. Shared with the respond callbacks,
 // which may outlive the server: once closed, answers are dropped.
 struct LoopbackServer::Answers {
   std::mutex mutex;
   bool closed = false;
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  std::vector<std::pair<std::uint64_t, std::string>> ready;
+  std::vector<std::pair<std::uint64_t, Outgoing>> ready;
 
-  void give(std::uint64_t id, std::string bytes) {
+  void give(std::uint64_t id, Outgoing answer) {
     std::lock_guard lock(mutex);
     if (closed) return;
-    ready.emplace_back(id, std::move(bytes));
+    ready.emplace_back(id, std::move(answer));
     signal();
   }
   void signal() {
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t ignored = write(wake, &one, sizeof one);
   }
-  std::vector<std::pair<std::uint64_t, std::string>> take() {
+  std::vector<std::pair<std::uint64_t, Outgoing>> take() {
     std::uint64_t count;
     [[maybe_unused]] ssize_t ignored = read(wake, &count, sizeof count);
     std::lock_guard lock(mutex);
@@ -223,7 +247,7 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
   if (got <= 0) return drop();
   connection.in.append(buffer, static_cast<std::size_t>(got));
   auto answer_now = [&connection, this](ServerResponse response) {
-    connection.out = serialize(response);
+    connection.out = Outgoing(std::move(response));
     connection.stage = Connection::Stage::Writing;
     write_ready(connection);
   };
@@ -247,7 +271,7 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
   connection.in.clear();
   connection.stage = Connection::Stage::Answering;
 
-  auto respond = [answers = answers_, id](ServerResponse response) { answers->give(id, serialize(response)); };
+  auto respond = [answers = answers_, id](ServerResponse response) { answers->give(id, Outgoing(std::move(response))); };
   handlers_.post([this, request = std::move(*request), respond]() mutable {
     try {
       handler_(std::move(request), respond);
@@ -258,9 +282,9 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
 }
 
 void LoopbackServer::write_ready(Connection& connection) {
-  while (connection.sent < connection.out.size()) {
-    ssize_t wrote = send(connection.socket, connection.out.data() + connection.sent,
-                         connection.out.size() - connection.sent, MSG_NOSIGNAL);
+  const Outgoing& out = connection.out;
+  while (connection.sent < out.size()) {
+    ssize_t wrote = send_rest(connection.socket, out.head, out.body_bytes(), connection.sent);
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) break;
@@ -271,10 +295,10 @@ void LoopbackServer::write_ready(Connection& connection) {
 }
 
 void LoopbackServer::take_answers() {
-  for (auto& [id, bytes] : answers_->take()) {
+  for (auto& [id, answer] : answers_->take()) {
     auto found = connections_.find(id);
     if (found == connections_.end()) continue;
-    found->second.out = std::move(bytes);
+    found->second.out = std::move(answer);
     found->second.stage = Connection::Stage::Writing;
     write_ready(found->second);
     if (found->second.socket < 0) connections_.erase(found);

@@ -6,8 +6,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "app/shell/core/http_client.hpp"
 #include "core/support/growing_pool.hpp"
@@ -23,11 +26,14 @@ struct ServerRequest {
   std::string body;
 };
 
+// Bytes an answer shares with their owner (a cache, a document); sent from where they lie.
+using SharedBody = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 struct ServerResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   HttpHeaders headers;
-  std::string body;
+  std::variant<std::string, SharedBody> body;  // a shared body is never null
 };
 
 // Answers a request, now or later, from any thread; respond must be called exactly once. An answer
@@ -61,14 +67,24 @@ class LoopbackServer {
 
  private:
   struct Answers;
+  // An answer on its way out: the head, then the body where it lies.
+  struct Outgoing {
+    Outgoing() = default;
+    explicit Outgoing(ServerResponse response);
+    std::span<const char> body_bytes() const;
+    std::size_t size() const { return head.size() + body_bytes().size(); }
+
+    std::string head;
+    std::variant<std::string, SharedBody> body;
+  };
   struct Connection {
     enum class Stage { Reading, Answering, Writing };
     int socket = -1;
     std::chrono::steady_clock::time_point accepted;
     Stage stage = Stage::Reading;
     std::string in;
-    std::string out;
-    std::size_t sent = 0;
+    Outgoing out;
+    std::size_t sent = 0;  // of the head and body together
   };
   using Connections = std::map<std::uint64_t, Connection>;
 

@@ -222,8 +222,7 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
         respond(ServerResponse{200, "application/json", {}, std::move(answer.json)});
         break;
       case app::CommandAnswer::Kind::Bytes:
-        respond(ServerResponse{200, "application/octet-stream", {},
-                               std::string(answer.bytes->begin(), answer.bytes->end())});
+        respond(ServerResponse{200, "application/octet-stream", {}, std::move(answer.bytes)});
         break;
       case app::CommandAnswer::Kind::Error:
         respond(text_response(400, std::move(answer.error)));

@@ -34,11 +34,26 @@
     return out;
   }
 
+  // A bytes answer of known length is copied chunk by chunk, as it arrives, into one buffer of that
+  // length: after its last byte only the last chunk is left to copy, never the whole answer.
+  async function readBytes(response) {
+    const length = Number(response.headers.get('Content-Length'));
+    if (!response.body || !Number.isSafeInteger(length) || length <= 0) return response.arrayBuffer();
+    const bytes = new Uint8Array(length);
+    const reader = response.body.getReader();
+    let filled = 0;
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      bytes.set(chunk.value, filled);
+      filled += chunk.value.length;
+    }
+    return filled === length ? bytes.buffer : bytes.buffer.slice(0, filled);
+  }
+
   async function post(path, body) {
     const response = await fetch(path, { method: 'POST', headers: headers(), body, cache: 'no-store' });
     const type = response.headers.get('Content-Type') || '';
     if (!response.ok) throw await response.text();
-    if (type.startsWith('application/octet-stream')) return response.arrayBuffer();
+    if (type.startsWith('application/octet-stream')) return readBytes(response);
     const text = await response.text();
     return text.length ? JSON.parse(text) : null;
   }

@@ -62,6 +62,26 @@ std::size_t slow_clients_the_limit_allows(std::size_t wanted) {
   return std::min<std::size_t>(wanted, (limit.rlim_cur - 200) / 2);
 }
 
+// Sends a request and reads the whole answer a kilobyte at a time through a small receive buffer,
+// so the server meets a full socket again and again.
+std::string read_answer_slowly(std::uint16_t port, const std::string& request) {
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  std::string answer;
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char piece[1024];
+    for (ssize_t got; (got = recv(socket, piece, sizeof piece, 0)) > 0;) answer.append(piece, static_cast<std::size_t>(got));
+  }
+  close(socket);
+  return answer;
+}
+
 auto answer_ok = [](ServerRequest request, std::function<void(ServerResponse)> respond) {
   respond({200, "text/plain; charset=utf-8", {}, "ok " + request.path});
 };
@@ -148,6 +168,31 @@ TEST(LoopbackServerTest, StopDoesNotWaitForUnansweredRequests) {
   server.reset();
   client.join();
   parked({200, "text/plain", {}, "late"});
+}
+
+// A shared body goes out as it lies, whole and in order, to a client that takes it a little at a time.
+TEST(LoopbackServerTest, SendsALargeSharedBodyToASlowReader) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(8u << 20);
+  for (std::size_t i = 0; i < bytes->size(); ++i) bytes->at(i) = static_cast<std::uint8_t>(i * 7 + i / 4099);
+  const SharedBody shared = bytes;
+  LoopbackServer server([shared](ServerRequest, std::function<void(ServerResponse)> respond) {
+    respond({200, "application/octet-stream", {{"X-Kind", "bytes"}}, shared});
+  });
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+
+  const std::string answer = read_answer_slowly(*port, "GET /geometry HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::size_t head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  const std::string head = answer.substr(0, head_end);
+  EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
+  EXPECT_NE(head.find("Content-Type: application/octet-stream\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Length: " + std::to_string(bytes->size())), std::string::npos) << head;
+  EXPECT_NE(head.find("X-Kind: bytes"), std::string::npos) << head;
+  const std::string body = answer.substr(head_end + 4);
+  ASSERT_EQ(body.size(), bytes->size());
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), bytes->begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
 }
 
 TEST(LoopbackServerTest, RefusesMalformedRequests) {

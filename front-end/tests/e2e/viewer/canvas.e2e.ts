@@ -1,6 +1,7 @@
 // The drawing canvas in Chromium against the real back-end: fitted drawing, wheel zoom about the
 // cursor, panning, hiding a layer, changing sheets, and a sheet of a million segments drawn whole.
 
+import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fitView, limitPan, wheelFactor, zoomAt, type View } from '../../../src/viewer/viewMath';
@@ -149,5 +150,28 @@ describe.skipIf(!loopbackHostBuilt())('drawing canvas in Chromium', () => {
     const [x0, y0, x1, y1] = lastDenseLine(segments);
     const box: [number, number, number, number] = [v.s * x0 + v.tx, v.s * y0 + v.ty, v.s * x1 + v.tx, v.s * y1 + v.ty];
     await expect.poll(() => inkedPixels(viewer.page, box), { timeout: 30_000 }).toBeGreaterThan(0);
+  });
+
+  it('hands the page a bytes answer of many chunks exactly as the host sent it', async () => {
+    const file = join(viewer.outDir, 'dense-300k.dwfx');
+    writeDenseDwfx(file, 300_000);
+    const docId = await viewer.page.evaluate((p) => window.canvasHarness.open(p), file);
+    // The canvas asks for the same sheet; this call alone is not cached.
+    const sent = viewer.page.waitForResponse(
+      (r) => r.url().includes('/__ipc/get_page_geometry_bin') && (r.request().postData() ?? '').includes('"cache":false'),
+    );
+    const handed = await viewer.page.evaluate(async (id) => {
+      const bytes = (await window.__TAVRO_IPC__!.invoke('get_page_geometry_bin', {
+        docId: id,
+        pageIndex: 0,
+        tolerance: 0.5,
+        cache: false,
+      })) as ArrayBuffer;
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      return { isBuffer: bytes instanceof ArrayBuffer, size: bytes.byteLength, digest: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('') };
+    }, docId);
+    const wire = await (await sent).body();
+    expect(wire.length).toBeGreaterThan(1 << 20);
+    expect(handed).toEqual({ isBuffer: true, size: wire.length, digest: createHash('sha256').update(wire).digest('hex') });
   });
 });

@@ -21,14 +21,20 @@ function quantile(sorted: number[], q: number): number {
 }
 
 /** Timing and size of the geomBin answer to the request that the first paint counts from. */
-async function geometryAnswer(page: Page): Promise<{ waited: number; received: number; bytes: number }> {
+async function geometryAnswer(page: Page): Promise<{ waited: number; received: number; handedOver: number; bytes: number }> {
   return page.evaluate(() => {
     const requested = performance.getEntriesByName('PerfCanvas first paint').at(-1)?.startTime ?? Infinity;
+    const decoded = performance.getEntriesByName('PerfCanvas decode').at(-1)?.startTime ?? NaN;
     const e = performance
       .getEntriesByType('resource')
       .find((r) => r.name.includes('/__ipc/get_page_geometry_bin') && r.startTime >= requested) as PerformanceResourceTiming | undefined;
-    if (e === undefined) return { waited: NaN, received: NaN, bytes: NaN };
-    return { waited: e.responseStart - e.requestStart, received: e.responseEnd - e.responseStart, bytes: e.decodedBodySize };
+    if (e === undefined) return { waited: NaN, received: NaN, handedOver: NaN, bytes: NaN };
+    return {
+      waited: e.responseStart - e.requestStart,
+      received: e.responseEnd - e.responseStart,
+      handedOver: decoded - e.responseEnd,
+      bytes: e.decodedBodySize,
+    };
   });
 }
 
@@ -119,6 +125,7 @@ describe.skipIf(!loopbackHostBuilt())('canvas page benchmark', () => {
         `decode (geomBin + display list): ${fmt(timings.decode)}`,
         `first paint (request to painted): ${fmt(timings.firstPaint)}`,
         `  of which the back-end's answer: ${fmt(answer.waited)} to its first byte, ${fmt(answer.received)} more to its last; ${(answer.bytes / 1e6).toFixed(1)} MB`,
+        `  and from its last byte to the decoder: ${fmt(answer.handedOver)}`,
         `open to first paint (incl. open_file): ${openToPaint} ms`,
         frameLine('zooming', intervals(0, panFrom)),
         frameLine('panning', intervals(panFrom, panTo)),
