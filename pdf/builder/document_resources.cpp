@@ -1,5 +1,7 @@
 #include "pdf/builder/document_resources.hpp"
 
+#include <algorithm>
+
 namespace tavro::pdf {
 
 FontId DocumentResources::builtin_font(std::string_view base_name) {
@@ -21,6 +23,10 @@ std::map<std::uint8_t, double>* DocumentResources::fitted_widths(FontId font) {
 }
 
 Result<FontId, std::string> DocumentResources::embedded_font(std::span<const std::uint8_t> program) {
+  for (std::uint32_t i = 0; i < fonts_.size(); ++i) {
+    const EmbeddedFont* embedded = fonts_[i].embedded.get();
+    if (embedded && std::ranges::equal(embedded->program(), program)) return FontId{i};
+  }
   auto font = EmbeddedFont::load(program);
   if (!font) return fail(std::move(font).error());
   fonts_.push_back({{}, std::move(font).value(), std::nullopt});

@@ -49,7 +49,8 @@ class DocumentResources {
   FontId fitted_font(std::string_view base_name);
   // The widths of a fitted font by WinAnsi code, in thousandths of the em; nothing for another font.
   std::map<std::uint8_t, double>* fitted_widths(FontId font);
-  // A font program embedded whole; fails with a description when it is not a usable font.
+  // A font program embedded whole, reused when the document already has the same program (packages
+  // often carry one font under several names); fails with a description when it is not a usable font.
   Result<FontId, std::string> embedded_font(std::span<const std::uint8_t> program);
   // The embedded font behind the id, or nothing for a standard font.
   EmbeddedFont* embedded(FontId font) { return fonts_.at(font.index).embedded.get(); }

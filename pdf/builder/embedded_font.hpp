@@ -28,6 +28,7 @@ class EmbeddedFont {
   bool use_glyph(std::uint16_t glyph, char32_t code_point);
   // The glyph's advance in thousandths of the em, as the font's widths give it.
   double width(std::uint16_t glyph) const;
+  std::span<const std::uint8_t> program() const { return program_; }
   // OpenType fonts of PostScript outlines need PDF 1.6.
   bool is_open_type() const { return open_type_; }
   // Writes the font's objects, the Type0 font dictionary at ref.

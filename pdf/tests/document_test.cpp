@@ -229,6 +229,47 @@ TEST(PdfWriteFile, NamedGlyphsShowCharactersTheFontsMapLacks) {
   for (const char* letter : {"س", "ل", "ا", "م", "x"}) EXPECT_NE(text.find(letter), std::string::npos) << letter << " in " << text;
 }
 
+// A package that carries one font program under several names gets it embedded once, each name's text
+// still read back; another program gets its own.
+TEST(PdfWriteFile, OneProgramUnderSeveralNamesIsEmbeddedOnce) {
+  const auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::vector<std::uint8_t> sans = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::vector<std::uint8_t> serif = read("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (sans.empty() || serif.empty()) GTEST_SKIP() << "DejaVu Sans and Serif are not installed";
+  Page page;
+  page.width = 800;
+  page.height = 600;
+  const std::vector<std::pair<std::string, const std::vector<std::uint8_t>*>> fonts = {
+      {"Fonts/a.odttf", &sans}, {"Fonts/b.odttf", &sans}, {"Fonts/c.odttf", &serif}};
+  double y = 100;
+  for (const auto& [uri, program] : fonts) {
+    page.resources.push_back({uri, SharedBytes(*program), "font/ttf", ResourceKind::Font});
+    Text words = label("palavra" + uri.substr(6, 1), 100, y += 100);
+    words.font_uri = uri;
+    page.primitives.push_back(words);
+  }
+  Document document;
+  document.pages = {page, page};
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const std::string bytes = text_of(*written);
+  std::size_t programs = 0;
+  for (std::size_t at = bytes.find("/FontFile2 "); at != std::string::npos; at = bytes.find("/FontFile2 ", at + 1))
+    ++programs;
+  EXPECT_EQ(programs, 2u);
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  fixtures::ScratchDir dir;
+  const auto path = dir.path() / "shared-program.pdf";
+  testing::write_file(path, *written);
+  const auto check = testing::qpdf_check(path);
+  EXPECT_TRUE(check.clean) << check.report;
+  const std::string text = testing::pdftotext(path);
+  for (const char* word : {"palavraa", "palavrab", "palavrac"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+}
+
 // How many pages the written file has, and the content streams they show.
 struct PageContents {
   std::size_t pages = 0;
