@@ -1,6 +1,7 @@
 #include "pdf/builder/document_builder.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <map>
 
@@ -64,6 +65,16 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
     }
   }
   return compressed;
+}
+
+// Each embedded font's program compressed, by font index; nothing for a standard font.
+std::vector<std::optional<std::string>> compress_font_programs(DocumentResources& resources) {
+  std::vector<std::optional<std::string>> programs(resources.font_count());
+  tbb::parallel_for(std::size_t{0}, programs.size(), [&](std::size_t i) {
+    if (const EmbeddedFont* font = resources.embedded({static_cast<std::uint32_t>(i)}))
+      programs[i] = font->compressed_program();
+  });
+  return programs;
 }
 
 PdfDict image_dict(const ImageObject& image, bool colour) {
@@ -179,7 +190,11 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   std::vector<std::string> contents;
   for (Page& page : pages_)
     if (!page.drawn_page) contents.push_back(page.layer.take_content());
-  auto compressed = compress_contents(contents);
+  // The pages' content and the fonts' programs are compressed together, in parallel.
+  std::optional<std::vector<std::vector<std::string>>> compressed;
+  std::vector<std::optional<std::string>> font_programs;
+  tbb::parallel_invoke([&] { compressed = compress_contents(contents); },
+                       [&] { font_programs = compress_font_programs(resources_); });
   contents = {};
   if (!compressed) return fail(std::string("memória insuficiente para comprimir as páginas"));
 
@@ -250,7 +265,8 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
 
   for (std::uint32_t i = 0; i < font_refs.size(); ++i) {
     if (const EmbeddedFont* embedded = resources_.embedded({i})) {
-      embedded->write(file, font_refs[i]);
+      embedded->write(file, font_refs[i], font_programs[i]);
+      font_programs[i] = {};
       continue;
     }
     PdfDict font = PdfDict()

@@ -86,7 +86,9 @@ double EmbeddedFont::width(std::uint16_t glyph) const {
   return static_cast<double>(units) * 1000 / units_per_em_;
 }
 
-void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
+std::optional<std::string> EmbeddedFont::compressed_program() const { return flate_compress({view_of(program_)}); }
+
+void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<std::string>& compressed) const {
   const FT_Face face = face_->get();
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
@@ -143,7 +145,6 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref) const {
                              .set("CapHeight", em(face->ascender))
                              .set("StemV", 80)
                              .set(open_type_ ? "FontFile3" : "FontFile2", program));
-  const auto compressed = flate_compress({view_of(program_)});
   PdfDict program_dict = PdfDict().set("Length1", program_.size());
   if (open_type_) program_dict.set("Subtype", name("OpenType"));
   if (compressed) program_dict.set("Filter", name("FlateDecode"));

@@ -31,8 +31,11 @@ class EmbeddedFont {
   std::span<const std::uint8_t> program() const { return program_; }
   // OpenType fonts of PostScript outlines need PDF 1.6.
   bool is_open_type() const { return open_type_; }
-  // Writes the font's objects, the Type0 font dictionary at ref.
-  void write(PdfFileWriter& file, PdfRef ref) const;
+  // The program Flate-compressed; nothing when zlib runs out of memory. Safe to call on several fonts at once.
+  std::optional<std::string> compressed_program() const;
+  // Writes the font's objects, the Type0 font dictionary at ref, the program as compressed_program gave
+  // it (stored as it is when it gave nothing).
+  void write(PdfFileWriter& file, PdfRef ref, const std::optional<std::string>& compressed) const;
 
  private:
   EmbeddedFont() = default;
