@@ -47,14 +47,14 @@ void PageLayer::set_alphas(float fill_alpha, float stroke_alpha) {
 }
 
 void PageLayer::show_text(std::string_view bytes) {
-  append_value(content_, PdfString{std::string(bytes), true});
+  append_hex_string(content_, bytes);
   content_ += " Tj\n";
 }
 
 void PageLayer::show_text(std::span<const TextPiece> pieces) {
   content_ += '[';
   for (const TextPiece& piece : pieces) {
-    if (!piece.bytes.empty()) append_value(content_, PdfString{piece.bytes, true});
+    if (!piece.bytes.empty()) append_hex_string(content_, piece.bytes);
     if (piece.move_back != 0) {
       content_ += ' ';
       append_pdf_number(content_, piece.move_back);

@@ -39,12 +39,6 @@ void append_literal(std::string& out, std::string_view bytes) {
   out += ')';
 }
 
-void append_hex(std::string& out, std::string_view bytes) {
-  out += '<';
-  for (unsigned char c : bytes) append_hex_byte(out, c, HexCase::Upper);
-  out += '>';
-}
-
 struct ValueWriter {
   std::string& out;
 
@@ -61,7 +55,7 @@ struct ValueWriter {
     append_name(out, v.name);
   }
   void operator()(const PdfString& v) const {
-    if (v.hex) append_hex(out, v.bytes);
+    if (v.hex) append_hex_string(out, v.bytes);
     else append_literal(out, v.bytes);
   }
   void operator()(const PdfRef& v) const {
@@ -125,6 +119,12 @@ PdfArray real32_array(std::initializer_list<double> values) {
 
 PdfString text_string(std::string_view utf8) {
   return {"\xFE\xFF" + utf8_to_utf16be_bytes(utf8), true};
+}
+
+void append_hex_string(std::string& out, std::string_view bytes) {
+  out += '<';
+  for (unsigned char c : bytes) append_hex_byte(out, c, HexCase::Upper);
+  out += '>';
 }
 
 void append_value(std::string& out, const PdfValue& value) { std::visit(ValueWriter{out}, value.value); }

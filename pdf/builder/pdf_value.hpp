@@ -101,6 +101,8 @@ void append_real32(PdfArray& array, double value);
 // The text as a PDF text string: the byte-order mark FE FF and UTF-16BE, hexadecimal.
 PdfString text_string(std::string_view utf8);
 
+// Appends the bytes as a hexadecimal string ("<4F6C61>").
+void append_hex_string(std::string& out, std::string_view bytes);
 // Appends the value in PDF syntax.
 void append_value(std::string& out, const PdfValue& value);
 // A name as written after its slash: bytes outside the regular characters as #xx.
