@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
 // How many decoded programs, and how many of their bytes, a file keeps for the fonts still to load.
 constexpr std::size_t kKeptPrograms = 8;
-constexpr std::size_t kKeptBytes = 32u << 20;
+constexpr std::size_t kKeptBytes = 16u << 20;
 
 }  // namespace
 

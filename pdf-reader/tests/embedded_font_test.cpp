@@ -311,14 +311,15 @@ TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
   EXPECT_FALSE(add_unicode_cmap(sfnt("true", {{"glyf", Bytes(8, 0)}}), {}, "Font"));
 }
 
-// Font descriptors 2 .. count + 1, whose /FontFile2 streams hold "program 0" when share, else "program"
-// and the descriptor's place.
-testing::LoadedPdf descriptors_file(int count, bool share) {
+// Font descriptors 2 .. count + 1, whose /FontFile2 streams are all the first one's when share, else each
+// its own holding "program" and the descriptor's place. The first one's holds "program 0" unless
+// first_stream gives its compressed bytes.
+testing::LoadedPdf descriptors_file(int count, bool share, const std::string& first_stream = fixtures::flate_compress("program 0")) {
   PdfFileBuilder builder;
   builder.add("<< /Type /Catalog >>");
   std::vector<int> descriptors;
   for (int i = 0; i < count; ++i) descriptors.push_back(builder.reserve());
-  const int shared = builder.add_stream("/Filter /FlateDecode", fixtures::flate_compress("program 0"));
+  const int shared = builder.add_stream("/Filter /FlateDecode", first_stream);
   for (int i = 0; i < count; ++i) {
     const int stream = share || i == 0 ? shared : builder.add_stream("", "program " + std::to_string(i));
     builder.set(descriptors[i], "<< /FontFile2 " + pdf_ref(stream) + " >>");
@@ -359,6 +360,17 @@ TEST(FontProgramCache, KeepsOnlyTheLatestPrograms) {
   const auto again = decode(2);
   EXPECT_EQ(program_text(again), "program 0");
   EXPECT_NE(again.get(), first.get());
+}
+
+TEST(FontProgramCache, KeepsNoProgramOfManyMegabytes) {
+  const std::size_t size = 20u << 20;
+  const auto loaded = descriptors_file(2, true, fixtures::flate_compress_repeated("", "x", size));
+  FontProgramCache programs;
+  const auto first = programs.decoded(*loaded.file, *loaded.file->lookup({2, 0}), "/FontFile2");
+  const auto second = programs.decoded(*loaded.file, *loaded.file->lookup({3, 0}), "/FontFile2");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->bytes().size(), size);
+  EXPECT_NE(first.get(), second.get());
 }
 
 }  // namespace
