@@ -33,8 +33,8 @@ std::uint16_t glyph_of_code(const FreeTypeProgram& face, CodeRoute route, std::u
 
 }  // namespace
 
-std::optional<Resource> embed_simple_truetype(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict,
-                                              const PdfFont& font) {
+std::optional<Resource> embed_simple_truetype(const PdfFile& file, FontProgramCache& programs,
+                                              const PdfObject& font_dict, const PdfFont& font) {
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
   const auto program = programs.decoded(file, *descriptor, "/FontFile2");

@@ -195,14 +195,15 @@ TEST_F(EmbeddedFont, SimpleAndTypeZeroFontsSharingADescriptorDrawTheSameGlyphs) 
   builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
   builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>");
   builder.add_stream("", "BT /F1 24 Tf 72 700 Td (Planta) Tj /F2 24 Tf 0 -100 Td <" + codes + "> Tj ET");
-  builder.add("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>");
+  builder.add("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
+              "/FontDescriptor 8 0 R >>");
   builder.add("<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [7 0 R] "
               "/ToUnicode 10 0 R >>");
   builder.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
               "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>");
   builder.add("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontFile2 9 0 R >>");
-  builder.add_stream("/Filter /FlateDecode",
-                     fixtures::flate_compress(std::string_view(reinterpret_cast<const char*>(program_.data()), program_.size())));
+  const std::string_view program(reinterpret_cast<const char*>(program_.data()), program_.size());
+  builder.add_stream("/Filter /FlateDecode", fixtures::flate_compress(program));
   builder.add_stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                          "beginbfchar\n" + bfchar + "endbfchar endcmap end end");
@@ -314,7 +315,8 @@ TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
 // Font descriptors 2 .. count + 1, whose /FontFile2 streams are all the first one's when share, else each
 // its own holding "program" and the descriptor's place. The first one's holds "program 0" unless
 // first_stream gives its compressed bytes.
-testing::LoadedPdf descriptors_file(int count, bool share, const std::string& first_stream = fixtures::flate_compress("program 0")) {
+testing::LoadedPdf descriptors_file(int count, bool share,
+                                    const std::string& first_stream = fixtures::flate_compress("program 0")) {
   PdfFileBuilder builder;
   builder.add("<< /Type /Catalog >>");
   std::vector<int> descriptors;
@@ -339,7 +341,7 @@ TEST(FontProgramCache, DescriptorsSharingAStreamGetTheOneDecodedProgram) {
   for (const std::uint32_t descriptor : {2u, 3u, 4u, 2u}) {
     decoded.push_back(programs.decoded(*loaded.file, *loaded.file->lookup({descriptor, 0}), "/FontFile2"));
     EXPECT_EQ(program_text(decoded.back()), "program 0") << descriptor;
-    EXPECT_EQ(decoded.back().get(), decoded.front().get()) << "descriptor " << descriptor << " decoded the stream again";
+    EXPECT_EQ(decoded.back().get(), decoded.front().get()) << "descriptor " << descriptor << " decoded it again";
   }
   EXPECT_EQ(decoded.front()->hash(), fnv1a_32(decoded.front()->bytes()));
   EXPECT_FALSE(programs.decoded(*loaded.file, *loaded.file->lookup({2, 0}), "/FontFile3"));
