@@ -93,7 +93,7 @@ FontTable ContentInterpreter::build_font_table(const std::optional<PdfObject>& r
     if (ref) {
       loaded = font_loads_->get(file_, *ref);
     } else if (const auto dict = lookup_dict(file_, *entry)) {
-      loaded = std::make_shared<const LoadedFont>(load_pdf_font(file_, *dict));
+      loaded = font_loads_->load(file_, *dict);
     }
     if (!loaded) continue;
     if (loaded->program) {

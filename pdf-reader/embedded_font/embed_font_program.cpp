@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/support/fnv1a.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/utf.hpp"
 #include "pdf-reader/content_stream/text_state.hpp"
@@ -13,9 +12,6 @@
 
 namespace tavro::pdf_reader {
 namespace {
-
-// Larger than any real font program (CJK fonts reach about 30 MiB); bounds what one font can take.
-constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
 
 bool identity_glyph_map(const PdfFile& file, const PdfObject& cid_font) {
   const auto map = cid_font.get("/CIDToGIDMap");
@@ -63,56 +59,47 @@ std::vector<CodePair> code_pairs(const CodeTextMap& to_unicode, const std::vecto
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file, const PdfObject& descriptor,
-                                                             std::string_view key) {
-  const auto entry = descriptor.get(key);
-  if (!entry) return std::nullopt;
-  const auto stream = file.resolve(*entry);
-  if (!stream || stream->kind() != ObjectKind::Stream) return std::nullopt;
-  auto bytes = file.decoded_stream(*stream, kMaxFontProgramBytes);
-  if (!bytes) return std::nullopt;
-  return std::move(bytes).value();
-}
-
-std::optional<std::vector<std::uint8_t>> type1c_program_stream(const PdfFile& file, const PdfObject& descriptor) {
+std::shared_ptr<const FontProgram> type1c_program_stream(const PdfFile& file, FontProgramCache& programs,
+                                                         const PdfObject& descriptor) {
   const auto entry = descriptor.get("/FontFile3");
   const auto stream = entry ? file.resolve(*entry) : Result<PdfObject, std::string>(fail(std::string()));
   const auto subtype = stream && stream->kind() == ObjectKind::Stream ? stream->get("/Subtype") : std::nullopt;
-  if (!subtype || subtype->name() != "/Type1C") return std::nullopt;
-  return font_program_stream(file, descriptor, "/FontFile3");
+  if (!subtype || subtype->name() != "/Type1C") return nullptr;
+  return programs.decoded(file, descriptor, "/FontFile3");
 }
 
-std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
-                                           const PdfObject& cid_font, PdfFont& font) {
+std::optional<Resource> embed_font_program(const PdfFile& file, FontProgramCache& programs,
+                                           const PdfObject& type0_font, const PdfObject& cid_font, PdfFont& font) {
   if (!identity_glyph_map(file, cid_font)) return std::nullopt;
   const auto descriptor = lookup_dict(file, cid_font, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
   std::string_view extension = "ttf", mime = "font/ttf";
-  auto program = font_program_stream(file, *descriptor, "/FontFile2");
-  if (!program || program->empty()) {
+  auto decoded = programs.decoded(file, *descriptor, "/FontFile2");
+  if (!decoded || decoded->bytes().empty()) {
     extension = "otf", mime = "font/otf";
-    program = font_program_stream(file, *descriptor, "/FontFile3");
+    decoded = programs.decoded(file, *descriptor, "/FontFile3");
   }
-  if (!program || program->empty()) return std::nullopt;
-  const std::uint32_t program_hash = fnv1a_32(*program);
-  std::vector<std::uint16_t> glyph_cids;
-  if (extension == "otf" && !(program->size() >= 4 && std::equal(program->begin(), program->begin() + 4, "OTTO"))) {
-    auto wrapped = wrap_cff_program(*program, font.widths, font.default_width);
+  if (!decoded || decoded->bytes().empty()) return std::nullopt;
+  std::span<const std::uint8_t> program = decoded->bytes();
+  std::optional<CffSfnt> wrapped;
+  if (extension == "otf" && !(program.size() >= 4 && std::equal(program.begin(), program.begin() + 4, "OTTO"))) {
+    wrapped = wrap_cff_program(program, font.widths, font.default_width);
     if (!wrapped) return std::nullopt;
-    program = std::move(wrapped->program);
-    glyph_cids = std::move(wrapped->glyph_cids);
+    program = wrapped->program;
   }
+  const std::vector<std::uint16_t> glyph_ids_are_cids;
+  const std::vector<std::uint16_t>& glyph_cids = wrapped ? wrapped->glyph_cids : glyph_ids_are_cids;
   std::optional<CodeTextMap> private_use;
   if (!font.to_unicode) {
-    const auto glyphs = glyph_cids.empty() ? sfnt_glyph_count(*program) : std::optional(glyph_cids.size());
+    const auto glyphs = glyph_cids.empty() ? sfnt_glyph_count(program) : std::optional(glyph_cids.size());
     if (!glyphs) return std::nullopt;
     private_use = private_use_text(*glyphs, glyph_cids);
   }
   const std::string name = font_resource_family(type0_font);
-  auto rebuilt = add_unicode_cmap(*program, code_pairs(private_use ? *private_use : *font.to_unicode, glyph_cids), name);
+  auto rebuilt = add_unicode_cmap(program, code_pairs(private_use ? *private_use : *font.to_unicode, glyph_cids), name);
   if (!rebuilt) return std::nullopt;
   if (private_use) font.to_unicode = std::move(private_use);
-  return font_resource(name, program_hash, std::move(*rebuilt), extension, mime);
+  return font_resource(name, decoded->hash(), std::move(*rebuilt), extension, mime);
 }
 
 std::string font_resource_family(const PdfObject& font_dict) {

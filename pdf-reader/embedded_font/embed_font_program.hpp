@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/document.hpp"
+#include "pdf-reader/embedded_font/font_program_cache.hpp"
 #include "pdf-reader/fonts/pdf_font.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
@@ -16,15 +17,12 @@ namespace tavro::pdf_reader {
 // with a Unicode character map from the font's to_unicode, as a font resource of the page. A font without
 // to_unicode gets one that gives each glyph a private-use character, so its text still shows in its own
 // glyphs. Nothing (and font unchanged) when the font has no such program or it cannot be rebuilt.
-std::optional<Resource> embed_font_program(const PdfFile& file, const PdfObject& type0_font,
-                                           const PdfObject& cid_font, PdfFont& font);
-
-// The decoded content of the stream under key of a font descriptor.
-std::optional<std::vector<std::uint8_t>> font_program_stream(const PdfFile& file, const PdfObject& descriptor,
-                                                             std::string_view key);
+std::optional<Resource> embed_font_program(const PdfFile& file, FontProgramCache& programs,
+                                           const PdfObject& type0_font, const PdfObject& cid_font, PdfFont& font);
 
 // The decoded /FontFile3 of a font descriptor when its subtype is /Type1C (a bare CFF program).
-std::optional<std::vector<std::uint8_t>> type1c_program_stream(const PdfFile& file, const PdfObject& descriptor);
+std::shared_ptr<const FontProgram> type1c_program_stream(const PdfFile& file, FontProgramCache& programs,
+                                                         const PdfObject& descriptor);
 
 // The family a rebuilt program of the font is named by: its base font without subset prefix, in letters,
 // digits and hyphens.

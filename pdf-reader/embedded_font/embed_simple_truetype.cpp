@@ -33,12 +33,13 @@ std::uint16_t glyph_of_code(const FreeTypeProgram& face, CodeRoute route, std::u
 
 }  // namespace
 
-std::optional<Resource> embed_simple_truetype(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font) {
+std::optional<Resource> embed_simple_truetype(const PdfFile& file, FontProgramCache& programs,
+                                              const PdfObject& font_dict, const PdfFont& font) {
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
-  const auto program = font_program_stream(file, *descriptor, "/FontFile2");
-  if (!program || program->empty()) return std::nullopt;
-  FreeTypeProgram face(*program);
+  const auto program = programs.decoded(file, *descriptor, "/FontFile2");
+  if (!program || program->bytes().empty()) return std::nullopt;
+  FreeTypeProgram face(program->bytes());
   if (!face.loaded()) return std::nullopt;
   const auto route = select_route(face);
   if (!route) return std::nullopt;
@@ -49,7 +50,7 @@ std::optional<Resource> embed_simple_truetype(const PdfFile& file, const PdfObje
     if (const std::uint16_t glyph = glyph_of_code(face, *route, code, character)) pairs.push_back({character, glyph});
   }
   const std::string name = font_resource_family(font_dict);
-  auto rebuilt = add_unicode_cmap(*program, std::move(pairs), name);
+  auto rebuilt = add_unicode_cmap(program->bytes(), std::move(pairs), name);
   if (!rebuilt) return std::nullopt;
   // Named by the rebuilt program: a Type0 font may share the same program with another character map.
   const std::uint32_t hash = fnv1a_32(*rebuilt);

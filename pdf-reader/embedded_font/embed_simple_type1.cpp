@@ -80,20 +80,21 @@ std::vector<FT_UInt> keep_shown_glyphs(std::array<std::uint16_t, 256>& glyphs) {
 
 }  // namespace
 
-std::optional<Type1Program> simple_type1_program(const PdfFile& file, const PdfObject& font_dict) {
+std::optional<Type1Program> simple_type1_program(const PdfFile& file, FontProgramCache& programs,
+                                                 const PdfObject& font_dict) {
   const auto descriptor = lookup_dict(file, font_dict, "/FontDescriptor");
   if (!descriptor) return std::nullopt;
-  if (auto program = font_program_stream(file, *descriptor, "/FontFile"); program && !program->empty()) {
-    return Type1Program{std::move(*program), "Type 1"};
+  if (auto program = programs.decoded(file, *descriptor, "/FontFile"); program && !program->bytes().empty()) {
+    return Type1Program{std::move(program), "Type 1"};
   }
-  auto program = type1c_program_stream(file, *descriptor);
-  if (!program || program->empty()) return std::nullopt;
-  return Type1Program{std::move(*program), "CFF"};
+  auto program = type1c_program_stream(file, programs, *descriptor);
+  if (!program || program->bytes().empty()) return std::nullopt;
+  return Type1Program{std::move(program), "CFF"};
 }
 
 std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject& font_dict, const PdfFont& font,
                                            const Type1Program& program) {
-  FreeTypeProgram face(program.bytes);
+  FreeTypeProgram face(program.decoded->bytes());
   if (!face.loaded() || FT_Get_Font_Format(face.face()) != program.format) return std::nullopt;
 
   auto glyphs = code_glyphs(file, font_dict, font, face);
@@ -115,7 +116,7 @@ std::optional<Resource> embed_simple_type1(const PdfFile& file, const PdfObject&
     pairs.push_back({code_character(font, code), glyphs[code]});
     if (const auto width = font.widths.find(code); width != font.widths.end()) widths[glyphs[code]] = width->second;
   }
-  const auto wrapped = wrap_cff_program(converted ? *converted : program.bytes, widths, font.default_width);
+  const auto wrapped = wrap_cff_program(converted ? *converted : program.decoded->bytes(), widths, font.default_width);
   if (!wrapped) return std::nullopt;
   auto rebuilt = add_unicode_cmap(wrapped->program, std::move(pairs), name);
   if (!rebuilt) return std::nullopt;

@@ -54,9 +54,9 @@ std::optional<CodeTextMap> read_to_unicode(const PdfFile& file, const PdfObject&
 std::optional<std::array<char32_t, 256>> builtin_encoding(const PdfFile& file, const PdfObject& font_dict,
                                                           const Type1Program* program) {
   if (!program || names_base_encoding(file, font_dict)) return std::nullopt;
-  if (program->format == "CFF") return cff_builtin_encoding(program->bytes);
-  if (program->bytes.size() > kMaxType1ProgramBytes) return std::nullopt;
-  return type1_builtin_encoding(program->bytes);
+  if (program->format == "CFF") return cff_builtin_encoding(program->decoded->bytes());
+  if (program->decoded->bytes().size() > kMaxType1ProgramBytes) return std::nullopt;
+  return type1_builtin_encoding(program->decoded->bytes());
 }
 
 // program: the font's embedded Type 1 or Type1C program, if any.
@@ -117,7 +117,7 @@ void read_cid_widths(const PdfFile& file, const PdfObject& cid_font, PdfFont& fo
   }
 }
 
-void load_type0(const PdfFile& file, const PdfObject& font_dict, LoadedFont& loaded) {
+void load_type0(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict, LoadedFont& loaded) {
   PdfFont& font = loaded.font;
   font.default_width = 1000;
   font.two_byte = true;
@@ -127,26 +127,26 @@ void load_type0(const PdfFile& file, const PdfObject& font_dict, LoadedFont& loa
   if (!cid_font) return;
   if (const auto dw = cid_font->get("/DW"); dw && dw->is_number()) font.default_width = *dw->number();
   read_cid_widths(file, *cid_font, font);
-  loaded.program = embed_font_program(file, font_dict, *cid_font, font);
+  loaded.program = embed_font_program(file, programs, font_dict, *cid_font, font);
   if (loaded.program) font.font_uri = loaded.program->name;
 }
 
 }  // namespace
 
-LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict) {
+LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict) {
   LoadedFont loaded;
   PdfFont& font = loaded.font;
   font.family = map_font_family(name_text(font_dict, "/BaseFont"));
   font.to_unicode = read_to_unicode(file, font_dict);
   if (name_text(font_dict, "/Subtype") == "Type0") {
-    load_type0(file, font_dict, loaded);
+    load_type0(file, programs, font_dict, loaded);
   } else {
     const std::string subtype = name_text(font_dict, "/Subtype");
     const bool type1 = subtype == "Type1" || subtype == "MMType1";
-    const auto program = type1 ? simple_type1_program(file, font_dict) : std::nullopt;
+    const auto program = type1 ? simple_type1_program(file, programs, font_dict) : std::nullopt;
     if (!font.to_unicode) font.encoding = simple_encoding(file, font_dict, program ? &*program : nullptr);
     read_simple_widths(file, font_dict, font);
-    if (subtype == "TrueType") loaded.program = embed_simple_truetype(file, font_dict, font);
+    if (subtype == "TrueType") loaded.program = embed_simple_truetype(file, programs, font_dict, font);
     if (program) loaded.program = embed_simple_type1(file, font_dict, font, *program);
     if (loaded.program) font.font_uri = loaded.program->name;
   }
@@ -158,10 +158,14 @@ std::shared_ptr<const LoadedFont> FontLoads::get(const PdfFile& file, ObjectRef 
   if (found == loaded_.end()) {
     const auto dict = file.lookup(ref);
     std::shared_ptr<const LoadedFont> font;
-    if (dict && dict->kind() == ObjectKind::Dictionary) font = std::make_shared<const LoadedFont>(load_pdf_font(file, *dict));
+    if (dict && dict->kind() == ObjectKind::Dictionary) font = load(file, *dict);
     found = loaded_.emplace(ref, std::move(font)).first;
   }
   return found->second;
+}
+
+std::shared_ptr<const LoadedFont> FontLoads::load(const PdfFile& file, const PdfObject& font_dict) {
+  return std::make_shared<const LoadedFont>(load_pdf_font(file, programs_, font_dict));
 }
 
 }  // namespace tavro::pdf_reader

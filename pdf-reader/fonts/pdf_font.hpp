@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/model/document.hpp"
+#include "pdf-reader/embedded_font/font_program_cache.hpp"
 #include "pdf-reader/fonts/to_unicode.hpp"
 #include "pdf-reader/pdf_file.hpp"
 
@@ -29,17 +30,21 @@ struct LoadedFont {
   std::optional<Resource> program;  // the embedded program the font_uri names
 };
 
-// Reads a font dictionary. Never fails: what is missing or malformed falls back to a default.
-LoadedFont load_pdf_font(const PdfFile& file, const PdfObject& font_dict);
+// Reads a font dictionary, its embedded program through programs. Never fails: what is missing or
+// malformed falls back to a default.
+LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict);
 
 // Fonts of a document, each loaded (and its program rebuilt) once and shared by every page showing it.
 class FontLoads {
  public:
   // The font object ref, loaded on first use; null when it is not a dictionary.
   std::shared_ptr<const LoadedFont> get(const PdfFile& file, ObjectRef ref);
+  // A direct font dictionary, loaded anew each time as it has no object to be known by.
+  std::shared_ptr<const LoadedFont> load(const PdfFile& file, const PdfObject& font_dict);
 
  private:
   std::unordered_map<ObjectRef, std::shared_ptr<const LoadedFont>, ObjectRefHash> loaded_;
+  FontProgramCache programs_;  // fonts sharing a program stream decode it once
 };
 
 }  // namespace tavro::pdf_reader

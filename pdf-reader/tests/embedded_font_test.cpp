@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "core/support/fnv1a.hpp"
 #include "core/support/utf.hpp"
+#include "pdf-reader/embedded_font/font_program_cache.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
@@ -177,6 +180,52 @@ TEST_F(EmbeddedFont, PagesSharingAFontObjectEachCarryItsProgram) {
   }
 }
 
+// A simple TrueType font and a Type0 one sharing a descriptor, as a CAD program writes one typeface for
+// single-byte and for two-byte text: each shows its text in the program's own glyphs.
+TEST_F(EmbeddedFont, SimpleAndTypeZeroFontsSharingADescriptorDrawTheSameGlyphs) {
+  const std::u32string shown = U"Planta";
+  const FreeTypeFace original(program_);
+  std::string codes, bfchar;
+  for (const char32_t c : shown) {
+    codes += hex4(original.glyph(c));
+    bfchar += "<" + hex4(original.glyph(c)) + "> <" + hex4(static_cast<unsigned>(c)) + ">\n";
+  }
+  PdfFileBuilder builder;
+  builder.add("<< /Type /Catalog /Pages 2 0 R >>");
+  builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 612 792] >>");
+  builder.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>");
+  builder.add_stream("", "BT /F1 24 Tf 72 700 Td (Planta) Tj /F2 24 Tf 0 -100 Td <" + codes + "> Tj ET");
+  builder.add("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
+              "/FontDescriptor 8 0 R >>");
+  builder.add("<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [7 0 R] "
+              "/ToUnicode 10 0 R >>");
+  builder.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>");
+  builder.add("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontFile2 9 0 R >>");
+  const std::string_view program(reinterpret_cast<const char*>(program_.data()), program_.size());
+  builder.add_stream("/Filter /FlateDecode", fixtures::flate_compress(program));
+  builder.add_stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "beginbfchar\n" + bfchar + "endbfchar endcmap end end");
+  builder.set_trailer("/Root 1 0 R");
+
+  const Page page = testing::read_document(builder.build()).pages.at(0);
+  ASSERT_EQ(page.primitives.size(), 2u);
+  ASSERT_EQ(page.resources.size(), 2u);
+  for (const Primitive& primitive : page.primitives) {
+    const Text& text = get_unboxed<Text>(primitive);
+    EXPECT_EQ(text.text, "Planta");
+    const auto resource = std::find_if(page.resources.begin(), page.resources.end(),
+                                       [&](const Resource& r) { return r.name == text.font_uri; });
+    ASSERT_NE(resource, page.resources.end()) << text.font_uri;
+    const FreeTypeFace rebuilt(resource->data.vector());
+    for (const char32_t c : shown) {
+      EXPECT_EQ(rebuilt.glyph(c), original.glyph(c)) << text.font_uri << " " << std::uint32_t(c);
+      EXPECT_EQ(rebuilt.outline(rebuilt.glyph(c)), original.outline(original.glyph(c))) << text.font_uri;
+    }
+  }
+}
+
 TEST_F(EmbeddedFont, DamagedTableDirectoriesNeverReadOutsideTheProgram) {
   // Flips in the table directory move offsets and lengths anywhere; the sanitizer build runs this too.
   std::mt19937 random(7);
@@ -261,6 +310,69 @@ TEST(SfntCmap, CffFlavouredProgramsKeepTheirTagAndDamagedOnesGiveNothing) {
   };
   for (const Bytes& program : bad) EXPECT_FALSE(add_unicode_cmap(program, pairs, "Font"));
   EXPECT_FALSE(add_unicode_cmap(sfnt("true", {{"glyf", Bytes(8, 0)}}), {}, "Font"));
+}
+
+// Font descriptors 2 .. count + 1, whose /FontFile2 streams are all the first one's when share, else each
+// its own holding "program" and the descriptor's place. The first one's holds "program 0" unless
+// first_stream gives its compressed bytes.
+testing::LoadedPdf descriptors_file(int count, bool share,
+                                    const std::string& first_stream = fixtures::flate_compress("program 0")) {
+  PdfFileBuilder builder;
+  builder.add("<< /Type /Catalog >>");
+  std::vector<int> descriptors;
+  for (int i = 0; i < count; ++i) descriptors.push_back(builder.reserve());
+  const int shared = builder.add_stream("/Filter /FlateDecode", first_stream);
+  for (int i = 0; i < count; ++i) {
+    const int stream = share || i == 0 ? shared : builder.add_stream("", "program " + std::to_string(i));
+    builder.set(descriptors[i], "<< /FontFile2 " + pdf_ref(stream) + " >>");
+  }
+  builder.set_trailer("/Root 1 0 R");
+  return testing::load_pdf(builder.build());
+}
+
+std::string program_text(const std::shared_ptr<const FontProgram>& program) {
+  return program ? std::string(program->bytes().begin(), program->bytes().end()) : "(none)";
+}
+
+TEST(FontProgramCache, DescriptorsSharingAStreamGetTheOneDecodedProgram) {
+  const auto loaded = descriptors_file(3, true);
+  FontProgramCache programs;
+  std::vector<std::shared_ptr<const FontProgram>> decoded;
+  for (const std::uint32_t descriptor : {2u, 3u, 4u, 2u}) {
+    decoded.push_back(programs.decoded(*loaded.file, *loaded.file->lookup({descriptor, 0}), "/FontFile2"));
+    EXPECT_EQ(program_text(decoded.back()), "program 0") << descriptor;
+    EXPECT_EQ(decoded.back().get(), decoded.front().get()) << "descriptor " << descriptor << " decoded it again";
+  }
+  EXPECT_EQ(decoded.front()->hash(), fnv1a_32(decoded.front()->bytes()));
+  EXPECT_FALSE(programs.decoded(*loaded.file, *loaded.file->lookup({2, 0}), "/FontFile3"));
+}
+
+// A file of many distinct programs keeps only the last few decoded: an early one is decoded anew.
+TEST(FontProgramCache, KeepsOnlyTheLatestPrograms) {
+  const int count = 40;
+  const auto loaded = descriptors_file(count, false);
+  FontProgramCache programs;
+  const auto decode = [&](std::uint32_t descriptor) {
+    return programs.decoded(*loaded.file, *loaded.file->lookup({descriptor, 0}), "/FontFile2");
+  };
+  const auto first = decode(2);
+  for (std::uint32_t descriptor = 3; descriptor <= count + 1; ++descriptor) {
+    EXPECT_EQ(program_text(decode(descriptor)), "program " + std::to_string(descriptor - 2));
+  }
+  const auto again = decode(2);
+  EXPECT_EQ(program_text(again), "program 0");
+  EXPECT_NE(again.get(), first.get());
+}
+
+TEST(FontProgramCache, KeepsNoProgramOfManyMegabytes) {
+  const std::size_t size = 20u << 20;
+  const auto loaded = descriptors_file(2, true, fixtures::flate_compress_repeated("", "x", size));
+  FontProgramCache programs;
+  const auto first = programs.decoded(*loaded.file, *loaded.file->lookup({2, 0}), "/FontFile2");
+  const auto second = programs.decoded(*loaded.file, *loaded.file->lookup({3, 0}), "/FontFile2");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->bytes().size(), size);
+  EXPECT_NE(first.get(), second.get());
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ std::string text_of(const PdfFont& font, std::vector<std::uint32_t> codes) {
 PdfFont font_from(const std::vector<std::string>& bodies) {
   const auto loaded = testing::load_objects(bodies);
   const auto font = loaded.file->lookup({1, 0});
-  return load_pdf_font(*loaded.file, *font).font;
+  FontProgramCache programs;
+  return load_pdf_font(*loaded.file, programs, *font).font;
 }
 
 TEST(PdfFontLoading, SimpleEncodingsAndDifferences) {
