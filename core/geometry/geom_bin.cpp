@@ -15,6 +15,7 @@
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
+#include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
@@ -218,6 +219,7 @@ class RecordWriter : public GeometryRecords {
     records_ = 0;
   }
   void reserve(std::size_t size) { out_.reserve(size); }
+  std::size_t size() const { return out_.bytes().size(); }
 
  protected:
   ByteWriter out_;
@@ -257,6 +259,11 @@ constexpr std::size_t kExpectedBytesPerPoint = 8;
 // And of a part's: a line is two points of work.
 constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
+// A part's records, and the points of work it was sized for.
+struct BinPart : RecordWriter {
+  std::size_t work = 0;
+};
+
 // The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
 // the first record comes. A sheet whose list holds fewer entries than a part has work is counted here
 // at once, without starting the pool's threads for it.
@@ -275,14 +282,16 @@ class GeomBinStream : public GeometrySink {
   void fonts(std::vector<GeomFont> fonts) override { fonts_ = std::move(fonts); }
   void record(GeomPrimitive&& record) override { writer().write(record); }
   std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
-    std::unique_ptr<RecordWriter> part = spares_.take();
-    if (!part) part = std::make_unique<RecordWriter>();
-    part->reserve(kExpectedBytesPerWork * work);
+    std::unique_ptr<BinPart> part = spares_.take();
+    if (!part) part = std::make_unique<BinPart>();
+    part->reserve(room_.for_work(work));
+    part->work = work;
     return part;
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
-    std::unique_ptr<RecordWriter> records(static_cast<RecordWriter*>(part.release()));
+    std::unique_ptr<BinPart> records(static_cast<BinPart*>(part.release()));
     writer().append(*records);
+    room_.took(records->work, records->size());
     records->clear();
     spares_.give(std::move(records));
   }
@@ -301,7 +310,8 @@ class GeomBinStream : public GeometrySink {
   std::vector<GeomFont> fonts_;
   ContentCount count_;
   std::optional<GeomBinWriter> writer_;
-  Spares<std::unique_ptr<RecordWriter>> spares_;
+  PartRoom room_{kExpectedBytesPerWork};
+  Spares<std::unique_ptr<BinPart>> spares_;
   // Last, so that it waits for the count before the rest goes.
   tbb::task_group counting_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
@@ -211,12 +212,13 @@ class JsonPart : public GeometryRecords {
   void clear() {
     text.clear();
     writer.restart();
-    records = expected = 0;
+    records = expected = work = 0;
   }
 
   std::string text;
   GeometryJsonWriter writer{text};
   std::size_t records = 0, expected = 0;
+  std::size_t work = 0;  // the points of work it was sized for
 };
 
 // The records as they are made; the fonts, which come first, are written after them. The room reserved
@@ -237,13 +239,15 @@ class GeometryJsonStream : public GeometrySink {
   std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
     std::unique_ptr<JsonPart> part = spares_.take();
     if (!part) part = std::make_unique<JsonPart>();
-    part->text.reserve(kJsonBytesPerPoint * work);
+    part->text.reserve(room_.for_work(work));
+    part->work = work;
     return part;
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
     writer_.add_written(records->text);
     written(records->records, records->expected);
+    room_.took(records->work, records->text.size());
     records->clear();
     spares_.give(std::move(records));
   }
@@ -267,6 +271,7 @@ class GeometryJsonStream : public GeometrySink {
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
   std::size_t records_ = 0, expected_so_far_ = 0;
+  PartRoom room_{kJsonBytesPerPoint};
   Spares<std::unique_ptr<JsonPart>> spares_;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/support/hex_text.hpp"
 #include "core/support/huge_pages.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
@@ -29,13 +28,34 @@ constexpr std::string_view short_escape(char c) {
   }
 }
 
-void append_escape(std::string& out, char c) {
-  if (const std::string_view escape = short_escape(c); !escape.empty()) {
-    out += escape;
-    return;
+// The escape of each byte, empty for a byte written as it is.
+struct Escape {
+  std::uint8_t size = 0;
+  std::array<char, 6> text{};
+};
+
+constexpr std::array<Escape, 256> escape_table() {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::array<Escape, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (!needs_escape(c)) continue;
+    Escape& escape = table[byte];
+    if (const std::string_view brief = short_escape(c); !brief.empty()) {
+      escape.size = static_cast<std::uint8_t>(brief.size());
+      for (std::size_t i = 0; i < brief.size(); ++i) escape.text[i] = brief[i];
+    } else {
+      escape = {6, {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]}};
+    }
   }
-  out += "\\u00";
-  append_hex_byte(out, static_cast<unsigned char>(c), HexCase::Lower);
+  return table;
+}
+
+constexpr std::array<Escape, 256> kEscapes = escape_table();
+
+void append_escape(std::string& out, char c) {
+  const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
+  out.append(escape.text.data(), escape.size);
 }
 
 // Runs of characters that need no escape are copied whole, into room reserved once.
@@ -59,19 +79,6 @@ void append_escaped_valid(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Bytes append_escape writes for c.
-constexpr std::size_t escape_size(char c) { return short_escape(c).empty() ? 6 : 2; }
-
-// Bytes a string grows by when each byte is escaped, looked up without a branch per byte.
-constexpr std::array<std::uint8_t, 256> escape_growth_table() {
-  std::array<std::uint8_t, 256> growth{};
-  for (int byte = 0; byte < 256; ++byte) {
-    const char c = static_cast<char>(byte);
-    growth[byte] = needs_escape(c) ? static_cast<std::uint8_t>(escape_size(c) - 1) : 0;
-  }
-  return growth;
-}
-
 }  // namespace
 
 std::string json_string(std::string text) {
@@ -81,27 +88,27 @@ std::string json_string(std::string text) {
     return out;
   }
   const std::size_t size = text.size();
-  static constexpr auto kEscapeGrowth = escape_growth_table();
   std::size_t grown = size + 2;
-  for (const char c : text) grown += kEscapeGrowth[static_cast<unsigned char>(c)];
+  for (const char c : text) {
+    const std::uint8_t escape = kEscapes[static_cast<unsigned char>(c)].size;
+    grown += escape > 0 ? escape - 1 : 0;
+  }
   text.resize(grown);
-  // From the end back, each run of plain bytes moves right past the escapes before it: nothing is
-  // overwritten before it is read.
+  // From the end back, each byte moves right past the escapes before it: nothing is overwritten
+  // before it is read.
   std::size_t to = grown - 1;
   text[to] = '"';
-  std::size_t run_end = size;
+  char* const chars = text.data();
   for (std::size_t from = size; from-- > 0;) {
-    if (!needs_escape(text[from])) continue;
-    const std::size_t run = run_end - from - 1;
-    to -= run;
-    std::memmove(text.data() + to, text.data() + from + 1, run);
-    std::string escape;
-    append_escape(escape, text[from]);
-    to -= escape.size();
-    escape.copy(text.data() + to, escape.size());
-    run_end = from;
+    const char c = chars[from];
+    const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
+    if (escape.size == 0) {
+      chars[--to] = c;
+    } else {
+      to -= escape.size;
+      std::memcpy(chars + to, escape.text.data(), escape.size);
+    }
   }
-  std::memmove(text.data() + 1, text.data(), run_end);
   text[0] = '"';
   return text;
 }

@@ -19,8 +19,10 @@ namespace tavro {
 namespace {
 
 // Body bytes reserved per primitive and per point, and room for the header around body and style.
-constexpr std::size_t kBodyBytesPerPrimitive = 100;
-constexpr std::size_t kBodyBytesPerPoint = 20;
+// The reserve also holds the escapes of the JSON string the viewer's answer makes of the text in its
+// own storage (a backslash before each quote); room never written costs no memory.
+constexpr std::size_t kBodyBytesPerPrimitive = 128;
+constexpr std::size_t kBodyBytesPerPoint = 24;
 constexpr std::size_t kHeaderBytes = 512;
 // The view box of a page with neither a size nor content.
 constexpr double kFallbackWidth = 800, kFallbackHeight = 600;
