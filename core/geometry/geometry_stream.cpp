@@ -9,6 +9,7 @@
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/geometry/spares.hpp"
+#include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
 namespace {
@@ -199,6 +200,7 @@ class ChunkedWalk : public Device {
   void finish() {
     start(*current_);
     tasks_.wait();
+    hand_off_.taken();
     join_made();
   }
 
@@ -244,11 +246,11 @@ class ChunkedWalk : public Device {
       return;
     }
     ++in_flight_;
-    tasks_.run([this, &chunk] {
+    tasks_.run(hand_off_([this, &chunk] {
       make(chunk);
       join_made();
       --in_flight_;
-    });
+    }));
   }
 
   // Joins the made chunks that follow the joined ones; another thread joining already takes them.
@@ -273,6 +275,7 @@ class ChunkedWalk : public Device {
   std::mutex join_mutex_;
   Chunk* next_to_join_ = nullptr;
   std::atomic<int> in_flight_ = 0;
+  HandOff hand_off_;
   // Last, so that it waits for its tasks before the chunks go.
   tbb::task_group tasks_;
 };
