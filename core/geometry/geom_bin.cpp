@@ -19,6 +19,7 @@
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
 #include "core/support/huge_pages.hpp"
+#include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
 namespace {
@@ -74,15 +75,18 @@ std::size_t encoded_size(const PageGeometry& geometry) {
   std::size_t size = 4 + 1 + 8 + 8 + 4 + 4;
   for (const GeomFont& font : geometry.fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
   const std::vector<GeomPrimitive>& records = geometry.prims;
-  return tbb::parallel_reduce(
+  HandOff hand_off;
+  const std::size_t total = tbb::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, records.size()), size,
-      [&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
+      hand_off([&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           sum += std::visit([](const auto& r) { return record_size(r); }, records[i]);
         }
         return sum;
-      },
-      std::plus<>());
+      }),
+      hand_off(std::plus<>()));
+  hand_off.taken();
+  return total;
 }
 
 class ByteWriter {
@@ -273,7 +277,7 @@ class GeomBinStream : public GeometrySink {
     if (page_.primitives.size() < kGeometryPartSize) {
       count_ = content_count(page_.primitives);
     } else {
-      counting_.run([this] { count_ = content_count(page_.primitives); });
+      counting_.run(hand_off_([this] { count_ = content_count(page_.primitives); }));
     }
   }
   // The count is waited for by writer, or by the group itself when an exception leaves early.
@@ -301,6 +305,7 @@ class GeomBinStream : public GeometrySink {
   GeomBinWriter& writer() {
     if (writer_) return *writer_;
     counting_.wait();
+    hand_off_.taken();
     std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
     expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
     return writer_.emplace(expected, page_.width, page_.height, fonts_);
@@ -312,6 +317,7 @@ class GeomBinStream : public GeometrySink {
   std::optional<GeomBinWriter> writer_;
   PartRoom room_{kExpectedBytesPerWork};
   Spares<std::unique_ptr<BinPart>> spares_;
+  HandOff hand_off_;
   // Last, so that it waits for the count before the rest goes.
   tbb::task_group counting_;
 };
@@ -333,25 +339,27 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
   const std::vector<GeomPrimitive>& records = geometry.prims;
   std::size_t next = 0;
   using Part = std::shared_ptr<RecordWriter>;
+  HandOff hand_off;
   tbb::parallel_pipeline(
       kPartsInFlightPerThread * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
       tbb::make_filter<void, std::pair<std::size_t, std::size_t>>(
           tbb::filter_mode::serial_in_order,
-          [&](tbb::flow_control& control) {
+          hand_off([&](tbb::flow_control& control) {
             if (next == records.size()) control.stop();
             const std::size_t first = next;
             next = std::min(records.size(), next + kRecordsPerPart);
             return std::pair{first, next};
-          }) &
+          })) &
           tbb::make_filter<std::pair<std::size_t, std::size_t>, Part>(
               tbb::filter_mode::parallel,
-              [&](std::pair<std::size_t, std::size_t> range) {
+              hand_off([&](std::pair<std::size_t, std::size_t> range) {
                 auto part = std::make_shared<RecordWriter>();
                 for (std::size_t i = range.first; i < range.second; ++i) part->write(records[i]);
                 return part;
-              }) &
+              })) &
           tbb::make_filter<Part, void>(tbb::filter_mode::serial_in_order,
-                                       [&](const Part& part) { writer.append(*part); }));
+                                       hand_off([&](const Part& part) { writer.append(*part); })));
+  hand_off.taken();
   return writer.finish();
 }
 

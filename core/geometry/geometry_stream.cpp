@@ -9,6 +9,7 @@
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/geometry/spares.hpp"
+#include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
 namespace {
@@ -200,6 +201,7 @@ class ChunkedWalk : public Device {
   void finish() {
     make(*current_);
     tasks_.wait();
+    hand_off_.taken();
     join_made();
   }
 
@@ -245,11 +247,11 @@ class ChunkedWalk : public Device {
       return;
     }
     ++in_flight_;
-    tasks_.run([this, &chunk] {
+    tasks_.run(hand_off_([this, &chunk] {
       make(chunk);
       join_made();
       --in_flight_;
-    });
+    }));
   }
 
   // Joins the made chunks that follow the joined ones; another thread joining already takes them.
@@ -274,6 +276,7 @@ class ChunkedWalk : public Device {
   std::mutex join_mutex_;
   Chunk* next_to_join_ = nullptr;
   std::atomic<int> in_flight_ = 0;
+  HandOff hand_off_;
   // Last, so that it waits for its tasks before the chunks go.
   tbb::task_group tasks_;
 };

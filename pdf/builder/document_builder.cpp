@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "core/support/tbb_hand_off.hpp"
 #include "pdf/builder/flate.hpp"
 #include "pdf/builder/pdf_date.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
@@ -53,10 +54,12 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
       pieces.push_back({page, page_pieces[i], i == 0, i + 1 == page_pieces.size()});
   }
   std::vector<std::optional<std::string>> results(pieces.size());
-  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t i) {
+  HandOff hand_off;
+  tbb::parallel_for(std::size_t{0}, pieces.size(), hand_off([&](std::size_t i) {
     const Piece& piece = pieces[i];
     results[i] = flate_compress({piece.first ? kLayerBegin : "", piece.text, piece.last ? kLayerEnd : ""});
-  });
+  }));
+  hand_off.taken();
   std::size_t next = 0;
   for (std::vector<std::string>& page : compressed) {
     for (std::string& piece : page) {

@@ -8,6 +8,7 @@
 
 #include <tbb/parallel_pipeline.h>
 
+#include "core/support/tbb_hand_off.hpp"
 #include "core/svg/page_svg.hpp"
 #include "pdf/annotate.hpp"
 #include "pdf/builder/document_builder.hpp"
@@ -165,10 +166,12 @@ Result<std::vector<std::uint8_t>, std::string> render_raster_pdf(
       stopped = true;
     }
   };
+  HandOff hand_off;
   tbb::parallel_pipeline(kSheetsInFlight,
-                         tbb::make_filter<void, Job>(tbb::filter_mode::serial_in_order, take_next) &
-                             tbb::make_filter<Job, Job>(tbb::filter_mode::parallel, render) &
-                             tbb::make_filter<Job, void>(tbb::filter_mode::serial_in_order, place));
+                         tbb::make_filter<void, Job>(tbb::filter_mode::serial_in_order, hand_off(take_next)) &
+                             tbb::make_filter<Job, Job>(tbb::filter_mode::parallel, hand_off(render)) &
+                             tbb::make_filter<Job, void>(tbb::filter_mode::serial_in_order, hand_off(place)));
+  hand_off.taken();
   if (failure) return fail(std::move(*failure));
   auto bytes = builder.save(now);
   if (!bytes) return fail("Erro ao serializar PDF: " + bytes.error());

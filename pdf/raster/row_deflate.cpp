@@ -9,6 +9,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "core/support/tbb_hand_off.hpp"
+
 namespace tavro::pdf {
 namespace {
 
@@ -103,14 +105,16 @@ bool FilteredRowDeflater::add_band(const std::uint32_t* pixels, std::size_t stri
   std::vector<Chunk> chunks(count);
   // Isolated: while it waits for the chunks, this thread takes no other work of the caller's (such as
   // another sheet, which would set its own fonts on this thread in the middle of this one).
+  HandOff hand_off;
   tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(std::uint32_t{0}, count, [&](std::uint32_t i) {
+    tbb::parallel_for(std::uint32_t{0}, count, hand_off([&](std::uint32_t i) {
       const std::uint32_t first = i * chunk_rows;
       const std::uint32_t* above =
           first > 0 ? pixels + (first - 1) * stride : last_row_.empty() ? nullptr : last_row_.data();
       chunks[i] = deflate_rows(pixels + first * stride, stride, std::min(chunk_rows, rows - first), above, width_);
-    });
+    }));
   });
+  hand_off.taken();
   try {
     for (Chunk& chunk : chunks) {
       if (!chunk.ok) return ok_ = false;
