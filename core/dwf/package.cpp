@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/dwf/raster_layout.hpp"
 #include "core/dwf/w2d.hpp"
 #include "core/model/content_budget.hpp"
+#include "core/model/page_source.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/white_space.hpp"
@@ -92,12 +94,68 @@ bool is_sheet_section(const ManifestSection& section) {
          section.type == "com.autodesk.dwf.eModel";
 }
 
+// The open package, from which unread sheets decode their entries; it reads one entry at a time.
+struct PackageEntries {
+  explicit PackageEntries(ZipArchive zip) : archive(std::move(zip)) {}
+  ZipArchive archive;
+  std::mutex mutex;
+};
+
+// The content of the W2D entry href, decoded on first use with budget, what was left of the document's
+// when the sheet was measured, so that it stops where a decoding at open would have.
+std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> package, std::string href,
+                                                ContentBudget budget) {
+  return std::make_shared<const PageSource>(
+      [package = std::move(package), href = std::move(href), budget]() mutable -> Result<SheetContent, std::string> {
+        std::vector<std::uint8_t> stream;
+        {
+          const std::lock_guard lock(package->mutex);
+          auto bytes = read_entry_bytes(package->archive, href);
+          if (!bytes) return fail(bytes.error().message());
+          stream = std::move(bytes).value();
+        }
+        budget.start_sheet();
+        auto page = decode_w2d(stream, href, budget);
+        if (!page) return fail(page.error().message());
+        return SheetContent{std::move(page).value(), budget.truncated()};
+      });
+}
+
+// The sheet of the W2D stream of entry href. Without later it is decoded now; with it only measured
+// now, its content decoded from later's archive on first use.
+Result<Page, CoreError> w2d_sheet(std::span<const std::uint8_t> stream, const std::string& href,
+                                  const std::string& name, ContentBudget& budget,
+                                  const std::shared_ptr<PackageEntries>& later) {
+  if (!later) return decode_w2d(stream, name, budget);
+  const ContentBudget rest = budget.rest();
+  auto sheet = measure_w2d(stream, name, budget);
+  if (sheet) sheet->source = entry_content(later, href, rest);
+  return sheet;
+}
+
+// An unread sheet of a section takes the section's properties and the images it was given with its
+// entry's content, as a sheet read at open has them.
+void add_section_to_content(const ManifestSection& section, Page& sheet) {
+  if (!sheet.source) return;
+  sheet.source = std::make_shared<const PageSource>(
+      [entry = sheet.source, properties = section.properties,
+       images = sheet.resources]() -> Result<SheetContent, std::string> {
+        const auto& content = entry->content();
+        if (!content) return fail(content.error());
+        SheetContent read = *content;
+        if (!properties.empty()) apply_section_properties(properties, read.page);
+        read.page.resources = images;
+        return read;
+      });
+}
+
 // The sheets of the package's W2D entries. An entry is decoded once, however many sections name it:
 // the later sheets share that decoding's primitives. Each sheet is still charged to the budget like
 // the first, since every command on the document works through all of its sheets.
 class W2dSheets {
  public:
-  W2dSheets(ZipArchive& archive, ContentBudget& budget) : archive_(archive), budget_(budget) {}
+  W2dSheets(ZipArchive& archive, ContentBudget& budget, std::shared_ptr<PackageEntries> later)
+      : archive_(archive), budget_(budget), later_(std::move(later)) {}
 
   // The sheet of the entry href, named name; a sheet without content when the entry is unreadable,
   // nothing once the budget is spent.
@@ -126,7 +184,7 @@ class W2dSheets {
   Page decode(const std::string& href, const std::string& name) {
     auto bytes = read_entry_bytes(archive_, href);
     if (bytes) {
-      if (auto page = decode_w2d(*bytes, name, budget_)) return std::move(page).value();
+      if (auto page = w2d_sheet(*bytes, href, name, budget_, later_)) return std::move(page).value();
     }
     Page sheet;
     sheet.name = name;
@@ -135,6 +193,7 @@ class W2dSheets {
 
   ZipArchive& archive_;
   ContentBudget& budget_;
+  std::shared_ptr<PackageEntries> later_;
   std::map<std::string, Decoded> decoded_;
 };
 
@@ -153,44 +212,54 @@ std::vector<Resource> section_images(ZipArchive& archive, const ManifestSection&
 
 // The sheets the manifest's sections name. A section's images go to the last sheet it made; the
 // images of a section that made no sheet are dropped rather than given to another section's sheet.
-void sheets_from_sections(ZipArchive& archive, const DwfManifest& manifest, ContentBudget& budget,
-                          std::vector<Page>& sheets) {
-  W2dSheets w2d(archive, budget);
+void sheets_from_sections(const std::shared_ptr<PackageEntries>& package, const DwfManifest& manifest,
+                          ContentBudget& budget, ContentReading reading, std::vector<Page>& sheets) {
+  ZipArchive& archive = package->archive;
+  W2dSheets w2d(archive, budget, reading == ContentReading::OnFirstUse ? package : nullptr);
   for (const auto& section : manifest.sections) {
     if (!is_sheet_section(section)) continue;
     const std::size_t first = sheets.size();
+    bool spent = false;
     for (const auto& resource : section.resources) {
       if (!is_graphics(resource)) continue;
       auto sheet = w2d.take(resource.href, section.title.value_or(resource.href));
-      if (!sheet) return;
+      spent = !sheet;
+      if (spent) break;
       if (!section.properties.empty()) apply_section_properties(section.properties, *sheet);
       sheets.push_back(std::move(*sheet));
     }
-    if (sheets.size() > first) sheets.back().resources = section_images(archive, section, budget);
+    if (!spent && sheets.size() > first) sheets.back().resources = section_images(archive, section, budget);
+    for (std::size_t i = first; i < sheets.size(); ++i) add_section_to_content(section, sheets[i]);
+    if (spent) return;
   }
 }
 
 // Every W2D entry of the package, for packages whose manifest gives no sheet.
-void sheets_from_entries(ZipArchive& archive, ContentBudget& budget, std::vector<Page>& sheets) {
+void sheets_from_entries(const std::shared_ptr<PackageEntries>& package, ContentBudget& budget,
+                         ContentReading reading, std::vector<Page>& sheets) {
+  ZipArchive& archive = package->archive;
+  const auto later = reading == ContentReading::OnFirstUse ? package : nullptr;
   for (std::size_t i = 0; i < archive.size() && !budget.exhausted(); ++i) {
     const std::string name = archive.name(i);
     if (!ascii_lower(name).ends_with(".w2d")) continue;
     auto bytes = read_entry_bytes(archive, name);
     if (!bytes) continue;
     budget.start_sheet();
-    if (auto page = decode_w2d(*bytes, name, budget)) sheets.push_back(std::move(page).value());
+    if (auto page = w2d_sheet(*bytes, name, name, budget, later)) sheets.push_back(std::move(page).value());
   }
 }
 
-Result<Document, CoreError> read_package(const std::filesystem::path& path, const ReadLimits& limits) {
+Result<Document, CoreError> read_package(const std::filesystem::path& path, const ReadLimits& limits,
+                                         ContentReading reading) {
   auto archive = ZipArchive::open_file(path, limits.zip);
   if (!archive) return fail(std::move(archive).error());
-  const DwfManifest manifest = parse_dwf_manifest(manifest_text(*archive));
+  const auto package = std::make_shared<PackageEntries>(std::move(archive).value());
+  const DwfManifest manifest = parse_dwf_manifest(manifest_text(package->archive));
   Document document;
   document.metadata = read_dwf_properties(manifest.properties);
   ContentBudget budget = limits.content_budget();
-  sheets_from_sections(*archive, manifest, budget, document.pages);
-  if (document.pages.empty()) sheets_from_entries(*archive, budget, document.pages);
+  sheets_from_sections(package, manifest, budget, reading, document.pages);
+  if (document.pages.empty()) sheets_from_entries(package, budget, reading, document.pages);
   if (document.pages.empty()) {
     return fail(CoreError::invalid_format(
         "Ficheiro DWF sem páginas legíveis: nem o manifest nem o scan directo encontraram streams W2D válidos. "
@@ -240,7 +309,8 @@ void fit_to_companion_pdf(const std::filesystem::path& path, Document& document)
 
 }  // namespace
 
-Result<Document, CoreError> read_dwf(const std::filesystem::path& path, const ReadLimits& limits) {
+Result<Document, CoreError> read_dwf(const std::filesystem::path& path, const ReadLimits& limits,
+                                     ContentReading reading) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return fail(io_error(errno));
   auto head = read_up_to(file.get(), kSniffBytes);
@@ -253,7 +323,7 @@ Result<Document, CoreError> read_dwf(const std::filesystem::path& path, const Re
     return fail(CoreError::invalid_format(
         "Ficheiro não é um DWF válido (não é ZIP nem formato DWF antigo Whip!)"));
   }
-  auto read = package ? read_package(path, limits) : read_legacy_file(file.get(), limits);
+  auto read = package ? read_package(path, limits, reading) : read_legacy_file(file.get(), limits);
   if (!read) return read;
   name_sheets_after_file(path, read->pages);
   fit_to_companion_pdf(path, *read);

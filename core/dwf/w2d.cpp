@@ -120,9 +120,10 @@ struct Extent {
 };
 
 struct DecodeState {
-  explicit DecodeState(ContentBudget& budget) : budget(budget) {}
+  DecodeState(ContentBudget& budget, bool keep) : budget(budget), keep(keep) {}
 
   ContentBudget& budget;
+  bool keep;  // the primitives go into the page; without it they are only charged
   Page page;
   Color color{0, 0, 0, 1};
   double line_weight = 1.0;
@@ -152,14 +153,15 @@ std::optional<std::string> find_or_create_layer(DecodeState& state, const std::s
 void push_primitive(DecodeState& state, Primitive primitive) {
   if (!state.budget.charge(primitive)) return;
   if (state.layer_name.empty()) {
-    state.page.primitives.push_back(std::move(primitive));
+    if (state.keep) state.page.primitives.push_back(std::move(primitive));
     return;
   }
   if (!state.run_open) {
     if (!state.budget.charge(sizeof(Primitive))) return;
-    state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
+    if (state.keep) state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
     state.run_open = true;
   }
+  if (!state.keep) return;
   std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
   const std::size_t room = run.capacity();
   run.push_back(std::move(primitive));
@@ -375,33 +377,18 @@ bool read_length(Cursor& in, std::uint64_t& length) {
   return true;
 }
 
-}  // namespace
-
-std::string read_w2d_string(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
-    text = utf16le_to_utf8(bytes);
-  } else {
-    text = sanitize_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
-
-Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name) {
-  ContentBudget budget;
-  return decode_w2d(stream, name, budget);
-}
-
-Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                   ContentBudget& budget) {
+// Decodes the stream into a sheet; without keep the primitives are charged but not kept.
+Result<Page, CoreError> read_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                 ContentBudget& budget, bool keep) {
   if (stream.size() < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
-  DecodeState state(budget);
-  // Sized once for the most the stream can hold and the budget keep, so the list never moves every
-  // primitive while it grows; a sheet that drew far fewer gives the spare room back below.
-  state.page.primitives.reserve(
-      std::min(stream.size() / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive)));
-  advise_huge_pages(state.page.primitives.data(), state.page.primitives.capacity() * sizeof(Primitive));
+  DecodeState state(budget, keep);
+  if (keep) {
+    // Sized once for the most the stream can hold and the budget keep, so the list never moves every
+    // primitive while it grows; a sheet that drew far fewer gives the spare room back below.
+    state.page.primitives.reserve(
+        std::min(stream.size() / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive)));
+    advise_huge_pages(state.page.primitives.data(), state.page.primitives.capacity() * sizeof(Primitive));
+  }
   std::size_t record = records_start(stream);
   while (record < stream.size() && stream[record] != kEndOfStream && !budget.sheet_full()) {
     Cursor in(stream, record + 1);
@@ -431,6 +418,39 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
     page.height = 594;
   }
   return std::move(state.page);
+}
+
+}  // namespace
+
+std::string read_w2d_string(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
+    text = utf16le_to_utf8(bytes);
+  } else {
+    text = sanitize_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name) {
+  ContentBudget budget;
+  return decode_w2d(stream, name, budget);
+}
+
+Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                   ContentBudget& budget) {
+  return read_w2d(stream, name, budget, true);
+}
+
+Result<Page, CoreError> measure_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                    ContentBudget& budget) {
+  auto page = read_w2d(stream, name, budget, false);
+  if (page) {
+    page->layers.clear();
+    page->layer_refs.clear();
+  }
+  return page;
 }
 
 }  // namespace tavro::dwf

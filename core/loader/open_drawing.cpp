@@ -60,7 +60,7 @@ std::shared_ptr<std::istream> shared_stream(std::shared_ptr<BufferedFile> file) 
 Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits,
                                          ContentReading reading) {
   const auto extension = extension_of(path);
-  if (extension == "dwf") return dwf::read_dwf(path, limits);
+  if (extension == "dwf") return dwf::read_dwf(path, limits, reading);
   if (extension == "dwfx") {
     auto file = std::make_shared<BufferedFile>(path);
     if (!file->is_open()) return fail(CoreError::io(file->error()));
@@ -72,7 +72,7 @@ Result<Document, CoreError> open_drawing(const std::filesystem::path& path, cons
       if (auto document = dwfx::read_dwfx(shared_stream(std::move(file)), limits, reading)) return document;
     }
   }
-  return dwf::read_dwf(path, limits);
+  return dwf::read_dwf(path, limits, reading);
 }
 
 }  // namespace tavro

@@ -13,7 +13,7 @@ namespace tavro {
 // Opens a DWF or DWFx drawing, picking the reader by the file's extension: "dwf" reads a DWF
 // package, "dwfx" a DWFx package, anything else tries DWFx first and then DWF (whose error wins).
 // The reader keeps within limits.
-// A DWFx package read with OnFirstUse keeps the file open for its sheets' content.
+// A DWF or DWFx package read with OnFirstUse keeps the file open for its sheets' content.
 Result<Document, CoreError> open_drawing(const std::filesystem::path& path, const ReadLimits& limits = {},
                                          ContentReading reading = ContentReading::AtOpen);
 
