@@ -7,6 +7,7 @@
 #include "core/dwf/pdf_dims.hpp"
 #include "core/dwf/raster_layout.hpp"
 #include "core/model/content_budget.hpp"
+#include "core/model/page_source.hpp"
 #include "core/support/byte_view.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/layer_content.hpp"
@@ -479,6 +480,74 @@ TEST(DwfPackage, ASheetOverItsBudgetKeepsItsStartAndTheNextSheetsAreStillRead) {
   EXPECT_GT(document.pages[0].primitives.size(), lines / 2);
   EXPECT_LT(document.pages[0].primitives.size(), lines);
   EXPECT_EQ(document.pages[1].primitives.size(), 1u);
+}
+
+// Two entries of 1000 lines each, named by sections of their own and, for the first, by a third
+// section in millimetres; without a manifest's sections, the same entries found by the direct scan.
+DwfPackageSpec two_entry_package(bool with_sections) {
+  DwfPackageSpec spec;
+  for (const char* name : {"a", "b"}) {
+    W2dStreamWriter w2d;
+    w2d.header().layer(name);
+    for (int n = 0; n < 1000; ++n) w2d.line(0, 0, n, 1);
+    spec.entries.push_back({std::string(name) + ".w2d", w2d.end().bytes()});
+  }
+  if (!with_sections) return spec;
+  for (const char* href : {"a.w2d", "b.w2d", "a.w2d"}) {
+    DwfSectionSpec section;
+    section.title = std::string("Folha ") + href;
+    section.units = spec.sections.size() == 2 ? "mm" : "";
+    section.resources = {{"2d streaming graphics", href, ""}, {"thumbnail", "t.png", "image/png"}};
+    spec.sections.push_back(section);
+  }
+  spec.entries.push_back({"t.png", kThumbnail});
+  return spec;
+}
+
+TEST(DwfPackage, SheetsReadOnFirstUseAreMeasuredAtOpenAndDecodedLikeAtOpen) {
+  // A document budget that the first sheet leaves half a sheet of: the second stops partway.
+  const std::uint64_t sheet = []() {
+    Document one = read_dwf(ScratchDir().write("one.dwf", fixtures::build_dwf_package(two_entry_package(false))))
+                       .value();
+    return primitives_bytes(one.pages[0].primitives) + sizeof(Layer) + 3;
+  }();
+  const ReadLimits half_left{.document_bytes = sheet * 3 / 2, .sheet_bytes = sheet * 4};
+  const ReadLimits sheet_cut{.document_bytes = sheet * 8, .sheet_bytes = sheet / 2};
+  struct Case {
+    const char* name;
+    DwfPackageSpec spec;
+    ReadLimits limits;
+    bool truncated;
+  };
+  const Case cases[] = {
+      {"sections.dwf", three_section_package(), {}, false},
+      {"shared.dwf", two_entry_package(true), {}, false},
+      {"scan.dwf", two_entry_package(false), {}, false},
+      {"document-budget.dwf", two_entry_package(true), half_left, true},
+      {"sheet-budget.dwf", two_entry_package(false), sheet_cut, true},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.write(c.name, fixtures::build_dwf_package(c.spec));
+    const Document at_open = read_ok(path, c.limits);
+    EXPECT_EQ(at_open.content_truncated, c.truncated);
+    auto read = read_dwf(path, c.limits, ContentReading::OnFirstUse);
+    ASSERT_TRUE(read) << read.error().message();
+    Document lazy = std::move(read).value();
+    ASSERT_EQ(lazy.pages.size(), at_open.pages.size());
+    EXPECT_EQ(lazy.content_truncated, at_open.content_truncated);
+    for (std::size_t i = 0; i < lazy.pages.size(); ++i) {
+      const Page& page = lazy.pages[i];
+      EXPECT_EQ(page.name, at_open.pages[i].name);
+      EXPECT_EQ(page.width, at_open.pages[i].width);
+      EXPECT_EQ(page.height, at_open.pages[i].height);
+      EXPECT_TRUE(page.primitives.empty() && page.layers.empty()) << "nothing of the content is kept at open";
+      EXPECT_EQ(has_unread_content(lazy, i), !at_open.pages[i].primitives.empty());
+    }
+    fill_pages(lazy);
+    EXPECT_EQ(lazy, at_open);
+  }
 }
 
 }  // namespace
