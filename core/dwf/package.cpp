@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +15,9 @@
 #include "core/dwf/package_properties.hpp"
 #include "core/dwf/pdf_dims.hpp"
 #include "core/dwf/raster_layout.hpp"
+#include "core/dwf/unread_sheets.hpp"
 #include "core/dwf/w2d.hpp"
 #include "core/model/content_budget.hpp"
-#include "core/model/page_source.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/white_space.hpp"
@@ -92,61 +91,6 @@ std::string manifest_text(ZipArchive& archive) {
 bool is_sheet_section(const ManifestSection& section) {
   return section.type.empty() || section.type == "com.autodesk.dwf.ePlot" ||
          section.type == "com.autodesk.dwf.eModel";
-}
-
-// The open package, from which unread sheets decode their entries; it reads one entry at a time.
-struct PackageEntries {
-  explicit PackageEntries(ZipArchive zip) : archive(std::move(zip)) {}
-  ZipArchive archive;
-  std::mutex mutex;
-};
-
-// The content of the W2D entry href, decoded on first use with budget, what was left of the document's
-// when the sheet was measured, so that it stops where a decoding at open would have.
-std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> package, std::string href,
-                                                ContentBudget budget) {
-  return std::make_shared<const PageSource>(
-      [package = std::move(package), href = std::move(href), budget]() mutable -> Result<SheetContent, std::string> {
-        std::vector<std::uint8_t> stream;
-        {
-          const std::lock_guard lock(package->mutex);
-          auto bytes = read_entry_bytes(package->archive, href);
-          if (!bytes) return fail(bytes.error().message());
-          stream = std::move(bytes).value();
-        }
-        budget.start_sheet();
-        auto page = decode_w2d(stream, href, budget);
-        if (!page) return fail(page.error().message());
-        return SheetContent{std::move(page).value(), budget.truncated()};
-      });
-}
-
-// The sheet of the W2D stream of entry href. Without later it is decoded now; with it only measured
-// now, its content decoded from later's archive on first use.
-Result<Page, CoreError> w2d_sheet(std::span<const std::uint8_t> stream, const std::string& href,
-                                  const std::string& name, ContentBudget& budget,
-                                  const std::shared_ptr<PackageEntries>& later) {
-  if (!later) return decode_w2d(stream, name, budget);
-  const ContentBudget rest = budget.rest();
-  auto sheet = measure_w2d(stream, name, budget);
-  if (sheet) sheet->source = entry_content(later, href, rest);
-  return sheet;
-}
-
-// An unread sheet of a section takes the section's properties and the images it was given with its
-// entry's content, as a sheet read at open has them.
-void add_section_to_content(const ManifestSection& section, Page& sheet) {
-  if (!sheet.source) return;
-  sheet.source = std::make_shared<const PageSource>(
-      [entry = sheet.source, properties = section.properties,
-       images = sheet.resources]() -> Result<SheetContent, std::string> {
-        const auto& content = entry->content();
-        if (!content) return fail(content.error());
-        SheetContent read = *content;
-        if (!properties.empty()) apply_section_properties(properties, read.page);
-        read.page.resources = images;
-        return read;
-      });
 }
 
 // The sheets of the package's W2D entries. An entry is decoded once, however many sections name it:

@@ -7,6 +7,7 @@ target_sources(tavro_core PRIVATE
   dwf/pdf_dims.cpp
   dwf/raster_layout.cpp
   dwf/stream_inflater.cpp
+  dwf/unread_sheets.cpp
   dwf/w2d.cpp
   dwf/whip.cpp
   dwf/whip_opcodes.cpp)

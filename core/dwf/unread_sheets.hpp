@@ -1,0 +1,38 @@
+#pragma once
+
+// Sheets of a DWF package measured at open and decoded from the package on first use.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "core/dwf/manifest.hpp"
+#include "core/model/content_budget.hpp"
+#include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/support/result.hpp"
+#include "core/zip/zip_archive.hpp"
+
+namespace tavro::dwf {
+
+// The open package, from which unread sheets decode their entries; it reads one entry at a time.
+struct PackageEntries {
+  explicit PackageEntries(ZipArchive zip) : archive(std::move(zip)) {}
+  ZipArchive archive;
+  std::mutex mutex;
+};
+
+// The sheet of the W2D stream of entry href. Without later it is decoded now; with it only measured
+// now, its content decoded from later's archive on first use with what budget had left, so that it
+// stops where a decoding now would have.
+Result<Page, CoreError> w2d_sheet(std::span<const std::uint8_t> stream, const std::string& href,
+                                  const std::string& name, ContentBudget& budget,
+                                  const std::shared_ptr<PackageEntries>& later);
+
+// An unread sheet of a section takes the section's properties and the images it was given with its
+// entry's content, as a sheet read at open has them.
+void add_section_to_content(const ManifestSection& section, Page& sheet);
+
+}  // namespace tavro::dwf
