@@ -5,7 +5,7 @@
 namespace tavro::pdf {
 
 // The vector PDF writer's entry points, in a module opened with the first PDF written (the writer's
-// library brings qpdf and its TLS and image libraries). The module exports one C function,
+// library brings its image, font and compression libraries). The module exports one C function,
 // kPdfWriterModuleEntry, that answers this table.
 struct PdfWriterModule {
   decltype(&write_pdf) write;

@@ -209,6 +209,26 @@ TEST(TavroIpc, EachModuleWaitsForItsFirstCommand) {
   EXPECT_FALSE(maps_library(host.pid(), "libcurl"));
 }
 
+// The vector writer puts annotations in as it builds, so a vector export of a DWFx, annotated,
+// leaves qpdf and its TLS libraries to the PDF import.
+TEST(TavroIpc, AVectorExportStartsWithoutQpdf) {
+  fixtures::ScratchDir dir;
+  write_module_inputs(dir);
+  IpcHost host;
+  ASSERT_TRUE(host.running());
+  const OrderedJson opened = host.ask(call("open_file", {{"path", (dir.path() / "planta.dwfx").string()}}));
+  ASSERT_TRUE(opened.contains("ok")) << opened;
+  const OrderedJson arrow = {{"id", "a"},    {"mode", "arrow"}, {"pageIndex", 0},
+                             {"points", {{1, 2}, {30, 40}}}, {"measurement", 0}, {"label", ""}};
+  const OrderedJson answer = host.ask(call("export_pdf", {{"docId", opened["ok"]["id"]},
+                                                          {"outputPath", (dir.path() / "planta.pdf").string()},
+                                                          {"vectorial", true},
+                                                          {"annotations", OrderedJson::array({arrow})}}));
+  EXPECT_TRUE(answer.contains("ok")) << answer;
+  EXPECT_TRUE(maps_library(host.pid(), "libtavro_pdf_writer.so"));
+  for (const char* library : {"libqpdf", "libgnutls"}) EXPECT_FALSE(maps_library(host.pid(), library)) << library;
+}
+
 // A copy of the host in a folder without modules answers each module's command with the missing
 // module's path, found from its own folder and nowhere else; viewing calls are unaffected.
 TEST(TavroIpc, AMissingModuleIsAnsweredWithItsPath) {
