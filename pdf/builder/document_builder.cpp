@@ -4,6 +4,8 @@
 #include <tbb/parallel_invoke.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include "core/support/tbb_hand_off.hpp"
 #include "pdf/builder/flate.hpp"
@@ -122,14 +124,30 @@ bool write_image(PdfFileWriter& file, PdfRef ref, const ImageObject& image) {
 }
 
 // The codes' widths from the first code to the last; codes no text showed in between are 0 wide.
+// Readers take a font whose widths other than 0 are all one for a fixed-pitch one and draw it in a
+// monospace face, so such widths reach one unused code further, of another width.
 void add_widths(PdfDict& font, const std::map<std::uint8_t, double>& widths) {
-  const unsigned first = widths.begin()->first, last = widths.rbegin()->first;
-  PdfArray array;
+  unsigned first = widths.begin()->first, last = widths.rbegin()->first;
+  std::vector<double> array;
   for (unsigned code = first; code <= last; ++code) {
     const auto found = widths.find(static_cast<std::uint8_t>(code));
-    array.items.emplace_back(found == widths.end() ? 0.0 : found->second);
+    array.push_back(found == widths.end() ? 0.0 : found->second);
   }
-  font.set("FirstChar", first).set("LastChar", last).set("Widths", std::move(array));
+  std::set<double> pitches;
+  for (const double width : array) {
+    if (width != 0) pitches.insert(width);
+  }
+  const double other = (pitches.empty() ? 0 : *pitches.begin()) + 1;
+  if (pitches.size() <= 1 && last < 255) {
+    ++last;
+    array.push_back(other);
+  } else if (pitches.size() <= 1 && first > 0) {
+    --first;
+    array.insert(array.begin(), other);
+  }
+  PdfArray items;
+  for (const double width : array) items.items.emplace_back(width);
+  font.set("FirstChar", first).set("LastChar", last).set("Widths", std::move(items));
 }
 
 }  // namespace
