@@ -257,11 +257,14 @@ class SvgDevice : public Device {
     if (context_.raster && place.font_size > kMaxRasterFontSize) return;
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
+    // A text of no family is drawn, and its advances taken, in the system's sans-serif font, as every
+    // other output does; renderers would give it their own default (librsvg's is serif).
+    const std::string_view own_family = text.font_family.empty() ? "sans-serif" : std::string_view(text.font_family);
     std::string family;
     if (!text.font_uri.empty()) {
-      family = "'" + embedded_font_family(text.font_uri) + "', " + text.font_family;
+      family = "'" + embedded_font_family(text.font_uri) + "', " + std::string(own_family);
     } else {
-      family = text.font_family;
+      family = own_family;
     }
     out_ += "<text";
     if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
