@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
 #include "core/svg/font_advances.hpp"
 
@@ -31,11 +32,12 @@ std::vector<std::string> family_names(std::string_view list) {
   return names;
 }
 
-// The file and face of the font fontconfig picks for the family list; nothing when it picks none.
+// The file and face of the font fontconfig picks for the family list as the page SVG gives it; nothing
+// when it picks none.
 std::optional<std::pair<std::string, int>> matched_file(std::string_view family) {
   if (!FcInit()) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
-  for (const std::string& name : family_names(family))
+  for (const std::string& name : family_names(css_font_family(family)))
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);

@@ -12,6 +12,7 @@
 #include "core/model/matrix_math.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
+#include "core/support/generic_font_family.hpp"
 #include "core/support/hex_text.hpp"
 
 namespace tavro {
@@ -170,7 +171,7 @@ std::optional<GeomPrimitive> RecordMaker::text(const Text& text, const Matrix& t
   record.fs = text.font_size * matrix_scale(k);
   record.fill = color_to_css(text.fill);
   const auto family = text.font_uri.empty() ? font_families_.end() : font_families_.find(text.font_uri);
-  record.fam = family != font_families_.end() ? family->second : text.font_family;
+  record.fam = family != font_families_.end() ? family->second : css_font_family(text.font_family);
   record.rot = std::atan2(k.b, k.a);
   return record;
 }

@@ -28,11 +28,43 @@ GenericFontFamily generic_of(const std::string& name) {
   return GenericFontFamily::SansSerif;
 }
 
+std::string_view keyword_of(GenericFontFamily generic) {
+  switch (generic) {
+    case GenericFontFamily::Serif:
+      return "serif";
+    case GenericFontFamily::Monospace:
+      return "monospace";
+    case GenericFontFamily::SansSerif:
+      break;
+  }
+  return "sans-serif";
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool is_generic(std::string_view name) {
+  const std::string lower = unicode_lower(name);
+  return lower == "sans-serif" || lower == "serif" || lower == "monospace";
+}
+
 }  // namespace
 
 FontFamilyTraits font_family_traits(std::string_view family) {
   const std::string name = unicode_lower(family);
   return {generic_of(name), contains_any(name, {"bold", "heavy", "black"}), contains_any(name, {"italic", "oblique"})};
+}
+
+std::string css_font_family(std::string_view family) {
+  const std::string_view keyword = keyword_of(font_family_traits(family).generic);
+  const auto comma = family.rfind(',');
+  const std::string_view last = trimmed(comma == std::string_view::npos ? family : family.substr(comma + 1));
+  if (trimmed(family).empty()) return std::string(keyword);
+  if (is_generic(last)) return std::string(family);
+  return std::string(family) + ", " + std::string(keyword);
 }
 
 }  // namespace tavro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavro {
@@ -17,5 +18,10 @@ struct FontFamilyTraits {
 };
 
 FontFamilyTraits font_family_traits(std::string_view family);
+
+// The family list for a renderer: the list, then the generic family its words ask for unless its last
+// name is a generic one already, so that a family the system lacks falls back to the face the other
+// outputs choose for it; the generic family alone for none.
+std::string css_font_family(std::string_view family);
 
 }  // namespace tavro

@@ -6,6 +6,7 @@
 #include "core/model/color_css.hpp"
 #include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
+#include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/embedded_font_family.hpp"
@@ -257,15 +258,10 @@ class SvgDevice : public Device {
     if (context_.raster && place.font_size > kMaxRasterFontSize) return;
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
-    // A text of no family is drawn, and its advances taken, in the system's sans-serif font, as every
-    // other output does; renderers would give it their own default (librsvg's is serif).
-    const std::string_view own_family = text.font_family.empty() ? "sans-serif" : std::string_view(text.font_family);
-    std::string family;
-    if (!text.font_uri.empty()) {
-      family = "'" + embedded_font_family(text.font_uri) + "', " + std::string(own_family);
-    } else {
-      family = own_family;
-    }
+    // Renderers give a family the system lacks, or none, their own default (librsvg's is serif); the
+    // generic family after it is the one the other outputs take.
+    std::string family = css_font_family(text.font_family);
+    if (!text.font_uri.empty()) family = "'" + embedded_font_family(text.font_uri) + "', " + family;
     out_ += "<text";
     if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
     if (!spans) number_attribute(out_, "x", place.x);

@@ -374,7 +374,7 @@ TEST(PageGeometry, FontsAndTexts) {
   EXPECT_DOUBLE_EQ(turned.rot, kPi / 2 + 1) << "the model's rotation turns the text on top of its matrix";
   EXPECT_EQ(turned.fill, "#000000");
   const auto& plain = std::get<GeomText>(geometry.prims[1]);
-  EXPECT_EQ(plain.fam, "Arial") << "a font resource without data names no family";
+  EXPECT_EQ(plain.fam, "Arial, sans-serif") << "a font resource without data names no family";
   EXPECT_DOUBLE_EQ(plain.rot, 1);
 }
 

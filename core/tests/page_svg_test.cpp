@@ -288,12 +288,12 @@ TEST(PageSvg, TextRuns) {
   // After an unknown advance no later character is placed: "c" runs on from "b".
   text.advances = {std::nullopt, 200};
   EXPECT_EQ(body_svg({text}),
-            R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
+            R"s(<text y="2" font-size="10" font-family="Arial, sans-serif" fill="#000000">)s"
             R"s(<tspan x="1">a</tspan><tspan>b</tspan><tspan>c</tspan></text>)s");
   text.text = "abcd";
   text.advances = {100, 50, std::nullopt, 30};
   EXPECT_EQ(body_svg({text}),
-            R"s(<text y="2" font-size="10" font-family="Arial" fill="#000000">)s"
+            R"s(<text y="2" font-size="10" font-family="Arial, sans-serif" fill="#000000">)s"
             R"s(<tspan x="1">a</tspan><tspan x="11">b</tspan><tspan x="16">c</tspan><tspan>d</tspan></text>)s");
   text.text = "abc";
   text.advances = {std::nullopt, 200};
@@ -305,7 +305,7 @@ TEST(PageSvg, TextRuns) {
   plain.matrix = {1, 0, 0, 1, 3, 4};
   EXPECT_EQ(body_svg({plain}),
             R"s(<g transform="matrix(1,0,0,1,3,4)"><text x="1" y="2" font-size="10")s"
-            R"s( font-family="&apos;embedded_Arial_Bold&apos;, Arial" fill="#000000">é&lt;&amp;</text></g>)s");
+            R"s( font-family="&apos;embedded_Arial_Bold&apos;, Arial, sans-serif" fill="#000000">é&lt;&amp;</text></g>)s");
 
   Text spaced = text;
   spaced.text = "ñb";
@@ -316,7 +316,7 @@ TEST(PageSvg, TextRuns) {
   empty.text = "";
   EXPECT_EQ(body_svg({empty}), "");
   empty.advances.clear();
-  EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial" fill="#000000"></text>)s");
+  EXPECT_EQ(body_svg({empty}), R"s(<text x="1" y="2" font-size="10" font-family="Arial, sans-serif" fill="#000000"></text>)s");
 }
 
 // A text set larger than the font engine sizes glyphs (65535 pixels), directly or under a matrix that

@@ -6,6 +6,7 @@
 #include "core/support/base64.hpp"
 #include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
+#include "core/support/generic_font_family.hpp"
 #include "core/support/hex_text.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/number_text.hpp"
@@ -131,6 +132,22 @@ TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(unicode_lower(c.text), c.lower);
   }
+}
+
+// A family list ends in the generic family its words ask for, which is not added twice.
+TEST(CssFontFamily, ListsEndInTheGenericFamilyTheirWordsAskFor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Arial", "Arial, sans-serif"},
+      {"Times LT Std", "Times LT Std, serif"},
+      {"Courier 10 Pitch", "Courier 10 Pitch, monospace"},
+      {"MS Sans Serif", "MS Sans Serif, sans-serif"},
+      {"Garamond, serif", "Garamond, serif"},
+      {"'Segoe UI', Sans-Serif ", "'Segoe UI', Sans-Serif "},
+      {"serif", "serif"},
+      {"", "sans-serif"},
+      {" ", "sans-serif"},
+  };
+  for (const auto& [family, css] : cases) EXPECT_EQ(css_font_family(family), css) << family;
 }
 
 TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {

@@ -42,7 +42,7 @@ TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
       {"DejaVu Serif, sans-serif", "DejaVuSerif.ttf"},
       {"Arial Bold", "DejaVuSans.ttf"},
       {"Helvetica-BoldOblique", "DejaVuSans.ttf"},
-      {"Times New Roman Bold Italic", "DejaVuSans.ttf"},
+      {"Times New Roman Bold Italic", "DejaVuSerif.ttf"},
       {"DejaVu Sans Bold", "DejaVuSans.ttf"},
   };
   SystemFontAdvances system;

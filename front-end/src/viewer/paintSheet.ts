@@ -70,9 +70,19 @@ function paintHighlights(ctx: CanvasRenderingContext2D, t: GeomText, term: strin
   for (const [x0, w] of rects) ctx.fillRect(x0, HIGHLIGHT_TOP_EM * t.fs, w, HIGHLIGHT_HEIGHT_EM * t.fs);
 }
 
-/** A canvas font text: the family quoted, so that a name the font grammar would refuse still applies. */
+const GENERIC_FAMILIES = new Set(['sans-serif', 'serif', 'monospace']);
+
+/**
+ * A canvas font text: each family of the list quoted, so that a name the font grammar would refuse still
+ * applies, but the generic ones, which quoted would name no family.
+ */
 export function canvasFont(fs: number, fam: string): string {
-  return `${fs}px "${fam.replace(/["\\]/g, '\\$&')}"`;
+  const names = fam
+    .split(',')
+    .map((name) => name.trim().replace(/^(['"])(.*)\1$/, '$2'))
+    .filter((name) => name !== '')
+    .map((name) => (GENERIC_FAMILIES.has(name.toLowerCase()) ? name : `"${name.replace(/["\\]/g, '\\$&')}"`));
+  return `${fs}px ${names.length > 0 ? names.join(', ') : 'sans-serif'}`;
 }
 
 function fillRule(evenOdd: boolean): CanvasFillRule {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { DrawBatcher, type PathSink } from '../../src/viewer/drawBatcher';
 import { contoursFromPairs, type BBox, type GeomClip, type GeomClipEnd, type GeomPrimitive, type GeomShape, type GeomText } from '../../src/viewer/pageGeometry';
-import { highlightRects, paintSheet, searchTerm, type HighlightCache, type Picture } from '../../src/viewer/paintSheet';
+import { canvasFont, highlightRects, paintSheet, searchTerm, type HighlightCache, type Picture } from '../../src/viewer/paintSheet';
 
 class NamedPath implements PathSink {
   constructor(readonly name: string) {}
@@ -301,5 +301,17 @@ describe('highlightRects', () => {
     ['Planta', 'x', []],
   ])('finds %s / %s without overlaps', (textValue, term, rects) => {
     expect(highlightRects(textValue, term, measure)).toEqual(rects);
+  });
+});
+
+describe('canvasFont', () => {
+  it.each([
+    ['Arial', '12px "Arial"'],
+    ['Times New Roman Italic, serif', '12px "Times New Roman Italic", serif'],
+    ["'Segoe UI', Arial , sans-serif", '12px "Segoe UI", "Arial", sans-serif'],
+    ['Say "hi"', '12px "Say \\"hi\\""'],
+    ['', '12px sans-serif'],
+  ])('quotes every family of %s but the generic ones', (fam, font) => {
+    expect(canvasFont(12, fam)).toBe(font);
   });
 });
