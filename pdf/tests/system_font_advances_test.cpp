@@ -23,8 +23,8 @@ std::vector<std::optional<double>> advances_in(const std::string& file) {
 }
 
 // The family lists the page SVG writes, each with the file librsvg and Chromium draw it from on a system
-// with only the DejaVu fonts: an absent family gives way to the next of the list, or to the system's
-// sans-serif; fontconfig's aliases stand the DejaVu fonts in for the usual families; and words of weight
+// with only the DejaVu fonts: an absent family gives way to the next of the list, or to the generic
+// family its words ask for; fontconfig's aliases stand the DejaVu fonts in for the usual families; and words of weight
 // or slant in a name pick no other face, as the page SVG states neither.
 TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
   if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
