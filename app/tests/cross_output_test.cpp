@@ -175,6 +175,9 @@ TEST(CrossOutputText, SheetTextsHoldOnlyWhatShows) {
   Text inside;
   inside.text = "Dentro";
   page.primitives.push_back(fixtures::layer_run(page, "Contida", {inside}, false));
+  Text cut_away;
+  cut_away.text = "Recortado";
+  page.primitives.push_back(ClipGroup{{cut_away}, std::vector<PathCommand>{}, {}});
   EXPECT_EQ(page_text(page), "HHHHHHHH Escondido");
   EXPECT_EQ(page_text(with_hidden(page, {"Chave"})), "HHHHHHHH");
   EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro");

@@ -14,14 +14,25 @@ class NameCollector : public Device {
   std::vector<std::string> images, fonts;
 };
 
+// The texts in painting order, but those under a clip of no outline, which lets nothing through.
 class TextCollector : public Device {
  public:
   void text(const Text& text, const Matrix&, const Matrix&) override {
-    if (text.text.empty()) return;
+    if (text.text.empty() || shut_clips_ > 0) return;
     if (!out.empty()) out += ' ';
     out += text.text;
   }
+  void begin_group(const GroupEntry& group, const Matrix&) override {
+    if (shuts(group)) ++shut_clips_;
+  }
+  void end_group(const GroupEntry& group) override {
+    if (shuts(group)) --shut_clips_;
+  }
   std::string out;
+
+ private:
+  static bool shuts(const GroupEntry& group) { return group.clip && group.clip->empty(); }
+  int shut_clips_ = 0;
 };
 
 NameCollector names_of(const Page& page) {
