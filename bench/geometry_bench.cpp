@@ -89,4 +89,18 @@ BENCHMARK(BM_PageGeomBinStreamed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Texts only, on one worker: what the viewer's buffer costs a sheet of dimensions.
+void BM_PageGeomBinHundredThousandTexts(benchmark::State& state) {
+  static const tavro::Page page = tavro::fixtures::text_sheet(100'000);
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, 1);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> encoded = tavro::page_geom_bin(page, 0);
+    bytes += encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_PageGeomBinHundredThousandTexts)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -31,4 +31,10 @@ void BM_PageSvgTwentyMegabyteImage(benchmark::State& state) {
 }
 BENCHMARK(BM_PageSvgTwentyMegabyteImage)->Unit(benchmark::kMillisecond);
 
+void BM_PageSvgHundredThousandTexts(benchmark::State& state) {
+  static const tavro::Page page = tavro::fixtures::text_sheet(100'000);
+  run_page_to_svg(state, page);
+}
+BENCHMARK(BM_PageSvgHundredThousandTexts)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "core/support/lower_case.hpp"
@@ -59,12 +61,17 @@ FontFamilyTraits font_family_traits(std::string_view family) {
 }
 
 std::string css_font_family(std::string_view family) {
+  // Texts one after another mostly share their family: each thread keeps the last one's list.
+  thread_local std::optional<std::pair<std::string, std::string>> last;
+  if (last && last->first == family) return last->second;
   const std::string_view keyword = keyword_of(font_family_traits(family).generic);
   const auto comma = family.rfind(',');
-  const std::string_view last = trimmed(comma == std::string_view::npos ? family : family.substr(comma + 1));
-  if (trimmed(family).empty()) return std::string(keyword);
-  if (is_generic(last)) return std::string(family);
-  return std::string(family) + ", " + std::string(keyword);
+  const std::string_view final_name = trimmed(comma == std::string_view::npos ? family : family.substr(comma + 1));
+  std::string css = trimmed(family).empty() ? std::string(keyword)
+                    : is_generic(final_name) ? std::string(family)
+                                             : std::string(family) + ", " + std::string(keyword);
+  last.emplace(std::string(family), css);
+  return css;
 }
 
 }  // namespace tavro
