@@ -60,17 +60,25 @@ FontFamilyTraits font_family_traits(std::string_view family) {
   return {generic_of(name), contains_any(name, {"bold", "heavy", "black"}), contains_any(name, {"italic", "oblique"})};
 }
 
-std::string css_font_family(std::string_view family) {
-  // Texts one after another mostly share their family: each thread keeps the last one's list.
-  thread_local std::optional<std::pair<std::string, std::string>> last;
+std::string_view generic_fallback(std::string_view family) {
+  // Texts one after another mostly share their family: each thread keeps the last one's answer.
+  thread_local std::optional<std::pair<std::string, std::string_view>> last;
   if (last && last->first == family) return last->second;
-  const std::string_view keyword = keyword_of(font_family_traits(family).generic);
   const auto comma = family.rfind(',');
   const std::string_view final_name = trimmed(comma == std::string_view::npos ? family : family.substr(comma + 1));
-  std::string css = trimmed(family).empty() ? std::string(keyword)
-                    : is_generic(final_name) ? std::string(family)
-                                             : std::string(family) + ", " + std::string(keyword);
-  last.emplace(std::string(family), css);
+  const std::string_view fallback =
+      is_generic(final_name) ? std::string_view() : keyword_of(font_family_traits(family).generic);
+  last.emplace(std::string(family), fallback);
+  return fallback;
+}
+
+std::string css_font_family(std::string_view family) {
+  const std::string_view fallback = generic_fallback(family);
+  if (trimmed(family).empty()) return std::string(fallback);
+  std::string css;
+  css.reserve(family.size() + 2 + fallback.size());
+  css += family;
+  if (!fallback.empty()) css.append(", ").append(fallback);
   return css;
 }
 

@@ -19,9 +19,12 @@ struct FontFamilyTraits {
 
 FontFamilyTraits font_family_traits(std::string_view family);
 
-// The family list for a renderer: the list, then the generic family its words ask for unless its last
-// name is a generic one already, so that a family the system lacks falls back to the face the other
-// outputs choose for it; the generic family alone for none.
+// The generic family a renderer is to be given after the family list, so that a family the system
+// lacks falls back to the face the other outputs choose for it: the one its words ask for, or nothing
+// when the list ends in a generic family already.
+std::string_view generic_fallback(std::string_view family);
+
+// The family list for a renderer: the list, then its generic fallback; the generic family alone for none.
 std::string css_font_family(std::string_view family);
 
 }  // namespace tavro

@@ -258,22 +258,35 @@ class SvgDevice : public Device {
     if (context_.raster && place.font_size > kMaxRasterFontSize) return;
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
-    // Renderers give a family the system lacks, or none, their own default (librsvg's is serif); the
-    // generic family after it is the one the other outputs take.
-    std::string family = css_font_family(text.font_family);
-    if (!text.font_uri.empty()) family = "'" + embedded_font_family(text.font_uri) + "', " + family;
     out_ += "<text";
     if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
     if (!spans) number_attribute(out_, "x", place.x);
     number_attribute(out_, "y", place.y);
     number_attribute(out_, "font-size", place.font_size);
-    escaped_attribute(out_, "font-family", family);
+    font_family_attribute(text);
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
     if (spans) write_spans(text, place, font);
     else append_xml_text(out_, text.text);
     out_ += "</text>";
     if (wrapped) out_ += "</g>";
+  }
+
+  // The sheet's font first when the text has one. Renderers give a family the system lacks, or none,
+  // their own default (librsvg's is serif); the generic family after it is the one the other outputs take.
+  void font_family_attribute(const Text& text) {
+    out_ += " font-family=\"";
+    if (!text.font_uri.empty()) {
+      out_ += "&apos;";
+      append_xml_text(out_, embedded_font_family(text.font_uri));
+      out_ += "&apos;, ";
+    }
+    const std::string_view fallback = generic_fallback(text.font_family);
+    const bool none = text.font_family.find_first_not_of(" \t") == std::string::npos;
+    if (!none) append_xml_text(out_, text.font_family);
+    if (!none && !fallback.empty()) out_ += ", ";
+    out_ += fallback;
+    out_ += '"';
   }
 
   // Each character is placed after the advances of all characters before it: the text's own, or
