@@ -7,15 +7,22 @@
 namespace tavro {
 namespace {
 
-// Byte length of the white space code point starting at i, 0 when there is none.
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Byte length of the white space code point starting at i, 0 when there is none. An ASCII byte is a
+// code point of its own: only a multi-byte one is decoded.
 std::size_t space_at(std::string_view text, std::size_t i) {
+  if (is_ascii(text[i])) return is_unicode_white_space(static_cast<unsigned char>(text[i])) ? 1 : 0;
   std::size_t end = i;
   return is_unicode_white_space(next_code_point(text, end)) ? end - i : 0;
 }
 
-// Byte length of the white space code point ending just before end, 0 when there is none.
+// Byte length of the white space code point ending just before end (end > 0), 0 when there is none.
+// Text ending in an ASCII byte ends in that code point; any other ending is a sequence of two or three
+// bytes, or no white space.
 std::size_t space_before(std::string_view text, std::size_t end) {
-  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+  if (is_ascii(text[end - 1])) return space_at(text, end - 1);
+  for (std::size_t length = 2; length <= 3 && length <= end; ++length) {
     if (space_at(text, end - length) == length) return length;
   }
   return 0;

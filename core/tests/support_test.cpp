@@ -1,5 +1,8 @@
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "core/support/lower_case.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
+#include "core/support/white_space.hpp"
 #include "core/support/windows_1252.hpp"
 #include "core/support/xml_escape.hpp"
 
@@ -103,6 +107,29 @@ TEST(Utf, PrefixKeepsWholeCharacters) {
   EXPECT_EQ(utf8_prefix("ab", 5), "ab");
   EXPECT_EQ(utf8_prefix("\xFF\xFFx", 2), "\xFF\xFF");
   EXPECT_EQ(utf8_prefix("abc", 0), "");
+}
+
+TEST(WhiteSpace, TrimsAndSplitsAtUnicodeSpacesOfEveryLengthOnly) {
+  // Spaces of one, two and three bytes at either end; endings in other multi-byte characters, a lone
+  // continuation byte (0x85 is NEL only as a code point) and cut sequences, which are no space.
+  const std::pair<std::string_view, std::string_view> trims[] = {
+      {" a\t\n", "a"},
+      {"\u00A0a\u0085", "a"},
+      {"\u3000\u2003a b\u202F\u3000", "a b"},
+      {" Planta \u00E9", "Planta \u00E9"},
+      {"\u4E2D ", "\u4E2D"},
+      {"a \x85", "a \x85"},
+      {"\x85 a", "\x85 a"},
+      {"a \xC2", "a \xC2"},
+      {"a \xE3\x80", "a \xE3\x80"},
+      {"\x80\u3000", "\x80"},
+      {"\u2028\u2029 \u205F", ""},
+      {"", ""},
+  };
+  for (const auto& [text, trimmed] : trims) EXPECT_EQ(trim_white_space(text), trimmed) << text;
+
+  const std::vector<std::string_view> words = split_at_white_space("\u3000Corte\u00A0A \u00E9\x85\tB\u2003");
+  EXPECT_EQ(words, (std::vector<std::string_view>{"Corte", "A", "\u00E9\x85", "B"}));
 }
 
 TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
