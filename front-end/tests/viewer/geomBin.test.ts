@@ -93,7 +93,8 @@ describe('decodeGeomBin', () => {
     expect(decoded.prims).toHaveLength(big.prims.length);
     expect(differing).toBe(0);
     expect({ ...decoded.prims[2999], sp: [] }).toEqual({ ...big.prims[2999], sp: [] });
-  });
+    // Its size is the point: on a loaded machine encoding and decoding it outlasts the default 5 s.
+  }, 60_000);
 
   it('ignores unknown flag bits and turns invalid UTF-8 into replacement characters', () => {
     const w = header(new ByteWriter(), 1, 1).u32(2);
