@@ -120,7 +120,7 @@ TEST(PdfPeers, SvgDrawingsThroughRsvgConvertMatchMupdf) {
 // sans-serif letters). Measured IoU: TrueType 0.909, widths 0.742; overlap 1.000, 0.964.
 TEST(PdfPeers, PdfCaseTextDrawsAsMupdfDrawsIt) {
   const fs::path cases = fixtures::real_files_dir().parent_path() / "pdf-cases";
-  if (!fs::is_directory(cases)) GTEST_SKIP() << "PDF cases expected in " << cases.string();
+  if (!fs::is_directory(cases)) SKIP_OR_FAIL_UNDER_CI("PDF cases expected in " << cases.string());
   const fixtures::ScratchDir scratch;
   expect_agreement(cases / "embedded-truetype-ignored.pdf", scratch.path(), {0.88, 0.99});
   expect_agreement(cases / "widths-ignored.pdf", scratch.path(), {0.70, 0.94});

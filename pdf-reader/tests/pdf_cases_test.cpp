@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The cases folder lies beside the real drawings.
 #define PDF_CASES_OR_SKIP(name)                                                        \
   const fs::path name = ::tavro::fixtures::real_files_dir().parent_path() / "pdf-cases"; \
-  if (!fs::is_directory(name)) GTEST_SKIP() << "PDF cases expected in " << name.string()
+  if (!fs::is_directory(name)) SKIP_OR_FAIL_UNDER_CI("PDF cases expected in " << name.string())
 
 std::vector<std::uint8_t> bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
