@@ -331,6 +331,29 @@ void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
+// A sheet of a few texts that give no advances, in the three generic families: the fixed cost of a
+// small export, fonts found for those texts included.
+void BM_PdfWriteSheetOfPlainTexts(benchmark::State& state) {
+  tavro::Page sheet;
+  double y = 50;
+  for (const char* family : {"sans-serif", "serif", "monospace"}) {
+    tavro::Text text;
+    text.text = "Planta 1:50";
+    text.font_family = family;
+    text.x = 50;
+    text.y = y += 40;
+    text.font_size = 12;
+    text.fill = {0, 0, 0, 1};
+    sheet.primitives.push_back(std::move(text));
+  }
+  auto document = std::make_shared<tavro::Document>();
+  document->pages.push_back(std::move(sheet));
+  for (auto _ : state) {
+    const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+  }
+}
+
 // The same exported as raster onto the disk at 150 dpi with a note on the first and the last sheet:
 // the drawing is rendered once and its image written once for every page.
 void BM_RasterWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
@@ -476,6 +499,7 @@ BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriteSheetOfPlainTexts)->Unit(benchmark::kMicrosecond);
 // Sheets are rendered on several threads: wall time, and the CPU time of every thread.
 BENCHMARK(BM_RasterExport20Sheets)
     ->Arg(150)

@@ -1,24 +1,28 @@
 #pragma once
 
+#include <cstddef>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tavro::svg {
-class FontAdvances;
-}
-
 namespace tavro::pdf {
 
 // The advances the page SVG's renderers give a text that states none: those of the system's font that
 // fontconfig matches to the text's family list at regular weight and upright style, as librsvg (through
-// pango) and Chromium pick it. Each font file is read once, however many families it stands for.
+// pango) and Chromium pick it. Each font file is read once, however many families it stands for, and
+// the families last used are kept (least recently used dropped, read again when next asked for).
+// Thread-safe: one lock guards the families and the fonts' faces.
 class SystemFontAdvances {
  public:
-  SystemFontAdvances();
+  // The one every export of the process shares, so that no export reads the fonts again.
+  static SystemFontAdvances& shared();
+
+  explicit SystemFontAdvances(std::size_t families_kept = 64);
   ~SystemFontAdvances();
   SystemFontAdvances(const SystemFontAdvances&) = delete;
   SystemFontAdvances& operator=(const SystemFontAdvances&) = delete;
@@ -29,9 +33,14 @@ class SystemFontAdvances {
 
  private:
   struct Font;
-  const svg::FontAdvances* font_for(std::string_view family);
-  std::map<std::string, const svg::FontAdvances*, std::less<>> by_family_;  // nothing where none matched
-  std::map<std::string, std::unique_ptr<Font>> by_file_;
+  using Family = std::pair<std::string, std::shared_ptr<const Font>>;  // no font where none matched
+  std::shared_ptr<const Font> font_for(std::string_view family);
+  std::shared_ptr<const Font> font_of_file(const std::string& file) const;
+
+  std::mutex lock_;
+  std::size_t families_kept_;
+  std::list<Family> families_;  // most recently used first
+  std::map<std::string, std::list<Family>::iterator, std::less<>> by_family_;
 };
 
 }  // namespace tavro::pdf

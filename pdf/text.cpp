@@ -7,6 +7,7 @@
 #include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
 #include "pdf/pdf_units.hpp"
+#include "pdf/system_font_advances.hpp"
 #include "pdf/win_ansi.hpp"
 
 namespace tavro::pdf {
@@ -73,11 +74,11 @@ std::vector<ShownCharacter> standard_characters(std::string_view text, std::span
 
 // A text that gives no advance is drawn by the page SVG's renderers at the advances of the system's
 // font of its family, so a standard font takes those.
-std::vector<ShownCharacter> standard_characters(PdfFontCache& fonts, const PdfTextRun& run) {
+std::vector<ShownCharacter> standard_characters(const PdfTextRun& run) {
   const bool none = std::none_of(run.advances.begin(), run.advances.end(),
                                  [](const std::optional<double>& advance) { return advance.has_value(); });
   if (!none) return standard_characters(run.text, run.advances);
-  return standard_characters(run.text, fonts.system_advances.advances(run.font_family, run.text));
+  return standard_characters(run.text, SystemFontAdvances::shared().advances(run.font_family, run.text));
 }
 
 // A standard font is drawn in whatever font the reader has, its glyphs fitted to the font's widths: a
@@ -217,7 +218,7 @@ void write_pdf_text(PageLayer& layer, PdfFontCache& fonts, const PdfTextRun& run
   if (!unit) return;
   const std::optional<FontId> embedded = embedded_font(layer, fonts, run);
   std::vector<ShownCharacter> shown =
-      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : standard_characters(fonts, run);
+      embedded ? embedded_characters(*layer.resources().embedded(*embedded), run) : standard_characters(run);
   // A standard font has the widths of the advances known for every character, or else its own.
   const bool placed = embedded || every_advance_known(shown);
   const BuiltinFontChoice choice = builtin_font_for_family(run.font_family);

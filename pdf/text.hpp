@@ -10,7 +10,6 @@
 
 #include "core/model/geometry_types.hpp"
 #include "pdf/builder/page_layer.hpp"
-#include "pdf/system_font_advances.hpp"
 
 namespace tavro::pdf {
 
@@ -38,8 +37,6 @@ struct PdfFontCache {
   std::map<BuiltinFontChoice, std::vector<FontId>> fitted;
   // By font_uri: the embedded font, or nothing when its program proved unusable (never tried again).
   std::map<std::string, std::optional<FontId>, std::less<>> embedded;
-  // The advances of texts that give none, in a standard font.
-  SystemFontAdvances system_advances;
 };
 
 // Where the text's own units lie on the sheet, in page units, y downward: a step along the text's x

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,37 @@ TEST(SystemFontAdvances, CharactersTheFontLacksHaveNone) {
   ASSERT_EQ(advances.size(), 3u);
   EXPECT_TRUE(advances[0] && advances[2]);
   EXPECT_FALSE(advances[1]);
+}
+
+// A family dropped from a cache that keeps one is read again, with its own advances, not those of the
+// family that pushed it out.
+TEST(SystemFontAdvances, ADroppedFamilyIsReadAgain) {
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  SystemFontAdvances system(1);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(system.advances("serif", kSample), advances_in("DejaVuSerif.ttf"));
+    EXPECT_EQ(system.advances("monospace", kSample), advances_in("DejaVuSansMono.ttf"));
+  }
+}
+
+// Exports on several threads share the process's cache: each gets what it would alone.
+TEST(SystemFontAdvances, ThreadsSharingTheProcessCacheGetTheirFamilysAdvances) {
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::pair<const char*, const char*> cases[] = {
+      {"sans-serif", "DejaVuSans.ttf"}, {"serif", "DejaVuSerif.ttf"}, {"monospace", "DejaVuSansMono.ttf"}};
+  std::vector<std::vector<std::optional<double>>> expected;
+  for (const auto& [family, file] : cases) expected.push_back(advances_in(file));
+  std::vector<int> mismatches(6, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        const std::size_t k = (t + round) % std::size(cases);
+        if (SystemFontAdvances::shared().advances(cases[k].first, kSample) != expected[k]) ++mismatches[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@ command (p99 of the viewing calls), and the host's resident memory over time.
 
   tools/test_support/load_run.py [--build build-release] [--real-files DIR] [--clients 8] [--seconds 300]
 
-Exits 1 when the host died or answered an internal error."""
+Exits 1 when the host died, answered an internal error, took 500 ms or more at the 99th percentile of
+the viewing calls, or grew its resident memory by more than a tenth over the run's second half (by
+then the caches have filled)."""
 
 import argparse
 import http.client
@@ -261,6 +263,8 @@ def main():
     parser.add_argument("--clients", type=int, default=8)
     parser.add_argument("--seconds", type=float, default=300)
     parser.add_argument("--sample-every", type=float, default=15)
+    parser.add_argument("--viewing-p99-ms", type=float, default=500)
+    parser.add_argument("--second-half-growth", type=float, default=0.10)
     options = parser.parse_args()
 
     files = real_files(options.real_files)
@@ -310,8 +314,17 @@ def main():
     print(f"host crashed: {'yes (exit ' + str(exit_code) + ')' if crashed else 'no'}")
     if crashed and host.stderr:
         print("host stderr:\n" + "".join(host.stderr[-20:]))
-    failed = crashed or any(c.get("internal", 0) for c in stats.outcomes.values())
-    return 1 if failed else 0
+    halfway = min(memory, key=lambda sample: abs(sample[0] - options.seconds / 2))[1]
+    growth = (memory[-1][1] - halfway) / halfway if halfway else 0.0
+    print(f"resident memory over the second half: {halfway:.0f} -> {memory[-1][1]:.0f} MiB ({growth:+.1%})")
+    faults = [fault for fault, found in (
+        ("the host crashed", crashed),
+        ("internal errors", any(c.get("internal", 0) for c in stats.outcomes.values())),
+        (f"viewing p99 at or over {options.viewing_p99_ms:.0f} ms", percentile(viewing, .99) * 1e3 >= options.viewing_p99_ms),
+        (f"memory grew over {options.second_half_growth:.0%} in the second half", growth > options.second_half_growth),
+    ) if found]
+    print("failed: " + "; ".join(faults) if faults else "passed")
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

@@ -12,7 +12,8 @@ import { resolve } from 'node:path';
 import assert from 'node:assert/strict';
 
 const [hostPath, fixture, frontEndDir] = process.argv.slice(2);
-const chromiumPath = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+// TAVRO_CHROMIUM, as for the front-end's end-to-end tests.
+const chromiumPath = process.env.TAVRO_CHROMIUM || '/usr/bin/chromium';
 const underCi = Boolean(process.env.TAVRO_CI) && process.env.TAVRO_CI !== '0';
 
 function skip(reason) {

@@ -1,10 +1,11 @@
 // Debian's Chromium, headless, started once per test file; each test gets a fresh context.
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromiumBinary } from './loopbackHost';
 
 export function launchChromium(): Promise<Browser> {
   // Without a profile of our own, Chromium starts on a new temporary user-data directory.
   return chromium.launch({
-    executablePath: process.env.TAVRO_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: chromiumBinary,
     headless: true,
     args: [
       '--no-sandbox',
