@@ -25,6 +25,7 @@
 #include "app/shell/tests/plain_http.hpp"
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -130,7 +131,7 @@ class Tavro2dWebDriver : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    if (!skip_reason_.empty()) SKIP_OR_FAIL_UNDER_CI(skip_reason_);
     ASSERT_TRUE(session_error_.empty()) << session_error_;
   }
 
@@ -363,7 +364,7 @@ TEST_F(Tavro2dDocuments, DrawsTheSheetThumbnailsOfTheGrid) {
 
 // The press that opens the editor and the keys typed into it are real X events.
 TEST_F(Tavro2dDocuments, TypesATextNoteWithRealKeyPresses) {
-  if (std::string(TAVRO_XDOTOOL).empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+  if (std::string(TAVRO_XDOTOOL).empty()) SKIP_OR_FAIL_UNDER_CI("xdotool is not installed (Debian package xdotool)");
   ASSERT_TRUE(open_drawing("planta.dwfx"));
   ASSERT_TRUE(click("button[aria-label=\"Medir\"]"));
   ASSERT_TRUE(click("button[aria-label=\"Notas\"]"));
