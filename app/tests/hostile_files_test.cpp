@@ -49,8 +49,9 @@ const char* const kFiles[] = {
     "09d-fuzzer-found-nul.dwf",
 };
 
-// The answer line to call, which must be one of the host's three answer forms ("" when none came).
-std::string ask(LimitedChild& host, const Json& call) {
+// The answer line to call, which must be one of the host's three answer forms ("" when none came);
+// it stays valid until the next call.
+std::string_view ask(LimitedChild& host, const Json& call) {
   const auto line = host.ask(dump_json(call));
   if (!line) {
     ADD_FAILURE() << "no answer to " << dump_json(call);
@@ -61,13 +62,13 @@ std::string ask(LimitedChild& host, const Json& call) {
   return *line;
 }
 
-bool answered(const std::string& line, std::string_view form) {
+bool answered(std::string_view line, std::string_view form) {
   return line.starts_with("{\"" + std::string(form) + "\":");
 }
 
-void expect_well_formed(const std::string& svg, std::size_t page) {
+void expect_well_formed(std::string& svg, std::size_t page) {
   pugi::xml_document document;
-  const auto parsed = document.load_buffer(svg.data(), svg.size(), pugi::parse_default);
+  const auto parsed = document.load_buffer_inplace(svg.data(), svg.size(), pugi::parse_default);
   EXPECT_TRUE(parsed) << "page " << page << ": " << parsed.description() << " at " << parsed.offset;
 }
 
@@ -81,16 +82,17 @@ TEST_P(HostileFileTest, EveryCommandAnswersWithinBounds) {
   LimitedChild host(TAVRO_IPC_PATH, kMemoryLimit);
   ASSERT_TRUE(host.running());
 
-  const std::string opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", (kHostileDir / file).string()}}}});
+  const std::string_view opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", (kHostileDir / file).string()}}}});
   if (answered(opened, "ok")) {
     const Json info = Json::parse(opened)["ok"];
     const std::string id = info["id"];
     const std::size_t pages = info["page_count"];
     for (std::size_t page = 0; page < pages; ++page) {
       const Json sheet = {{"docId", id}, {"pageIndex", page}};
-      const std::string svg = ask(host, {{"cmd", "get_page_svg"}, {"args", sheet}});
+      const std::string_view svg = ask(host, {{"cmd", "get_page_svg"}, {"args", sheet}});
       ASSERT_TRUE(answered(svg, "ok")) << svg.substr(0, 200);
-      expect_well_formed(Json::parse(svg)["ok"].get<std::string>(), page);
+      Json answer = Json::parse(svg);
+      expect_well_formed(answer["ok"].get_ref<std::string&>(), page);
       Json exact = sheet, canvas = sheet;
       exact["tolerance"] = 0;
       canvas["tolerance"] = 0.5;

@@ -126,10 +126,7 @@ class W2dSheets {
   };
 
   Page decode(const std::string& href, const std::string& name) {
-    auto bytes = read_entry_bytes(archive_, href);
-    if (bytes) {
-      if (auto page = w2d_sheet(*bytes, href, name, budget_, later_)) return std::move(page).value();
-    }
+    if (auto page = w2d_sheet(w2d_entry(archive_, href), href, name, budget_, later_)) return std::move(page).value();
     Page sheet;
     sheet.name = name;
     return sheet;
@@ -186,10 +183,8 @@ void sheets_from_entries(const std::shared_ptr<PackageEntries>& package, Content
   for (std::size_t i = 0; i < archive.size() && !budget.exhausted(); ++i) {
     const std::string name = archive.name(i);
     if (!ascii_lower(name).ends_with(".w2d")) continue;
-    auto bytes = read_entry_bytes(archive, name);
-    if (!bytes) continue;
     budget.start_sheet();
-    if (auto page = w2d_sheet(*bytes, name, name, budget, later)) sheets.push_back(std::move(page).value());
+    if (auto page = w2d_sheet(w2d_entry(archive, name), name, name, budget, later)) sheets.push_back(std::move(page).value());
   }
 }
 

@@ -17,15 +17,9 @@ std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> 
                                                 ContentBudget budget) {
   return std::make_shared<const PageSource>(
       [package = std::move(package), href = std::move(href), budget]() mutable -> Result<SheetContent, std::string> {
-        std::vector<std::uint8_t> stream;
-        {
-          const std::lock_guard lock(package->mutex);
-          auto bytes = read_entry_bytes(package->archive, href);
-          if (!bytes) return fail(bytes.error().message());
-          stream = std::move(bytes).value();
-        }
         budget.start_sheet();
-        auto page = decode_w2d(stream, href, budget);
+        const std::lock_guard lock(package->mutex);
+        auto page = decode_w2d(w2d_entry(package->archive, href), href, budget);
         if (!page) return fail(page.error().message());
         return SheetContent{std::move(page).value(), budget.truncated()};
       });
@@ -33,7 +27,12 @@ std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> 
 
 }  // namespace
 
-Result<Page, CoreError> w2d_sheet(std::span<const std::uint8_t> stream, const std::string& href,
+W2dPieces w2d_entry(ZipArchive& archive, const std::string& href) {
+  return {declared_entry_size(archive, href),
+          [&archive, href](const ZipChunkSink& sink) { return stream_entry_bytes(archive, href, sink); }};
+}
+
+Result<Page, CoreError> w2d_sheet(const W2dPieces& stream, const std::string& href,
                                   const std::string& name, ContentBudget& budget,
                                   const std::shared_ptr<PackageEntries>& later) {
   if (!later) return decode_w2d(stream, name, budget);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 
 #include "core/dwf/manifest.hpp"
+#include "core/dwf/w2d.hpp"
 #include "core/model/content_budget.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
@@ -24,10 +24,13 @@ struct PackageEntries {
   std::mutex mutex;
 };
 
+// The W2D stream of entry href, read in pieces from archive, which must outlive it.
+W2dPieces w2d_entry(ZipArchive& archive, const std::string& href);
+
 // The sheet of the W2D stream of entry href. Without later it is decoded now; with it only measured
 // now, its content decoded from later's archive on first use with what budget had left, so that it
 // stops where a decoding now would have.
-Result<Page, CoreError> w2d_sheet(std::span<const std::uint8_t> stream, const std::string& href,
+Result<Page, CoreError> w2d_sheet(const W2dPieces& stream, const std::string& href,
                                   const std::string& name, ContentBudget& budget,
                                   const std::shared_ptr<PackageEntries>& later);
 

@@ -352,15 +352,6 @@ bool handle_record(std::uint8_t type, std::uint64_t length, Cursor& in, DecodeSt
   }
 }
 
-std::size_t records_start(std::span<const std::uint8_t> stream) {
-  const std::string_view text(reinterpret_cast<const char*>(stream.data()), stream.size());
-  const std::size_t magic = text.find(kHeaderMagic);
-  if (magic == std::string_view::npos) return 0;
-  const std::size_t close = text.find(')', magic + kHeaderMagic.size());
-  if (close != std::string_view::npos) return close + 1;
-  return std::min(magic + kHeaderWithoutClose, stream.size());
-}
-
 // Reads the length fields at pos; false when the stream ends inside them.
 bool read_length(Cursor& in, std::uint64_t& length) {
   const auto short_length = in.u8();
@@ -377,47 +368,181 @@ bool read_length(Cursor& in, std::uint64_t& length) {
   return true;
 }
 
-// Decodes the stream into a sheet; without keep the primitives are charged but not kept.
-Result<Page, CoreError> read_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                 ContentBudget& budget, bool keep) {
-  if (stream.size() < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
-  DecodeState state(budget, keep);
-  if (keep) {
+// The most bytes one record reads from its start: a length of 7 bytes, then a list of 65,535 points.
+constexpr std::uint64_t kLongestRecordRead = 1 + 7 + 2 + 65535 * 8;
+
+// Reads the records of a stream given in pieces, as an archive inflates it. It holds only the bytes
+// a record may still read, and handles a record once they are all in or the stream has ended, so it
+// reads what a decoding of the whole stream would. Without keep the primitives are charged but not
+// kept; expected_bytes (the stream's size as far as the caller knows) sizes the primitive list.
+class RecordReader {
+ public:
+  RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes) : state_(budget, keep) {
+    if (!keep) return;
     // Sized once for the most the stream can hold and the budget keep, so the list never moves every
-    // primitive while it grows; a sheet that drew far fewer gives the spare room back below.
-    state.page.primitives.reserve(
-        std::min(stream.size() / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive)));
-    advise_huge_pages(state.page.primitives.data(), state.page.primitives.capacity() * sizeof(Primitive));
+    // primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
+    state_.page.primitives.reserve(static_cast<std::size_t>(
+        std::min(expected_bytes / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive))));
+    advise_huge_pages(state_.page.primitives.data(), state_.page.primitives.capacity() * sizeof(Primitive));
   }
-  std::size_t record = records_start(stream);
-  while (record < stream.size() && stream[record] != kEndOfStream && !budget.sheet_full()) {
-    Cursor in(stream, record + 1);
-    const std::uint8_t type = stream[record];
-    std::uint64_t length = 0;
-    if (!read_length(in, length)) break;
-    const std::size_t payload = in.pos();
-    if (!handle_record(type, length, in, state)) break;
-    const std::uint64_t to_end = stream.size() - record;
-    const std::size_t read_end = in.pos();
-    if (length >= to_end) {
-      record = read_end;
+
+  void feed(std::span<const std::uint8_t> piece) {
+    const std::uint64_t piece_start = received_;
+    received_ += piece.size();
+    const std::uint64_t needed_from = first_needed();
+    if (needed_from > piece_start) {  // nothing held is needed, nor the piece's bytes before needed_from
+      held_.clear();
+      base_ = std::min(needed_from, received_);
+      piece = piece.subspan(static_cast<std::size_t>(base_ - piece_start));
+    }
+    held_.insert(held_.end(), piece.begin(), piece.end());
+    read_records(false);
+    drop_before(first_needed());
+  }
+
+  Result<Page, CoreError> finish(const std::string& name) {
+    if (received_ < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
+    read_records(true);
+    Page& page = state_.page;
+    if (page.primitives.capacity() > 2 * page.primitives.size()) page.primitives.edit().shrink_to_fit();
+    page.name = name;
+    page.plot_scale = 1;
+    page.paper_unit = PaperUnit::Inch;
+    const Extent& extent = state_.extent;
+    if (extent.any) {
+      page.width = std::max(extent.max_x - extent.min_x, 1.0);
+      page.height = std::max(extent.max_y - extent.min_y, 1.0);
     } else {
-      record = std::max<std::size_t>(read_end, payload + static_cast<std::size_t>(length));
+      page.width = 841;
+      page.height = 594;
+    }
+    return std::move(page);
+  }
+
+ private:
+  // A record whose length field may reach past the end of the stream: decoding resumes after what
+  // it read when it does, after its length when it does not.
+  struct OpenLength {
+    std::uint64_t record, length, after_length, after_read;
+  };
+
+  // The first byte still to be read: none once decoding has ended, all until the header is found.
+  std::uint64_t first_needed() const {
+    if (done_) return std::numeric_limits<std::uint64_t>::max();
+    if (open_length_) return open_length_->after_read;
+    return record_.value_or(0);
+  }
+
+  // Held bytes before offset are dropped once they are at least half of what is held, so that moving
+  // the rest down costs no more than the bytes received.
+  void drop_before(std::uint64_t offset) {
+    if (offset <= base_) return;
+    const std::uint64_t drop = std::min<std::uint64_t>(offset - base_, held_.size());
+    if (drop < held_.size() / 2) return;
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
+    base_ += drop;
+  }
+
+  // The records start after the ")" that closes the first "(DWF V" header, or a fixed distance after
+  // it without one; at the stream's start without a header. False until that is known.
+  bool find_records_start(bool at_end) {
+    const std::string_view text(reinterpret_cast<const char*>(held_.data()), held_.size());
+    if (!magic_) {
+      const std::size_t found = text.find(kHeaderMagic, magic_scan_);
+      if (found != std::string_view::npos) {
+        magic_ = found;
+      } else if (!at_end) {
+        magic_scan_ = held_.size() - std::min(held_.size(), kHeaderMagic.size() - 1);
+        return false;
+      } else {
+        record_ = 0;
+        return true;
+      }
+    }
+    const std::size_t close = text.find(')', std::max(*magic_ + kHeaderMagic.size(), close_scan_));
+    if (close != std::string_view::npos) {
+      record_ = close + 1;
+    } else if (!at_end) {
+      close_scan_ = held_.size();
+      return false;
+    } else {
+      record_ = std::min(*magic_ + kHeaderWithoutClose, held_.size());
+    }
+    return true;
+  }
+
+  // Where decoding resumes after open_length_, once the bytes received or the end of the stream tell.
+  bool close_open_length(bool at_end) {
+    const OpenLength& open = *open_length_;
+    if (open.record + open.length < received_) {
+      record_ = open.after_length;
+    } else if (at_end) {
+      record_ = open.after_read;
+    } else {
+      return false;
+    }
+    open_length_.reset();
+    return true;
+  }
+
+  // Handles the records the held bytes allow; at_end when no more will come.
+  void read_records(bool at_end) {
+    if (!record_ && !find_records_start(at_end)) return;
+    while (!done_) {
+      if (open_length_ && !close_open_length(at_end)) return;
+      const std::uint64_t record = *record_;
+      if (record >= received_) {
+        done_ = at_end;
+        return;
+      }
+      if (!at_end && received_ - record < kLongestRecordRead) return;
+      const std::size_t at = static_cast<std::size_t>(record - base_);
+      if (held_[at] == kEndOfStream || state_.budget.sheet_full() || !read_record(at)) done_ = true;
     }
   }
-  Page& page = state.page;
-  if (page.primitives.capacity() > 2 * page.primitives.size()) page.primitives.edit().shrink_to_fit();
-  page.name = name;
-  page.plot_scale = 1;
-  page.paper_unit = PaperUnit::Inch;
-  if (state.extent.any) {
-    page.width = std::max(state.extent.max_x - state.extent.min_x, 1.0);
-    page.height = std::max(state.extent.max_y - state.extent.min_y, 1.0);
-  } else {
-    page.width = 841;
-    page.height = 594;
+
+  // Handles the record at held_[at]; false ends the decoding.
+  bool read_record(std::size_t at) {
+    Cursor in(held_, at + 1);
+    const std::uint8_t type = held_[at];
+    std::uint64_t length = 0;
+    if (!read_length(in, length)) return false;
+    const std::uint64_t payload = base_ + in.pos();
+    if (!handle_record(type, length, in, state_)) return false;
+    const std::uint64_t record = base_ + at, after_read = base_ + in.pos();
+    open_length_ = OpenLength{record, length, std::max(after_read, payload + length), after_read};
+    return true;
   }
-  return std::move(state.page);
+
+  DecodeState state_;
+  std::vector<std::uint8_t> held_;  // the stream's bytes from base_ on
+  std::uint64_t base_ = 0;
+  std::uint64_t received_ = 0;
+  std::optional<std::uint64_t> record_;  // where the next record starts, once the header is found
+  std::optional<OpenLength> open_length_;
+  std::optional<std::size_t> magic_;
+  std::size_t magic_scan_ = 0, close_scan_ = 0;
+  bool done_ = false;
+};
+
+Result<Page, CoreError> read_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                 ContentBudget& budget, bool keep) {
+  RecordReader reader(budget, keep, stream.size());
+  reader.feed(stream);
+  return reader.finish(name);
+}
+
+// The same for a stream read in pieces; a failed read leaves budget as it was.
+Result<Page, CoreError> read_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget,
+                                 bool keep) {
+  const ContentBudget before = budget;
+  RecordReader reader(budget, keep, stream.expected_bytes);
+  auto read = stream.read([&reader](std::span<const std::uint8_t> piece) { reader.feed(piece); });
+  if (!read) {
+    budget = before;
+    return fail(std::move(read).error());
+  }
+  return reader.finish(name);
 }
 
 }  // namespace
@@ -443,14 +568,27 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
   return read_w2d(stream, name, budget, true);
 }
 
-Result<Page, CoreError> measure_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                    ContentBudget& budget) {
+Result<Page, CoreError> decode_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget) {
+  return read_w2d(stream, name, budget, true);
+}
+
+template <typename Stream>
+Result<Page, CoreError> measured(const Stream& stream, const std::string& name, ContentBudget& budget) {
   auto page = read_w2d(stream, name, budget, false);
   if (page) {
     page->layers.clear();
     page->layer_refs.clear();
   }
   return page;
+}
+
+Result<Page, CoreError> measure_w2d(std::span<const std::uint8_t> stream, const std::string& name,
+                                    ContentBudget& budget) {
+  return measured(stream, name, budget);
+}
+
+Result<Page, CoreError> measure_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget) {
+  return measured(stream, name, budget);
 }
 
 }  // namespace tavro::dwf

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,100 @@ TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
   EXPECT_GT(kept.size(), 20u);
   EXPECT_LT(kept.size(), 26u);
   EXPECT_EQ(kept[3], fixtures::layer_content(*decode_w2d(writer.bytes(), "x"), "A")[3]);
+}
+
+// Records of a synthetic drawing, without its end record, so that more can follow.
+std::vector<std::uint8_t> drawing_records(std::size_t count) {
+  auto bytes = fixtures::synthetic_w2d_stream(count, 3);
+  bytes.pop_back();
+  return bytes;
+}
+
+// The stream handed over in pieces of piece_bytes, then the read failing when fail_after is given.
+W2dPieces in_pieces(const std::vector<std::uint8_t>& stream, std::size_t piece_bytes,
+                    std::optional<std::size_t> fail_after = {}) {
+  return {stream.size(), [&stream, piece_bytes, fail_after](const ZipChunkSink& sink) -> Result<Unit, CoreError> {
+            const std::size_t end = fail_after.value_or(stream.size());
+            for (std::size_t at = 0; at < end; at += piece_bytes)
+              sink(std::span(stream).subspan(at, std::min(piece_bytes, end - at)));
+            if (fail_after) return fail(CoreError::io("CRC errado"));
+            return Unit{};
+          }};
+}
+
+TEST(W2dDecoder, AStreamReadInPiecesDecodesAndMeasuresAsWhole) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> zigzag;
+  for (std::int32_t k = 0; k < 65535; ++k) zigzag.emplace_back(k, k % 2);
+  const auto nested = drawing_records(40000);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+  };
+  const std::vector<Case> cases = {
+      {"records far longer than a piece, a skipped run and a length past the end",
+       W2dStreamWriter()
+           .raw(drawing_records(60000))
+           .polyline(zigzag)
+           .record(50, std::vector<std::uint8_t>(300000, type::kLine), W2dLength::FourBytes)
+           .raw(drawing_records(60000))
+           .record(50, {}, W2dLength::FourBytes, 0xFFFFFF00u)
+           .raw(nested)
+           .end()
+           .bytes()},
+      {"no header: the records start at the first byte",
+       W2dStreamWriter().line(1, 2, 3, 4).raw(std::vector(nested.begin() + 12, nested.end())).bytes()},
+      {"a header after many pieces of other bytes",
+       W2dStreamWriter().raw(std::vector<std::uint8_t>(100001, 'y')).raw(nested).bytes()},
+      {"a header closed many pieces later",
+       W2dStreamWriter()
+           .raw({'(', 'D', 'W', 'F', ' ', 'V'})
+           .raw(std::vector<std::uint8_t>(100001, 'z'))
+           .raw(std::vector(nested.begin() + 11, nested.end()))
+           .bytes()},
+      {"an end record before the last piece", W2dStreamWriter().raw(nested).end().raw(nested).bytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentBudget whole_budget;
+    const auto whole = decode_w2d(c.stream, "x", whole_budget);
+    ASSERT_TRUE(whole);
+    EXPECT_GT(whole->primitives.size(), 10u);
+    ContentBudget measure_budget;
+    const auto measured = measure_w2d(c.stream, "x", measure_budget);
+    ASSERT_TRUE(measured);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{65536}}) {
+      SCOPED_TRACE(piece);
+      ContentBudget budget;
+      const auto read = decode_w2d(in_pieces(c.stream, piece), "x", budget);
+      ASSERT_TRUE(read);
+      EXPECT_TRUE(*read == *whole);
+      EXPECT_EQ(budget.used(), whole_budget.used());
+      ContentBudget measuring;
+      const auto measured_in_pieces = measure_w2d(in_pieces(c.stream, piece), "x", measuring);
+      ASSERT_TRUE(measured_in_pieces);
+      EXPECT_TRUE(*measured_in_pieces == *measured);
+      EXPECT_EQ(measuring.used(), measure_budget.used());
+    }
+  }
+  ContentBudget small(1 << 20);
+  const auto cut = decode_w2d(cases[0].stream, "x", small);
+  ContentBudget small_in_pieces(1 << 20);
+  const auto cut_in_pieces = decode_w2d(in_pieces(cases[0].stream, 4093), "x", small_in_pieces);
+  ASSERT_TRUE(cut && cut_in_pieces);
+  EXPECT_TRUE(*cut_in_pieces == *cut);
+  EXPECT_TRUE(small_in_pieces.truncated());
+}
+
+TEST(W2dDecoder, AReadFailingAfterSomePiecesIsTheResultAndChargesNothing) {
+  const auto stream = drawing_records(60000);
+  ContentBudget budget;
+  ASSERT_TRUE(budget.charge(100));
+  const auto read = decode_w2d(in_pieces(stream, 4096, stream.size() - 10), "x", budget);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), CoreError::io("CRC errado").message());
+  EXPECT_EQ(budget.used(), 100u);
+  EXPECT_FALSE(measure_w2d(in_pieces(stream, 4096, 0), "x", budget));
+  EXPECT_EQ(budget.used(), 100u);
 }
 
 }  // namespace

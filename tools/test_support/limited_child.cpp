@@ -1,5 +1,6 @@
 #include "tools/test_support/limited_child.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,11 @@ constexpr bool kLimitAddressSpace = false;
 #else
 constexpr bool kLimitAddressSpace = true;
 #endif
+
+// Answers run to hundreds of megabytes: read through the default 4 KiB buffer and 64 KiB pipe, each
+// takes hundreds of thousands of reads and hand-overs between the two processes.
+constexpr int kAnswerPipeBytes = 1 << 20;
+constexpr std::size_t kAnswerBufferBytes = std::size_t{1} << 20;
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
@@ -49,6 +55,7 @@ LimitedChild::LimitedChild(const std::filesystem::path& program, std::uint64_t m
   }
   ::close(to_child[0]);
   ::close(from_child[1]);
+  ::fcntl(from_child[0], F_SETPIPE_SZ, kAnswerPipeBytes);  // a smaller pipe only costs time
   if (pid_ < 0) {
     ::close(to_child[1]);
     ::close(from_child[0]);
@@ -58,6 +65,7 @@ LimitedChild::LimitedChild(const std::filesystem::path& program, std::uint64_t m
   ::signal(SIGPIPE, SIG_IGN);
   input_ = ::fdopen(to_child[1], "w");
   output_ = ::fdopen(from_child[0], "r");
+  if (output_ != nullptr) std::setvbuf(output_, nullptr, _IOFBF, kAnswerBufferBytes);
 }
 
 LimitedChild::~LimitedChild() {
@@ -65,20 +73,17 @@ LimitedChild::~LimitedChild() {
     ::kill(pid_, SIGKILL);
     finish();
   }
+  std::free(line_);
 }
 
-std::optional<std::string> LimitedChild::ask(const std::string& line) {
+std::optional<std::string_view> LimitedChild::ask(const std::string& line) {
   if (!running()) return std::nullopt;
   if (std::fputs(line.c_str(), input_) == EOF || std::fputc('\n', input_) == EOF || std::fflush(input_) != 0) {
     return std::nullopt;
   }
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
-  const ssize_t length = ::getline(&buffer, &capacity, output_);
-  std::optional<std::string> answer;
-  if (length > 0) answer.emplace(buffer, buffer[length - 1] == '\n' ? length - 1 : length);
-  std::free(buffer);
-  return answer;
+  const ssize_t length = ::getline(&line_, &line_capacity_, output_);
+  if (length <= 0) return std::nullopt;
+  return std::string_view(line_, line_[length - 1] == '\n' ? length - 1 : length);
 }
 
 ChildUsage LimitedChild::finish() {

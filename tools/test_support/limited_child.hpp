@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavro::test_support {
 
@@ -31,8 +32,9 @@ class LimitedChild {
   LimitedChild& operator=(const LimitedChild&) = delete;
 
   bool running() const { return pid_ > 0 && input_ != nullptr && output_ != nullptr; }
-  // Writes the line and waits for the answer line; nothing when the child ended first.
-  std::optional<std::string> ask(const std::string& line);
+  // Writes the line and waits for the answer line, which stays valid until the next call; nothing
+  // when the child ended first.
+  std::optional<std::string_view> ask(const std::string& line);
   // Closes the child's input and waits for it to end.
   ChildUsage finish();
 
@@ -41,6 +43,10 @@ class LimitedChild {
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
   std::optional<ChildUsage> usage_;
+  // The answer line, kept from answer to answer: answers of hundreds of megabytes would otherwise
+  // be copied into fresh pages each time, which costs seconds where page faults are dear.
+  char* line_ = nullptr;
+  std::size_t line_capacity_ = 0;
 };
 
 }  // namespace tavro::test_support
