@@ -377,7 +377,8 @@ constexpr std::uint64_t kLongestRecordRead = 1 + 7 + 2 + 65535 * 8;
 // kept; expected_bytes (the stream's size as far as the caller knows) sizes the primitive list.
 class RecordReader {
  public:
-  RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes) : state_(budget, keep) {
+  RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes)
+      : state_(budget, keep), expected_bytes_(expected_bytes) {
     if (!keep) return;
     // Sized once for the most the stream can hold and the budget keep, so the list never moves every
     // primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
@@ -476,7 +477,8 @@ class RecordReader {
     const OpenLength& open = *open_length_;
     if (open.record + open.length < received_) {
       record_ = open.after_length;
-    } else if (at_end) {
+    } else if (at_end || (expected_bytes_ > 0 && open.record + open.length >= expected_bytes_)) {
+      // A length past the stream's known size need not hold the rest of the stream until its end.
       record_ = open.after_read;
     } else {
       return false;
@@ -518,6 +520,7 @@ class RecordReader {
   std::vector<std::uint8_t> held_;  // the stream's bytes from base_ on
   std::uint64_t base_ = 0;
   std::uint64_t received_ = 0;
+  std::uint64_t expected_bytes_;  // the stream's size, when known (a read of another size fails)
   std::optional<std::uint64_t> record_;  // where the next record starts, once the header is found
   std::optional<OpenLength> open_length_;
   std::optional<std::size_t> magic_;
@@ -528,7 +531,11 @@ class RecordReader {
 Result<Page, CoreError> read_w2d(std::span<const std::uint8_t> stream, const std::string& name,
                                  ContentBudget& budget, bool keep) {
   RecordReader reader(budget, keep, stream.size());
-  reader.feed(stream);
+  // Fed a slice at a time, so the reader holds no copy of the whole stream.
+  constexpr std::size_t kSlice = 1 << 20;
+  for (std::size_t at = 0; at < stream.size(); at += kSlice) {
+    reader.feed(stream.subspan(at, std::min(kSlice, stream.size() - at)));
+  }
   return reader.finish(name);
 }
 
