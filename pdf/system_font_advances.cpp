@@ -7,25 +7,20 @@
 
 #include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
+#include "core/support/white_space.hpp"
 #include "core/svg/font_advances.hpp"
 
 namespace tavro::pdf {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The names of a CSS family list, each without its quotes.
 std::vector<std::string> family_names(std::string_view list) {
   std::vector<std::string> names;
   while (!list.empty()) {
     const auto comma = list.find(',');
-    std::string_view name = trimmed(list.substr(0, comma));
+    std::string_view name = trim_white_space(list.substr(0, comma));
     if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
-      name = trimmed(name.substr(1, name.size() - 2));
+      name = trim_white_space(name.substr(1, name.size() - 2));
     if (!name.empty()) names.emplace_back(name);
     list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/support/lower_case.hpp"
+#include "core/support/white_space.hpp"
 
 namespace tavro {
 namespace {
@@ -42,12 +43,6 @@ std::string_view keyword_of(GenericFontFamily generic) {
   return "sans-serif";
 }
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool is_generic(std::string_view name) {
   const std::string lower = unicode_lower(name);
   return lower == "sans-serif" || lower == "serif" || lower == "monospace";
@@ -65,7 +60,7 @@ std::string_view generic_fallback(std::string_view family) {
   thread_local std::optional<std::pair<std::string, std::string_view>> last;
   if (last && last->first == family) return last->second;
   const auto comma = family.rfind(',');
-  const std::string_view final_name = trimmed(comma == std::string_view::npos ? family : family.substr(comma + 1));
+  const std::string_view final_name = trim_white_space(comma == std::string_view::npos ? family : family.substr(comma + 1));
   const std::string_view fallback =
       is_generic(final_name) ? std::string_view() : keyword_of(font_family_traits(family).generic);
   last.emplace(std::string(family), fallback);
@@ -74,7 +69,7 @@ std::string_view generic_fallback(std::string_view family) {
 
 std::string css_font_family(std::string_view family) {
   const std::string_view fallback = generic_fallback(family);
-  if (trimmed(family).empty()) return std::string(fallback);
+  if (trim_white_space(family).empty()) return std::string(fallback);
   std::string css;
   css.reserve(family.size() + 2 + fallback.size());
   css += family;

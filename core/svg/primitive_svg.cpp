@@ -8,6 +8,7 @@
 #include "core/model/page_walk.hpp"
 #include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
+#include "core/support/white_space.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/gradient_svg.hpp"
@@ -282,7 +283,7 @@ class SvgDevice : public Device {
       out_ += "&apos;, ";
     }
     const std::string_view fallback = generic_fallback(text.font_family);
-    const bool none = text.font_family.find_first_not_of(" \t") == std::string::npos;
+    const bool none = trim_white_space(text.font_family).empty();
     if (!none) append_xml_text(out_, text.font_family);
     if (!none && !fallback.empty()) out_ += ", ";
     out_ += fallback;
