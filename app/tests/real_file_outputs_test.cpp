@@ -98,10 +98,13 @@ Agreement agreement_of(const tavro::testing::GrayImage& a, const tavro::testing:
   return {tavro::testing::ink_iou(a_part, b_part), tavro::testing::ink_overlap(a_part, b_part, kTolerancePixels)};
 }
 
+// The lesser figures of two agreements.
+Agreement weaker(const Agreement& a, const Agreement& b) { return {std::min(a.iou, b.iou), std::min(a.near, b.near)}; }
+
 // How far the outputs of one sheet agree at kComparePixels, each pair drawn by one peer so that only
 // the drawings differ, not the rasterisers: the page SVG against the source file (by mutool; none for
-// DWF, which mutool does not read), the vector PDF against the page SVG (by poppler) and the saved
-// DWFx against the page SVG (by mutool). The page SVG reaches the peers as librsvg draws it into a
+// DWF, which mutool does not read), the vector PDF against the page SVG (the weaker of poppler's and
+// mutool's) and the saved DWFx against the page SVG (by mutool). The page SVG reaches the peers as librsvg draws it into a
 // PDF: its shapes and glyphs as the raster export and print draw them.
 struct SheetAgreement {
   std::string file;
@@ -121,7 +124,7 @@ void print_table(std::vector<SheetAgreement> table) {
     return std::tie(a.file, a.sheet) < std::tie(b.file, b.sheet);
   });
   std::printf("IoU / overlap within %d px\n", kTolerancePixels);
-  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG (poppler) | DWFx vs SVG (mutool) |\n|---|---|---|---|---|\n");
+  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG (poppler, mutool) | DWFx vs SVG (mutool) |\n|---|---|---|---|---|\n");
   for (const SheetAgreement& row : table) {
     const std::string source = row.source ? figures(*row.source) : "-";
     std::printf("| %s | %zu | %s | %s | %s |\n", row.file.c_str(), row.sheet, source.c_str(),
@@ -148,7 +151,7 @@ void PrintTo(const RealFile& file, std::ostream* out) { *out << file.name; }
 const RealFile kFilesThatOpen[] = {
     {"pdf/die-cut-drawing.pdf", {{{0.94, 0.98}, {0.95, 0.98}, {0.96, 0.98}}}},
     {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.97, 0.98}, {0.97, 0.98}, {0.95, 0.98}}}},
-    {"dwfx-tyrannosaurus.dwfx", {{{0.83, 0.98}, {0.87, 0.98}, {0.83, 0.98}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.83, 0.98}, {0.83, 0.98}, {0.83, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
     {"oxps-4-pages.oxps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
     {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.94}, {0.72, 0.97}, {0.94, 0.98}}}},
@@ -267,7 +270,10 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     const auto svg_by_mutool = mutool_page(svg_pdf, 1, dpi, dir.path());
     ASSERT_TRUE(svg_by_poppler);
     ASSERT_TRUE(svg_by_mutool);
-    SheetAgreement agreement{name, i + 1, std::nullopt, agreement_of(*from_vector, *svg_by_poppler),
+    const auto vector_by_mutool = mutool_page(vector, i + 1, dpi, dir.path());
+    ASSERT_TRUE(vector_by_mutool);
+    SheetAgreement agreement{name, i + 1, std::nullopt,
+                             weaker(agreement_of(*from_vector, *svg_by_poppler), agreement_of(*vector_by_mutool, *svg_by_mutool)),
                              agreement_of(*from_dwfx, *svg_by_mutool)};
     if (source_for_mutool) {
       const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
