@@ -136,9 +136,9 @@ void print_table(std::vector<SheetAgreement> table) {
 // The least figures of every sheet of a real file that opens, as measured less 0.02 (each figure is
 // the file's weakest sheet), against the source (mutool), of the vector PDF and of the saved DWFx.
 // Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
-// as texts and plots are at this size: the PDF librsvg makes of the page SVG places a text's glyphs by
-// its rounded widths, up to half a point off at the end of a long line; strokes thinner than a page
-// unit are a page unit wide in the page SVG. Fonts a PDF does not embed are other system fonts in
+// as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
+// glyphs drift from the SVG's places, up to half a point at the end of a long line; strokes thinner
+// than a page unit are a page unit wide in the page SVG. Fonts a PDF does not embed are other system fonts in
 // each (the schematic).
 struct RealFile {
   const char* name;  // under the real-files folder
