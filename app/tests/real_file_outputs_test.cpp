@@ -30,6 +30,9 @@ using testing::call;
 
 // Pictures are compared at this many pixels on the longer side.
 constexpr double kComparePixels = 1000;
+// The page SVG is compared as the raster export writes it at this resolution: strokes thinner than one
+// of its pixels a pixel wide, the others at their width.
+constexpr double kRasterDpi = 300;
 // The least share of the words of the sheets' texts that each PDF output must still hold.
 constexpr double kLeastWordsKept = 0.9;
 
@@ -137,9 +140,8 @@ void print_table(std::vector<SheetAgreement> table) {
 // the file's weakest sheet), against the source (mutool), of the vector PDF and of the saved DWFx.
 // Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
 // as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
-// glyphs drift from the SVG's places, up to half a point at the end of a long line; strokes thinner
-// than a page unit are a page unit wide in the page SVG. Fonts a PDF does not embed are other system fonts in
-// each (the schematic).
+// glyphs drift from the SVG's places, up to half a point at the end of a long line. Fonts a PDF does
+// not embed are other system fonts in each (the schematic).
 struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
@@ -151,10 +153,10 @@ void PrintTo(const RealFile& file, std::ostream* out) { *out << file.name; }
 const RealFile kFilesThatOpen[] = {
     {"pdf/die-cut-drawing.pdf", {{{0.94, 0.98}, {0.95, 0.98}, {0.96, 0.98}}}},
     {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.97, 0.98}, {0.97, 0.98}, {0.95, 0.98}}}},
-    {"dwfx-tyrannosaurus.dwfx", {{{0.83, 0.98}, {0.83, 0.98}, {0.83, 0.98}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
     {"oxps-4-pages.oxps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.94}, {0.72, 0.97}, {0.94, 0.98}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.71, 0.94}, {0.73, 0.97}, {0.97, 0.98}}}},
     {"xps-4-docs-13-pages.xps", {{{0.79, 0.98}, {0.78, 0.98}, {0.79, 0.98}}}},
     {"xps-zip-data-descriptor.xps", {{{0.89, 0.98}, {0.89, 0.98}, {0.89, 0.98}}}},
 };
@@ -259,8 +261,8 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     ASSERT_TRUE(from_vector);
     ASSERT_TRUE(from_dwfx);
     EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
-    // The SVG the raster outputs draw: its hairlines a page unit wide; its texts in the sheet's own fonts.
-    const std::string svg = page_to_svg(page, true);
+    // The SVG the raster export draws; its texts in the sheet's own fonts.
+    const std::string svg = page_to_svg(page, true, kRasterDpi / 96);
     const fs::path svg_pdf = dir.path() / "svg.pdf";
     {
       const pdf::SheetFonts fonts(page.resources);
