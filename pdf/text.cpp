@@ -130,7 +130,7 @@ bool every_advance_known(const std::vector<ShownCharacter>& shown) {
                      [](const ShownCharacter& character) { return character.wanted.has_value(); });
 }
 
-// Two bytes a glyph, most significant first: the source's glyph of a character where it names one
+// Two bytes a glyph (its code in the font), most significant first: the source's glyph of a character where it names one
 // the font has, else the font's own.
 std::vector<ShownCharacter> embedded_characters(EmbeddedFont& font, const PdfTextRun& run) {
   std::vector<ShownCharacter> shown;
@@ -141,7 +141,8 @@ std::vector<ShownCharacter> embedded_characters(EmbeddedFont& font, const PdfTex
     ++k;
     const auto glyph = named && font.use_glyph(*named, c) ? named : font.glyph(c);
     if (!glyph) continue;
-    character.bytes = {static_cast<char>(*glyph >> 8), static_cast<char>(*glyph & 0xFF)};
+    const std::uint16_t code = font.code(*glyph);
+    character.bytes = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
     character.own = font.width(*glyph);
   }
   return shown;

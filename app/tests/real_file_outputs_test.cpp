@@ -30,6 +30,9 @@ using testing::call;
 
 // Pictures are compared at this many pixels on the longer side.
 constexpr double kComparePixels = 1000;
+// The page SVG is compared as the raster export writes it at this resolution: strokes thinner than one
+// of its pixels a pixel wide, the others at their width.
+constexpr double kRasterDpi = 300;
 // The least share of the words of the sheets' texts that each PDF output must still hold.
 constexpr double kLeastWordsKept = 0.9;
 
@@ -68,12 +71,13 @@ std::optional<tavro::testing::GrayImage> poppler_page(const fs::path& pdf, std::
   return tavro::testing::read_pgm(stem.string() + ".pgm");
 }
 
-// Page `page` of an XPS package as mutool draws it in grey at that resolution.
-std::optional<tavro::testing::GrayImage> mutool_page(const fs::path& xps, std::size_t page, double dpi,
+// Page `page` of a PDF or an XPS package (under an XPS name) as mutool draws it in grey at that
+// resolution.
+std::optional<tavro::testing::GrayImage> mutool_page(const fs::path& file, std::size_t page, double dpi,
                                                      const fs::path& scratch) {
   const fs::path out = scratch / "mutool.pgm";
   const auto run = fixtures::run_tool({"mutool", "draw", "-q", "-c", "gray", "-r", std::to_string(dpi), "-o",
-                                       out.string(), xps.string(), std::to_string(page)});
+                                       out.string(), file.string(), std::to_string(page)});
   if (run.status != 0) return std::nullopt;
   return tavro::testing::read_pgm(out);
 }
@@ -89,13 +93,22 @@ struct Agreement {
   double iou = 0, near = 0;
 };
 
+// Both pictures are drawn from the page's top-left corner at one scale; the peers round the page's
+// far sides to whole pixels each their own way, so the pixels both have are compared.
 Agreement agreement_of(const tavro::testing::GrayImage& a, const tavro::testing::GrayImage& b) {
-  return {tavro::testing::ink_iou(a, b), tavro::testing::ink_overlap(a, b, kTolerancePixels)};
+  const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+  const auto a_part = tavro::testing::top_left(a, width, height), b_part = tavro::testing::top_left(b, width, height);
+  return {tavro::testing::ink_iou(a_part, b_part), tavro::testing::ink_overlap(a_part, b_part, kTolerancePixels)};
 }
 
-// How far the outputs of one sheet agree at kComparePixels: the page SVG against mutool's drawing of
-// the source file (none for DWF, which mutool does not read), and the vector PDF (drawn by poppler)
-// and the saved DWFx (drawn by mutool) against the page SVG.
+// The lesser figures of two agreements.
+Agreement weaker(const Agreement& a, const Agreement& b) { return {std::min(a.iou, b.iou), std::min(a.near, b.near)}; }
+
+// How far the outputs of one sheet agree at kComparePixels, each pair drawn by one peer so that only
+// the drawings differ, not the rasterisers: the page SVG against the source file (by mutool; none for
+// DWF, which mutool does not read), the vector PDF against the page SVG (the weaker of poppler's and
+// mutool's) and the saved DWFx against the page SVG (by mutool). The page SVG reaches the peers as librsvg draws it into a
+// PDF: its shapes and glyphs as the raster export and print draw them.
 struct SheetAgreement {
   std::string file;
   std::size_t sheet = 0;
@@ -114,7 +127,7 @@ void print_table(std::vector<SheetAgreement> table) {
     return std::tie(a.file, a.sheet) < std::tie(b.file, b.sheet);
   });
   std::printf("IoU / overlap within %d px\n", kTolerancePixels);
-  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG | DWFx vs SVG |\n|---|---|---|---|---|\n");
+  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG (poppler, mutool) | DWFx vs SVG (mutool) |\n|---|---|---|---|---|\n");
   for (const SheetAgreement& row : table) {
     const std::string source = row.source ? figures(*row.source) : "-";
     std::printf("| %s | %zu | %s | %s | %s |\n", row.file.c_str(), row.sheet, source.c_str(),
@@ -123,12 +136,12 @@ void print_table(std::vector<SheetAgreement> table) {
   std::fflush(stdout);
 }
 
-// The least figures of every sheet of a real file that opens, as measured less 0.03 (each figure is
+// The least figures of every sheet of a real file that opens, as measured less 0.02 (each figure is
 // the file's weakest sheet), against the source (mutool), of the vector PDF and of the saved DWFx.
 // Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
-// as texts and plots are at this size: librsvg places a glyph where the SVG says, mutool rounds it to
-// the pixel row and poppler floors it to the pixel, and each shades thin strokes its own way. Fonts a
-// PDF does not embed are other system fonts in each (the schematic).
+// as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
+// glyphs drift from the SVG's places, up to half a point at the end of a long line. Fonts a PDF does
+// not embed are other system fonts in each (the schematic).
 struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
@@ -138,14 +151,14 @@ struct RealFile {
 void PrintTo(const RealFile& file, std::ostream* out) { *out << file.name; }
 
 const RealFile kFilesThatOpen[] = {
-    {"pdf/die-cut-drawing.pdf", {{{0.92, 0.97}, {0.87, 0.97}, {0.93, 0.97}}}},
-    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.91, 0.97}, {0.77, 0.97}, {0.91, 0.97}}}},
-    {"dwfx-tyrannosaurus.dwfx", {{{0.82, 0.97}, {0.91, 0.97}, {0.82, 0.97}}}},
-    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.92, 0.97}, {0.89, 0.97}, {0.92, 0.97}}}},
-    {"oxps-4-pages.oxps", {{{0.76, 0.97}, {0.71, 0.97}, {0.76, 0.97}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.69, 0.93}, {0.56, 0.96}, {0.90, 0.97}}}},
-    {"xps-4-docs-13-pages.xps", {{{0.78, 0.97}, {0.66, 0.97}, {0.78, 0.97}}}},
-    {"xps-zip-data-descriptor.xps", {{{0.77, 0.97}, {0.75, 0.97}, {0.77, 0.97}}}},
+    {"pdf/die-cut-drawing.pdf", {{{0.94, 0.98}, {0.95, 0.98}, {0.96, 0.98}}}},
+    {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.97, 0.98}, {0.97, 0.98}, {0.95, 0.98}}}},
+    {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
+    {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
+    {"oxps-4-pages.oxps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.71, 0.94}, {0.73, 0.97}, {0.97, 0.98}}}},
+    {"xps-4-docs-13-pages.xps", {{{0.79, 0.98}, {0.78, 0.98}, {0.79, 0.98}}}},
+    {"xps-zip-data-descriptor.xps", {{{0.89, 0.98}, {0.89, 0.98}, {0.89, 0.98}}}},
 };
 
 class DispatcherTest : public ::testing::Test {
@@ -248,19 +261,26 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     ASSERT_TRUE(from_vector);
     ASSERT_TRUE(from_dwfx);
     EXPECT_FALSE(ok("get_page_svg", {{"docId", id}, {"pageIndex", i}}).get<std::string>().empty());
-    // The SVG the raster outputs draw: its hairlines are a device pixel wide at any size; its texts in
-    // the sheet's own fonts, as the raster export draws them; at the peers' scale, not stretched to
-    // their page size rounded to whole pixels (which moves the far side of a sheet by a pixel).
-    const std::string svg = page_to_svg(page, true);
-    const pdf::SheetFonts fonts(page.resources);
-    const auto with_svg = [&](const tavro::testing::GrayImage& theirs) {
-      return agreement_of(tavro::testing::render_svg_gray_at(svg, theirs.width, theirs.height, dpi / 96), theirs);
-    };
-    SheetAgreement agreement{name, i + 1, std::nullopt, with_svg(*from_vector), with_svg(*from_dwfx)};
+    // The SVG the raster export draws; its texts in the sheet's own fonts.
+    const std::string svg = page_to_svg(page, true, kRasterDpi / 96);
+    const fs::path svg_pdf = dir.path() / "svg.pdf";
+    {
+      const pdf::SheetFonts fonts(page.resources);
+      ASSERT_TRUE(tavro::testing::write_svg_as_pdf(svg, svg_pdf));
+    }
+    const auto svg_by_poppler = poppler_page(svg_pdf, 1, dpi, dir.path());
+    const auto svg_by_mutool = mutool_page(svg_pdf, 1, dpi, dir.path());
+    ASSERT_TRUE(svg_by_poppler);
+    ASSERT_TRUE(svg_by_mutool);
+    const auto vector_by_mutool = mutool_page(vector, i + 1, dpi, dir.path());
+    ASSERT_TRUE(vector_by_mutool);
+    SheetAgreement agreement{name, i + 1, std::nullopt,
+                             weaker(agreement_of(*from_vector, *svg_by_poppler), agreement_of(*vector_by_mutool, *svg_by_mutool)),
+                             agreement_of(*from_dwfx, *svg_by_mutool)};
     if (source_for_mutool) {
       const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
       ASSERT_TRUE(from_source);
-      agreement.source = with_svg(*from_source);
+      agreement.source = agreement_of(*svg_by_mutool, *from_source);
     }
     table.push_back(agreement);
   }

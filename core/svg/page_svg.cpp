@@ -57,8 +57,9 @@ std::string font_styles(const Page& page) {
 }
 
 // The sheet's documents, each of at most max_elements elements.
-std::vector<std::string> page_documents(const Page& page, bool raster, std::size_t max_elements) {
-  svg::SvgContext context(page, raster);
+std::vector<std::string> page_documents(const Page& page, bool raster, double pixels_per_unit,
+                                        std::size_t max_elements) {
+  svg::SvgContext context(page, raster, pixels_per_unit);
   const PageBox box = page_box(page);
 
   std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -105,12 +106,12 @@ std::vector<std::string> page_documents(const Page& page, bool raster, std::size
 
 }  // namespace
 
-std::string page_to_svg(const Page& page, bool raster) {
-  return std::move(page_documents(page, raster, std::numeric_limits<std::size_t>::max()).front());
+std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit) {
+  return std::move(page_documents(page, raster, pixels_per_unit, std::numeric_limits<std::size_t>::max()).front());
 }
 
-std::vector<std::string> page_to_raster_svgs(const Page& page, std::size_t max_elements) {
-  return page_documents(page, true, max_elements);
+std::vector<std::string> page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements) {
+  return page_documents(page, true, pixels_per_unit, max_elements);
 }
 
 }  // namespace tavro

@@ -18,8 +18,8 @@ bool is_hairline(const StrokeStyle& stroke, double stroke_scale) {
 double stroke_width(const StrokeStyle& stroke, double stroke_scale, bool raster) {
   if (!is_hairline(stroke, stroke_scale)) return stroke.width;
   if (!raster) return 0.5;
-  // One page unit wide whatever the groups' scale, also when they shrink (a plain 1 would then be
-  // thinner than a device unit and vanish from the raster).
+  // One device unit (a pixel of the raster) wide whatever the groups' scale, also when they shrink (a
+  // plain 1 would then be thinner than a device unit and vanish from the raster).
   const double scale = std::abs(stroke_scale);
   return scale > 0 && std::isfinite(scale) ? 1 / scale : 1;
 }

@@ -6,7 +6,8 @@
 
 namespace tavro::svg {
 
-// The stroke width to write under the accumulated stroke scale: a hair-thin stroke becomes 0.5 with a
+// The stroke width to write under the accumulated stroke scale (device units per unit): a stroke
+// thinner than a device unit becomes 0.5 with a
 // non-scaling effect (dashed ones scale, keeping their dashes in page units), or one device unit when
 // rasterized.
 double stroke_width(const StrokeStyle& stroke, double stroke_scale, bool raster);

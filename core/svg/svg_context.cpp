@@ -1,5 +1,7 @@
 #include "core/svg/svg_context.hpp"
 
+#include <cmath>
+
 #include "core/geometry/data_url.hpp"
 #include "core/support/xml_escape.hpp"
 
@@ -46,7 +48,10 @@ const FontAdvances* FontAdvanceCache::find(const std::string& font_uri) {
   return fonts_.emplace(font_uri, std::move(font)).first->second.get();
 }
 
-SvgContext::SvgContext(const Page& page, bool raster)
-    : images(page), fonts(page), raster(raster) {}
+SvgContext::SvgContext(const Page& page, bool raster, double pixels_per_unit)
+    : images(page),
+      fonts(page),
+      stroke_scale(raster && pixels_per_unit > 0 && std::isfinite(pixels_per_unit) ? pixels_per_unit : 1),
+      raster(raster) {}
 
 }  // namespace tavro::svg

@@ -54,14 +54,15 @@ struct ClipDefinition {
 
 // The state of one page_to_svg call.
 struct SvgContext {
-  SvgContext(const Page& page, bool raster);
+  // pixels_per_unit: the rasterizer's device pixels per page unit (raster only).
+  SvgContext(const Page& page, bool raster, double pixels_per_unit);
 
   ImageHrefs images;
   FontAdvanceCache fonts;
   std::vector<ClipDefinition> clips;
   std::vector<std::string> gradients;  // definition elements
   std::size_t gradient_counter = 0;
-  double stroke_scale = 1;
+  double stroke_scale = 1;  // device units per unit of the open group: page units, or pixels in a raster
   bool raster = false;
 };
 

@@ -123,7 +123,9 @@ TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       const auto theirs = mutool_drawing(xps, i + 1, scratch.path() / "page.pgm");
       ASSERT_TRUE(theirs);
-      const auto ours = testing::render_svg_gray(page_to_svg(document->pages[i], true), theirs->width, theirs->height);
+      const Page& page = document->pages[i];
+      const auto ours =
+          testing::render_svg_gray(page_to_svg(page, true, theirs->width / page.width), theirs->width, theirs->height);
       const double overlap = testing::ink_overlap(ours, *theirs, kTolerancePixels);
       EXPECT_GE(overlap, file.least[i]);
     }

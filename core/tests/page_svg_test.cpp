@@ -46,8 +46,8 @@ std::string body_of(const std::string& svg) {
   return svg.substr(start + rect_end.size(), end - start - rect_end.size());
 }
 
-std::string body_svg(std::vector<Primitive> primitives, bool raster = false) {
-  return body_of(page_to_svg(sheet_of(std::move(primitives)), raster));
+std::string body_svg(std::vector<Primitive> primitives, bool raster = false, double pixels_per_unit = 1) {
+  return body_of(page_to_svg(sheet_of(std::move(primitives)), raster, pixels_per_unit));
 }
 
 ClipGroup clip_group(std::vector<Primitive> children, bool with_clip, Matrix matrix = {}) {
@@ -120,6 +120,7 @@ TEST(PageSvg, ColoursAndHairlines) {
     bool raster;
     Matrix group;
     const char* attributes;
+    double pixels_per_unit = 1;
   };
   const Case cases[] = {
       {0.1, false, {}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s"},
@@ -136,12 +137,21 @@ TEST(PageSvg, ColoursAndHairlines) {
       // A shrinking group: the raster width is still one page unit, not a quarter of one.
       {1, true, {0.25, 0, 0, 0.25, 0, 0}, R"s(stroke-width="4" />)s"},
       {1, true, {0, 0, 0, 0, 0, 0}, R"s(stroke-width="1" />)s"},
+      // At 3.125 pixels to the unit (300 dpi) only a stroke thinner than a pixel is widened, to one.
+      {0.3, true, {}, R"s(stroke-width="0.32" />)s", 3.125},
+      {0.6, true, {}, R"s(stroke-width="0.6" />)s", 3.125},
+      {0, true, {}, R"s(stroke-width="0.32" />)s", 3.125},
+      {0.3, true, {0.5, 0, 0, 0.5, 0, 0}, R"s(stroke-width="0.64" />)s", 3.125},
+      {0.6, true, {}, R"s(stroke-width="2" />)s", 0.5},
+      // The display SVG does not depend on the pixels.
+      {0.6, false, {}, R"s(stroke-width="0.5" vector-effect="non-scaling-stroke" />)s", 3.125},
   };
   for (const Case& c : cases) {
     Group group;
     group.matrix = c.group;
     group.children = {Line{stroke_of(c.width), 0, 0, 1, 1}};
-    EXPECT_THAT(body_svg({group}, c.raster), HasSubstr(c.attributes)) << c.width << " raster " << c.raster;
+    EXPECT_THAT(body_svg({group}, c.raster, c.pixels_per_unit), HasSubstr(c.attributes))
+        << c.width << " raster " << c.raster << " at " << c.pixels_per_unit;
   }
 
   // A dashed hairline scales with the drawing, so its dashes stay in page units.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <cairo.h>
+#include <cairo-pdf.h>
 #include <librsvg/rsvg.h>
 
 namespace tavro::testing {
@@ -100,6 +101,31 @@ GrayImage render_svg_gray_at(std::string_view svg, int width, int height, double
   return render_onto(svg, width, height, std::nullopt, scale);
 }
 
+bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf) {
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (!handle) {
+    if (error) g_error_free(error);
+    return false;
+  }
+  double width = 0, height = 0;
+  rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
+  constexpr double kPointsPerUnit = 72.0 / 96;
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create(pdf.string().c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+  const RsvgRectangle viewport{0, 0, width, height};
+  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  g_object_unref(handle);
+  return drawn && written;
+}
+
 std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
@@ -110,6 +136,15 @@ std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {
   GrayImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height)};
   if (!in.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size()))) return std::nullopt;
   return image;
+}
+
+GrayImage top_left(const GrayImage& image, int width, int height) {
+  width = std::min(width, image.width), height = std::min(height, image.height);
+  GrayImage part{width, height, std::vector<std::uint8_t>(std::size_t(width) * height)};
+  for (int y = 0; y < height; ++y)
+    std::copy_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width, width,
+                part.pixels.begin() + std::ptrdiff_t(y) * width);
+  return part;
 }
 
 double ink_overlap(const GrayImage& a, const GrayImage& b, int tolerance) {

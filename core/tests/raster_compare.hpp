@@ -21,8 +21,15 @@ GrayImage render_svg_gray(std::string_view svg, int width, int height);
 // peer draws a page at a resolution: the canvas's rounded size does not stretch the drawing.
 GrayImage render_svg_gray_at(std::string_view svg, int width, int height, double scale);
 
+// The SVG drawn by librsvg into a one-page PDF of its own size (96 user units to the inch), so a PDF
+// peer can rasterise it the way it rasterises another PDF; false when it cannot be drawn or written.
+bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf);
+
 // A binary (P5) PGM file such as mutool draw writes; nothing when it cannot be read.
 std::optional<GrayImage> read_pgm(const std::filesystem::path& path);
+
+// The picture's top-left width x height pixels (no more than it has).
+GrayImage top_left(const GrayImage& image, int width, int height);
 
 // How far the inked pixels (darker than near-white) of two pictures of one size agree: the smaller of
 // the share of a's ink within tolerance pixels of b's and the share of b's ink within tolerance of a's;

@@ -68,9 +68,10 @@ std::vector<Agreement> page_agreements(const fs::path& pdf, const fs::path& scra
       ADD_FAILURE() << "mutool draw failed on page " << i + 1;
       return out;
     }
-    const pdf::SheetFonts fonts(document.pages[i].resources);
-    const GrayImage ours =
-        tavro::testing::render_svg_gray(page_to_svg(document.pages[i], true), theirs->width, theirs->height);
+    const Page& page = document.pages[i];
+    const pdf::SheetFonts fonts(page.resources);
+    const GrayImage ours = tavro::testing::render_svg_gray(page_to_svg(page, true, theirs->width / page.width),
+                                                           theirs->width, theirs->height);
     out.push_back({tavro::testing::ink_iou(ours, *theirs), tavro::testing::ink_overlap(ours, *theirs, kTolerancePixels)});
     std::printf("%s page %zu: IoU %.3f, overlap %.3f\n", pdf.filename().c_str(), i + 1, out.back().iou,
                 out.back().overlap);

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_CID_H
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +49,15 @@ bool has_table(FT_Face face, FT_ULong tag) {
   return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
 }
 
+// The table's bytes; nothing when the font has no such table.
+std::optional<std::vector<std::uint8_t>> table(FT_Face face, FT_ULong tag) {
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(length);
+  if (FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length) != 0) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 EmbeddedFont::~EmbeddedFont() = default;
@@ -62,6 +72,19 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
   if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->num_glyphs <= 0 || face->num_glyphs > 0xFFFF)
     return fail(std::string("não é uma fonte TrueType ou OpenType"));
   font->open_type_ = has_table(face, FT_MAKE_TAG('C', 'F', 'F', ' ')) || has_table(face, FT_MAKE_TAG('C', 'F', 'F', '2'));
+  FT_Bool cid_keyed = 0;
+  if (font->open_type_ && FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed) == 0 && cid_keyed) {
+    auto cff = table(face, FT_MAKE_TAG('C', 'F', 'F', ' '));
+    const char *registry = nullptr, *ordering = nullptr;
+    FT_Int supplement = 0;
+    if (cff && FT_Get_CID_Registry_Ordering_Supplement(face, &registry, &ordering, &supplement) == 0) {
+      font->cid_keyed_ = true;
+      font->cff_ = std::move(*cff);
+      font->registry_ = registry ? registry : "Adobe";
+      font->ordering_ = ordering ? ordering : "Identity";
+      font->supplement_ = supplement;
+    }
+  }
   font->base_name_ = font_name(FT_Get_Postscript_Name(face));
   font->units_per_em_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
   return font;
@@ -86,14 +109,24 @@ double EmbeddedFont::width(std::uint16_t glyph) const {
   return static_cast<double>(units) * 1000 / units_per_em_;
 }
 
-std::optional<std::string> EmbeddedFont::compressed_program() const { return flate_compress({view_of(program_)}); }
+std::uint16_t EmbeddedFont::code(std::uint16_t glyph) const {
+  FT_UInt cid = glyph;
+  if (cid_keyed_ && FT_Get_CID_From_Glyph_Index(face_->get(), glyph, &cid) != 0) cid = glyph;
+  return static_cast<std::uint16_t>(cid);
+}
+
+std::string_view EmbeddedFont::embedded_program() const { return view_of(cid_keyed_ ? cff_ : program_); }
+
+std::optional<std::string> EmbeddedFont::compressed_program() const { return flate_compress({embedded_program()}); }
 
 void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<std::string>& compressed) const {
   const FT_Face face = face_->get();
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
-  for (const auto& [glyph, character] : used_) {
-    widths.items.emplace_back(glyph);
+  std::map<std::uint16_t, std::uint16_t> glyph_of_code;
+  for (const auto& [glyph, character] : used_) glyph_of_code.emplace(code(glyph), glyph);
+  for (const auto& [shown, glyph] : glyph_of_code) {
+    widths.items.emplace_back(shown);
     widths.items.emplace_back(array({width(glyph)}));
   }
   std::string cmap =
@@ -101,13 +134,13 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
       "endcodespacerange\n";
-  std::size_t left = used_.size();
-  auto entry = used_.begin();
+  std::size_t left = glyph_of_code.size();
+  auto entry = glyph_of_code.begin();
   while (left > 0) {
     const std::size_t block = std::min<std::size_t>(left, 100);  // the CMap limit per section
     cmap += std::to_string(block) + " beginbfchar\n";
     for (std::size_t i = 0; i < block; ++i, ++entry)
-      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(entry->second) + ">\n";
+      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(used_.at(entry->second)) + ">\n";
     cmap += "endbfchar\n";
     left -= block;
   }
@@ -126,7 +159,10 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
   cid_font.set("Type", name("Font"))
       .set("Subtype", name(open_type_ ? "CIDFontType0" : "CIDFontType2"))
       .set("BaseFont", name(base_name_))
-      .set("CIDSystemInfo", PdfDict().set("Registry", PdfString{"Adobe"}).set("Ordering", PdfString{"Identity"}).set("Supplement", 0))
+      .set("CIDSystemInfo", PdfDict()
+                                .set("Registry", PdfString{registry_})
+                                .set("Ordering", PdfString{ordering_})
+                                .set("Supplement", supplement_))
       .set("FontDescriptor", descriptor)
       .set("DW", 1000)
       .set("W", std::move(widths));
@@ -145,10 +181,10 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
                              .set("CapHeight", em(face->ascender))
                              .set("StemV", 80)
                              .set(open_type_ ? "FontFile3" : "FontFile2", program));
-  PdfDict program_dict = PdfDict().set("Length1", program_.size());
-  if (open_type_) program_dict.set("Subtype", name("OpenType"));
+  PdfDict program_dict = PdfDict().set("Length1", embedded_program().size());
+  if (open_type_) program_dict.set("Subtype", name(cid_keyed_ ? "CIDFontType0C" : "OpenType"));
   if (compressed) program_dict.set("Filter", name("FlateDecode"));
-  file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : view_of(program_));
+  file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : embedded_program());
   file.write_stream(to_unicode, PdfDict(), cmap);
 }
 

@@ -14,8 +14,10 @@
 
 namespace tavro::pdf {
 
-// A TrueType or OpenType font program embedded whole as a composite font addressed by two-byte glyph
-// indices (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used.
+// A TrueType or OpenType font program embedded whole as a composite font addressed by two-byte codes
+// (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used. A code is the
+// glyph index, or the glyph's CID for an OpenType font of CID-keyed outlines, which is embedded as its
+// bare CFF program: PDF readers look such glyphs up by CID.
 class EmbeddedFont {
  public:
   // Fails with a description when the bytes are not a scalable TrueType or OpenType font.
@@ -28,6 +30,9 @@ class EmbeddedFont {
   bool use_glyph(std::uint16_t glyph, char32_t code_point);
   // The glyph's advance in thousandths of the em, as the font's widths give it.
   double width(std::uint16_t glyph) const;
+  // The two-byte code that shows the glyph.
+  std::uint16_t code(std::uint16_t glyph) const;
+  // The program as it was loaded.
   std::span<const std::uint8_t> program() const { return program_; }
   // OpenType fonts of PostScript outlines need PDF 1.6.
   bool is_open_type() const { return open_type_; }
@@ -39,10 +44,16 @@ class EmbeddedFont {
 
  private:
   EmbeddedFont() = default;
+  // The program as it is embedded.
+  std::string_view embedded_program() const;
 
   std::unique_ptr<FreeTypeFace> face_;
-  std::vector<std::uint8_t> program_;
+  std::vector<std::uint8_t> program_;  // the face reads it
+  std::vector<std::uint8_t> cff_;
   bool open_type_ = false;
+  bool cid_keyed_ = false;  // cff_ then holds the bare CFF that is embedded
+  std::string registry_ = "Adobe", ordering_ = "Identity";
+  int supplement_ = 0;
   std::string base_name_;
   double units_per_em_ = 1000;
   std::map<std::uint16_t, char32_t> used_;  // glyph -> the character it showed

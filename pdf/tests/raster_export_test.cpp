@@ -337,6 +337,35 @@ TEST(RasterExport, WideSheetsAreDrawnInTilesAndBands) {
   }
 }
 
+// A stroke is drawn at its width in pixels of the chosen resolution; only one thinner than a pixel is
+// widened, to one pixel (not to a page unit, which is three pixels at 300 dpi).
+TEST(RasterExport, ThinStrokesAreTheirWidthInPixelsAndAtLeastOnePixel) {
+  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  struct Case {
+    double dpi, width, pixels;
+  };
+  const Case cases[] = {{300, 0.3, 1}, {300, 0.6, 0.6 * 300 / 96}, {300, 2, 2 * 300 / 96.0}, {96, 0.6, 1}, {96, 0.3, 1}};
+  fixtures::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " units at " + std::to_string(c.dpi) + " dpi");
+    Page page;
+    page.width = 200;
+    page.height = 60;
+    page.primitives.push_back(Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = c.width}, 100, 10, 100, 50});
+    const auto raster = export_raster_pdf(document_of({page}), c.dpi, std::nullopt);
+    ASSERT_TRUE(raster) << raster.error();
+    const auto pdf = dir.path() / "thin.pdf";
+    testing::write_file(pdf, *raster);
+    const auto picture = testing::render_pdf_page(pdf, 1, static_cast<int>(c.dpi));
+    ASSERT_GT(picture.width, 0);
+    // The ink across the middle row, in pixels of full black.
+    const std::size_t row = std::size_t(picture.height / 2) * picture.width;
+    double ink = 0;
+    for (int x = 0; x < picture.width; ++x) ink += (255 - picture.pixels[row + x]) / 255.0;
+    EXPECT_NEAR(ink, c.pixels, 0.25);
+  }
+}
+
 // Every sheet of the real packages as a raster page: clean for qpdf and like mupdf's render of the
 // source.
 TEST(RasterRealFiles, SheetsLookLikeMupdfsRenderOfTheSource) {

@@ -112,10 +112,10 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto one = page_to_raster_svgs(c.sheet, kMaxSvgElements);
+    const auto one = page_to_raster_svgs(c.sheet, 1, kMaxSvgElements);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one.front(), page_to_svg(c.sheet, true));
-    const auto parts = page_to_raster_svgs(c.sheet, c.limit);
+    const auto parts = page_to_raster_svgs(c.sheet, 1, c.limit);
     EXPECT_GE(parts.size(), c.least_documents);
     for (const std::string& part : parts) {
       EXPECT_LE(elements_of(part), static_cast<std::ptrdiff_t>(c.limit)) << part;
