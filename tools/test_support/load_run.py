@@ -314,9 +314,11 @@ def main():
     print(f"host crashed: {'yes (exit ' + str(exit_code) + ')' if crashed else 'no'}")
     if crashed and host.stderr:
         print("host stderr:\n" + "".join(host.stderr[-20:]))
-    halfway = min(memory, key=lambda sample: abs(sample[0] - options.seconds / 2))[1]
-    growth = (memory[-1][1] - halfway) / halfway if halfway else 0.0
-    print(f"resident memory over the second half: {halfway:.0f} -> {memory[-1][1]:.0f} MiB ({growth:+.1%})")
+    growth = 0.0
+    if memory:  # none when the host ended before its first sample
+        halfway = min(memory, key=lambda sample: abs(sample[0] - options.seconds / 2))[1]
+        growth = (memory[-1][1] - halfway) / halfway if halfway else 0.0
+        print(f"resident memory over the second half: {halfway:.0f} -> {memory[-1][1]:.0f} MiB ({growth:+.1%})")
     faults = [fault for fault, found in (
         ("the host crashed", crashed),
         ("internal errors", any(c.get("internal", 0) for c in stats.outcomes.values())),
