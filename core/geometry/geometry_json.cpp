@@ -184,7 +184,7 @@ std::size_t expected_size(const GeomPrimitive& record) {
   if (const auto* shape = std::get_if<GeomShape>(&record)) size += points_size(shape->sp);
   else if (const auto* clip = std::get_if<GeomClip>(&record)) size += points_size(clip->sp);
   else if (const auto* image = std::get_if<GeomImage>(&record); image && image->url) size += image->url->size();
-  else if (const auto* text = std::get_if<GeomText>(&record)) size += text->s.size() + text->fill.size() + text->fam.size();
+  else if (const auto* text = std::get_if<GeomText>(&record)) size += text->s.size() + text->fill.size() + text->fam.str().size();
   return size;
 }
 

@@ -48,7 +48,7 @@ class RecordMaker {
 
   ImageTable images_;
   std::vector<GeomFont> fonts_;
-  std::unordered_map<std::string, std::string> font_families_;
+  std::unordered_map<std::string, SharedText> font_families_;
   double tolerance_squared_;
 };
 

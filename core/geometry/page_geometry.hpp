@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/document.hpp"
+#include "core/support/shared_text.hpp"
 
 namespace tavro {
 
@@ -32,7 +33,7 @@ struct GeomText {
   std::string s;
   double fs = 0;
   std::string fill;
-  std::string fam;
+  SharedText fam;  // family list, shared by the texts of one family
   double rot = 0;  // radians
   bool operator==(const GeomText&) const = default;
 };

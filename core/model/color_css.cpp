@@ -21,7 +21,6 @@ int channel_byte(float channel) {
 std::string color_to_css(const Color& color) {
   const int r = channel_byte(color.r), g = channel_byte(color.g), b = channel_byte(color.b);
   if (color.a <= 0) return "none";
-  std::string css;
   if (color.a < 1) {
     char text[64];
     char* end = text;
@@ -30,14 +29,16 @@ std::string color_to_css(const Color& color) {
       *end++ = ',';
     }
     end = std::to_chars(end, text + sizeof text, static_cast<double>(color.a), std::chars_format::fixed, 3).ptr;
-    css = "rgba(";
+    std::string css = "rgba(";
     css.append(text, end);
     css += ')';
     return css;
   }
-  css = "#";
-  for (const int channel : {r, g, b}) append_hex_byte(css, static_cast<std::uint8_t>(channel), HexCase::Upper);
-  return css;
+  // The seven characters made at once, rather than the string grown by each.
+  char hex[7] = {'#'};
+  char* end = hex + 1;
+  for (const int channel : {r, g, b}) end = write_hex_byte(end, static_cast<std::uint8_t>(channel), HexCase::Upper);
+  return std::string(hex, end);
 }
 
 }  // namespace tavro

@@ -14,10 +14,16 @@ std::string hex_text(std::span<const std::uint8_t> bytes, HexCase letters) {
   return out;
 }
 
-void append_hex_byte(std::string& out, std::uint8_t byte, HexCase letters) {
+char* write_hex_byte(char* out, std::uint8_t byte, HexCase letters) {
   const char* digits = digits_of(letters);
-  out += digits[byte >> 4];
-  out += digits[byte & 0x0f];
+  *out++ = digits[byte >> 4];
+  *out++ = digits[byte & 0x0f];
+  return out;
+}
+
+void append_hex_byte(std::string& out, std::uint8_t byte, HexCase letters) {
+  char digits[2];
+  out.append(digits, write_hex_byte(digits, byte, letters));
 }
 
 std::string hex_number(std::uint32_t value, std::size_t min_digits) {
