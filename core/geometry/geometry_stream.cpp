@@ -61,6 +61,7 @@ struct Chunk {
   // Ends of outer clips before the chunk's first record, and after it.
   std::size_t outer_ends_before = 0, outer_ends_after = 0;
   bool has_record = false;
+  bool pooled = false;  // made on the pool
   // Clips started in the chunk and open at its end, outermost first; the first written_open are written.
   std::vector<std::uint32_t> open;
   std::size_t written_open = 0;
@@ -239,18 +240,25 @@ class ChunkedWalk : public Device {
     start(full);
   }
 
-  // Made on the pool, or here when there is no other thread or the pool is behind.
+  // Made here when there is no other thread, else on the pool. Once the pool is that many chunks
+  // behind the walk, the walk helps it and waits until every chunk is joined: the chunks made after a
+  // slow one wait with their records for it to be joined, and would otherwise gather without bound.
   void start(Chunk& chunk) {
-    if (threads_ <= 1 || in_flight_.load() >= 2 * threads_) {
+    if (threads_ <= 1) {
       make(chunk);
       join_made();
       return;
     }
-    ++in_flight_;
+    if (unjoined_.load() >= 2 * static_cast<std::size_t>(threads_)) {
+      tasks_.wait();
+      hand_off_.taken();
+      join_made();
+    }
+    ++unjoined_;
+    chunk.pooled = true;
     tasks_.run(hand_off_([this, &chunk] {
       make(chunk);
       join_made();
-      --in_flight_;
     }));
   }
 
@@ -260,6 +268,7 @@ class ChunkedWalk : public Device {
     if (!lock) return;
     while (next_to_join_ && next_to_join_->made.load(std::memory_order_acquire)) {
       joiner_.join(*next_to_join_);
+      if (next_to_join_->pooled) --unjoined_;
       next_to_join_ = next_to_join_->next.load(std::memory_order_acquire);
     }
   }
@@ -275,7 +284,8 @@ class ChunkedWalk : public Device {
   Chunk* current_ = nullptr;
   std::mutex join_mutex_;
   Chunk* next_to_join_ = nullptr;
-  std::atomic<int> in_flight_ = 0;
+  // Chunks handed to the pool and not yet joined.
+  std::atomic<std::size_t> unjoined_ = 0;
   HandOff hand_off_;
   // Last, so that it waits for its tasks before the chunks go.
   tbb::task_group tasks_;
