@@ -53,6 +53,25 @@ constexpr std::array<Escape, 256> escape_table() {
 
 constexpr std::array<Escape, 256> kEscapes = escape_table();
 
+// The bytes each byte's escape adds to the text.
+constexpr std::array<std::uint8_t, 256> extra_bytes_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = kEscapes[byte].size > 0 ? static_cast<std::uint8_t>(kEscapes[byte].size - 1) : 0;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kExtraBytes = extra_bytes_table();
+
+constexpr bool escapes_are_two_or_six_bytes() {
+  for (const Escape& escape : kEscapes) {
+    if (escape.size != 0 && escape.size != 2 && escape.size != 6) return false;
+  }
+  return true;
+}
+static_assert(escapes_are_two_or_six_bytes(), "json_string writes escapes of these lengths only");
+
 void append_escape(std::string& out, char c) {
   const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
   out.append(escape.text.data(), escape.size);
@@ -89,24 +108,28 @@ std::string json_string(std::string text) {
   }
   const std::size_t size = text.size();
   std::size_t grown = size + 2;
-  for (const char c : text) {
-    const std::uint8_t escape = kEscapes[static_cast<unsigned char>(c)].size;
-    grown += escape > 0 ? escape - 1 : 0;
-  }
+  for (const char c : text) grown += kExtraBytes[static_cast<unsigned char>(c)];
   text.resize(grown);
   // From the end back, each byte moves right past the escapes before it: nothing is overwritten
-  // before it is read.
+  // before it is read. Escapes are written by their length, known to the compiler, not copied by a
+  // call for each: a page's SVG has a quote every few bytes.
   std::size_t to = grown - 1;
   text[to] = '"';
   char* const chars = text.data();
   for (std::size_t from = size; from-- > 0;) {
     const char c = chars[from];
     const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
-    if (escape.size == 0) {
-      chars[--to] = c;
-    } else {
-      to -= escape.size;
-      std::memcpy(chars + to, escape.text.data(), escape.size);
+    switch (escape.size) {
+      case 0: chars[--to] = c; break;
+      case 2:
+        to -= 2;
+        chars[to] = escape.text[0];
+        chars[to + 1] = escape.text[1];
+        break;
+      default:
+        to -= 6;
+        std::memcpy(chars + to, escape.text.data(), 6);
+        break;
     }
   }
   text[0] = '"';
