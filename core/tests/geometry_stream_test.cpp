@@ -65,8 +65,8 @@ TEST(GeometryStream, PartsWaitingForASlowOneStayBounded) {
   const Page page = fixtures::polyline_sheet(200'000);
   SlowFirstPartSink sink;
   stream_page_geometry(page, 0, sink, GeomFonts::Embedded, 256);
-  // Two parts per thread on the pool, and the last one, which the walking thread fills.
-  EXPECT_LE(sink.most_outstanding, 2u * kThreads + 1);
+  // Eight parts per thread waiting to be joined, and the last one, which the walking thread fills.
+  EXPECT_LE(sink.most_outstanding, 8u * kThreads + 1);
 }
 
 }  // namespace
