@@ -61,6 +61,7 @@ struct Chunk {
   // Ends of outer clips before the chunk's first record, and after it.
   std::size_t outer_ends_before = 0, outer_ends_after = 0;
   bool has_record = false;
+  bool counted = false;  // in the walk's unjoined chunks
   // Clips started in the chunk and open at its end, outermost first; the first written_open are written.
   std::vector<std::uint32_t> open;
   std::size_t written_open = 0;
@@ -162,6 +163,9 @@ class ChunkJoiner {
 // Room for items made at the start of a chunk: a chunk of lines holds half its work in items.
 constexpr std::size_t kReservedItems = kGeometryPartSize / 2;
 
+// Chunks per pool thread that may wait to be joined before the walk waits for them.
+constexpr std::size_t kMostUnjoinedPerThread = 8;
+
 // Threads the data-parallel pool may use here.
 int pool_threads() {
   const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
@@ -239,8 +243,17 @@ class ChunkedWalk : public Device {
     start(full);
   }
 
-  // Made on the pool, or here when there is no other thread or the pool is behind.
+  // Made on the pool, or here when there is no other thread or the pool is behind. The chunks made
+  // after a slow one wait with their records for it to be joined: once that many wait, the walk
+  // helps the pool and waits until every chunk is joined, so that they cannot gather without bound.
   void start(Chunk& chunk) {
+    if (threads_ > 1 && unjoined_.load() >= kMostUnjoinedPerThread * static_cast<std::size_t>(threads_)) {
+      tasks_.wait();
+      hand_off_.taken();
+      join_made();
+    }
+    ++unjoined_;
+    chunk.counted = true;
     if (threads_ <= 1 || in_flight_.load() >= 2 * threads_) {
       make(chunk);
       join_made();
@@ -260,6 +273,7 @@ class ChunkedWalk : public Device {
     if (!lock) return;
     while (next_to_join_ && next_to_join_->made.load(std::memory_order_acquire)) {
       joiner_.join(*next_to_join_);
+      if (next_to_join_->counted) --unjoined_;
       next_to_join_ = next_to_join_->next.load(std::memory_order_acquire);
     }
   }
@@ -276,6 +290,8 @@ class ChunkedWalk : public Device {
   std::mutex join_mutex_;
   Chunk* next_to_join_ = nullptr;
   std::atomic<int> in_flight_ = 0;
+  // Chunks started and not yet joined.
+  std::atomic<std::size_t> unjoined_ = 0;
   HandOff hand_off_;
   // Last, so that it waits for its tasks before the chunks go.
   tbb::task_group tasks_;

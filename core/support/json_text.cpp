@@ -1,6 +1,7 @@
 #include "core/support/json_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,66 @@ constexpr std::array<Escape, 256> escape_table() {
 
 constexpr std::array<Escape, 256> kEscapes = escape_table();
 
+// The bytes each byte's escape adds to the text.
+constexpr std::array<std::uint8_t, 256> extra_bytes_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = kEscapes[byte].size > 0 ? static_cast<std::uint8_t>(kEscapes[byte].size - 1) : 0;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kExtraBytes = extra_bytes_table();
+
+constexpr bool escapes_are_two_or_six_bytes() {
+  for (const Escape& escape : kEscapes) {
+    if (escape.size != 0 && escape.size != 2 && escape.size != 6) return false;
+  }
+  return true;
+}
+static_assert(escapes_are_two_or_six_bytes(), "json_string writes escapes of these lengths only");
+
+// One byte, or its escape, written so that it ends at to, which then points at its start.
+void move_escaped(char* chars, std::size_t& to, char c) {
+  const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
+  switch (escape.size) {
+    case 0: chars[--to] = c; break;
+    case 2:
+      to -= 2;
+      chars[to] = escape.text[0];
+      chars[to + 1] = escape.text[1];
+      break;
+    default:
+      to -= 6;
+      std::memcpy(chars + to, escape.text.data(), 6);
+      break;
+  }
+}
+
+std::uint64_t load_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of x that is zero.
+constexpr std::uint64_t zero_bytes(std::uint64_t x) {
+  constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7f;
+  return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+// The bytes of a word (in memory order, as on this little-endian machine) that need an escape: the
+// quotes and backslashes, whose escapes are one byte longer, and the control characters.
+struct WordMarks {
+  std::uint64_t quotes, controls;
+};
+static_assert(std::endian::native == std::endian::little);
+
+WordMarks word_marks(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  return {zero_bytes(word ^ (kOnes * '"')) | zero_bytes(word ^ (kOnes * '\\')), zero_bytes(word & (kOnes * 0xe0))};
+}
+
 void append_escape(std::string& out, char c) {
   const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
   out.append(escape.text.data(), escape.size);
@@ -88,28 +149,49 @@ std::string json_string(std::string text) {
     return out;
   }
   const std::size_t size = text.size();
-  std::size_t grown = size + 2;
-  for (const char c : text) {
-    const std::uint8_t escape = kEscapes[static_cast<unsigned char>(c)].size;
-    grown += escape > 0 ? escape - 1 : 0;
-  }
-  text.resize(grown);
-  // From the end back, each byte moves right past the escapes before it: nothing is overwritten
-  // before it is read.
-  std::size_t to = grown - 1;
-  text[to] = '"';
   char* const chars = text.data();
-  for (std::size_t from = size; from-- > 0;) {
-    const char c = chars[from];
-    const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
-    if (escape.size == 0) {
-      chars[--to] = c;
+  std::size_t grown = size + 2;
+  std::size_t counted = 0;
+  for (; counted + 8 <= size; counted += 8) {
+    const WordMarks marks = word_marks(load_word(chars + counted));
+    if (marks.controls != 0) {
+      for (std::size_t i = counted; i < counted + 8; ++i) grown += kExtraBytes[static_cast<unsigned char>(chars[i])];
     } else {
-      to -= escape.size;
-      std::memcpy(chars + to, escape.text.data(), escape.size);
+      grown += static_cast<std::size_t>(std::popcount(marks.quotes));
     }
   }
-  text[0] = '"';
+  for (; counted < size; ++counted) grown += kExtraBytes[static_cast<unsigned char>(chars[counted])];
+  text.resize(grown);
+  char* const moved = text.data();
+  // From the end back, each byte moves right past the escapes before it: nothing is overwritten
+  // before it is read. A page's SVG has a quote every few bytes, so eight bytes are moved at a time:
+  // whole when they need no escape, else built with their backslashes and stored as sixteen bytes
+  // ending where they go, once the output is far enough ahead that the bytes before them are room
+  // still to be written, not text still to be read.
+  std::size_t to = grown - 1;
+  moved[to] = '"';
+  std::size_t from = size;
+  for (; from >= 8; from -= 8) {
+    const std::uint64_t word = load_word(moved + from - 8);
+    const WordMarks marks = word_marks(word);
+    if (marks.controls == 0 && marks.quotes == 0) {
+      to -= 8;
+      std::memcpy(moved + to, &word, 8);
+    } else if (marks.controls == 0 && to - from >= 8) {
+      char piece[16] = {};
+      std::size_t start = sizeof piece;
+      for (int k = 7; k >= 0; --k) {
+        piece[--start] = static_cast<char>(word >> (8 * k));
+        if ((marks.quotes >> (8 * k + 7)) & 1) piece[--start] = '\\';
+      }
+      std::memcpy(moved + to - sizeof piece, piece, sizeof piece);
+      to -= sizeof piece - start;
+    } else {
+      for (int k = 7; k >= 0; --k) move_escaped(moved, to, static_cast<char>(word >> (8 * k)));
+    }
+  }
+  while (from-- > 0) move_escaped(moved, to, moved[from]);
+  moved[0] = '"';
   return text;
 }
 

@@ -47,6 +47,27 @@ TEST(JsonWriting, AStringEscapedInPlaceIsTheLiteralAppendedElsewhere) {
   }
 }
 
+// Escapes at every place of the eight-byte words the text is moved by, alone, in runs and mixed.
+TEST(JsonWriting, AStringEscapedInPlaceMatchesAtEveryOffset) {
+  const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "ã", "\"\"\"\"\"\"\"\"\""};
+  for (const std::string& special : specials) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'x');
+        text.insert(at, special);
+        if (at % 3 == 0) text += '"';
+        std::string appended;
+        append_json_string(appended, text);
+        ASSERT_EQ(json_string(text), appended) << length << " " << at;
+      }
+    }
+  }
+  std::string quotes(1000, '"');
+  std::string appended;
+  append_json_string(appended, quotes);
+  EXPECT_EQ(json_string(quotes), appended);
+}
+
 TEST(JsonWriting, KeepsKeyOrderAndWritesNonFiniteAsNull) {
   OrderedJson json;
   json["z"] = std::numeric_limits<double>::quiet_NaN();

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 #include "core/support/huge_pages.hpp"
+#include "pdf-reader/content_stream/operator_code.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
@@ -44,18 +45,50 @@ enum class Op {
   BMC, BDC, EMC, Do,
 };
 
-const std::unordered_map<std::string_view, Op>& operator_table() {
-  static const std::unordered_map<std::string_view, Op> table{
-      {"q", Op::q},    {"Q", Op::Q},       {"cm", Op::cm},   {"gs", Op::gs},    {"w", Op::w},     {"J", Op::J},
-      {"j", Op::j},    {"d", Op::d},       {"g", Op::g},     {"G", Op::G},      {"rg", Op::rg},   {"RG", Op::RG},
-      {"k", Op::k},    {"K", Op::K},       {"cs", Op::cs},   {"CS", Op::CS},    {"sc", Op::sc},   {"scn", Op::sc},
-      {"SC", Op::SC},  {"SCN", Op::SC},    {"m", Op::m},     {"l", Op::l},      {"c", Op::c},     {"v", Op::v},
-      {"y", Op::y},    {"h", Op::h},       {"re", Op::re},   {"S", Op::S},      {"s", Op::s},     {"f", Op::f},
-      {"F", Op::f},    {"f*", Op::fstar},  {"B", Op::B},     {"B*", Op::Bstar}, {"b", Op::b},     {"b*", Op::bstar},
-      {"n", Op::n},    {"W", Op::W},       {"W*", Op::Wstar}, {"BMC", Op::BMC}, {"BDC", Op::BDC}, {"EMC", Op::EMC},
-      {"Do", Op::Do},
-  };
-  return table;
+std::optional<Op> graphics_operator(std::uint32_t code) {
+  switch (code) {
+    case operator_code("q"): return Op::q;
+    case operator_code("Q"): return Op::Q;
+    case operator_code("cm"): return Op::cm;
+    case operator_code("gs"): return Op::gs;
+    case operator_code("w"): return Op::w;
+    case operator_code("J"): return Op::J;
+    case operator_code("j"): return Op::j;
+    case operator_code("d"): return Op::d;
+    case operator_code("g"): return Op::g;
+    case operator_code("G"): return Op::G;
+    case operator_code("rg"): return Op::rg;
+    case operator_code("RG"): return Op::RG;
+    case operator_code("k"): return Op::k;
+    case operator_code("K"): return Op::K;
+    case operator_code("cs"): return Op::cs;
+    case operator_code("CS"): return Op::CS;
+    case operator_code("sc"): case operator_code("scn"): return Op::sc;
+    case operator_code("SC"): case operator_code("SCN"): return Op::SC;
+    case operator_code("m"): return Op::m;
+    case operator_code("l"): return Op::l;
+    case operator_code("c"): return Op::c;
+    case operator_code("v"): return Op::v;
+    case operator_code("y"): return Op::y;
+    case operator_code("h"): return Op::h;
+    case operator_code("re"): return Op::re;
+    case operator_code("S"): return Op::S;
+    case operator_code("s"): return Op::s;
+    case operator_code("f"): case operator_code("F"): return Op::f;
+    case operator_code("f*"): return Op::fstar;
+    case operator_code("B"): return Op::B;
+    case operator_code("B*"): return Op::Bstar;
+    case operator_code("b"): return Op::b;
+    case operator_code("b*"): return Op::bstar;
+    case operator_code("n"): return Op::n;
+    case operator_code("W"): return Op::W;
+    case operator_code("W*"): return Op::Wstar;
+    case operator_code("BMC"): return Op::BMC;
+    case operator_code("BDC"): return Op::BDC;
+    case operator_code("EMC"): return Op::EMC;
+    case operator_code("Do"): return Op::Do;
+    default: return std::nullopt;
+  }
 }
 
 // Operands each operator needs; with fewer it has no effect.
@@ -150,10 +183,9 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
   }
   if (run_text_operator(operation)) return true;
   flush_text();
-  const auto& table = operator_table();
-  const auto found = table.find(operation.op);
-  if (found == table.end()) return true;
-  const Op op = found->second;
+  const std::optional<Op> found = graphics_operator(operation.code);
+  if (!found) return true;
+  const Op op = *found;
   const std::vector<ContentOperand>& o = operation.operands;
   if (o.size() < operands_needed(op)) return true;
   GraphicsState& gs = current();

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <string_view>
 
+#include "pdf-reader/content_stream/operator_code.hpp"
+
 namespace tavro::pdf_reader {
 namespace {
 
@@ -176,6 +178,7 @@ class ContentLexer {
             if (partial_ && reached_end_) return {LexEnd::NeedMore, resume_};
             if (stack_.nested()) return stopped();
             operation.op.assign(token);
+            operation.code = operator_code(token);
             operation.operands.swap(stack_.operands());
             stack_.operands().clear();
             if (operation.op == "ID") {

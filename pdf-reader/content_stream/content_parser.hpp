@@ -29,6 +29,7 @@ struct ContentOperand {
 
 struct ContentOperation {
   std::string op;
+  std::uint32_t code = 0;  // operator_code(op)
   std::vector<ContentOperand> operands;
 };
 

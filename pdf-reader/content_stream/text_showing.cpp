@@ -1,10 +1,11 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
 
 #include "core/support/utf.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
+#include "pdf-reader/content_stream/operator_code.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
@@ -21,14 +22,27 @@ constexpr double kFallbackWidth = 500;
 
 enum class TextOp { BT, ET, Tf, Tc, Tw, Tz, TL, Ts, Tr, Td, TD, Tm, Tstar, Tj, TJ, quote, dquote };
 
-const std::unordered_map<std::string_view, TextOp>& text_operator_table() {
-  static const std::unordered_map<std::string_view, TextOp> table{
-      {"BT", TextOp::BT}, {"ET", TextOp::ET}, {"Tf", TextOp::Tf}, {"Tc", TextOp::Tc},     {"Tw", TextOp::Tw},
-      {"Tz", TextOp::Tz}, {"TL", TextOp::TL}, {"Ts", TextOp::Ts}, {"Tr", TextOp::Tr},     {"Td", TextOp::Td},
-      {"TD", TextOp::TD}, {"Tm", TextOp::Tm}, {"T*", TextOp::Tstar}, {"Tj", TextOp::Tj}, {"TJ", TextOp::TJ},
-      {"'", TextOp::quote}, {"\"", TextOp::dquote},
-  };
-  return table;
+std::optional<TextOp> text_operator(std::uint32_t code) {
+  switch (code) {
+    case operator_code("BT"): return TextOp::BT;
+    case operator_code("ET"): return TextOp::ET;
+    case operator_code("Tf"): return TextOp::Tf;
+    case operator_code("Tc"): return TextOp::Tc;
+    case operator_code("Tw"): return TextOp::Tw;
+    case operator_code("Tz"): return TextOp::Tz;
+    case operator_code("TL"): return TextOp::TL;
+    case operator_code("Ts"): return TextOp::Ts;
+    case operator_code("Tr"): return TextOp::Tr;
+    case operator_code("Td"): return TextOp::Td;
+    case operator_code("TD"): return TextOp::TD;
+    case operator_code("Tm"): return TextOp::Tm;
+    case operator_code("T*"): return TextOp::Tstar;
+    case operator_code("Tj"): return TextOp::Tj;
+    case operator_code("TJ"): return TextOp::TJ;
+    case operator_code("'"): return TextOp::quote;
+    case operator_code("\""): return TextOp::dquote;
+    default: return std::nullopt;
+  }
 }
 
 std::size_t text_operands_needed(TextOp op) {
@@ -112,10 +126,9 @@ FontTable ContentInterpreter::build_font_table(const std::optional<PdfObject>& r
 }
 
 bool ContentInterpreter::run_text_operator(const ContentOperation& operation) {
-  const auto& table = text_operator_table();
-  const auto found = table.find(operation.op);
-  if (found == table.end()) return false;
-  const TextOp op = found->second;
+  const std::optional<TextOp> found = text_operator(operation.code);
+  if (!found) return false;
+  const TextOp op = *found;
   const std::vector<ContentOperand>& o = operation.operands;
   if (o.size() < text_operands_needed(op)) return true;
   TextState& ts = text_;
