@@ -412,6 +412,48 @@ TEST(PageSvg, SpacesBetweenPlacedCharactersKeepTheirWidth) {
   }
 }
 
+// The ink-weighted centre of each run of inked columns, left to right.
+std::vector<double> stem_centres(const testing::GrayImage& image) {
+  std::vector<double> centres;
+  double weight = 0, moment = 0;
+  for (int x = 0; x <= image.width; ++x) {
+    double column = 0;
+    for (int y = 0; x < image.width && y < image.height; ++y)
+      column += 255 - image.pixels[static_cast<std::size_t>(y * image.width + x)];
+    if (column > 0) {
+      weight += column;
+      moment += column * x;
+    } else if (weight > 0) {
+      centres.push_back(moment / weight);
+      weight = moment = 0;
+    }
+  }
+  return centres;
+}
+
+// librsvg lays out each placed character on its own: the last of a long line sits where the SVG
+// says, as the first does, whatever the font's own advances.
+TEST(PageSvg, LibrsvgDrawsEveryCharacterOfALongLineWhereItIsPlaced) {
+  constexpr int kCharacters = 150;
+  constexpr double kAdvance = 60, kFontSize = 10, kScale = 2;  // 6 units, 12 px a character
+  Text text;
+  text.font_family = "sans-serif";
+  text.text = std::string(kCharacters, 'I');
+  text.advances.assign(kCharacters, kAdvance);
+  text.x = 5;
+  text.y = 20;
+  text.font_size = kFontSize;
+  Page page = sheet_of({text});
+  page.width = 920;
+  page.height = 30;
+  const auto image = testing::render_svg_gray_at(page_to_svg(page, true, kScale), 1840, 60, kScale);
+  const std::vector<double> centres = stem_centres(image);
+  ASSERT_EQ(centres.size(), std::size_t{kCharacters});
+  const double pitch = kAdvance * kFontSize / 100 * kScale;
+  for (int k = 0; k < kCharacters; ++k)
+    EXPECT_NEAR(centres[k] - centres[0], k * pitch, 0.75) << "character " << k;
+}
+
 // Characters no XML document may hold would make librsvg refuse the whole sheet.
 TEST(PageSvg, ForbiddenCharactersAreLeftOutOfTextsTitlesAndComments) {
   Text text;
