@@ -155,10 +155,10 @@ const RealFile kFilesThatOpen[] = {
     {"pdf/drawing-frame-22x17in-layers.pdf", {{{0.97, 0.98}, {0.97, 0.98}, {0.95, 0.98}}}},
     {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
-    {"oxps-4-pages.oxps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
+    {"oxps-4-pages.oxps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
     {"pdf/schematic-sheet-a3.pdf", {{{0.71, 0.94}, {0.73, 0.97}, {0.97, 0.98}}}},
-    {"xps-4-docs-13-pages.xps", {{{0.79, 0.98}, {0.78, 0.98}, {0.79, 0.98}}}},
-    {"xps-zip-data-descriptor.xps", {{{0.89, 0.98}, {0.89, 0.98}, {0.89, 0.98}}}},
+    {"xps-4-docs-13-pages.xps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
+    {"xps-zip-data-descriptor.xps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
 };
 
 class DispatcherTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "svg_render_check.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
 #include "tools/fixtures/layer_content.hpp"
+#include "tools/fixtures/peer_tool.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro {
 namespace {
@@ -410,6 +412,72 @@ TEST(PageSvg, SpacesBetweenPlacedCharactersKeepTheirWidth) {
     ASSERT_GT(together, 0);
     EXPECT_GT(spaced, together + 40) << advances.size();  // four spaces of a 20-unit font at 4 px per unit
   }
+}
+
+// The ink-weighted centre of each run of inked columns, left to right.
+std::vector<double> stem_centres(const testing::GrayImage& image) {
+  std::vector<double> centres;
+  double weight = 0, moment = 0;
+  for (int x = 0; x <= image.width; ++x) {
+    double column = 0;
+    for (int y = 0; x < image.width && y < image.height; ++y)
+      column += 255 - image.pixels[static_cast<std::size_t>(y * image.width + x)];
+    if (column > 0) {
+      weight += column;
+      moment += column * x;
+    } else if (weight > 0) {
+      centres.push_back(moment / weight);
+      weight = moment = 0;
+    }
+  }
+  return centres;
+}
+
+// A line of kLongLineCharacters stems placed 6 units apart, longer than any font's own advances.
+constexpr int kLongLineCharacters = 150;
+constexpr double kLongLinePitch = 6;
+
+Page long_line_sheet() {
+  Text text;
+  text.font_family = "sans-serif";
+  text.text = std::string(kLongLineCharacters, 'I');
+  text.advances.assign(kLongLineCharacters, 60);
+  text.x = 5;
+  text.y = 20;
+  text.font_size = 10;
+  Page page = sheet_of({text});
+  page.width = 920;
+  page.height = 30;
+  return page;
+}
+
+// librsvg lays out each placed character on its own: the last of a long line sits where the SVG
+// says, as the first does, whatever the font's own advances.
+TEST(PageSvg, LibrsvgDrawsEveryCharacterOfALongLineWhereItIsPlaced) {
+  constexpr double kScale = 2;
+  const auto image = testing::render_svg_gray_at(page_to_svg(long_line_sheet(), true, kScale), 1840, 60, kScale);
+  const std::vector<double> centres = stem_centres(image);
+  ASSERT_EQ(centres.size(), std::size_t{kLongLineCharacters});
+  for (int k = 0; k < kLongLineCharacters; ++k)
+    EXPECT_NEAR(centres[k] - centres[0], k * kLongLinePitch * kScale, 0.75) << "character " << k;
+}
+
+// The page SVG drawn into a PDF, as the real-file comparisons hand it to the PDF peers: a peer puts
+// every glyph of the long line where the SVG says, within the 3 thousandths of the em cairo's glyph
+// runs round to (its own widths lose up to a thousandth of the em a glyph).
+TEST(PageSvg, ThePageSvgDrawnIntoAPdfKeepsEveryGlyphWhereItIsPlaced) {
+  if (!fixtures::tool_available("mutool")) GTEST_SKIP() << "mutool is not installed";
+  const fixtures::ScratchDir dir;
+  const auto pdf = dir.path() / "line.pdf";
+  ASSERT_TRUE(testing::write_svg_as_pdf(page_to_svg(long_line_sheet(), true, 1), pdf));
+  const std::string trace = fixtures::run_tool({"mutool", "trace", pdf.string()}).output;
+  std::vector<double> starts;
+  for (std::size_t at = trace.find("<g unicode="); at != std::string::npos; at = trace.find("<g unicode=", at + 1))
+    starts.push_back(std::stod(trace.substr(trace.find(" x=\"", at) + 4)));
+  ASSERT_EQ(starts.size(), std::size_t{kLongLineCharacters});
+  constexpr double kPointsPerUnit = 0.75, kEmPoints = 10 * kPointsPerUnit;
+  for (int k = 0; k < kLongLineCharacters; ++k)
+    EXPECT_NEAR(starts[k] - starts[0], k * kLongLinePitch * kPointsPerUnit, 0.004 * kEmPoints) << "glyph " << k;
 }
 
 // Characters no XML document may hold would make librsvg refuse the whole sheet.

@@ -1,4 +1,5 @@
 #include "raster_compare.hpp"
+#include "exact_font_widths.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -123,7 +124,7 @@ bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf) {
   const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   g_object_unref(handle);
-  return drawn && written;
+  return drawn && written && give_fonts_exact_widths(pdf);
 }
 
 std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {

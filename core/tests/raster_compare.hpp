@@ -22,7 +22,8 @@ GrayImage render_svg_gray(std::string_view svg, int width, int height);
 GrayImage render_svg_gray_at(std::string_view svg, int width, int height, double scale);
 
 // The SVG drawn by librsvg into a one-page PDF of its own size (96 user units to the inch), so a PDF
-// peer can rasterise it the way it rasterises another PDF; false when it cannot be drawn or written.
+// peer can rasterise it the way it rasterises another PDF, its fonts' widths exact; false when it
+// cannot be drawn or written.
 bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf);
 
 // A binary (P5) PGM file such as mutool draw writes; nothing when it cannot be read.
