@@ -36,12 +36,12 @@ void correct_widths(FT_Library library, QPDFObjectHandle font) {
   const std::shared_ptr<Buffer> data = program.getStreamData();
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, data->getBuffer(), static_cast<FT_Long>(data->getSize()), 0, &face) != 0) return;
+  const std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owned(face, &FT_Done_Face);
   for (int i = 0; i < widths.getArrayNItems(); ++i) {
     const auto advance = advance_of(face, static_cast<unsigned>(first.getIntValue() + i));
     if (advance && widths.getArrayItem(i).getNumericValue() != 0)
       widths.setArrayItem(i, QPDFObjectHandle::newReal(*advance, 4));
   }
-  FT_Done_Face(face);
 }
 
 }  // namespace
@@ -57,8 +57,9 @@ bool give_fonts_exact_widths(const std::filesystem::path& pdf) {
       if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Font") &&
           object.getKey("/Subtype").isNameAndEquals("/TrueType"))
         correct_widths(library, object);
-    const std::filesystem::path corrected = pdf.string() + ".widths";
-    QPDFWriter writer(file, corrected.string().c_str());
+    // QPDFWriter keeps the name's pointer until it writes.
+    const std::string corrected = pdf.string() + ".widths";
+    QPDFWriter writer(file, corrected.c_str());
     writer.write();
     std::filesystem::rename(corrected, pdf);
     written = true;

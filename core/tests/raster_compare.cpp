@@ -9,9 +9,21 @@
 #include <cairo.h>
 #include <cairo-pdf.h>
 #include <librsvg/rsvg.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace tavro::testing {
 namespace {
+
+// cairo 1.16's PDF surface leaks a few bytes for each CID-keyed font it subsets; while one lives, the
+// leak check does not count what the libraries allocate.
+struct LibraryLeaksIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+  LibraryLeaksIgnored() { __lsan_disable(); }
+  ~LibraryLeaksIgnored() { __lsan_enable(); }
+#endif
+};
 
 // Grey levels from here up count as paper, not ink: anti-aliasing fringes and the faintest fills.
 constexpr std::uint8_t kInkBelow = 224;
@@ -112,6 +124,7 @@ bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf) {
   double width = 0, height = 0;
   rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
   constexpr double kPointsPerUnit = 72.0 / 96;
+  const LibraryLeaksIgnored while_cairo_writes;
   cairo_surface_t* surface =
       cairo_pdf_surface_create(pdf.string().c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
   cairo_t* cr = cairo_create(surface);
