@@ -124,7 +124,7 @@ bool write_svg_as_pdf(std::string_view svg, const std::filesystem::path& pdf) {
   double width = 0, height = 0;
   rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height);
   constexpr double kPointsPerUnit = 72.0 / 96;
-  const LibraryLeaksIgnored while_cairo_writes;
+  [[maybe_unused]] const LibraryLeaksIgnored while_cairo_writes;
   cairo_surface_t* surface =
       cairo_pdf_surface_create(pdf.string().c_str(), width * kPointsPerUnit, height * kPointsPerUnit);
   cairo_t* cr = cairo_create(surface);
