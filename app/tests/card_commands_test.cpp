@@ -4,6 +4,7 @@
 
 #include "app/tests/sign_flow_support.hpp"
 #include "core/support/base64.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/softhsm_token.hpp"
 
 namespace tavro::app {
@@ -13,7 +14,7 @@ class CardCommands : public testing::SignFlow {
  protected:
   const fixtures::TestCards* cards = fixtures::test_cards();
   void SetUp() override {
-    if (!cards) GTEST_SKIP() << "SoftHSM2 and pkcs11-tool are not installed";
+    if (!cards) SKIP_OR_FAIL_UNDER_CI("SoftHSM2 and pkcs11-tool are not installed");
     auto settings = state->sign_settings().lock();
     settings->pkcs11_modules = {cards->card.module};
     settings->pkcs11_token_label = cards->card.label;

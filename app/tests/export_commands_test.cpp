@@ -14,6 +14,7 @@
 #include "app/files/print_file.hpp"
 #include "app/tests/dispatch_call.hpp"
 #include "core/support/json.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -136,7 +137,7 @@ TEST_F(ExportCommands, AFailedExportLeavesThePreviousFile) {
 
 TEST_F(ExportCommands, RasterAndVectorExportsOfOneSelectionAgree) {
   if (!fixtures::tool_available("pdfinfo") || !fixtures::tool_available("pdfimages"))
-    GTEST_SKIP() << "poppler-utils are not installed";
+    SKIP_OR_FAIL_UNDER_CI("poppler-utils are not installed");
   const auto vector = dir.path() / "vector.pdf";
   const auto raster = dir.path() / "raster.pdf";
   const auto saved = dir.path() / "saved.pdf";

@@ -18,6 +18,7 @@
 #include "core/svg/page_svg.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
 #include "core/tests/raster_compare.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -208,7 +209,7 @@ class RealFileOutputs : public DispatcherTest, public ::testing::WithParamInterf
 TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
   REAL_FILES_OR_SKIP(real_files);
   for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool"})
-    if (!fixtures::tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!fixtures::tool_available(tool)) SKIP_OR_FAIL_UNDER_CI(tool << " is not installed");
   const fs::path source = real_files / GetParam().name;
   const std::string name = source.filename().string();
   const Json info = ok("open_file", {{"path", source.string()}});

@@ -12,6 +12,7 @@
 #include "converter/package_texts.hpp"
 #include "converter/write_dwfx.hpp"
 #include "core/zip/zip_archive.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -96,7 +97,7 @@ std::vector<std::string> zipinfo_entries(const std::filesystem::path& path) {
 }
 
 TEST(DwfxPackage, PartsComeInOrderDeflatedAsZipinfoShows) {
-  if (std::system("command -v zipinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "zipinfo is not installed";
+  if (std::system("command -v zipinfo >/dev/null 2>&1") != 0) SKIP_OR_FAIL_UNDER_CI("zipinfo is not installed");
   fixtures::ScratchDir dir;
   Document document;
   document.pages = {image_page("foto.png", "image/png"), Page{}};

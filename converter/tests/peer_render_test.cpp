@@ -8,6 +8,7 @@
 #include "converter/write_dwfx.hpp"
 #include "core/loader/open_drawing.hpp"
 #include "core/svg/page_svg.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/real_files.hpp"
@@ -123,7 +124,7 @@ void expect_renders_like_svg(const Document& document, const std::filesystem::pa
 }
 
 TEST(PeerRender, ConvertedDwfRendersInBothXpsPeers) {
-  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  if (!have_peers()) SKIP_OR_FAIL_UNDER_CI("mutool or xpstopng is not installed");
   fixtures::ScratchDir dir;
   auto document = open_drawing(dwf_fixture(dir));
   ASSERT_TRUE(document) << document.error().message();
@@ -133,7 +134,7 @@ TEST(PeerRender, ConvertedDwfRendersInBothXpsPeers) {
 }
 
 TEST(PeerRender, ImagesTransparencyAndTextsRenderInBothXpsPeers) {
-  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  if (!have_peers()) SKIP_OR_FAIL_UNDER_CI("mutool or xpstopng is not installed");
   fixtures::ScratchDir dir;
   const Document document = drawing_with_everything();
   const auto package = dir.path() / "tudo.dwfx";
@@ -154,7 +155,7 @@ bool inked_at(const testing::InkGrid& grid, const Page& page, double x, double y
 // A slab under a ring clip of each rule, the ring's hole wound as its outside: only the non-zero
 // ring lets the slab through its hole.
 TEST(PeerRender, ClipsKeepTheirFillRuleInBothXpsPeers) {
-  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  if (!have_peers()) SKIP_OR_FAIL_UNDER_CI("mutool or xpstopng is not installed");
   Page page;
   page.name = "Recortes";
   page.width = 800;
@@ -187,7 +188,7 @@ TEST(PeerRender, ClipsKeepTheirFillRuleInBothXpsPeers) {
 // Every real XPS-family package that opens is written again and drawn by mupdf like its source.
 TEST(PeerRender, RealPackagesWrittenAgainRenderLikeTheirSources) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!have_peers()) GTEST_SKIP() << "mutool or xpstopng is not installed";
+  if (!have_peers()) SKIP_OR_FAIL_UNDER_CI("mutool or xpstopng is not installed");
   fixtures::ScratchDir dir;
   std::size_t pages = 0;
   for (const auto& entry : std::filesystem::directory_iterator(real_files)) {

@@ -13,6 +13,7 @@
 #include "geom_bin_decoder.hpp"
 #include "raster_compare.hpp"
 #include "svg_render_check.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/real_files.hpp"
 
@@ -98,7 +99,7 @@ struct ExpectedOverlap {
 
 TEST(PageOutputsOnRealFiles, EverySheetOverlapsMutoolsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
-  if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
+  if (std::system("mutool -v >/dev/null 2>&1") != 0) SKIP_OR_FAIL_UNDER_CI("mutool is not installed");
   // Word spaces are drawn, so lines of text in the wider system font run on past mutool's:
   // measured 1.000; 0.868, 0.869, 0.867, 0.871; 1.000, 1.000, 0.829, 1.000, then 0.829 and 0.830 by turns,
   // 1.000; 0.976.

@@ -11,6 +11,7 @@
 #include "core/svg/page_svg.hpp"
 #include "raster_compare.hpp"
 #include "svg_render_check.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -359,7 +360,7 @@ TEST(PageSvg, TextsTooLargeForTheFontEngineAreLeftOutOfTheRasterSvg) {
 TEST(PageSvg, CharactersWithoutAdvanceTakeTheirGlyphsFromTheSheetsFont) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
-  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   Text text;
   text.text = "Aiw";
   text.font_family = "Arial";
@@ -466,7 +467,7 @@ TEST(PageSvg, LibrsvgDrawsEveryCharacterOfALongLineWhereItIsPlaced) {
 // every glyph of the long line where the SVG says, within the 3 thousandths of the em cairo's glyph
 // runs round to (its own widths lose up to a thousandth of the em a glyph).
 TEST(PageSvg, ThePageSvgDrawnIntoAPdfKeepsEveryGlyphWhereItIsPlaced) {
-  if (!fixtures::tool_available("mutool")) GTEST_SKIP() << "mutool is not installed";
+  if (!fixtures::tool_available("mutool")) SKIP_OR_FAIL_UNDER_CI("mutool is not installed");
   const fixtures::ScratchDir dir;
   const auto pdf = dir.path() / "line.pdf";
   ASSERT_TRUE(testing::write_svg_as_pdf(page_to_svg(long_line_sheet(), true, 1), pdf));

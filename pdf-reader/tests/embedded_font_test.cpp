@@ -11,6 +11,7 @@
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -87,7 +88,7 @@ Page type0_page(const Type0Page& how, const Bytes& program) { return type0_docum
 class EmbeddedFont : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) SKIP_OR_FAIL_UNDER_CI("fonts-dejavu-core is not installed");
     program_ = file_bytes(kDejaVuSans);
   }
   Bytes program_;

@@ -16,6 +16,7 @@
 #include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -252,7 +253,7 @@ TEST(PdfPeers, PdfTexManualsDrawInTheirEmbeddedType1Programs) {
   const char* const manuals[] = {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
                                  "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"};
   for (const char* manual : manuals) {
-    if (!fs::exists(manual)) GTEST_SKIP() << manual << " is missing: run scripts/install-deps";
+    if (!fs::exists(manual)) SKIP_OR_FAIL_UNDER_CI(manual << " is missing: run scripts/install-deps");
     fs::path pdf = manual;
     if (pdf.extension() == ".gz") {
       const auto unpacked = fixtures::run_tool({"gzip", "-dc", pdf.string()});

@@ -12,6 +12,7 @@
 
 #include "paint_counts.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -166,7 +167,7 @@ TEST(PdfPeers, RealDrawingsMatchPdfinfoAndMupdf) {
 TEST(PdfPeers, DebianManualsMatchPdfinfoAndMupdf) {
   fixtures::ScratchDir scratch;
   for (const char* doc : kDebianDocs) {
-    if (!fs::exists(doc)) GTEST_SKIP() << doc << " is missing: run scripts/install-deps";
+    if (!fs::exists(doc)) SKIP_OR_FAIL_UNDER_CI(doc << " is missing: run scripts/install-deps");
     std::string path = doc;
     if (path.ends_with(".gz")) {
       const fs::path unpacked = scratch.path() / fs::path(path).stem();

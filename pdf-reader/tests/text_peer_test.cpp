@@ -9,6 +9,7 @@
 #include "core/support/utf.hpp"
 #include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -91,10 +92,10 @@ std::vector<std::string> pdftotext_pages(const fs::path& file) {
 }
 
 TEST(PdfTextPeers, ManualWordsMatchPdftotext) {
-  if (!fixtures::tool_available("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  if (!fixtures::tool_available("pdftotext")) SKIP_OR_FAIL_UNDER_CI("pdftotext is not installed");
   fixtures::ScratchDir scratch;
   for (const char* manual : kTextManuals) {
-    if (!fs::exists(manual)) GTEST_SKIP() << manual << " is missing: run scripts/install-deps";
+    if (!fs::exists(manual)) SKIP_OR_FAIL_UNDER_CI(manual << " is missing: run scripts/install-deps");
     const auto bytes = manual_bytes(manual);
     const fs::path copy = scratch.write("manual.pdf", bytes);
     const auto ours = page_texts(testing::read_document(bytes));
@@ -112,7 +113,7 @@ TEST(PdfTextPeers, ManualWordsMatchPdftotext) {
 
 TEST(PdfTextPeers, AccentedLettersComeOutAsPdftotextReadsThem) {
   const char* manual = "/usr/share/doc/groff-base/examples/mom/mon_premier_doc.pdf.gz";
-  if (!fs::exists(manual)) GTEST_SKIP() << manual << " is missing: run scripts/install-deps";
+  if (!fs::exists(manual)) SKIP_OR_FAIL_UNDER_CI(manual << " is missing: run scripts/install-deps");
   const auto words = words_of(page_texts(testing::read_document(manual_bytes(manual)))[1]);
   for (const char* word : {"différentes", "évolutions", "matières"}) EXPECT_TRUE(words.contains(word)) << word;
 }

@@ -14,6 +14,7 @@
 #include "pdf/annotate.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -108,7 +109,7 @@ std::string page_text(const fs::path& pdf, std::size_t page) {
 // the file is clean, and each page's note is among its text.
 TEST(AnnotationsInBuild, ReadBackAsTheInjectedOnesOnEveryDrawing) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   const fixtures::ScratchDir dir;
   std::size_t drawings = 0;
   for (const Row& row : rows(real_files)) {

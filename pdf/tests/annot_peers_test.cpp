@@ -10,6 +10,7 @@
 #include "pdf/annot/inject.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -91,7 +92,7 @@ fs::path screenshot_dir() {
 }
 
 TEST(AnnotationPeers, EveryKindIsCleanAndShownByPopplerAndMupdf) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   Page sheet;
   sheet.width = 1200;
   sheet.height = 900;
@@ -142,7 +143,7 @@ TEST(AnnotationPeers, EveryKindIsCleanAndShownByPopplerAndMupdf) {
 
 // Measurements show their values, and an angle its arc and a radius its circle, as the viewer draws them.
 TEST(AnnotationPeers, MeasurementsShowTheirLabelsArcsAndCircles) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   Page sheet;
   sheet.width = 1200;
   sheet.height = 900;
@@ -192,7 +193,7 @@ TEST(AnnotationPeers, MeasurementsShowTheirLabelsArcsAndCircles) {
 
 TEST(AnnotationPeers, RealFilesKeepTheirPagesAndAnnotations) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   const fs::path dir = screenshot_dir();
   std::size_t files = 0;
   for (const auto& item : fs::directory_iterator(real_files / "pdf")) {
@@ -230,7 +231,7 @@ TEST(AnnotationPeers, RealFilesKeepTheirPagesAndAnnotations) {
 }
 
 TEST(AnnotationPeers, CrossReferenceStreamsAreWrittenUncompressed) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   Page sheet;
   sheet.width = 800;
@@ -267,7 +268,7 @@ TEST(AnnotationPeers, CrossReferenceStreamsAreWrittenUncompressed) {
 // An encrypted file opened with its empty user password is written back decrypted: peers read its text
 // and its annotations, and no encryption dictionary is left to garble them.
 TEST(AnnotationPeers, EncryptedFilesAreWrittenDecrypted) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   Page sheet;
   sheet.width = 800;

@@ -12,6 +12,7 @@
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/layer_content.hpp"
 #include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -112,7 +113,7 @@ TEST(PdfWriteProgress, ToldAfterEachSheetAndStopsWhenAnsweredFalse) {
 }
 
 TEST(PdfWriteFile, PeersReadTheSelectedSheetsInOrder) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto written = write_pdf(three_sheets(), std::vector<std::size_t>{2, 0, 2});
   ASSERT_TRUE(written) << written.error().message();
@@ -143,7 +144,7 @@ TEST(PdfWriteFile, PeersReadTheSelectedSheetsInOrder) {
 }
 
 TEST(PdfWriteFile, EveryPageHasItsOwnDefaultLayer) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto written = write_pdf(three_sheets(), std::nullopt);
   ASSERT_TRUE(written) << written.error().message();
@@ -177,7 +178,7 @@ TEST(PdfWriteFile, EveryPageHasItsOwnDefaultLayer) {
 }
 
 TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   Document document = *three_sheets(std::nullopt);
   Page& first = document.pages[0];
@@ -202,10 +203,10 @@ TEST(PdfWriteFile, TitleDefaultsAndHiddenLayers) {
 // Characters the embedded font's character map lacks are shown through the glyphs the source names,
 // and read back as those characters.
 TEST(PdfWriteFile, NamedGlyphsShowCharactersTheFontsMapLacks) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
   std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
-  if (program.empty()) GTEST_SKIP() << "DejaVu Serif is not installed";
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Serif is not installed");
   Page page;
   page.width = 800;
   page.height = 600;
@@ -238,7 +239,7 @@ TEST(PdfWriteFile, OneProgramUnderSeveralNamesIsEmbeddedOnce) {
   };
   const std::vector<std::uint8_t> sans = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   const std::vector<std::uint8_t> serif = read("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
-  if (sans.empty() || serif.empty()) GTEST_SKIP() << "DejaVu Sans and Serif are not installed";
+  if (sans.empty() || serif.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans and Serif are not installed");
   Page page;
   page.width = 800;
   page.height = 600;
@@ -260,7 +261,7 @@ TEST(PdfWriteFile, OneProgramUnderSeveralNamesIsEmbeddedOnce) {
   for (std::size_t at = bytes.find("/FontFile2 "); at != std::string::npos; at = bytes.find("/FontFile2 ", at + 1))
     ++programs;
   EXPECT_EQ(programs, 2u);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto path = dir.path() / "shared-program.pdf";
   testing::write_file(path, *written);
@@ -289,7 +290,7 @@ PageContents page_contents(const std::vector<std::uint8_t>& pdf) {
 // Sheets that repeat one drawing, as a file of many pages of one content has them, show one content
 // stream; a repeat read another way (another height, other resources or layers) is drawn on its own.
 TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   constexpr std::size_t kRepeats = 2000;
   const Page drawing = sheet("Folha", 1122.52, 793.7, "repetida");
   Document document;
@@ -343,10 +344,10 @@ namespace {
 
 TEST(PdfWriteFile, EmbeddedFontsAreListedWithTheirUnicodeMap) {
   if (!testing::pdf_peers_available() || !fixtures::tool_available("pdffonts"))
-    GTEST_SKIP() << "PDF peer programs are not installed";
+    SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
-  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   Document document = *three_sheets();
   for (Page& page : document.pages) {
     page.resources.push_back({"Fonts/sans.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font});

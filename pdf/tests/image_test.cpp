@@ -8,6 +8,7 @@
 #include "pdf/image.hpp"
 #include "pdf/image_decode.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -118,7 +119,7 @@ std::vector<ListedImage> list_images(const std::filesystem::path& pdf) {
 
 TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
   if (!testing::pdf_peers_available() || !fixtures::tool_available("pdfimages"))
-    GTEST_SKIP() << "PDF peer programs are not installed";
+    SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   const std::vector<std::uint8_t> palette = {255, 0, 0, 0, 0, 255};
   const struct {
     const char* what;
@@ -169,7 +170,7 @@ TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
 // A 16 × 16 grey image with its top-left quarter black, in a 48-unit square at the corner of a one-inch sheet,
 // drawn under mirrored and rotated matrices: the black quarter lands where the matrix takes it.
 TEST(PdfImageFile, ImagesFollowTheirWholeMatrix) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   const struct {
     const char* what;
     Matrix matrix;

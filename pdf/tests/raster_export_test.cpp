@@ -13,6 +13,7 @@
 #include "pdf/document.hpp"
 #include "pdf/raster_export.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -193,7 +194,7 @@ TEST(RasterExport, ImagesWrittenAsTheirPagesArePlacedLeaveTheBuilderAndStayOnThe
   const auto bytes = builder.save(std::chrono::system_clock::now());
   ASSERT_TRUE(bytes) << bytes.error();
 
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto pdf = dir.path() / "streamed.pdf";
   testing::write_file(pdf, *bytes);
@@ -208,7 +209,7 @@ TEST(RasterExport, ImagesWrittenAsTheirPagesArePlacedLeaveTheBuilderAndStayOnThe
 }
 
 TEST(RasterExport, PagesMatchTheVectorPdfOfTheSameSelection) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto document = four_sheets();
   const std::vector<std::size_t> selection{3, 0, 0, 7};
@@ -252,7 +253,7 @@ TEST(RasterExport, PagesMatchTheVectorPdfOfTheSameSelection) {
 }
 
 TEST(RasterExport, TitledDocumentAndZeroWidthSheet) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   const auto raster = export_raster_pdf(document_of({sheet(0, 200)}, "Planta ação"), 150, std::nullopt);
   ASSERT_TRUE(raster) << raster.error();
@@ -269,7 +270,7 @@ TEST(RasterExport, TitledDocumentAndZeroWidthSheet) {
 // sheets of both kinds in one export, drawn at once on several threads, each keep their own fonts.
 TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
   if (!testing::pdf_peers_available() || !std::filesystem::exists(kSerifFont))
-    GTEST_SKIP() << "PDF peer programs or DejaVu Serif are not installed";
+    SKIP_OR_FAIL_UNDER_CI("PDF peer programs or DejaVu Serif are not installed");
   fixtures::ScratchDir dir;
   const auto font_sheet = [](std::vector<std::uint8_t> font) {
     Page page;
@@ -314,7 +315,7 @@ TEST(RasterExport, SheetFontsAreUsedAndDamagedOnesFallBack) {
 // A sheet more than cairo's 32,767 pixels wide and taller than one band: the diagonal runs on through
 // every tile and band.
 TEST(RasterExport, WideSheetsAreDrawnInTilesAndBands) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   Page page;
   page.width = 33000;
@@ -340,7 +341,7 @@ TEST(RasterExport, WideSheetsAreDrawnInTilesAndBands) {
 // A stroke is drawn at its width in pixels of the chosen resolution; only one thinner than a pixel is
 // widened, to one pixel (not to a page unit, which is three pixels at 300 dpi).
 TEST(RasterExport, ThinStrokesAreTheirWidthInPixelsAndAtLeastOnePixel) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   struct Case {
     double dpi, width, pixels;
   };
@@ -370,7 +371,7 @@ TEST(RasterExport, ThinStrokesAreTheirWidthInPixelsAndAtLeastOnePixel) {
 // source.
 TEST(RasterRealFiles, SheetsLookLikeMupdfsRenderOfTheSource) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   const std::map<std::string, double> least_overlap = {
       {"dwfx-tyrannosaurus.dwfx", 0.9}, {"xps-4-docs-13-pages.xps", 0.9}, {"oxps-4-pages.oxps", 0.85}};
   fixtures::ScratchDir dir;

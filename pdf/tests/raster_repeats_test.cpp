@@ -11,6 +11,7 @@
 #include "pdf/annotate.hpp"
 #include "pdf/raster_export.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -77,7 +78,7 @@ PdfAnnotation mark(std::size_t sheet, std::string mode, std::vector<AnnotationPo
 class RasterRepeats : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+    if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   }
   fixtures::ScratchDir dir;
 };

@@ -12,6 +12,7 @@
 #include "pdf/raster/svg_raster.hpp"
 #include "pdf/raster_export.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/image_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -133,7 +134,7 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
 // A sheet of more lines than librsvg loads in one document is drawn to its last lines: the many black
 // ones on the left, then a few hundred red ones on the right.
 TEST(RasterSvgs, ASheetOverLibrsvgsLimitIsDrawnToItsLastLines) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A million lines take minutes and gigabytes under the sanitizers; the cut itself is checked above.
   GTEST_SKIP() << "a sheet of a million lines is drawn by optimised builds only";

@@ -14,6 +14,7 @@
 #include "pdf/raster_export.hpp"
 #include "glyph_ink.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf {
@@ -57,10 +58,10 @@ Page sheet_with_a_long_line(const std::vector<std::uint8_t>& font) {
 // at the far end of the sheet as at its start, and on the same baseline. (mupdf draws an image pixel
 // for pixel; poppler resamples a raster whose page is a fraction of a pixel larger.)
 TEST(RasterTextPeers, EveryGlyphLandsWhereMupdfDrawsTheVectorExport) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), {}};
-  if (font.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (font.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   auto document = std::make_shared<Document>();
   document->pages = {sheet_with_a_long_line(font)};
   const fixtures::ScratchDir dir;

@@ -11,6 +11,7 @@
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
 #include "tools/fixtures/real_files.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -62,7 +63,7 @@ std::size_t listed_images(const std::filesystem::path& pdf) {
 
 TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   std::size_t sheets = 0;
   for (const auto& [file_name, least_overlap] : kLeastOverlap) {
@@ -111,7 +112,7 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
 // rebuild (OpenType CFF among them) are embedded without harm.
 TEST(PdfRealFiles, EveryPdfSheetExportsCleanly) {
   REAL_FILES_OR_SKIP(real_files);
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   fixtures::ScratchDir dir;
   std::size_t sheets = 0;
   for (const auto& entry : std::filesystem::directory_iterator(real_files / "pdf")) {

@@ -7,6 +7,7 @@
 #include "core/svg/font_advances.hpp"
 #include "core/support/utf.hpp"
 #include "pdf/system_font_advances.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -28,7 +29,7 @@ std::vector<std::optional<double>> advances_in(const std::string& file) {
 // family its words ask for; fontconfig's aliases stand the DejaVu fonts in for the usual families; and words of weight
 // or slant in a name pick no other face, as the page SVG states neither.
 TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
-  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   const std::pair<const char*, const char*> cases[] = {
       {"sans-serif", "DejaVuSans.ttf"},
       {"serif", "DejaVuSerif.ttf"},
@@ -55,7 +56,7 @@ TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
 
 // A character the font lacks has no advance; the others keep theirs.
 TEST(SystemFontAdvances, CharactersTheFontLacksHaveNone) {
-  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   SystemFontAdvances system;
   const auto advances = system.advances("sans-serif", "A\u6f22B");
   ASSERT_EQ(advances.size(), 3u);
@@ -66,7 +67,7 @@ TEST(SystemFontAdvances, CharactersTheFontLacksHaveNone) {
 // A family dropped from a cache that keeps one is read again, with its own advances, not those of the
 // family that pushed it out.
 TEST(SystemFontAdvances, ADroppedFamilyIsReadAgain) {
-  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   SystemFontAdvances system(1);
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(system.advances("serif", kSample), advances_in("DejaVuSerif.ttf"));
@@ -76,7 +77,7 @@ TEST(SystemFontAdvances, ADroppedFamilyIsReadAgain) {
 
 // Exports on several threads share the process's cache: each gets what it would alone.
 TEST(SystemFontAdvances, ThreadsSharingTheProcessCacheGetTheirFamilysAdvances) {
-  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   const std::pair<const char*, const char*> cases[] = {
       {"sans-serif", "DejaVuSans.ttf"}, {"serif", "DejaVuSerif.ttf"}, {"monospace", "DejaVuSansMono.ttf"}};
   std::vector<std::vector<std::optional<double>>> expected;

@@ -10,6 +10,7 @@
 #include "glyph_ink.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf {
@@ -71,10 +72,10 @@ void expect_drawn_as(const GrayImage& svg, const Page& page, const fixtures::Scr
 // Poppler and mupdf draw the exported text where the page SVG does, under matrices that mirror, skew
 // or squeeze it, each glyph at the text's advance along the text's own x axis.
 TEST(PdfTextMatrixPeers, ExportedTextDrawsAsThePageSvgUnderEveryMatrix) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), {}};
-  if (font.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (font.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   const Matrix flip_y{1, 0, 0, -1, 0, kHeight};
   struct Case {
     const char* name;

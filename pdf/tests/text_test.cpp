@@ -9,6 +9,7 @@
 #include "content_of.hpp"
 #include "pdf/text.hpp"
 #include "pdf/win_ansi.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -244,7 +245,7 @@ std::unique_ptr<FontsDrawn> draw_texts(const std::vector<Primitive>& texts, std:
 
 TEST(PdfEmbeddedText, SheetFontIsEmbeddedOnceAndAddressedByGlyph) {
   const auto program = file_bytes(kDejaVu);
-  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   const auto drawn = draw_texts({in_font("A", "Fonts/dejavu.odttf"), in_font("AB\u6f22", "Fonts/dejavu.odttf")},
                                 {{"Fonts/dejavu.odttf", SharedBytes(program), "application/vnd.ms-package.obfuscated-opentype",
                                   ResourceKind::Font}});
@@ -261,7 +262,7 @@ TEST(PdfEmbeddedText, SheetFontIsEmbeddedOnceAndAddressedByGlyph) {
 // its own widths.
 TEST(PdfEmbeddedText, GlyphsArePlacedAtTheTextsAdvances) {
   const auto program = file_bytes(kDejaVu);
-  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   Text text = in_font("AB\u6f22A", "Fonts/dejavu.ttf");
   text.advances = {70, 60, 50};
   Text unplaced = text;

@@ -13,6 +13,7 @@
 #include "glyph_ink.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::pdf {
@@ -62,10 +63,10 @@ Page sheet_with_a_long_line(const char* family, const std::vector<std::uint8_t>*
 // and pdftotext reads a standard font's line as it is, without spaces where its advances differ from
 // the standard font's.
 TEST(VectorTextPeers, EveryGlyphLandsWhereThePageSvgPutsIt) {
-  if (!testing::pdf_peers_available()) GTEST_SKIP() << "PDF peer programs are not installed";
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), {}};
-  if (font.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  if (font.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   struct Case {
     const char* name;
     Page page;

@@ -8,6 +8,7 @@
 #include "sign/sign_package.hpp"
 #include "sign/tests/signing_fixture.hpp"
 #include "sign/verify/verify_package.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/softhsm_token.hpp"
 
 namespace tavro::sign {
@@ -24,7 +25,7 @@ const fixtures::TestCards& cards() {
 class CardSigning : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fixtures::test_cards()) GTEST_SKIP() << "SoftHSM2 and pkcs11-tool are not installed";
+    if (!fixtures::test_cards()) SKIP_OR_FAIL_UNDER_CI("SoftHSM2 and pkcs11-tool are not installed");
   }
   const Sha256Digest digest = sha256(std::string_view("SignedInfo"));
 };

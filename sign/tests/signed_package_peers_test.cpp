@@ -6,6 +6,7 @@
 
 #include "core/loader/open_drawing.hpp"
 #include "sign/tests/signing_fixture.hpp"
+#include "tools/fixtures/ci_requirement.hpp"
 
 namespace tavro::sign {
 namespace {
@@ -24,7 +25,7 @@ std::map<std::string, std::string> manifest_statuses(const std::string& report) 
 }
 
 TEST(SignedPackagePeers, Xmlsec1AcceptsSignedInfoAndEveryPartReference) {
-  if (!testing::have_program("xmlsec1")) GTEST_SKIP() << "xmlsec1 is not installed";
+  if (!testing::have_program("xmlsec1")) SKIP_OR_FAIL_UNDER_CI("xmlsec1 is not installed");
   fixtures::ScratchDir dir;
   const auto fixture = make_signed_fixture(dir);
   const std::string report = testing::xmlsec_report(dir, fixture.signed_package, fixture.pki.ca);
