@@ -178,9 +178,23 @@ TEST(CrossOutputText, SheetTextsHoldOnlyWhatShows) {
   Text cut_away;
   cut_away.text = "Recortado";
   page.primitives.push_back(ClipGroup{{cut_away}, std::vector<PathCommand>{}, {}});
-  EXPECT_EQ(page_text(page), "HHHHHHHH Escondido");
-  EXPECT_EQ(page_text(with_hidden(page, {"Chave"})), "HHHHHHHH");
-  EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro");
+  // A square clip of (100, 100)–(200, 200) in its group, which its matrix moves on the page.
+  const std::vector<PathCommand> square{MoveTo{100, 100}, LineTo{200, 100}, LineTo{200, 200}, LineTo{100, 200},
+                                        ClosePath{}};
+  const auto text_at = [](const char* words, double x, double y, Matrix matrix = {}) {
+    Text text;
+    text.text = words, text.x = x, text.y = y, text.font_size = 10, text.matrix = matrix;
+    return text;
+  };
+  page.primitives.push_back(ClipGroup{{text_at("Metade", 190, 150), text_at("Fora", 500, 150),
+                                       text_at("Trazido", 0, 0, Matrix{1, 0, 0, 1, 150, 150})},
+                                      square, Matrix{1, 0, 0, 1, 1000, 0}});
+  page.primitives.push_back(ClipGroup{{ClipGroup{{text_at("Entre", 150, 150), text_at("Fora-do-segundo", 1150, 150)},
+                                                 square, Matrix{1, 0, 0, 1, 50, 0}}},
+                                      square, {}});
+  EXPECT_EQ(page_text(page), "HHHHHHHH Escondido Metade Trazido Entre");
+  EXPECT_EQ(page_text(with_hidden(page, {"Chave"})), "HHHHHHHH Metade Trazido Entre");
+  EXPECT_EQ(page_text(page, WalkOptions{.hidden_too = true}), "HHHHHHHH Escondido Dentro Metade Trazido Entre");
 }
 
 }  // namespace
