@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "converter/unicode_names.hpp"
+#include "core/model/color_css.hpp"
 
 namespace tavro::converter {
 namespace {
@@ -13,14 +14,6 @@ namespace {
 // Whole numbers below this magnitude are written as 64-bit integers, larger ones in fixed notation.
 constexpr double kIntegerLimit = 1e15;
 constexpr int kDecimals = 10;
-
-int channel_byte(float channel) {
-  if (std::isnan(channel)) return 0;
-  const float scaled = channel * 255.0f;
-  if (scaled <= 0) return 0;
-  if (scaled >= 255) return 255;
-  return static_cast<int>(scaled);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "core/geometry/arc_centre.hpp"
 #include "core/model/matrix_math.hpp"
+#include "core/model/path_points.hpp"
 #include "pdf/pdf_units.hpp"
 
 namespace tavro::pdf {
@@ -193,30 +194,12 @@ std::vector<PathCommand> points_to_commands(const std::vector<Point>& points, bo
 
 std::vector<PathCommand> transform_commands(std::vector<PathCommand> commands, const Matrix& m) {
   if (is_identity(m)) return commands;
-  const auto map = [&](double& x, double& y) {
+  // Callers expand arcs first; only an arc's end can be carried over.
+  map_path_points(commands, [&](double& x, double& y) {
     const Point p = apply_to(m, x, y);
     x = p.x;
     y = p.y;
-  };
-  for (PathCommand& command : commands) {
-    std::visit(
-        [&](auto& c) {
-          using C = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<C, MoveTo> || std::is_same_v<C, LineTo>) {
-            map(c.x, c.y);
-          } else if constexpr (std::is_same_v<C, QuadTo>) {
-            map(c.x1, c.y1);
-            map(c.x, c.y);
-          } else if constexpr (std::is_same_v<C, CubicTo>) {
-            map(c.x1, c.y1);
-            map(c.x2, c.y2);
-            map(c.x, c.y);
-          } else if constexpr (std::is_same_v<C, ArcTo>) {
-            map(c.x, c.y);  // callers expand arcs first; only the end can be carried over
-          }
-        },
-        command);
-  }
+  });
   return commands;
 }
 

@@ -6,7 +6,6 @@
 #include "core/support/hex_text.hpp"
 
 namespace tavro {
-namespace {
 
 int channel_byte(float channel) {
   if (std::isnan(channel)) return 0;
@@ -15,8 +14,6 @@ int channel_byte(float channel) {
   if (scaled >= 255) return 255;
   return static_cast<int>(scaled);
 }
-
-}  // namespace
 
 std::string color_to_css(const Color& color) {
   const int r = channel_byte(color.r), g = channel_byte(color.g), b = channel_byte(color.b);

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/model/path_points.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 
 namespace tavro::pdf_reader {
@@ -72,28 +73,11 @@ void ContentInterpreter::rectangle(double x, double y, double w, double h) {
 }
 
 std::vector<PathCommand> ContentInterpreter::transform_path(std::vector<PathCommand> path) const {
-  auto map = [&](double& x, double& y) {
+  map_path_points(path, [&](double& x, double& y) {
     const Point p = page_point(x, y);
     x = p.x;
     y = p.y;
-  };
-  for (PathCommand& command : path) {
-    std::visit(
-        [&](auto& c) {
-          using C = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<C, MoveTo> || std::is_same_v<C, LineTo>) {
-            map(c.x, c.y);
-          } else if constexpr (std::is_same_v<C, QuadTo>) {
-            map(c.x1, c.y1);
-            map(c.x, c.y);
-          } else if constexpr (std::is_same_v<C, CubicTo>) {
-            map(c.x1, c.y1);
-            map(c.x2, c.y2);
-            map(c.x, c.y);
-          }
-        },
-        command);
-  }
+  });
   return path;
 }
 
