@@ -141,7 +141,8 @@ void print_table(std::vector<SheetAgreement> table) {
 // Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
 // as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
 // glyphs drift from the SVG's places, up to half a point at the end of a long line. Fonts a PDF does
-// not embed are other system fonts in each (the schematic).
+// not embed (the schematic) are stand-ins stretched to the file's widths, mupdf's own serif against
+// the system's serif and sans; the vector PDF draws its lines of under a pixel at the least width.
 struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
@@ -156,7 +157,7 @@ const RealFile kFilesThatOpen[] = {
     {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
     {"oxps-4-pages.oxps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.71, 0.94}, {0.73, 0.97}, {0.97, 0.98}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.85, 0.97}, {0.76, 0.98}, {0.97, 0.98}}}},
     {"xps-4-docs-13-pages.xps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
     {"xps-zip-data-descriptor.xps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
 };
