@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,8 @@ namespace {
 using fixtures::PdfFileBuilder;
 
 // A page showing "iW" in a simple TrueType font of that base name whose codes are all 600 wide, its
-// descriptor (serif flag) holding the entries given.
-Page page_in_font(const std::string& base_font, const std::string& descriptor_entries = "") {
+// descriptor holding the entries given (a non-symbolic serif font by its flags unless they are given).
+Page page_in_font(const std::string& base_font, const std::string& descriptor_entries = "/Flags 34") {
   PdfFileBuilder builder;
   builder.add("<< /Type /Catalog /Pages 2 0 R >>");
   builder.add("<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 200 100] >>");
@@ -23,7 +26,7 @@ Page page_in_font(const std::string& base_font, const std::string& descriptor_en
   builder.add("<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font +
               " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 127 /Widths [" + widths +
               "] /FontDescriptor 6 0 R >>");
-  builder.add("<< /Type /FontDescriptor /FontName /" + base_font + " /Flags 34 " + descriptor_entries + " >>");
+  builder.add("<< /Type /FontDescriptor /FontName /" + base_font + " " + descriptor_entries + " >>");
   builder.set_trailer("/Root 1 0 R");
   return testing::read_document(builder.build()).pages.at(0);
 }
@@ -72,8 +75,33 @@ TEST(FittedSubstitute, StandardAndEmbeddedFontsGetNone) {
     EXPECT_TRUE(page.resources.empty()) << base_font;
     EXPECT_EQ(only_text(page).font_uri, "") << base_font;
   }
-  const Page page = page_in_font("SimSun-ExtB", "/FontFile2 7 0 R");
+  const Page page = page_in_font("SimSun-ExtB", "/Flags 34 /FontFile2 7 0 R");
   EXPECT_TRUE(page.resources.empty());
+}
+
+// The outline points of the stand-in's "W".
+std::vector<std::array<long, 3>> outline_of_w(const Page& page) {
+  if (page.resources.size() != 1) return {};
+  const testing::FreeTypeFace face(page.resources[0].data.vector());
+  return face.outline(face.glyph(U'W'));
+}
+
+// Bold and italic, from the flags (force bold, italic), the weight, the angle or the name, pick the
+// system's bold or italic face: the stand-in's glyphs are not the regular ones.
+TEST(FittedSubstitute, BoldAndItalicComeFromTheDescriptorAndTheName) {
+  const auto regular = outline_of_w(page_in_font("Frutiger"));
+  ASSERT_FALSE(regular.empty());
+  const std::pair<std::string, std::string> styled[] = {
+      {"Frutiger", "/Flags 262178"},       {"Frutiger", "/Flags 34 /FontWeight 700"},
+      {"Frutiger-Bold", "/Flags 34"},      {"Frutiger", "/Flags 98"},
+      {"Frutiger", "/Flags 34 /ItalicAngle -12"}, {"Frutiger-Oblique", "/Flags 34"},
+  };
+  for (const auto& [name, entries] : styled) {
+    const auto outline = outline_of_w(page_in_font(name, entries));
+    EXPECT_FALSE(outline.empty()) << name << " " << entries;
+    EXPECT_NE(outline, regular) << name << " " << entries;
+  }
+  EXPECT_EQ(outline_of_w(page_in_font("Frutiger", "/Flags 34 /FontWeight 400")), regular);
 }
 
 }  // namespace
