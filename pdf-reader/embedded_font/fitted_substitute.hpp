@@ -21,9 +21,8 @@ std::uint32_t descriptor_flags(const PdfFile& file, const PdfObject& font_dict);
 // Stand-ins for the simple fonts of one file that embed no program and are not standard fonts, as PDF
 // readers draw them: the system font fontconfig picks for the font's family and style, each glyph
 // stretched across to the width the file gives its code, so that every glyph fills the place the text
-// gives it. Each system font file is
-// read once; no more than kMostFitted fonts of a file are fitted, the others keep the system's font as
-// it is. Used by one thread at a time, as the file is.
+// gives it. Each system font file is read once; no more than kMostFitted fonts of a file are tried,
+// the others keep the system's font as it is. Used by one thread at a time, as the file is.
 class SubstituteFonts {
  public:
   static constexpr std::size_t kMostFitted = 64;

@@ -31,8 +31,8 @@ struct LoadedFont {
   std::optional<Resource> program;  // the embedded program the font_uri names
 };
 
-// Reads a font dictionary, its embedded program through programs; a simple font that embeds no usable
-// program gets a stand-in fitted to its widths from substitutes. Never fails: what is missing or
+// Reads a font dictionary, its embedded program through programs; a simple font that embeds no program
+// and is not a standard font gets a stand-in fitted to its widths from substitutes. Never fails: what is missing or
 // malformed falls back to a default.
 LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, SubstituteFonts& substitutes,
                          const PdfObject& font_dict);
