@@ -34,6 +34,9 @@ constexpr double kComparePixels = 1000;
 // The page SVG is compared as the raster export writes it at this resolution: strokes thinner than one
 // of its pixels a pixel wide, the others at their width.
 constexpr double kRasterDpi = 300;
+// The resolutions the raster export is asked for and the print file is drawn at.
+constexpr double kRasterExportDpi = 72;
+constexpr double kPrintDpi = 150;
 // The least share of the words of the sheets' texts that each PDF output must still hold.
 constexpr double kLeastWordsKept = 0.9;
 
@@ -102,19 +105,38 @@ Agreement agreement_of(const tavro::testing::GrayImage& a, const tavro::testing:
   return {tavro::testing::ink_iou(a_part, b_part), tavro::testing::ink_overlap(a_part, b_part, kTolerancePixels)};
 }
 
+// Page `page` of a raster PDF drawn by mutool at its own resolution, against the page SVG drawn by
+// librsvg with the sheet's fonts on the same pixel grid, as the raster export draws it. mutool puts each
+// pixel of an image at its own resolution on one pixel; poppler resamples it.
+std::optional<Agreement> raster_agreement(const fs::path& pdf, std::size_t page, const Page& sheet, double dpi,
+                                          const fs::path& scratch) {
+  const auto drawn = mutool_page(pdf, page, dpi, scratch);
+  if (!drawn) return std::nullopt;
+  const double scale = dpi / 96;
+  const pdf::SheetFonts fonts(sheet.resources);
+  const auto svg = tavro::testing::render_svg_gray_at(page_to_svg(sheet, true, scale), drawn->width, drawn->height, scale);
+  return agreement_of(*drawn, svg);
+}
+
 // The lesser figures of two agreements.
 Agreement weaker(const Agreement& a, const Agreement& b) { return {std::min(a.iou, b.iou), std::min(a.near, b.near)}; }
+
+// The least agreement of the raster export and the print file with the page SVG at their own
+// resolutions, where every real file's sheets match pixel for pixel (1.000 / 1.000).
+constexpr Agreement kLeastAtOwnResolution{0.98, 0.98};
 
 // How far the outputs of one sheet agree at kComparePixels, each pair drawn by one peer so that only
 // the drawings differ, not the rasterisers: the page SVG against the source file (by mutool; none for
 // DWF, which mutool does not read), the vector PDF against the page SVG (the weaker of poppler's and
 // mutool's) and the saved DWFx against the page SVG (by mutool). The page SVG reaches the peers as librsvg draws it into a
-// PDF: its shapes and glyphs as the raster export and print draw them.
+// PDF: its shapes and glyphs as the raster export and print draw them. The raster export and the print
+// file are held to the page SVG at their own resolutions, pixel for pixel: mutool's drawing of each
+// page against librsvg's drawing of the SVG on the same grid.
 struct SheetAgreement {
   std::string file;
   std::size_t sheet = 0;
   std::optional<Agreement> source;
-  Agreement vector, dwfx;
+  Agreement vector, dwfx, raster, print;
 };
 
 std::string figures(const Agreement& agreement) {
@@ -128,11 +150,13 @@ void print_table(std::vector<SheetAgreement> table) {
     return std::tie(a.file, a.sheet) < std::tie(b.file, b.sheet);
   });
   std::printf("IoU / overlap within %d px\n", kTolerancePixels);
-  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG (poppler, mutool) | DWFx vs SVG (mutool) |\n|---|---|---|---|---|\n");
+  std::printf("| file | sheet | SVG vs source (mutool) | vector PDF vs SVG (poppler, mutool) | DWFx vs SVG (mutool) "
+              "| raster export vs SVG | print vs SVG |\n|---|---|---|---|---|---|---|\n");
   for (const SheetAgreement& row : table) {
     const std::string source = row.source ? figures(*row.source) : "-";
-    std::printf("| %s | %zu | %s | %s | %s |\n", row.file.c_str(), row.sheet, source.c_str(),
-                figures(row.vector).c_str(), figures(row.dwfx).c_str());
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s |\n", row.file.c_str(), row.sheet, source.c_str(),
+                figures(row.vector).c_str(), figures(row.dwfx).c_str(), figures(row.raster).c_str(),
+                figures(row.print).c_str());
   }
   std::fflush(stdout);
 }
@@ -142,7 +166,8 @@ void print_table(std::vector<SheetAgreement> table) {
 // Within a pixel the outputs agree; the IoU is lower where lines and glyphs are a pixel or two wide,
 // as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
 // glyphs drift from the SVG's places, up to half a point at the end of a long line. Fonts a PDF does
-// not embed are other system fonts in each (the schematic).
+// not embed (the schematic) are stand-ins stretched to the file's widths, mupdf's own serif against
+// the system's serif and sans; the vector PDF draws its lines of under a pixel at the least width.
 struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
@@ -157,7 +182,7 @@ const RealFile kFilesThatOpen[] = {
     {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
     {"oxps-4-pages.oxps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.71, 0.94}, {0.73, 0.97}, {0.97, 0.98}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.85, 0.97}, {0.76, 0.98}, {0.97, 0.98}}}},
     {"xps-4-docs-13-pages.xps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
     {"xps-zip-data-descriptor.xps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
 };
@@ -220,7 +245,7 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
   const fs::path vector = dir.path() / "vector.pdf", raster = dir.path() / "raster.pdf",
                  saved = dir.path() / "saved.pdf", dwfx = dir.path() / "saved.dwfx";
   ok("export_pdf", {{"docId", id}, {"outputPath", vector.string()}});
-  ok("export_pdf", {{"docId", id}, {"outputPath", raster.string()}, {"vectorial", false}, {"dpi", 72}});
+  ok("export_pdf", {{"docId", id}, {"outputPath", raster.string()}, {"vectorial", false}, {"dpi", kRasterExportDpi}});
   ok("save_as_pdf", {{"docId", id}, {"outputPath", saved.string()}});
   ok("print_document", {{"docId", id}});
   ASSERT_EQ(printed.size(), 1u);
@@ -275,9 +300,17 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     ASSERT_TRUE(svg_by_mutool);
     const auto vector_by_mutool = mutool_page(vector, i + 1, dpi, dir.path());
     ASSERT_TRUE(vector_by_mutool);
-    SheetAgreement agreement{name, i + 1, std::nullopt,
+    const auto from_raster = raster_agreement(raster, i + 1, page, kRasterExportDpi, dir.path());
+    const auto from_print = raster_agreement(printed.front(), i + 1, page, kPrintDpi, dir.path());
+    ASSERT_TRUE(from_raster);
+    ASSERT_TRUE(from_print);
+    SheetAgreement agreement{name,
+                             i + 1,
+                             std::nullopt,
                              weaker(agreement_of(*from_vector, *svg_by_poppler), agreement_of(*vector_by_mutool, *svg_by_mutool)),
-                             agreement_of(*from_dwfx, *svg_by_mutool)};
+                             agreement_of(*from_dwfx, *svg_by_mutool),
+                             *from_raster,
+                             *from_print};
     if (source_for_mutool) {
       const auto from_source = mutool_page(*source_for_mutool, i + 1, dpi, dir.path());
       ASSERT_TRUE(from_source);
@@ -296,6 +329,8 @@ TEST_P(RealFileOutputs, EveryOutputIsReadByThePeers) {
     if (row.source) at_least(*row.source, least_source, "SVG vs source");
     at_least(row.vector, least_vector, "vector PDF vs SVG");
     at_least(row.dwfx, least_dwfx, "DWFx vs SVG");
+    at_least(row.raster, kLeastAtOwnResolution, "raster export vs SVG");
+    at_least(row.print, kLeastAtOwnResolution, "print vs SVG");
   }
 }
 

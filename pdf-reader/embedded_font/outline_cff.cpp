@@ -39,19 +39,29 @@ bool put_number(Bytes& out, long v) {
   return true;
 }
 
+// A point of an outline in font units; a quadratic curve's control points fall between whole units.
+struct OutlinePoint {
+  double x = 0, y = 0;
+};
+
+OutlinePoint point_of(const FT_Vector& v) { return {static_cast<double>(v.x), static_cast<double>(v.y)}; }
+OutlinePoint between(const OutlinePoint& a, const OutlinePoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
 // Writes one glyph: moves, lines and curves between points rounded to whole units, each relative to the
-// one before; the last line of a contour back to its start is left to the implicit close.
+// one before; the last line of a contour back to its start is left to the implicit close. A quadratic
+// (TrueType) curve is written as the cubic curve that draws it.
 class CharStringWriter {
  public:
-  explicit CharStringWriter(double scale) : scale_(scale) {}
+  CharStringWriter(double x_scale, double y_scale) : x_scale_(x_scale), y_scale_(y_scale) {}
 
   bool glyph(const FT_Outline& outline, FT_Pos advance) {
-    if (!put_number(out_, std::lround(advance * scale_))) return false;
+    if (!put_number(out_, std::lround(advance * x_scale_))) return false;
     int start = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
       const int end = outline.contours[c];
       if (end < start || end >= outline.n_points) return false;
-      if (!contour(outline, start, end)) return false;
+      if (!(has_conic(outline, start, end) ? quadratic_contour(outline, start, end) : contour(outline, start, end)))
+        return false;
       start = end + 1;
     }
     out_.push_back(kEndchar);
@@ -60,28 +70,75 @@ class CharStringWriter {
   const Bytes& bytes() const { return out_; }
 
  private:
+  static bool has_conic(const FT_Outline& outline, int start, int end) {
+    for (int i = start; i <= end; ++i)
+      if (FT_CURVE_TAG(outline.tags[i]) == FT_CURVE_TAG_CONIC) return true;
+    return false;
+  }
+
   bool contour(const FT_Outline& outline, int start, int end) {
     const auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
     if (tag(start) != FT_CURVE_TAG_ON) return false;
-    if (!op(kRmoveto, {outline.points[start]})) return false;
+    if (!op(kRmoveto, {point_of(outline.points[start])})) return false;
     for (int i = start + 1; i <= end;) {
       if (tag(i) == FT_CURVE_TAG_ON) {
-        if (!op(kRlineto, {outline.points[i]})) return false;
+        if (!op(kRlineto, {point_of(outline.points[i])})) return false;
         ++i;
         continue;
       }
       if (i + 1 > end || tag(i) != FT_CURVE_TAG_CUBIC || tag(i + 1) != FT_CURVE_TAG_CUBIC) return false;
       const int to = i + 2 <= end ? i + 2 : start;
       if (tag(to) != FT_CURVE_TAG_ON) return false;
-      if (!op(kRrcurveto, {outline.points[i], outline.points[i + 1], outline.points[to]})) return false;
+      if (!op(kRrcurveto, {point_of(outline.points[i]), point_of(outline.points[i + 1]), point_of(outline.points[to])}))
+        return false;
       i += 3;
     }
     return true;
   }
 
-  bool op(Op code, std::initializer_list<FT_Vector> points) {
-    for (const FT_Vector& p : points) {
-      const long x = std::lround(p.x * scale_), y = std::lround(p.y * scale_);
+  // A contour of lines and quadratic curves: two control points in a row have the point halfway
+  // between them on the outline, and a contour may start on a control point.
+  bool quadratic_contour(const FT_Outline& outline, int start, int end) {
+    const auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
+    const auto at = [&](int i) { return point_of(outline.points[i]); };
+    for (int i = start; i <= end; ++i)
+      if (tag(i) == FT_CURVE_TAG_CUBIC) return false;
+    int first = start;  // the first point after the contour's start
+    OutlinePoint origin;
+    if (tag(start) == FT_CURVE_TAG_ON) {
+      origin = at(start), first = start + 1;
+    } else if (tag(end) == FT_CURVE_TAG_ON) {
+      origin = at(end), --end;
+    } else {
+      origin = between(at(end), at(start));
+    }
+    if (!op(kRmoveto, {origin})) return false;
+    OutlinePoint current = origin, control;
+    bool controlled = false;  // control is the curve's pending control point
+    const auto curve_to = [&](const OutlinePoint& q, const OutlinePoint& to) {
+      const OutlinePoint c1{current.x + 2 * (q.x - current.x) / 3, current.y + 2 * (q.y - current.y) / 3};
+      const OutlinePoint c2{to.x + 2 * (q.x - to.x) / 3, to.y + 2 * (q.y - to.y) / 3};
+      current = to;
+      return op(kRrcurveto, {c1, c2, to});
+    };
+    for (int i = first; i <= end; ++i) {
+      const OutlinePoint p = at(i);
+      if (tag(i) == FT_CURVE_TAG_ON) {
+        if (controlled ? !curve_to(control, p) : !op(kRlineto, {p})) return false;
+        current = p;
+        controlled = false;
+      } else {
+        if (controlled && !curve_to(control, between(control, p))) return false;
+        control = p;
+        controlled = true;
+      }
+    }
+    return !controlled || curve_to(control, origin);
+  }
+
+  bool op(Op code, std::initializer_list<OutlinePoint> points) {
+    for (const OutlinePoint& p : points) {
+      const long x = std::lround(p.x * x_scale_), y = std::lround(p.y * y_scale_);
       if (!put_number(out_, x - x_) || !put_number(out_, y - y_)) return false;
       x_ = x, y_ = y;
     }
@@ -89,7 +146,7 @@ class CharStringWriter {
     return true;
   }
 
-  double scale_;
+  double x_scale_, y_scale_;
   long x_ = 0, y_ = 0;
   Bytes out_;
 };
@@ -120,8 +177,10 @@ void put_dict_int(Bytes& out, long v) {
 
 }  // namespace
 
-std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyphs, std::string_view font_name) {
+std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyphs, std::string_view font_name,
+                                     std::span<const double> advances) {
   if (glyphs.empty() || glyphs.size() > kMaxGlyphs || face->units_per_EM == 0) return std::nullopt;
+  if (!advances.empty() && advances.size() != glyphs.size()) return std::nullopt;
   const double scale = 1000.0 / face->units_per_EM;
   std::vector<Bytes> char_strings, names;
   Bytes charset{0};  // format 0: the SID of each glyph after .notdef
@@ -131,7 +190,10 @@ std::optional<Bytes> outlines_to_cff(FT_Face face, std::span<const FT_UInt> glyp
     if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
     const FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
-    CharStringWriter writer(scale);
+    // Stretched across to the advance wanted, when one is given and both are wider than nothing.
+    const double own = slot->metrics.horiAdvance * scale;
+    const double x_scale = !advances.empty() && own > 0 && advances[i] > 0 ? scale * advances[i] / own : scale;
+    CharStringWriter writer(x_scale, scale);
     if (!writer.glyph(slot->outline, slot->metrics.horiAdvance)) return std::nullopt;
     total += writer.bytes().size();
     if (total > kMaxCharStringBytes) return std::nullopt;

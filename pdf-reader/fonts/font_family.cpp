@@ -16,6 +16,9 @@ constexpr std::pair<std::string_view, std::string_view> kKnownFamilies[] = {
     {"calibri", "Calibri"}, {"verdana", "Verdana"},   {"tahoma", "Tahoma"},
 };
 
+constexpr std::uint32_t kFixedPitchFlag = 1u << 0;
+constexpr std::uint32_t kSerifFlag = 1u << 1;
+
 }  // namespace
 
 std::string strip_subset_prefix(std::string_view name) {
@@ -35,7 +38,7 @@ std::string sanitize_font_name(std::string_view name) {
   return out;
 }
 
-std::string map_font_family(std::string_view base_font) {
+std::string map_font_family(std::string_view base_font, std::uint32_t descriptor_flags) {
   const std::string name = strip_subset_prefix(base_font);
   const std::string lower = ascii_lower(name);
   const auto has = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
@@ -48,8 +51,13 @@ std::string map_font_family(std::string_view base_font) {
   if (name.empty() || has("segoe")) {
     return std::string(has("segoe") ? "Segoe UI" : "sans-serif") + ", " + std::string(generic);
   }
+  // A name that tells nothing of its family leaves it to the descriptor's flags.
+  const std::string_view by_name_or_flags = serif                                       ? "serif"
+                                            : mono || (descriptor_flags & kFixedPitchFlag) ? "monospace"
+                                            : (descriptor_flags & kSerifFlag)              ? "serif"
+                                                                                           : "sans-serif";
   const std::string piece(trim_white_space(std::string_view(name).substr(0, name.find_first_of("-,"))));
-  return "'" + piece + "', " + (serif ? "serif" : mono ? "monospace" : "sans-serif");
+  return "'" + piece + "', " + std::string(by_name_or_flags);
 }
 
 }  // namespace tavro::pdf_reader

@@ -7,6 +7,7 @@
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 #include "pdf-reader/embedded_font/embed_simple_truetype.hpp"
 #include "pdf-reader/embedded_font/embed_simple_type1.hpp"
+#include "pdf-reader/embedded_font/fitted_substitute.hpp"
 #include "pdf-reader/fonts/encoding_differences.hpp"
 #include "pdf-reader/fonts/font_family.hpp"
 #include "pdf-reader/fonts/glyph_names.hpp"
@@ -133,10 +134,11 @@ void load_type0(const PdfFile& file, FontProgramCache& programs, const PdfObject
 
 }  // namespace
 
-LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict) {
+LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, SubstituteFonts& substitutes,
+                         const PdfObject& font_dict) {
   LoadedFont loaded;
   PdfFont& font = loaded.font;
-  font.family = map_font_family(name_text(font_dict, "/BaseFont"));
+  font.family = map_font_family(name_text(font_dict, "/BaseFont"), descriptor_flags(file, font_dict));
   font.to_unicode = read_to_unicode(file, font_dict);
   if (name_text(font_dict, "/Subtype") == "Type0") {
     load_type0(file, programs, font_dict, loaded);
@@ -148,6 +150,7 @@ LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, const 
     read_simple_widths(file, font_dict, font);
     if (subtype == "TrueType") loaded.program = embed_simple_truetype(file, programs, font_dict, font);
     if (program) loaded.program = embed_simple_type1(file, font_dict, font, *program);
+    if (!loaded.program && (type1 || subtype == "TrueType")) loaded.program = substitutes.fitted(file, font_dict, font);
     if (loaded.program) font.font_uri = loaded.program->name;
   }
   return loaded;
@@ -165,7 +168,7 @@ std::shared_ptr<const LoadedFont> FontLoads::get(const PdfFile& file, ObjectRef 
 }
 
 std::shared_ptr<const LoadedFont> FontLoads::load(const PdfFile& file, const PdfObject& font_dict) {
-  return std::make_shared<const LoadedFont>(load_pdf_font(file, programs_, font_dict));
+  return std::make_shared<const LoadedFont>(load_pdf_font(file, programs_, substitutes_, font_dict));
 }
 
 }  // namespace tavro::pdf_reader

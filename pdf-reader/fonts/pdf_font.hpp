@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/model/document.hpp"
+#include "pdf-reader/embedded_font/fitted_substitute.hpp"
 #include "pdf-reader/embedded_font/font_program_cache.hpp"
 #include "pdf-reader/fonts/to_unicode.hpp"
 #include "pdf-reader/pdf_file.hpp"
@@ -30,9 +31,11 @@ struct LoadedFont {
   std::optional<Resource> program;  // the embedded program the font_uri names
 };
 
-// Reads a font dictionary, its embedded program through programs. Never fails: what is missing or
+// Reads a font dictionary, its embedded program through programs; a simple font that embeds no program
+// and is not a standard font gets a stand-in fitted to its widths from substitutes. Never fails: what is missing or
 // malformed falls back to a default.
-LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, const PdfObject& font_dict);
+LoadedFont load_pdf_font(const PdfFile& file, FontProgramCache& programs, SubstituteFonts& substitutes,
+                         const PdfObject& font_dict);
 
 // Fonts of a document, each loaded (and its program rebuilt) once and shared by every page showing it.
 class FontLoads {
@@ -45,6 +48,7 @@ class FontLoads {
  private:
   std::unordered_map<ObjectRef, std::shared_ptr<const LoadedFont>, ObjectRefHash> loaded_;
   FontProgramCache programs_;  // fonts sharing a program stream decode it once
+  SubstituteFonts substitutes_;
 };
 
 }  // namespace tavro::pdf_reader

@@ -7,7 +7,10 @@
 
 #include "core/support/fnv1a.hpp"
 #include "core/support/utf.hpp"
+#include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/font_program_cache.hpp"
+#include "pdf-reader/embedded_font/free_type_program.hpp"
+#include "pdf-reader/embedded_font/outline_cff.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
 #include "free_type_face.hpp"
 #include "pdf_test_support.hpp"
@@ -274,6 +277,41 @@ std::vector<std::array<std::uint32_t, 3>> cmap_groups(const Bytes& program) {
     return groups;
   }
   return {};
+}
+
+// TrueType's quadratic outlines come out as cubic curves through the same points on the outline, in
+// thousandths of the em.
+TEST_F(EmbeddedFont, QuadraticOutlinesBecomeCubicsThroughTheSamePointsOnTheOutline) {
+  FreeTypeProgram source(program_);
+  ASSERT_TRUE(source.loaded() && source.select(FT_ENCODING_UNICODE));
+  std::vector<FT_UInt> glyphs{0};
+  for (const char32_t c : {U'o', U'S', U'@', U'g'}) glyphs.push_back(source.glyph(c));
+  const auto cff = outlines_to_cff(source.face(), glyphs, "Quadratic");
+  ASSERT_TRUE(cff);
+  const auto wrapped = wrap_cff_program(*cff, {}, 0);
+  ASSERT_TRUE(wrapped);
+  const FreeTypeFace converted(wrapped->program);
+  const FreeTypeFace original(program_);
+  const double scale = 1000.0 / source.face()->units_per_EM;
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto from = original.outline(glyphs[i]), to = converted.outline(static_cast<unsigned>(i));
+    ASSERT_FALSE(from.empty());
+    std::size_t conic = 0;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      const auto& p = from[k];
+      if (p[2] != FT_CURVE_TAG_ON) {
+        ++conic;
+        continue;
+      }
+      const auto near = [&](const std::array<long, 3>& q) {
+        return q[2] == FT_CURVE_TAG_ON && std::abs(q[0] - p[0] * scale) <= 1 && std::abs(q[1] - p[1] * scale) <= 1;
+      };
+      EXPECT_TRUE(std::any_of(to.begin(), to.end(), near)) << p[0] << "," << p[1];
+    }
+    EXPECT_GT(conic, 0u);
+    for (const auto& q : to) EXPECT_NE(q[2], FT_CURVE_TAG_CONIC);
+  }
 }
 
 TEST(SfntCmap, GroupsOfConsecutiveCharactersAndGlyphs) {

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "pdf-reader/content_stream/text_state.hpp"
@@ -80,6 +82,13 @@ TEST(FontFamily, FamilyTexts) {
       {"ABCDEF+Foo", "'Foo', sans-serif"},
   };
   for (const auto& [name, family] : cases) EXPECT_EQ(map_font_family(name), family) << name;
+  // The descriptor's fixed-pitch (1) and serif (2) flags speak only for a name that tells no family.
+  const std::vector<std::tuple<std::string_view, std::uint32_t, std::string_view>> flagged{
+      {"SimSun-ExtB", 6, "'SimSun', serif"},          {"SimSun-ExtB", 3, "'SimSun', monospace"},
+      {"MyriadPro-Regular", 32, "'MyriadPro', sans-serif"}, {"ArialUnicodeMS", 6, "Arial, sans-serif"},
+      {"Consolas", 2, "'Consolas', monospace"},
+  };
+  for (const auto& [name, flags, family] : flagged) EXPECT_EQ(map_font_family(name, flags), family) << name << " " << flags;
   EXPECT_EQ(strip_subset_prefix("ABC+X"), "ABC+X");
   EXPECT_EQ(strip_subset_prefix("ABCDEF-X"), "ABCDEF-X");
   EXPECT_EQ(sanitize_font_name("Times New Roman,Bold"), "Times-New-Roman-Bold");
@@ -97,7 +106,8 @@ PdfFont font_from(const std::vector<std::string>& bodies) {
   const auto loaded = testing::load_objects(bodies);
   const auto font = loaded.file->lookup({1, 0});
   FontProgramCache programs;
-  return load_pdf_font(*loaded.file, programs, *font).font;
+  SubstituteFonts substitutes;
+  return load_pdf_font(*loaded.file, programs, substitutes, *font).font;
 }
 
 TEST(PdfFontLoading, SimpleEncodingsAndDifferences) {

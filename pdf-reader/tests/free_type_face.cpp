@@ -31,6 +31,11 @@ std::vector<std::array<long, 3>> FreeTypeFace::outline(unsigned glyph) const {
   return points;
 }
 
+long FreeTypeFace::advance(unsigned glyph) const {
+  if (!face_ || FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return 0;
+  return face_->glyph->metrics.horiAdvance;
+}
+
 int FreeTypeFace::charmap_count() const { return face_ ? face_->num_charmaps : 0; }
 long FreeTypeFace::glyph_count() const { return face_ ? face_->num_glyphs : 0; }
 

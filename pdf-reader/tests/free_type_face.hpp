@@ -25,6 +25,8 @@ class FreeTypeFace {
   unsigned glyph_named(const std::string& name) const;
   // The glyph's outline in font units: x, y and the point's curve tag; empty when it does not load.
   std::vector<std::array<long, 3>> outline(unsigned glyph) const;
+  // The glyph's advance in font units; 0 when it does not load.
+  long advance(unsigned glyph) const;
   int charmap_count() const;
   long glyph_count() const;
 

@@ -129,16 +129,16 @@ TEST(PdfPeers, PdfCaseTextDrawsAsMupdfDrawsIt) {
 }
 
 // The real PDFs' pages against mupdf's drawing. Text is where they differ: the schematic's fonts are not
-// embedded (mupdf sets them in its serif, we in the system's sans). The map's storm symbols are glyphs
-// of a bare CFF font without ToUnicode. Measured IoU: die-cut 0.836, drawing frame 0.974, map 0.962, schematic 0.639;
-// overlap 1.000, 1.000, 1.000, 0.940.
+// embedded (both stretch a stand-in to the widths, mupdf its own serif, we the system's serif and sans).
+// The map's storm symbols are glyphs of a bare CFF font without ToUnicode. Measured IoU: die-cut 0.836,
+// drawing frame 0.974, map 0.962, schematic 0.764; overlap 1.000, 1.000, 1.000, 0.995.
 TEST(PdfPeers, RealDrawingsPageSvgOverlapsMupdfsDrawing) {
   REAL_FILES_OR_SKIP(real_files);
   const std::map<std::string, LeastAgreement> least = {
       {"die-cut-drawing.pdf", {0.80, 0.99}},
       {"drawing-frame-22x17in-layers.pdf", {0.95, 0.99}},
       {"gis-map-layers-geo-measure.pdf", {0.92, 0.99}},
-      {"schematic-sheet-a3.pdf", {0.61, 0.92}},
+      {"schematic-sheet-a3.pdf", {0.74, 0.97}},
   };
   const fixtures::ScratchDir scratch;
   for (const auto& [file, agreement] : least) expect_agreement(real_files / "pdf" / file, scratch.path(), agreement);
