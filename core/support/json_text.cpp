@@ -114,6 +114,13 @@ WordMarks word_marks(std::uint64_t word) {
   return {zero_bytes(word ^ (kOnes * '"')) | zero_bytes(word ^ (kOnes * '\\')), zero_bytes(word & (kOnes * 0xe0))};
 }
 
+// How many bytes of a word of marks have their high bit set, by adding them up in the top byte: a
+// library call where the processor's count instruction is not assumed.
+std::size_t high_bits_set(std::uint64_t marks) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+}
+
 void append_escape(std::string& out, char c) {
   const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
   out.append(escape.text.data(), escape.size);
@@ -157,7 +164,7 @@ std::string json_string(std::string text) {
     if (marks.controls != 0) {
       for (std::size_t i = counted; i < counted + 8; ++i) grown += kExtraBytes[static_cast<unsigned char>(chars[i])];
     } else {
-      grown += static_cast<std::size_t>(std::popcount(marks.quotes));
+      grown += high_bits_set(marks.quotes);
     }
   }
   for (; counted < size; ++counted) grown += kExtraBytes[static_cast<unsigned char>(chars[counted])];

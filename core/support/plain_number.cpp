@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tavro {
 namespace {
@@ -21,12 +22,22 @@ bool append_non_finite(std::string& out, double value) {
   return false;
 }
 
+// Whole numbers of magnitude below 2^53 are exact and apart by at least 1, so their digits are the
+// shortest text that reads back to them; -0 is left to the general path for its sign.
+bool is_small_whole(double value) {
+  constexpr double kExactWholes = 9007199254740992.0;  // 2^53
+  return std::abs(value) < kExactWholes && value == std::trunc(value) && !(value == 0 && std::signbit(value));
+}
+
 }  // namespace
 
 void append_plain_number(std::string& out, double value) {
   if (append_non_finite(out, value)) return;
   char buffer[kPlainNumberChars];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+  // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
+  const auto end = is_small_whole(value)
+                       ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr
+                       : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
   out.append(buffer, end);
 }
 
