@@ -41,7 +41,7 @@ Document read_ok(const std::filesystem::path& path, const ReadLimits& limits = {
 }
 
 // Budgets smaller than the application's, so that the tests that fill them stay quick.
-const ReadLimits kSmallBudgets{.document_bytes = std::uint64_t{256} << 20, .sheet_bytes = std::uint64_t{64} << 20};
+const ReadLimits kSmallBudgets{.zip = {}, .document_bytes = std::uint64_t{256} << 20, .sheet_bytes = std::uint64_t{64} << 20};
 
 const std::vector<std::uint8_t> kThumbnail = bytes("\x89PNG thumbnail bytes");
 const std::vector<std::uint8_t> kModelImage = bytes("\xFF\xD8\xFF model image");
@@ -516,8 +516,8 @@ TEST(DwfPackage, SheetsReadOnFirstUseAreMeasuredAtOpenAndDecodedLikeAtOpen) {
                        .value();
     return primitives_bytes(one.pages[0].primitives) + sizeof(Layer) + 3;
   }();
-  const ReadLimits half_left{.document_bytes = sheet * 3 / 2, .sheet_bytes = sheet * 4};
-  const ReadLimits sheet_cut{.document_bytes = sheet * 8, .sheet_bytes = sheet / 2};
+  const ReadLimits half_left{.zip = {}, .document_bytes = sheet * 3 / 2, .sheet_bytes = sheet * 4};
+  const ReadLimits sheet_cut{.zip = {}, .document_bytes = sheet * 8, .sheet_bytes = sheet / 2};
   struct Case {
     const char* name;
     DwfPackageSpec spec;
