@@ -79,7 +79,7 @@ TEST(NumberText, ShortestRoundTrip) {
 TEST(PlainNumber, WholeNumbersAreWrittenAsTheShortestFixedText) {
   const double values[] = {0,    -0.0, 1,   -1,  7,    100,        -2147483648.0, 4294967295.0, 1e15,
                            0x1p53 - 1, -(0x1p53 - 1), 0x1p53, 0x1p53 + 2, 1e21, -1e300, 0.5, -2.25, 1e-7,
-                           0.1 + 0.2,  123456789.5};
+                           0.1 + 0.2,  123456789.5, 0.5, 0.5, -2.25, 0.5};
   for (const double value : values) {
     char expected[400];
     const auto end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed).ptr;
