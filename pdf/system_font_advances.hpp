@@ -16,7 +16,8 @@ namespace tavro::pdf {
 // fontconfig matches to the text's family list at regular weight and upright style, as librsvg (through
 // pango) and Chromium pick it. Each font file is read once, however many families it stands for, and
 // the families last used are kept (least recently used dropped, read again when next asked for).
-// Thread-safe: one lock guards the families and the fonts' faces.
+// Thread-safe: one lock guards the families and the fonts' faces; fonts are matched and read without
+// it, so a font that loads holds up no other export.
 class SystemFontAdvances {
  public:
   // The one every export of the process shares, so that no export reads the fonts again.
@@ -34,8 +35,12 @@ class SystemFontAdvances {
  private:
   struct Font;
   using Family = std::pair<std::string, std::shared_ptr<const Font>>;  // no font where none matched
-  std::shared_ptr<const Font> font_for(std::string_view family);
-  std::shared_ptr<const Font> font_of_file(const std::string& file) const;
+  // The font of the family, matched and read with guard released when it is not kept.
+  std::shared_ptr<const Font> font_for(std::unique_lock<std::mutex>& guard, std::string_view family);
+  // The family when it is kept, made the most recently used.
+  const Family* kept_family(std::string_view family);
+  std::shared_ptr<const Font> kept_font_of_file(const std::string& file) const;
+  std::shared_ptr<const Font> remember(std::string_view family, std::shared_ptr<const Font> font);
 
   std::mutex lock_;
   std::size_t families_kept_;

@@ -24,7 +24,7 @@ struct PackageSigning {
   std::string signing_time;
   std::optional<std::string> reason;
   std::vector<std::uint8_t> certificate_der;  // the signer's certificate, embedded in the package
-  std::vector<std::vector<std::uint8_t>> intermediates;  // of its chain, embedded after it
+  std::vector<std::vector<std::uint8_t>> intermediates = {};  // of its chain, embedded after it
 };
 
 // The package's parts and the SignedInfo digest a signer signs for that signing time and reason.

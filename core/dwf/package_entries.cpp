@@ -47,6 +47,8 @@ std::optional<std::pair<std::size_t, std::size_t>> first_invalid_utf8(std::strin
   return std::nullopt;
 }
 
+}  // namespace
+
 Result<std::size_t, CoreError> entry_index(const ZipArchive& archive, std::string_view name) {
   std::string_view wanted = name;
   while (wanted.starts_with('/')) wanted.remove_prefix(1);
@@ -54,8 +56,6 @@ Result<std::size_t, CoreError> entry_index(const ZipArchive& archive, std::strin
   if (!index) return fail(CoreError::resource_not_found(std::string(name)));
   return *index;
 }
-
-}  // namespace
 
 Result<std::vector<std::uint8_t>, CoreError> read_entry_bytes(ZipArchive& archive, std::string_view name) {
   const auto index = entry_index(archive, name);
@@ -65,18 +65,10 @@ Result<std::vector<std::uint8_t>, CoreError> read_entry_bytes(ZipArchive& archiv
   return std::move(bytes).value();
 }
 
-Result<Unit, CoreError> stream_entry_bytes(ZipArchive& archive, std::string_view name, const ZipChunkSink& sink) {
-  const auto index = entry_index(archive, name);
-  if (!index) return fail(index.error());
-  auto streamed = archive.stream(*index, archive.limits().entry_cap, sink);
+Result<Unit, CoreError> stream_entry_bytes(ZipArchive& archive, std::size_t index, const ZipChunkSink& sink) {
+  auto streamed = archive.stream(index, archive.limits().entry_cap, sink);
   if (!streamed) return fail(CoreError::io(streamed.error().detail()));
   return Unit{};
-}
-
-std::uint64_t declared_entry_size(const ZipArchive& archive, std::string_view name) {
-  const auto index = entry_index(archive, name);
-  if (!index) return 0;
-  return archive.declared_size(*index).value_or(0);
 }
 
 Result<std::string, CoreError> read_entry_text(ZipArchive& archive, std::string_view name) {

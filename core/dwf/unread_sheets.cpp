@@ -1,5 +1,7 @@
 #include "core/dwf/unread_sheets.hpp"
 
+#include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,18 @@
 namespace tavro::dwf {
 namespace {
 
+// Takes the lock back on leaving the scope in which it was released, however that scope is left.
+class Released {
+ public:
+  explicit Released(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+  ~Released() { lock_.lock(); }
+  Released(const Released&) = delete;
+  Released& operator=(const Released&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& lock_;
+};
+
 // The content of the W2D entry href, decoded on first use with budget, what was left of the document's
 // when the sheet was measured, so that it stops where a decoding at open would have.
 std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> package, std::string href,
@@ -18,8 +32,7 @@ std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> 
   return std::make_shared<const PageSource>(
       [package = std::move(package), href = std::move(href), budget]() mutable -> Result<SheetContent, std::string> {
         budget.start_sheet();
-        const std::lock_guard lock(package->mutex);
-        auto page = decode_w2d(w2d_entry(package->archive, href), href, budget);
+        auto page = decode_w2d(w2d_entry(*package, href), href, budget);
         if (!page) return fail(page.error().message());
         return SheetContent{std::move(page).value(), budget.truncated()};
       });
@@ -28,8 +41,24 @@ std::shared_ptr<const PageSource> entry_content(std::shared_ptr<PackageEntries> 
 }  // namespace
 
 W2dPieces w2d_entry(ZipArchive& archive, const std::string& href) {
-  return {declared_entry_size(archive, href),
-          [&archive, href](const ZipChunkSink& sink) { return stream_entry_bytes(archive, href, sink); }};
+  auto index = entry_index(archive, href);
+  const std::uint64_t expected_bytes = index ? archive.declared_size(*index).value_or(0) : 0;
+  return {expected_bytes, [&archive, index = std::move(index)](const ZipChunkSink& sink) -> Result<Unit, CoreError> {
+            if (!index) return fail(index.error());
+            return stream_entry_bytes(archive, *index, sink);
+          }};
+}
+
+W2dPieces w2d_entry(PackageEntries& package, const std::string& href) {
+  const std::lock_guard lock(package.mutex);
+  W2dPieces entry = w2d_entry(package.archive, href);
+  return {entry.expected_bytes, [&package, read = std::move(entry.read)](const ZipChunkSink& sink) {
+            std::unique_lock lock(package.mutex);
+            return read([&](std::span<const std::uint8_t> piece) {
+              const Released released(lock);
+              sink(piece);
+            });
+          }};
 }
 
 Result<Page, CoreError> w2d_sheet(const W2dPieces& stream, const std::string& href,

@@ -17,15 +17,21 @@
 
 namespace tavro::dwf {
 
-// The open package, from which unread sheets decode their entries; it reads one entry at a time.
+// The open package, from which unread sheets decode their entries. Its archive is used by one thread
+// at a time; a sheet decodes each piece it is handed with the lock released, so that several sheets
+// decode at once.
 struct PackageEntries {
   explicit PackageEntries(ZipArchive zip) : archive(std::move(zip)) {}
   ZipArchive archive;
   std::mutex mutex;
 };
 
-// The W2D stream of entry href, read in pieces from archive, which must outlive it.
+// The W2D stream of entry href, read in pieces from archive, which must outlive it; the entry is
+// looked up once, here.
 W2dPieces w2d_entry(ZipArchive& archive, const std::string& href);
+// The same from package's archive, taking its lock for each use of the archive and handing the pieces
+// on without it.
+W2dPieces w2d_entry(PackageEntries& package, const std::string& href);
 
 // The sheet of the W2D stream of entry href. Without later it is decoded now; with it only measured
 // now, its content decoded from later's archive on first use with what budget had left, so that it

@@ -528,18 +528,7 @@ class RecordReader {
   bool done_ = false;
 };
 
-Result<Page, CoreError> read_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                 ContentBudget& budget, bool keep) {
-  RecordReader reader(budget, keep, stream.size());
-  // Fed a slice at a time, so the reader holds no copy of the whole stream.
-  constexpr std::size_t kSlice = 1 << 20;
-  for (std::size_t at = 0; at < stream.size(); at += kSlice) {
-    reader.feed(stream.subspan(at, std::min(kSlice, stream.size() - at)));
-  }
-  return reader.finish(name);
-}
-
-// The same for a stream read in pieces; a failed read leaves budget as it was.
+// Reads a stream given in pieces; a failed read leaves budget as it was.
 Result<Page, CoreError> read_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget,
                                  bool keep) {
   const ContentBudget before = budget;
@@ -572,30 +561,26 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
 
 Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const std::string& name,
                                    ContentBudget& budget) {
-  return read_w2d(stream, name, budget, true);
+  RecordReader reader(budget, true, stream.size());
+  // Fed a slice at a time, so the reader holds no copy of the whole stream.
+  constexpr std::size_t kSlice = 1 << 20;
+  for (std::size_t at = 0; at < stream.size(); at += kSlice) {
+    reader.feed(stream.subspan(at, std::min(kSlice, stream.size() - at)));
+  }
+  return reader.finish(name);
 }
 
 Result<Page, CoreError> decode_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget) {
   return read_w2d(stream, name, budget, true);
 }
 
-template <typename Stream>
-Result<Page, CoreError> measured(const Stream& stream, const std::string& name, ContentBudget& budget) {
+Result<Page, CoreError> measure_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget) {
   auto page = read_w2d(stream, name, budget, false);
   if (page) {
     page->layers.clear();
     page->layer_refs.clear();
   }
   return page;
-}
-
-Result<Page, CoreError> measure_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                    ContentBudget& budget) {
-  return measured(stream, name, budget);
-}
-
-Result<Page, CoreError> measure_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget) {
-  return measured(stream, name, budget);
 }
 
 }  // namespace tavro::dwf

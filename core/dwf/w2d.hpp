@@ -34,8 +34,6 @@ Result<Page, CoreError> decode_w2d(std::span<const std::uint8_t> stream, const s
 // The sheet decode_w2d gives, without its content: the name, the size (the extent of what it draws),
 // the unit and the scale. It reads the records the same way and charges budget the same, so it fails,
 // stops and truncates where the decoding would; it keeps nothing it reads.
-Result<Page, CoreError> measure_w2d(std::span<const std::uint8_t> stream, const std::string& name,
-                                    ContentBudget& budget);
 Result<Page, CoreError> measure_w2d(const W2dPieces& stream, const std::string& name, ContentBudget& budget);
 
 // The text of a text or layer record: UTF-16LE for an even count of at least 2 bytes, else UTF-8;

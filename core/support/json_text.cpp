@@ -96,6 +96,8 @@ std::uint64_t load_word(const char* bytes) {
   return word;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
 // The high bit of each byte of x that is zero.
 constexpr std::uint64_t zero_bytes(std::uint64_t x) {
   constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7f;
@@ -110,8 +112,13 @@ struct WordMarks {
 static_assert(std::endian::native == std::endian::little);
 
 WordMarks word_marks(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
   return {zero_bytes(word ^ (kOnes * '"')) | zero_bytes(word ^ (kOnes * '\\')), zero_bytes(word & (kOnes * 0xe0))};
+}
+
+// How many bytes of a word of marks have their high bit set, by adding them up in the top byte: a
+// library call where the processor's count instruction is not assumed.
+std::size_t high_bits_set(std::uint64_t marks) {
+  return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
 }
 
 void append_escape(std::string& out, char c) {
@@ -157,7 +164,7 @@ std::string json_string(std::string text) {
     if (marks.controls != 0) {
       for (std::size_t i = counted; i < counted + 8; ++i) grown += kExtraBytes[static_cast<unsigned char>(chars[i])];
     } else {
-      grown += static_cast<std::size_t>(std::popcount(marks.quotes));
+      grown += high_bits_set(marks.quotes);
     }
   }
   for (; counted < size; ++counted) grown += kExtraBytes[static_cast<unsigned char>(chars[counted])];
@@ -178,14 +185,18 @@ std::string json_string(std::string text) {
       to -= 8;
       std::memcpy(moved + to, &word, 8);
     } else if (marks.controls == 0 && to - from >= 8) {
-      char piece[16] = {};
-      std::size_t start = sizeof piece;
-      for (int k = 7; k >= 0; --k) {
-        piece[--start] = static_cast<char>(word >> (8 * k));
-        if ((marks.quotes >> (8 * k + 7)) & 1) piece[--start] = '\\';
+      // Byte k moves past the quotes up to and including it; the places it leaves are backslashes.
+      const std::uint64_t quotes_so_far = (marks.quotes >> 7) * kOnes;
+      const std::size_t escaped = 8 + (quotes_so_far >> 56);
+      char piece[16];
+      std::memset(piece, '\\', sizeof piece);
+      const std::size_t first = sizeof piece - escaped;
+      for (unsigned k = 0; k < 8; ++k) {
+        const std::size_t at = first + k + ((quotes_so_far >> (8 * k)) & 0xff);
+        piece[at] = static_cast<char>(word >> (8 * k));
       }
       std::memcpy(moved + to - sizeof piece, piece, sizeof piece);
-      to -= sizeof piece - start;
+      to -= escaped;
     } else {
       for (int k = 7; k >= 0; --k) move_escaped(moved, to, static_cast<char>(word >> (8 * k)));
     }

@@ -1,7 +1,9 @@
 #include "core/support/plain_number.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tavro {
 namespace {
@@ -21,13 +23,34 @@ bool append_non_finite(std::string& out, double value) {
   return false;
 }
 
+// Whole numbers of magnitude below 2^53 are exact and apart by at least 1, so their digits are the
+// shortest text that reads back to them; -0 is left to the general path for its sign.
+bool is_small_whole(double value) {
+  constexpr double kExactWholes = 9007199254740992.0;  // 2^53
+  return std::abs(value) < kExactWholes && value == std::trunc(value) && !(value == 0 && std::signbit(value));
+}
+
 }  // namespace
 
 void append_plain_number(std::string& out, double value) {
   if (append_non_finite(out, value)) return;
-  char buffer[kPlainNumberChars];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-  out.append(buffer, end);
+  // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
+  if (is_small_whole(value)) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr);
+    return;
+  }
+  // The shortest fixed text costs hundreds of instructions; an output repeats a fraction (a stroke
+  // width) for every shape, so the last one written on this thread is kept.
+  thread_local std::uint64_t last_bits = 0;  // +0
+  thread_local std::string last_text = "0";
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits != last_bits) {
+    char buffer[kPlainNumberChars];
+    last_text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
+    last_bits = bits;
+  }
+  out += last_text;
 }
 
 void append_fixed_number(std::string& out, double value, int decimals) {

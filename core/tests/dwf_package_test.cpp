@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "core/dwf/legacy_document.hpp"
 #include "core/dwf/package.hpp"
 #include "core/dwf/package_entries.hpp"
 #include "core/dwf/package_properties.hpp"
 #include "core/dwf/pdf_dims.hpp"
 #include "core/dwf/raster_layout.hpp"
+#include "core/dwf/unread_sheets.hpp"
+#include "core/dwf/w2d.hpp"
 #include "core/model/content_budget.hpp"
 #include "core/model/page_source.hpp"
 #include "core/support/byte_view.hpp"
@@ -36,7 +41,7 @@ Document read_ok(const std::filesystem::path& path, const ReadLimits& limits = {
 }
 
 // Budgets smaller than the application's, so that the tests that fill them stay quick.
-const ReadLimits kSmallBudgets{.document_bytes = std::uint64_t{256} << 20, .sheet_bytes = std::uint64_t{64} << 20};
+const ReadLimits kSmallBudgets{.zip = {}, .document_bytes = std::uint64_t{256} << 20, .sheet_bytes = std::uint64_t{64} << 20};
 
 const std::vector<std::uint8_t> kThumbnail = bytes("\x89PNG thumbnail bytes");
 const std::vector<std::uint8_t> kModelImage = bytes("\xFF\xD8\xFF model image");
@@ -511,8 +516,8 @@ TEST(DwfPackage, SheetsReadOnFirstUseAreMeasuredAtOpenAndDecodedLikeAtOpen) {
                        .value();
     return primitives_bytes(one.pages[0].primitives) + sizeof(Layer) + 3;
   }();
-  const ReadLimits half_left{.document_bytes = sheet * 3 / 2, .sheet_bytes = sheet * 4};
-  const ReadLimits sheet_cut{.document_bytes = sheet * 8, .sheet_bytes = sheet / 2};
+  const ReadLimits half_left{.zip = {}, .document_bytes = sheet * 3 / 2, .sheet_bytes = sheet * 4};
+  const ReadLimits sheet_cut{.zip = {}, .document_bytes = sheet * 8, .sheet_bytes = sheet / 2};
   struct Case {
     const char* name;
     DwfPackageSpec spec;
@@ -547,6 +552,54 @@ TEST(DwfPackage, SheetsReadOnFirstUseAreMeasuredAtOpenAndDecodedLikeAtOpen) {
     }
     fill_pages(lazy);
     EXPECT_EQ(lazy, at_open);
+  }
+}
+
+TEST(DwfPackage, TwoSheetsOfOnePackageDecodeAtOnce) {
+  const DwfPackageSpec spec = two_entry_package(false);
+  auto archive = ZipArchive::open_bytes(fixtures::build_dwf_package(spec));
+  ASSERT_TRUE(archive);
+  PackageEntries package(std::move(archive).value());
+  const W2dPieces first = w2d_entry(package, "a.w2d");
+  std::optional<Result<Page, CoreError>> second;
+  // While the first sheet is handed its first piece, another thread decodes the second sheet whole.
+  const W2dPieces first_held_up{first.expected_bytes, [&](const ZipChunkSink& sink) {
+    return first.read([&](std::span<const std::uint8_t> piece) {
+      if (!second) {
+        std::thread([&] {
+          if (!package.mutex.try_lock()) return;
+          package.mutex.unlock();
+          ContentBudget budget;
+          second = decode_w2d(w2d_entry(package, "b.w2d"), "b", budget);
+        }).join();
+        ASSERT_TRUE(second) << "the package stays locked while the first sheet decodes";
+      }
+      sink(piece);
+    });
+  }};
+  ContentBudget budget;
+  const auto decoded = decode_w2d(first_held_up, "a", budget);
+  ASSERT_TRUE(decoded && second && *second);
+  EXPECT_EQ(*decoded, decode_w2d(spec.entries[0].second, "a").value());
+  EXPECT_EQ(**second, decode_w2d(spec.entries[1].second, "b").value());
+}
+
+TEST(DwfPackage, SheetsReadOnFirstUseFromManyThreadsAreReadLikeAtOpen) {
+  ScratchDir dir;
+  const auto path = dir.write("shared.dwf", fixtures::build_dwf_package(two_entry_package(true)));
+  const Document at_open = read_ok(path);
+  auto read = read_dwf(path, {}, ContentReading::OnFirstUse);
+  ASSERT_TRUE(read) << read.error().message();
+  const Document lazy = std::move(read).value();
+  ASSERT_EQ(lazy.pages.size(), 3u) << "the first and the last sheet read the same entry";
+  std::vector<std::thread> readers;
+  for (const Page& page : lazy.pages) readers.emplace_back([&page] { (void)page.source->content(); });
+  for (auto& reader : readers) reader.join();
+  for (std::size_t i = 0; i < lazy.pages.size(); ++i) {
+    const auto& content = lazy.pages[i].source->content();
+    ASSERT_TRUE(content) << content.error();
+    EXPECT_EQ(content->page.primitives, at_open.pages[i].primitives);
+    EXPECT_EQ(content->page.layers, at_open.pages[i].layers);
   }
 }
 

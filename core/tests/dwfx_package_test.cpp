@@ -501,7 +501,7 @@ TEST(DwfxPackage, TheCallersLimitsBoundWhatASheetKeeps) {
 
   std::istringstream bounded_input(std::string(package.begin(), package.end()));
   const std::uint64_t ten_paths = primitives_bytes(whole->pages[0].primitives) / 10;
-  const auto bounded = read_dwfx(bounded_input, {.sheet_bytes = ten_paths});
+  const auto bounded = read_dwfx(bounded_input, {.zip = {}, .sheet_bytes = ten_paths});
   ASSERT_TRUE(bounded) << bounded.error().message();
   EXPECT_GT(bounded->pages[0].primitives.size(), 0u);
   EXPECT_LE(bounded->pages[0].primitives.size(), 10u);
@@ -534,7 +534,7 @@ TEST(DwfxPackage, ABigPageIsParsedOnlyUntilTheBudgetIsSpentAndStillWarns) {
   EXPECT_EQ(whole->pages[0].content_error, "Erro de parsing XML: Pages/1.fpage: XML mal formado");
 
   const std::uint64_t hundred_paths = primitives_bytes(all) / count * 100;
-  const auto bounded = read_on_first_use(broken, {.sheet_bytes = hundred_paths});
+  const auto bounded = read_on_first_use(broken, {.zip = {}, .sheet_bytes = hundred_paths});
   ASSERT_TRUE(bounded) << bounded.error().message();
   EXPECT_FALSE(bounded->pages[0].content_error) << *bounded->pages[0].content_error;
   const PrimitiveList& kept = bounded->pages[0].primitives;

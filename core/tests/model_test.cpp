@@ -203,7 +203,7 @@ TEST(ContentBudget, ChargesWhatBoxedPartsHold) {
   EXPECT_GE(primitive_bytes(glyphs), slot + sizeof(Text) + 1000 * sizeof(std::optional<std::uint16_t>));
 
   const std::string key(100, 'k');
-  EXPECT_GE(primitive_bytes(Line{.layer = key}), slot + 100);
+  EXPECT_GE(primitive_bytes(Line{.stroke = {}, .layer = key}), slot + 100);
   EXPECT_GE(primitive_bytes(Group{{}, {}, key}), slot + 100);
 
   Path gradient;

@@ -279,7 +279,7 @@ std::vector<PathCommand> square(double x0, double y0, double size) {
   return {MoveTo{x0, y0}, LineTo{x0 + size, y0}, LineTo{x0 + size, y0 + size}, LineTo{x0, y0 + size}, ClosePath{}};
 }
 
-Line stroked_line() { return Line{StrokeStyle{.color = {0, 0, 0, 1}, .width = 1}, 0, 0, 10, 10}; }
+Line stroked_line() { return Line{StrokeStyle{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, 0, 0, 10, 10}; }
 
 TEST(PageGeometry, ClipGroupsBecomeClipRecordsAroundTheirContentInPageSpace) {
   Text label;
@@ -333,7 +333,7 @@ TEST(PageGeometrySimplify, LeavesClipOutlinesWhole) {
   for (int i = 1; i <= 40; ++i) outline.push_back(LineTo{i * 5.0, (i % 2) * 0.5});
   outline.push_back(LineTo{200, 100});
   outline.push_back(ClosePath{});
-  Polyline wavy{{}, StrokeStyle{.color = {0, 0, 0, 1}, .width = 1}, false};
+  Polyline wavy{{}, StrokeStyle{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, false};
   for (int i = 0; i <= 40; ++i) wavy.points.push_back({i * 5.0, (i % 2) * 0.5});
   const Page page = sheet_of({ClipGroup{{wavy}, outline, {}}});
   const PageGeometry exact = page_geometry(page, 0), coarse = page_geometry(page, 4);

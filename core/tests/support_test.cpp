@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/support/hex_text.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/number_text.hpp"
+#include "core/support/plain_number.hpp"
 #include "core/support/utf.hpp"
 #include "core/support/white_space.hpp"
 #include "core/support/windows_1252.hpp"
@@ -72,6 +74,24 @@ TEST(NumberText, ShortestRoundTrip) {
   EXPECT_EQ(number_text(1e300), "1e+300");
   const double third = 1.0 / 3.0;
   EXPECT_EQ(std::stod(number_text(third)), third);
+}
+
+TEST(PlainNumber, WholeNumbersAreWrittenAsTheShortestFixedText) {
+  const double values[] = {0,    -0.0, 1,   -1,  7,    100,        -2147483648.0, 4294967295.0, 1e15,
+                           0x1p53 - 1, -(0x1p53 - 1), 0x1p53, 0x1p53 + 2, 1e21, -1e300, 0.5, -2.25, 1e-7,
+                           0.1 + 0.2,  123456789.5, 0.5, 0.5, -2.25, 0.5};
+  for (const double value : values) {
+    char expected[400];
+    const auto end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed).ptr;
+    std::string written = "x";
+    append_plain_number(written, value);
+    EXPECT_EQ(written, "x" + std::string(expected, end)) << value;
+  }
+  std::string non_finite;
+  for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()})
+    append_plain_number(non_finite, value);
+  EXPECT_EQ(non_finite, "NaNinf-inf");
 }
 
 TEST(Utf, ConvertsUtf16AndReplacesInvalidInput) {

@@ -332,8 +332,12 @@ TEST(W2dDecoder, AStreamReadInPiecesDecodesAndMeasuresAsWhole) {
     ASSERT_TRUE(whole);
     EXPECT_GT(whole->primitives.size(), 10u);
     ContentBudget measure_budget;
-    const auto measured = measure_w2d(c.stream, "x", measure_budget);
+    const auto measured = measure_w2d(in_pieces(c.stream, c.stream.size()), "x", measure_budget);
     ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->width, whole->width);
+    EXPECT_EQ(measured->height, whole->height);
+    EXPECT_TRUE(measured->primitives.empty());
+    EXPECT_EQ(measure_budget.used(), whole_budget.used());
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{65536}}) {
       SCOPED_TRACE(piece);
       ContentBudget budget;

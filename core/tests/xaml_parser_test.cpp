@@ -300,7 +300,7 @@ TEST(XamlGlyphs, DefaultsAndFontReferences) {
   };
   const auto plain = text(R"(OriginX="10" OriginY="20" UnicodeString="Porta")");
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, (Text{"Porta", "Arial", {}, "", std::nullopt, 10, 20, 12, Color{0, 0, 0, 1}, 0, Matrix{}}));
+  EXPECT_EQ(*plain, (Text{"Porta", "Arial", {}, "", std::nullopt, 10, 20, 12, Color{0, 0, 0, 1}, 0, Matrix{}, {}}));
 
   const auto full = text(R"(OriginX="1" OriginY="2" UnicodeString="AB" FontRenderingEmSize="8"
       FontFamily="/Resources/Fonts/1.odttf" FontUri="/Resources/Fonts/1.odttf" Fill="#FFFF0000"

@@ -39,7 +39,7 @@ std::vector<std::string> layer_keys(const std::vector<Primitive>& primitives);
 struct QpdfRewrite {
   bool object_streams = false;
   bool encrypt = false;
-  std::string user_password;
+  std::string user_password = {};
 };
 std::vector<std::uint8_t> rewrite_with_qpdf(const std::vector<std::uint8_t>& bytes, const QpdfRewrite& how);
 

@@ -18,6 +18,14 @@ StrokeStyle stroke(double width, float alpha = 1, Color color = {0, 0, 0, 1}) {
 
 const StrokeStyle kNoStroke = stroke(1, 0);
 
+// A path of these commands drawn with stroke only.
+Path outline(std::vector<PathCommand> commands, StrokeStyle stroke) {
+  Path path;
+  path.commands = std::move(commands);
+  path.stroke = std::move(stroke);
+  return path;
+}
+
 struct ContentCase {
   const char* what;
   Primitive primitive;
@@ -47,21 +55,23 @@ TEST(PdfPathContent, PrimitivesGiveTheirOperatorSequences) {
       {"closed polyline of one point", Polyline{{{100, 100}}, stroke(2), true}, "q\n0 0 0 RG\n1.5 w\n75 675 m\ns\nQ\n"},
       {"polyline without points", Polyline{{}, stroke(2), true}, ""},
       {"arc of a tiny sweep", Arc{stroke(2), 0, 0, 10, 10, 0, 1e-10}, ""},
-      {"path with neither stroke nor fill", Path{{MoveTo{0, 0}, LineTo{10, 0}}, kNoStroke}, ""},
+      {"path with neither stroke nor fill", outline({MoveTo{0, 0}, LineTo{10, 0}}, kNoStroke), ""},
       {"two open subpaths, stroke only",
-       Path{{MoveTo{0, 0}, LineTo{100, 0}, MoveTo{0, 100}, LineTo{100, 100}}, stroke(2)},
+       outline({MoveTo{0, 0}, LineTo{100, 0}, MoveTo{0, 100}, LineTo{100, 100}}, stroke(2)),
        "q\n0 0 0 RG\n1.5 w\n0 750 m\n75 750 l\n0 675 m\n75 675 l\nS\nQ\n"},
       {"closed then open subpath, stroke only",
-       Path{{MoveTo{0, 0}, LineTo{100, 0}, LineTo{100, 100}, ClosePath{}, MoveTo{0, 100}, LineTo{100, 100}},
-            stroke(2)},
+       outline({MoveTo{0, 0}, LineTo{100, 0}, LineTo{100, 100}, ClosePath{}, MoveTo{0, 100}, LineTo{100, 100}},
+               stroke(2)),
        "q\n0 0 0 RG\n1.5 w\n0 750 m\n75 750 l\n75 675 l\nh\n0 675 m\n75 675 l\nS\nQ\n"},
-      {"one open subpath", Path{{MoveTo{0, 0}, LineTo{100, 0}}, stroke(2)},
+      {"one open subpath", outline({MoveTo{0, 0}, LineTo{100, 0}}, stroke(2)),
        "q\n0 0 0 RG\n1.5 w\n0 750 m\n75 750 l\nS\nQ\n"},
-      {"one closed subpath", Path{{MoveTo{0, 0}, LineTo{100, 0}, ClosePath{}}, stroke(2)},
+      {"one closed subpath", outline({MoveTo{0, 0}, LineTo{100, 0}, ClosePath{}}, stroke(2)),
        "q\n0 0 0 RG\n1.5 w\n0 750 m\n75 750 l\ns\nQ\n"},
       {"gradient fill is the mean of its stops",
        Path{.commands = {MoveTo{0, 0}, LineTo{100, 0}, LineTo{100, 100}, ClosePath{}},
             .stroke = kNoStroke,
+            .layer = {},
+            .fill = {},
             .fill_gradient = LinearGradient{{{{1, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1}}}},
        "q\n0.5 0 0.5 rg\n0 750 m\n75 750 l\n75 675 l\nh\nf\nQ\n"},
       {"dashes, caps and joins are not written",
@@ -80,13 +90,17 @@ TEST(PdfPathContent, PrimitivesGiveTheirOperatorSequences) {
       {"even-odd fill and stroke",
        Path{.commands = {MoveTo{0, 0}, LineTo{100, 0}, LineTo{100, 100}, ClosePath{}},
             .stroke = stroke(2),
+            .layer = {},
             .fill = SolidPaint{{1, 0, 0, 1}},
+            .fill_gradient = {},
             .fill_rule = FillRule::EvenOdd},
        "q\n0 0 0 RG\n1.5 w\n1 0 0 rg\n0 750 m\n75 750 l\n75 675 l\nh\nB*\nQ\n"},
       {"even-odd fill only",
        Path{.commands = {MoveTo{0, 0}, LineTo{100, 0}, LineTo{100, 100}, ClosePath{}},
             .stroke = kNoStroke,
+            .layer = {},
             .fill = SolidPaint{{1, 0, 0, 1}},
+            .fill_gradient = {},
             .fill_rule = FillRule::EvenOdd},
        "q\n1 0 0 rg\n0 750 m\n75 750 l\n75 675 l\nh\nf*\nQ\n"},
       {"even-odd clip",
@@ -95,7 +109,7 @@ TEST(PdfPathContent, PrimitivesGiveTheirOperatorSequences) {
                  .matrix = {},
                  .clip_rule = FillRule::EvenOdd},
        "q\n0 750 m\n75 750 l\n75 675 l\nW* n\nQ\n"},
-      {"quadratic curve becomes a cubic", Path{{MoveTo{0, 0}, QuadTo{30, 60, 90, 0}}, stroke(2)},
+      {"quadratic curve becomes a cubic", outline({MoveTo{0, 0}, QuadTo{30, 60, 90, 0}}, stroke(2)),
        "q\n0 0 0 RG\n1.5 w\n0 750 m\n15 720 37.5 720 67.5 750 c\nS\nQ\n"},
       {"group transform maps the points", Group{{Line{stroke(2), 0, 0, 100, 0}}, Matrix{1, 0, 0, 1, 100, 100}},
        "q\n0 0 0 RG\n1.5 w\n75 675 m\n150 675 l\nS\nQ\n"},

@@ -181,7 +181,8 @@ TEST(RasterExport, WrittenOverAPathItReplacesTheFileOnlyWhenWhole) {
 // builder holds no page's samples until the file is done.
 TEST(RasterExport, ImagesWrittenAsTheirPagesArePlacedLeaveTheBuilderAndStayOnTheirPages) {
   const auto grey_image = [](std::uint32_t width, std::uint32_t height) {
-    return ImageObject{.width = width, .height = height, .channels = 1, .samples = std::vector<std::uint8_t>(width * height, 0x80)};
+    return ImageObject{.width = width, .height = height, .channels = 1,
+                       .samples = std::vector<std::uint8_t>(width * height, 0x80), .mask = {}};
   };
   PdfDocumentBuilder builder("Planta", 100, 100, "Layer 1");
   const std::uint32_t first = builder.layer(0).resources().add_image(grey_image(4, 3));

@@ -92,8 +92,9 @@ TEST_F(RasterRepeats, SheetsOfOneDrawingShowOneImageOnEveryPage) {
   EXPECT_TRUE(std::regex_search(testing::pdfinfo(pdf), std::regex("Pages: +300\n")));
 
   const auto alone = dir.path() / "alone.pdf";
-  ASSERT_TRUE(write_raster_pdf(std::make_shared<const Document>(Document{.pages = {drawing()}}), kDpi, std::nullopt,
-                               alone));
+  Document one_sheet;
+  one_sheet.pages = {drawing()};
+  ASSERT_TRUE(write_raster_pdf(std::make_shared<const Document>(std::move(one_sheet)), kDpi, std::nullopt, alone));
   const auto expected = testing::render_pdf_page(alone, 1, kDpi);
   ASSERT_TRUE(inked(expected, 0, 0.5));
   for (const int page : {1, 2, int{kSheets}}) {

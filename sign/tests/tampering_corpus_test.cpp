@@ -101,10 +101,10 @@ std::string certificate_element(const TestIdentity& who) {
 // references the Object), with KeyInfo holding the given certificates.
 struct Forgery {
   std::string object;
-  std::optional<std::string> signed_info;
+  std::optional<std::string> signed_info = {};
   const TestIdentity* signer = &ana();
   std::vector<const TestIdentity*> key_info = {};
-  std::string after_object;
+  std::string after_object = {};
 };
 
 std::string forged_document(const Forgery& forgery) {
@@ -151,7 +151,7 @@ struct Variant {
   Kind kind;
   std::string reason;          // exact, or the start of it when it ends with "*"
   bool xmlsec_judges = false;  // xmlsec1 --verify decides this one by SignedInfo, Object and key alone
-  std::string checked_part;    // the signature part whose report counts, when not the original's
+  std::string checked_part = {};  // the signature part whose report counts, when not the original's
   bool refused = false;        // the package is refused as a whole
 };
 
