@@ -1,58 +1,14 @@
 #include "pdf/system_font_advances.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <fstream>
 #include <iterator>
 
-#include "core/support/generic_font_family.hpp"
+#include "core/support/system_font_file.hpp"
 #include "core/support/utf.hpp"
-#include "core/support/white_space.hpp"
 #include "core/svg/font_advances.hpp"
 
 namespace tavro::pdf {
 namespace {
-
-// The names of a CSS family list, each without its quotes.
-std::vector<std::string> family_names(std::string_view list) {
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    const auto comma = list.find(',');
-    std::string_view name = trim_white_space(list.substr(0, comma));
-    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
-      name = trim_white_space(name.substr(1, name.size() - 2));
-    if (!name.empty()) names.emplace_back(name);
-    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-  }
-  return names;
-}
-
-// The file and face of the font fontconfig picks for the family list as the page SVG gives it; nothing
-// when it picks none.
-std::optional<std::pair<std::string, int>> matched_file(std::string_view family) {
-  if (!FcInit()) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  for (const std::string& name : family_names(css_font_family(family)))
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return std::nullopt;
-  FcChar8* file = nullptr;
-  int index = 0;
-  std::optional<std::pair<std::string, int>> found;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    found.emplace(reinterpret_cast<const char*>(file), index);
-  }
-  FcPatternDestroy(match);
-  return found;
-}
 
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,7 +48,7 @@ std::shared_ptr<const SystemFontAdvances::Font> SystemFontAdvances::font_for(std
   }
   std::shared_ptr<const Font> font;
   // The first face of a file is the only one read: a collection's other faces keep the standard widths.
-  if (const auto file = matched_file(family); file && file->second == 0) font = font_of_file(file->first);
+  if (const auto file = system_font_file(family); file && file->index == 0) font = font_of_file(file->path);
   families_.emplace_front(std::string(family), font);
   by_family_.emplace(families_.front().first, families_.begin());
   while (families_.size() > families_kept_) {

@@ -273,25 +273,30 @@ TEST(DwfxPackage, DifferentFontsOfOneFileNameGetTheirOwnParts) {
             std::string::npos);
 }
 
-// A text whose font the document does not carry gets the fallback font of its family, and the
-// sans-serif one when there is none of that family.
-TEST(DwfxPackage, FontsNotCarriedFallBackByTheirFamily) {
+// A text whose font the document does not carry, by family or by a URI naming no resource, names the
+// fallback font of its family, a part the package holds once however many families are drawn in it;
+// the family is written as it is, so the package read back draws it alike.
+TEST(DwfxPackage, FontsNotCarriedFallBackToOnePartPerFontOfTheirFamily) {
   const auto font = [](char letter) { return SharedBytes(std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(letter))); };
-  const FallbackFonts fallbacks{font('S'), font('R'), std::nullopt};
+  const FallbackFonts fallbacks = [&](std::string_view family) -> std::optional<FallbackFont> {
+    if (family == "Sem Fonte") return std::nullopt;
+    if (family.find("Bold") != std::string_view::npos) return FallbackFont{"Face-Bold.ttf", font('B')};
+    return FallbackFont{"Face.ttf", font('R')};
+  };
   const struct {
     const char* family;
+    const char* uri;
     const char* part;
-    char font;
   } cases[] = {
-      {"serif", "fonts/serif.odttf", 'R'},
-      {"Times New Roman", "fonts/Times_New_Roman.odttf", 'R'},
-      {"Courier New", "fonts/Courier_New.odttf", 'S'},
-      {"Arial, sans-serif", "fonts/Arial__sans-serif.odttf", 'S'},
-      {"Família Inventada", "fonts/Família_Inventada.odttf", 'S'},
+      {"Times New Roman", "", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Arial, sans-serif", "", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Família Inventada", "Resources/F1.odttf", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Arial Bold", "", "Documents/1/Resources/Fonts/Face-Bold.ttf"},
+      {"Sem Fonte", "", "fonts/Sem_Fonte.odttf"},
   };
   Page page;
   for (const auto& c : cases) {
-    Text text = text_with_font("");
+    Text text = text_with_font(c.uri);
     text.font_family = c.family;
     page.primitives.push_back(text);
   }
@@ -299,10 +304,13 @@ TEST(DwfxPackage, FontsNotCarriedFallBackByTheirFamily) {
   ASSERT_TRUE(bytes) << bytes.error();
   auto archive = ZipArchive::open_bytes(std::move(bytes).value());
   ASSERT_TRUE(archive);
+  EXPECT_EQ(*archive->read("Documents/1/Resources/Fonts/Face.ttf"), font('R').vector());
+  EXPECT_EQ(*archive->read("Documents/1/Resources/Fonts/Face-Bold.ttf"), font('B').vector());
+  EXPECT_EQ(archive->size(), 10u);
+  const std::string fixed_page = part_text(*archive, "Documents/1/Pages/1.fpage");
   for (const auto& c : cases) {
-    const auto part = archive->read(c.part);
-    ASSERT_TRUE(part) << c.part;
-    EXPECT_EQ(*part, font(c.font).vector()) << c.family;
+    const std::string glyphs = "FontUri=\"/" + std::string(c.part) + "\" FontFamily=\"" + c.family + "\"";
+    EXPECT_NE(fixed_page.find(glyphs), std::string::npos) << glyphs;
   }
 }
 

@@ -161,12 +161,16 @@ TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
   }
 }
 
-// A family list ends in the generic family its words ask for, which is not added twice.
+// A family list ends in the generic family its words ask for, which is not added twice; a name the CSS
+// grammar refuses unquoted (a word that is no identifier) is quoted, or renderers drop the whole list.
 TEST(CssFontFamily, ListsEndInTheGenericFamilyTheirWordsAskFor) {
   const std::pair<const char*, const char*> cases[] = {
       {"Arial", "Arial, sans-serif"},
       {"Times LT Std", "Times LT Std, serif"},
-      {"Courier 10 Pitch", "Courier 10 Pitch, monospace"},
+      {"Courier 10 Pitch", "'Courier 10 Pitch', monospace"},
+      {"Arial,3D Font , -x", "Arial,'3D Font' , -x, sans-serif"},
+      {"O'Neil 1", "'O\\'Neil 1', sans-serif"},
+      {"'A, B 2', Família Inventada", "'A, B 2', Família Inventada, sans-serif"},
       {"MS Sans Serif", "MS Sans Serif, sans-serif"},
       {"Garamond, serif", "Garamond, serif"},
       {"'Segoe UI', Sans-Serif ", "'Segoe UI', Sans-Serif "},
