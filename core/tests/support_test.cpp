@@ -1,10 +1,13 @@
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/support/base64.hpp"
 #include "core/support/byte_view.hpp"
@@ -179,6 +182,21 @@ TEST(CssFontFamily, ListsEndInTheGenericFamilyTheirWordsAskFor) {
       {" ", "sans-serif"},
   };
   for (const auto& [family, css] : cases) EXPECT_EQ(css_font_family(family), css) << family;
+}
+
+// The canvas reads the weight and slant from the family list by the same words (the fixture ties them).
+TEST(FontFamilyTraits, WordsOfWeightAndSlantInTheFamilyAndItsList) {
+  std::ifstream in(std::filesystem::path(TAVRO_SOURCE_DIR) / "tools/fixtures/font_family_styles.json");
+  const auto fixture = nlohmann::json::parse(in);
+  ASSERT_FALSE(fixture["families"].empty());
+  for (const auto& entry : fixture["families"]) {
+    const std::string family = entry["family"];
+    for (const std::string& name : {family, css_font_family(family)}) {
+      const FontFamilyTraits traits = font_family_traits(name);
+      EXPECT_EQ(traits.bold, entry["bold"].get<bool>()) << name;
+      EXPECT_EQ(traits.italic, entry["italic"].get<bool>()) << name;
+    }
+  }
 }
 
 TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {
