@@ -1,15 +1,11 @@
 #include "converter/write_dwfx.hpp"
 
-#include <algorithm>
-
 #include "converter/annotations_json.hpp"
 #include "converter/fixed_page.hpp"
 #include "converter/package_texts.hpp"
-#include "converter/primitive_xaml.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/dwfx/package_names.hpp"
 #include "core/dwfx/package_resources.hpp"
-#include "core/model/page_walk.hpp"
 #include "core/support/replace_file.hpp"
 
 namespace tavro::converter {
