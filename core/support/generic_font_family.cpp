@@ -7,6 +7,7 @@
 
 #include "core/support/lower_case.hpp"
 #include "core/support/white_space.hpp"
+#include "core/support/xml_escape.hpp"
 
 namespace tavro {
 namespace {
@@ -136,7 +137,10 @@ const FontFamilyStyle& font_family_style(std::string_view family) {
   thread_local std::optional<std::pair<std::string, FontFamilyStyle>> last;
   if (!last || last->first != family) {
     const FontFamilyTraits traits = font_family_traits(family);
-    last.emplace(std::string(family), FontFamilyStyle{css_font_family(family, traits), traits});
+    std::string css = css_font_family(family, traits);
+    std::string css_xml;
+    append_xml_text(css_xml, css);
+    last.emplace(std::string(family), FontFamilyStyle{std::move(css), std::move(css_xml), traits});
   }
   return last->second;
 }

@@ -30,7 +30,8 @@ std::string css_font_family(std::string_view family);
 // style its words ask for. Texts one after another mostly share their family, so each thread keeps the
 // last family's answer, valid until the thread asks for another.
 struct FontFamilyStyle {
-  SharedText css;  // css_font_family, shared by the texts of the family
+  SharedText css;       // css_font_family, shared by the texts of the family
+  std::string css_xml;  // css as XML text (append_xml_text), as the page SVG writes it
   FontFamilyTraits traits;
 };
 const FontFamilyStyle& font_family_style(std::string_view family);

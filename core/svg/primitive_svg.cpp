@@ -283,7 +283,7 @@ class SvgDevice : public Device {
       out_ += "&apos;, ";
     }
     const FontFamilyStyle& style = font_family_style(text.font_family);
-    append_xml_text(out_, style.css.str());
+    out_ += style.css_xml;
     out_ += '"';
     if (!system_face) return;
     if (style.traits.bold) out_ += " font-weight=\"bold\"";
