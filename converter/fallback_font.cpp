@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "core/support/generic_font_family.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/support/system_font_file.hpp"
 
@@ -26,7 +28,32 @@ std::optional<SharedBytes> read_program(const std::filesystem::path& path) {
   return SharedBytes(std::move(bytes));
 }
 
+// The generic family the family's words ask for, with their weight and slant.
+std::string generic_stand_in(std::string_view family) {
+  const FontFamilyTraits traits = font_family_traits(family);
+  std::string name = traits.generic == GenericFontFamily::Serif       ? "serif"
+                     : traits.generic == GenericFontFamily::Monospace ? "monospace"
+                                                                      : "sans-serif";
+  if (traits.bold) name += " bold";
+  if (traits.italic) name += " italic";
+  return name;
+}
+
 }  // namespace
+
+FallbackFonts package_fallback_fonts(const FallbackFonts& fonts) {
+  using Found = std::map<std::string, std::optional<FallbackFont>, std::less<>>;
+  const auto looked_up = std::make_shared<Found>(), stand_ins = std::make_shared<Found>();
+  const auto look_up = [&fonts](Found& found, std::string_view family) -> const std::optional<FallbackFont>& {
+    auto known = found.find(family);
+    if (known == found.end()) known = found.emplace(std::string(family), fonts(family)).first;
+    return known->second;
+  };
+  return [=](std::string_view family) -> std::optional<FallbackFont> {
+    if (looked_up->size() < kMostLookedUpFamilies || looked_up->contains(family)) return look_up(*looked_up, family);
+    return look_up(*stand_ins, generic_stand_in(family));
+  };
+}
 
 std::optional<FallbackFont> system_fallback_font(std::string_view family) {
   const auto face = system_font_file(family);

@@ -52,8 +52,9 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
   std::vector<PageResourceMap> maps;
   maps.reserve(document.pages.size());
   FontPartNames font_names;
+  const FallbackFonts package_fonts = package_fallback_fonts(fallback_fonts);
   for (std::size_t n = 1; n <= document.pages.size(); ++n) {
-    maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names, fallback_fonts));
+    maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names, package_fonts));
   }
   const bool has_annotations = !document.annotations.empty();
 

@@ -314,6 +314,39 @@ TEST(DwfxPackage, FontsNotCarriedFallBackToOnePartPerFontOfTheirFamily) {
   }
 }
 
+// Sheets naming endless families have each family's font looked up only up to a bound; past it the
+// texts take the font of their generic family, in the weight their words ask for.
+TEST(DwfxPackage, FallbackFontsOfEndlessFamiliesAreLookedUpUpToABound) {
+  std::vector<std::string> asked;
+  const FallbackFonts fallbacks = [&](std::string_view family) -> std::optional<FallbackFont> {
+    asked.emplace_back(family);
+    return FallbackFont{family.find("bold") != std::string_view::npos ? "Bold.ttf" : "Regular.ttf",
+                        SharedBytes(std::vector<std::uint8_t>(48, 1))};
+  };
+  Page page, second;
+  for (std::size_t i = 0; i < kMostLookedUpFamilies + 50; ++i) {
+    Text text = text_with_font("");
+    text.font_family = "Família " + std::to_string(1000 + i) + (i % 2 ? " Bold" : "");
+    page.primitives.push_back(text);
+    second.primitives.push_back(text);
+  }
+  auto bytes = dwfx_package_bytes(document_of({page, second}), fallbacks);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(asked.size(), kMostLookedUpFamilies + 2);
+  EXPECT_EQ(asked[asked.size() - 2], "sans-serif");
+  EXPECT_EQ(asked.back(), "sans-serif bold");
+  auto archive = ZipArchive::open_bytes(std::move(bytes).value());
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(archive->read("Documents/1/Resources/Fonts/Regular.ttf"));
+  EXPECT_TRUE(archive->read("Documents/1/Resources/Fonts/Bold.ttf"));
+  for (const char* fixed_page : {"Documents/1/Pages/1.fpage", "Documents/1/Pages/2.fpage"}) {
+    const std::string xaml = part_text(*archive, fixed_page);
+    EXPECT_EQ(xaml.find("FontUri=\"/fonts/"), std::string::npos) << fixed_page;
+    EXPECT_NE(xaml.find("FontUri=\"/Documents/1/Resources/Fonts/Bold.ttf\" FontFamily=\"Família 1299 Bold\""),
+              std::string::npos);
+  }
+}
+
 TEST(DwfxPackage, AnnotationsPartMatchesTheStoredFormByteForByte) {
   EXPECT_EQ(annotations_json_text({line_measurement()}),
             "[\n"
