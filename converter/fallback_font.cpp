@@ -1,69 +1,70 @@
 #include "converter/fallback_font.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/support/generic_font_family.hpp"
+#include "core/support/lower_case.hpp"
+#include "core/support/system_font_file.hpp"
 
 namespace tavro::converter {
 namespace {
 
-// A family's fonts in order of preference: the Windows font's file name, then common Linux ones.
-struct Candidates {
-  const char* windows;
-  std::vector<const char*> linux_paths;
-};
-
-std::optional<SharedBytes> load_first_font(const Candidates& candidates) {
-  std::vector<std::filesystem::path> paths;
-  if (const char* root = std::getenv("SYSTEMROOT")) paths.push_back(std::filesystem::path(root) / "Fonts" / candidates.windows);
-  paths.insert(paths.end(), candidates.linux_paths.begin(), candidates.linux_paths.end());
-  for (const auto& path : paths) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) continue;
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!bytes.empty()) return SharedBytes(std::move(bytes));
-  }
-  return std::nullopt;
+bool is_font_program_file(const std::filesystem::path& path) {
+  const std::string extension = unicode_lower(path.extension().string());
+  return extension == ".ttf" || extension == ".otf";
 }
 
-FallbackFonts load_fallback_fonts() {
-  FallbackFonts fonts;
-  fonts.sans_serif = load_first_font({"arial.ttf",
-                                      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                       "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}});
-  fonts.serif = load_first_font({"times.ttf",
-                                 {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-                                  "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}});
-  fonts.monospace = load_first_font({"cour.ttf",
-                                     {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-                                      "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"}});
-  return fonts;
+std::optional<SharedBytes> read_program(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return std::nullopt;
+  return SharedBytes(std::move(bytes));
+}
+
+// The generic family the family's words ask for, with their weight and slant.
+std::string generic_stand_in(std::string_view family) {
+  const FontFamilyTraits traits = font_family_traits(family);
+  std::string name = traits.generic == GenericFontFamily::Serif       ? "serif"
+                     : traits.generic == GenericFontFamily::Monospace ? "monospace"
+                                                                      : "sans-serif";
+  if (traits.bold) name += " bold";
+  if (traits.italic) name += " italic";
+  return name;
 }
 
 }  // namespace
 
-const std::optional<SharedBytes>& FallbackFonts::for_family(std::string_view family) const {
-  switch (font_family_traits(family).generic) {
-    case GenericFontFamily::Serif:
-      if (serif) return serif;
-      break;
-    case GenericFontFamily::Monospace:
-      if (monospace) return monospace;
-      break;
-    case GenericFontFamily::SansSerif:
-      break;
-  }
-  return sans_serif;
+FallbackFonts package_fallback_fonts(const FallbackFonts& fonts) {
+  using Found = std::map<std::string, std::optional<FallbackFont>, std::less<>>;
+  const auto looked_up = std::make_shared<Found>(), stand_ins = std::make_shared<Found>();
+  const auto look_up = [&fonts](Found& found, std::string_view family) -> const std::optional<FallbackFont>& {
+    auto known = found.find(family);
+    if (known == found.end()) known = found.emplace(std::string(family), fonts(family)).first;
+    return known->second;
+  };
+  return [=](std::string_view family) -> std::optional<FallbackFont> {
+    if (looked_up->size() < kMostLookedUpFamilies || looked_up->contains(family)) return look_up(*looked_up, family);
+    return look_up(*stand_ins, generic_stand_in(family));
+  };
 }
 
-const FallbackFonts& system_fallback_fonts() {
-  static const FallbackFonts fonts = load_fallback_fonts();
-  return fonts;
+std::optional<FallbackFont> system_fallback_font(std::string_view family) {
+  const auto face = system_font_file(family);
+  if (!face || face->index != 0 || !is_font_program_file(face->path)) return std::nullopt;
+  static std::mutex lock;
+  static std::map<std::string, std::optional<SharedBytes>> programs;  // by file
+  const std::lock_guard guard(lock);
+  auto [entry, added] = programs.try_emplace(face->path);
+  if (added) entry->second = read_program(face->path);
+  if (!entry->second) return std::nullopt;
+  return FallbackFont{std::filesystem::path(face->path).filename().string(), *entry->second};
 }
 
 }  // namespace tavro::converter

@@ -7,6 +7,7 @@
 #include "converter/unicode_names.hpp"
 #include "core/support/lower_case.hpp"
 #include "core/dwfx/package_names.hpp"
+#include "core/model/page_walk.hpp"
 #include "core/model/primitive_walk.hpp"
 
 namespace tavro::converter {
@@ -22,6 +23,33 @@ std::vector<std::string> sorted_names(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+// The families of the page's texts, hidden ones too, whose font the map does not hold.
+class FamiliesWithoutFont : public Device {
+ public:
+  FamiliesWithoutFont(const PageResourceMap& map, std::vector<std::string>& families) : map_(map), families_(families) {}
+  void text(const Text& text, const Matrix&, const Matrix&) override {
+    if (!map_.fonts.contains(text.font_uri)) families_.push_back(text.font_family);
+  }
+
+ private:
+  const PageResourceMap& map_;
+  std::vector<std::string>& families_;
+};
+
+void add_fallback_fonts(const Page& page, PageResourceMap& map, FontPartNames& font_names,
+                        const FallbackFonts& fallback_fonts) {
+  std::vector<std::string> families;
+  FamiliesWithoutFont collector(map, families);
+  walk_visible(page, WalkOptions{.hidden_too = true}, collector);
+  for (const std::string& family : sorted_names(std::move(families))) {
+    std::optional<FallbackFont> font = fallback_fonts(family);
+    if (!font) continue;
+    std::string part = font_names.claim(font->file_name, font->program);
+    if (map.fallback_programs.try_emplace(part, font->program).second) map.font_parts.push_back(part);
+    map.fallback_fonts.emplace(family, std::move(part));
+  }
 }
 
 }  // namespace
@@ -67,7 +95,8 @@ std::string FontPartNames::claim(std::string_view file_name, const SharedBytes& 
   }
 }
 
-PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names) {
+PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names,
+                                        const FallbackFonts& fallback_fonts) {
   PageResourceMap map;
   const std::vector<std::string> images = sorted_names(image_names(page));
   for (std::size_t i = 0; i < images.size(); ++i) {
@@ -86,6 +115,7 @@ PageResourceMap build_page_resource_map(const Page& page, std::size_t page_numbe
     map.font_parts.push_back(part);
     map.fonts.emplace(uri, std::move(part));
   }
+  add_fallback_fonts(page, map, font_names, fallback_fonts);
   return map;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/fallback_font.hpp"
 #include "core/model/document.hpp"
 
 namespace tavro::converter {
@@ -21,6 +22,9 @@ struct PageResourceMap {
   std::vector<std::string> font_parts;
   std::map<std::string, ImagePart> images;  // image name -> brush key and part
   std::map<std::string, std::string> fonts;  // font URI -> part
+  // Family of a text whose font the sheet does not carry -> its fallback font's part.
+  std::map<std::string, std::string> fallback_fonts;
+  std::map<std::string, SharedBytes> fallback_programs;  // part -> program
 };
 
 // The font parts of a package being planned, by part name. One font stays one part across sheets; a
@@ -34,8 +38,10 @@ class FontPartNames {
 };
 
 // The map of the sheet with 1-based number page_number: every image and font it names that the sheet
-// carries with data.
-PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names);
+// carries with data, and the fallback font of each family whose texts it does not carry a font for,
+// hidden ones too. Families drawn in one face share its part.
+PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names,
+                                        const FallbackFonts& fallback_fonts);
 
 // The first resource of the kind with that name, or null.
 const Resource* find_resource(const Page& page, ResourceKind kind, const std::string& name);

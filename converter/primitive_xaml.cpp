@@ -11,10 +11,9 @@
 namespace tavro::converter {
 namespace {
 
-// A run without a font part of its own names a font file after its family.
+// A run without any font part names a font file after its family.
 constexpr std::string_view kFallbackFontFolder = "/fonts/";
 constexpr std::string_view kFallbackFontExtension = ".odttf";
-constexpr std::string_view kFamilyForLists = "Arial";
 
 struct Xaml {
   std::string out;
@@ -68,6 +67,9 @@ std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) 
   if (const auto part = resources.fonts.find(text.font_uri); part != resources.fonts.end()) {
     return "/" + part->second;
   }
+  if (const auto part = resources.fallback_fonts.find(text.font_family); part != resources.fallback_fonts.end()) {
+    return "/" + part->second;
+  }
   if (!text.font_uri.empty()) return text.font_uri.starts_with('/') ? text.font_uri : "/" + text.font_uri;
   return std::string(kFallbackFontFolder) + xaml_name(text.font_family) + std::string(kFallbackFontExtension);
 }
@@ -78,8 +80,7 @@ std::string glyphs(const Text& text, const Matrix& transform, const PageResource
   Xaml xaml;
   xaml.text("  <Glyphs OriginX=\"").number(text.x).text("\" OriginY=\"").number(text.y);
   xaml.text("\" FontUri=\"").escaped(glyphs_font_uri(text, resources));
-  const bool family_list = text.font_family.find(',') != std::string::npos;
-  xaml.text("\" FontFamily=\"").text(xaml_name(family_list ? kFamilyForLists : text.font_family));
+  xaml.text("\" FontFamily=\"").attribute(text.font_family);
   xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
   xaml.text("\" UnicodeString=\"").attribute(text.text).text("\"");
   if (!text.advances.empty()) {

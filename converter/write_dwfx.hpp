@@ -15,10 +15,10 @@ namespace tavro::converter {
 // complete; on failure the file there is left as it was. The error is the failing component's text.
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path);
 
-// The package's bytes, as write_dwfx puts them in the file. Each font the sheets name but do not carry
-// is written as the fallback font of its text's family; without one, such a font part is left out.
+// The package's bytes, as write_dwfx puts them in the file. The texts whose font the sheets do not carry
+// are written in the fallback font of their family, one part for each such font of the package.
 Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(
-    const Document& document, const FallbackFonts& fallback_fonts = system_fallback_fonts());
+    const Document& document, const FallbackFonts& fallback_fonts = system_fallback_font);
 
 // Adds the image and font parts of one sheet; a font part already in the archive is not added again.
 Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Page& page,

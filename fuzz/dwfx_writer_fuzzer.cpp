@@ -30,7 +30,9 @@ tavro::SharedBytes stand_in_font() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavro::fuzz::keep_to_one_core();
   using namespace tavro;
-  static const converter::FallbackFonts fonts{stand_in_font()};
+  static const converter::FallbackFonts fonts = [](std::string_view) {
+    return std::optional<converter::FallbackFont>({"stand-in.ttf", stand_in_font()});
+  };
   const auto document = fuzz::fuzzed_document({data, size});
   if (!document) return 0;
   const auto package = converter::dwfx_package_bytes(*document, fonts);

@@ -1,58 +1,14 @@
 #include "pdf/system_font_advances.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <fstream>
 #include <iterator>
 
-#include "core/support/generic_font_family.hpp"
+#include "core/support/system_font_file.hpp"
 #include "core/support/utf.hpp"
-#include "core/support/white_space.hpp"
 #include "core/svg/font_advances.hpp"
 
 namespace tavro::pdf {
 namespace {
-
-// The names of a CSS family list, each without its quotes.
-std::vector<std::string> family_names(std::string_view list) {
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    const auto comma = list.find(',');
-    std::string_view name = trim_white_space(list.substr(0, comma));
-    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
-      name = trim_white_space(name.substr(1, name.size() - 2));
-    if (!name.empty()) names.emplace_back(name);
-    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-  }
-  return names;
-}
-
-// The file and face of the font fontconfig picks for the family list as the page SVG gives it; nothing
-// when it picks none.
-std::optional<std::pair<std::string, int>> matched_file(std::string_view family) {
-  if (!FcInit()) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  for (const std::string& name : family_names(css_font_family(family)))
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return std::nullopt;
-  FcChar8* file = nullptr;
-  int index = 0;
-  std::optional<std::pair<std::string, int>> found;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    found.emplace(reinterpret_cast<const char*>(file), index);
-  }
-  FcPatternDestroy(match);
-  return found;
-}
 
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,19 +61,19 @@ std::shared_ptr<const SystemFontAdvances::Font> SystemFontAdvances::font_for(std
                                                                               std::string_view family) {
   if (const Family* kept = kept_family(family)) return kept->second;
   guard.unlock();
-  const auto file = matched_file(family);
+  const auto file = system_font_file(family);
   guard.lock();
   // The first face of a file is the only one read: a collection's other faces keep the standard widths.
-  if (!file || file->second != 0) return remember(family, nullptr);
-  if (auto kept = kept_font_of_file(file->first)) return remember(family, std::move(kept));
+  if (!file || file->index != 0) return remember(family, nullptr);
+  if (auto kept = kept_font_of_file(file->path)) return remember(family, std::move(kept));
   guard.unlock();
   auto font = std::make_shared<Font>();
-  font->file = file->first;
+  font->file = file->path;
   font->program = file_bytes(font->file);
   font->advances = svg::FontAdvances::load(font->program);
   guard.lock();
   // Each file is kept once, even when two exports read it at the same time.
-  if (auto kept = kept_font_of_file(file->first)) return remember(family, std::move(kept));
+  if (auto kept = kept_font_of_file(file->path)) return remember(family, std::move(kept));
   return remember(family, std::move(font));
 }
 

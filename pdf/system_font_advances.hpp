@@ -12,9 +12,8 @@
 
 namespace tavro::pdf {
 
-// The advances the page SVG's renderers give a text that states none: those of the system's font that
-// fontconfig matches to the text's family list at regular weight and upright style, as librsvg (through
-// pango) and Chromium pick it. Each font file is read once, however many families it stands for, and
+// The advances the page SVG's renderers give a text that states none: those of the system's face for
+// its family (system_font_file), as librsvg (through pango) and Chromium pick it. Each font file is read once, however many families it stands for, and
 // the families last used are kept (least recently used dropped, read again when next asked for).
 // Thread-safe: one lock guards the families and the fonts' faces; fonts are matched and read without
 // it, so a font that loads holds up no other export.

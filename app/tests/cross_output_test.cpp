@@ -12,6 +12,7 @@
 #include "core/svg/page_svg.hpp"
 #include "core/tests/raster_compare.hpp"
 #include "pdf/document.hpp"
+#include "pdf/raster/sheet_fonts.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/cross_output_pages.hpp"
@@ -48,7 +49,12 @@ class CrossOutput : public ::testing::Test {
     }
   }
 
-  GrayImage svg_of(const Page& page) { return tavro::testing::render_svg_gray(page_to_svg(page, false), kWidth, kHeight); }
+  // Drawn as the raster export draws it, with the sheet's own fonts (a saved DWFx read back carries
+  // the faces of its texts).
+  GrayImage svg_of(const Page& page) {
+    const pdf::SheetFonts fonts(page.resources);
+    return tavro::testing::render_svg_gray(page_to_svg(page, false), kWidth, kHeight);
+  }
 
   std::optional<GrayImage> pdf_of(const Page& page) {
     auto document = std::make_shared<Document>();

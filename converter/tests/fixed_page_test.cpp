@@ -97,16 +97,21 @@ TEST(FixedPage, ArcFlagsFollowTheSweep) {
   EXPECT_EQ(data(-2 * std::numbers::pi), "M 10,0 A 10,10 0 0 0 -10,-0 A 10,10 0 0 0 10,0");
 }
 
+// The family is written as it is, for the package read back to draw the text in the same face.
 TEST(FixedPage, TextsNameTheirFontPartOrAFallback) {
   Text text;
   text.text = "a<b";
-  text.font_family = "Arial Narrow, sans-serif";
+  text.font_family = "Arial Narrow, 'Sem & Tal'";
   text.x = 5;
   text.y = 6;
   text.font_size = 12;
   EXPECT_EQ(xaml(text),
-            "  <Glyphs OriginX=\"5\" OriginY=\"6\" FontUri=\"/fonts/Arial_Narrow__sans-serif.odttf\" FontFamily=\"Arial\" "
+            "  <Glyphs OriginX=\"5\" OriginY=\"6\" FontUri=\"/fonts/Arial_Narrow___Sem___Tal_.odttf\" "
+            "FontFamily=\"Arial Narrow, &apos;Sem &amp; Tal&apos;\" "
             "FontRenderingEmSize=\"12\" Fill=\"#000000\" UnicodeString=\"a&lt;b\" BidiLevel=\"0\"/>\n");
+  PageResourceMap fallback;
+  fallback.fallback_fonts[text.font_family] = "Documents/1/Resources/Fonts/DejaVuSans.ttf";
+  EXPECT_NE(xaml(text, fallback).find("FontUri=\"/Documents/1/Resources/Fonts/DejaVuSans.ttf\""), std::string::npos);
 
   text.font_uri = "Resources/F1.odttf";
   text.font_family = "Arial";

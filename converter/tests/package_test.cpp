@@ -274,25 +274,30 @@ TEST(DwfxPackage, DifferentFontsOfOneFileNameGetTheirOwnParts) {
             std::string::npos);
 }
 
-// A text whose font the document does not carry gets the fallback font of its family, and the
-// sans-serif one when there is none of that family.
-TEST(DwfxPackage, FontsNotCarriedFallBackByTheirFamily) {
+// A text whose font the document does not carry, by family or by a URI naming no resource, names the
+// fallback font of its family, a part the package holds once however many families are drawn in it;
+// the family is written as it is, so the package read back draws it alike.
+TEST(DwfxPackage, FontsNotCarriedFallBackToOnePartPerFontOfTheirFamily) {
   const auto font = [](char letter) { return SharedBytes(std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(letter))); };
-  const FallbackFonts fallbacks{font('S'), font('R'), std::nullopt};
+  const FallbackFonts fallbacks = [&](std::string_view family) -> std::optional<FallbackFont> {
+    if (family == "Sem Fonte") return std::nullopt;
+    if (family.find("Bold") != std::string_view::npos) return FallbackFont{"Face-Bold.ttf", font('B')};
+    return FallbackFont{"Face.ttf", font('R')};
+  };
   const struct {
     const char* family;
+    const char* uri;
     const char* part;
-    char font;
   } cases[] = {
-      {"serif", "fonts/serif.odttf", 'R'},
-      {"Times New Roman", "fonts/Times_New_Roman.odttf", 'R'},
-      {"Courier New", "fonts/Courier_New.odttf", 'S'},
-      {"Arial, sans-serif", "fonts/Arial__sans-serif.odttf", 'S'},
-      {"Família Inventada", "fonts/Família_Inventada.odttf", 'S'},
+      {"Times New Roman", "", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Arial, sans-serif", "", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Família Inventada", "Resources/F1.odttf", "Documents/1/Resources/Fonts/Face.ttf"},
+      {"Arial Bold", "", "Documents/1/Resources/Fonts/Face-Bold.ttf"},
+      {"Sem Fonte", "", "fonts/Sem_Fonte.odttf"},
   };
   Page page;
   for (const auto& c : cases) {
-    Text text = text_with_font("");
+    Text text = text_with_font(c.uri);
     text.font_family = c.family;
     page.primitives.push_back(text);
   }
@@ -300,10 +305,46 @@ TEST(DwfxPackage, FontsNotCarriedFallBackByTheirFamily) {
   ASSERT_TRUE(bytes) << bytes.error();
   auto archive = ZipArchive::open_bytes(std::move(bytes).value());
   ASSERT_TRUE(archive);
+  EXPECT_EQ(*archive->read("Documents/1/Resources/Fonts/Face.ttf"), font('R').vector());
+  EXPECT_EQ(*archive->read("Documents/1/Resources/Fonts/Face-Bold.ttf"), font('B').vector());
+  EXPECT_EQ(archive->size(), 10u);
+  const std::string fixed_page = part_text(*archive, "Documents/1/Pages/1.fpage");
   for (const auto& c : cases) {
-    const auto part = archive->read(c.part);
-    ASSERT_TRUE(part) << c.part;
-    EXPECT_EQ(*part, font(c.font).vector()) << c.family;
+    const std::string glyphs = "FontUri=\"/" + std::string(c.part) + "\" FontFamily=\"" + c.family + "\"";
+    EXPECT_NE(fixed_page.find(glyphs), std::string::npos) << glyphs;
+  }
+}
+
+// Sheets naming endless families have each family's font looked up only up to a bound; past it the
+// texts take the font of their generic family, in the weight their words ask for.
+TEST(DwfxPackage, FallbackFontsOfEndlessFamiliesAreLookedUpUpToABound) {
+  std::vector<std::string> asked;
+  const FallbackFonts fallbacks = [&](std::string_view family) -> std::optional<FallbackFont> {
+    asked.emplace_back(family);
+    return FallbackFont{family.find("bold") != std::string_view::npos ? "Bold.ttf" : "Regular.ttf",
+                        SharedBytes(std::vector<std::uint8_t>(48, 1))};
+  };
+  Page page, second;
+  for (std::size_t i = 0; i < kMostLookedUpFamilies + 50; ++i) {
+    Text text = text_with_font("");
+    text.font_family = "Família " + std::to_string(1000 + i) + (i % 2 ? " Bold" : "");
+    page.primitives.push_back(text);
+    second.primitives.push_back(text);
+  }
+  auto bytes = dwfx_package_bytes(document_of({page, second}), fallbacks);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(asked.size(), kMostLookedUpFamilies + 2);
+  EXPECT_EQ(asked[asked.size() - 2], "sans-serif");
+  EXPECT_EQ(asked.back(), "sans-serif bold");
+  auto archive = ZipArchive::open_bytes(std::move(bytes).value());
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(archive->read("Documents/1/Resources/Fonts/Regular.ttf"));
+  EXPECT_TRUE(archive->read("Documents/1/Resources/Fonts/Bold.ttf"));
+  for (const char* fixed_page : {"Documents/1/Pages/1.fpage", "Documents/1/Pages/2.fpage"}) {
+    const std::string xaml = part_text(*archive, fixed_page);
+    EXPECT_EQ(xaml.find("FontUri=\"/fonts/"), std::string::npos) << fixed_page;
+    EXPECT_NE(xaml.find("FontUri=\"/Documents/1/Resources/Fonts/Bold.ttf\" FontFamily=\"Família 1299 Bold\""),
+              std::string::npos);
   }
 }
 

@@ -96,14 +96,6 @@ std::vector<std::vector<Point>> contours_of(const Other&, const Matrix&) {
   return {};
 }
 
-// The family list of a text of no font program; texts one after another mostly share their family, so
-// each thread keeps the last one's list for the next.
-SharedText css_font_family_of(const std::string& family) {
-  thread_local std::optional<std::pair<std::string, SharedText>> last;
-  if (!last || last->first != family) last.emplace(family, css_font_family(family));
-  return last->second;
-}
-
 }  // namespace
 
 std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }
@@ -181,7 +173,7 @@ std::optional<GeomPrimitive> RecordMaker::text(const Text& text, const Matrix& t
   record.fs = text.font_size * matrix_scale(k);
   record.fill = color_to_css(text.fill);
   const auto family = text.font_uri.empty() ? font_families_.end() : font_families_.find(text.font_uri);
-  record.fam = family != font_families_.end() ? family->second : css_font_family_of(text.font_family);
+  record.fam = family != font_families_.end() ? family->second : font_family_style(text.font_family).css;
   record.rot = std::atan2(k.b, k.a);
   return record;
 }

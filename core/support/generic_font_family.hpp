@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/support/shared_text.hpp"
+
 namespace tavro {
 
 enum class GenericFontFamily : std::uint8_t { SansSerif, Serif, Monospace };
@@ -19,12 +21,19 @@ struct FontFamilyTraits {
 
 FontFamilyTraits font_family_traits(std::string_view family);
 
-// The generic family a renderer is to be given after the family list, so that a family the system
-// lacks falls back to the face the other outputs choose for it: the one its words ask for, or nothing
-// when the list ends in a generic family already.
-std::string_view generic_fallback(std::string_view family);
-
-// The family list for a renderer: the list, then its generic fallback; the generic family alone for none.
+// The family list for a renderer: the list, each name the CSS grammar would refuse unquoted in quotes,
+// then the generic family its words ask for unless it ends in one already; the generic family alone for
+// none. So a family the system lacks falls back to the face the other outputs choose for it.
 std::string css_font_family(std::string_view family);
+
+// A family as the outputs that draw it in a system face take it: the family list and the weight and
+// style its words ask for. Texts one after another mostly share their family, so each thread keeps the
+// last family's answer, valid until the thread asks for another.
+struct FontFamilyStyle {
+  SharedText css;       // css_font_family, shared by the texts of the family
+  std::string css_xml;  // css as XML text (append_xml_text), as the page SVG writes it
+  FontFamilyTraits traits;
+};
+const FontFamilyStyle& font_family_style(std::string_view family);
 
 }  // namespace tavro

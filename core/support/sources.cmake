@@ -17,6 +17,7 @@ target_sources(tavro_core PRIVATE
   support/plain_number.cpp
   support/replace_file.cpp
   support/secret_wipe.cpp
+  support/system_font_file.cpp
   support/unicode_properties.cpp
   support/utf.cpp
   support/white_space.cpp
@@ -27,3 +28,7 @@ target_sources(tavro_core PRIVATE
   support/xml_name.cpp)
 # Modules opened on first use.
 target_link_libraries(tavro_core PRIVATE ${CMAKE_DL_LIBS})
+# fontconfig picks the system's face for a family, as the renderers of the page SVG do; it is opened
+# with the first family asked for (core/support/system_font_file.cpp), so only its headers are used here.
+pkg_check_modules(TAVRO_FONTCONFIG REQUIRED fontconfig)
+target_include_directories(tavro_core PRIVATE ${TAVRO_FONTCONFIG_INCLUDE_DIRS})

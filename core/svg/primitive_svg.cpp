@@ -8,7 +8,6 @@
 #include "core/model/page_walk.hpp"
 #include "core/support/generic_font_family.hpp"
 #include "core/support/utf.hpp"
-#include "core/support/white_space.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/gradient_svg.hpp"
@@ -264,7 +263,7 @@ class SvgDevice : public Device {
     if (!spans) number_attribute(out_, "x", place.x);
     number_attribute(out_, "y", place.y);
     number_attribute(out_, "font-size", place.font_size);
-    font_family_attribute(text);
+    font_attributes(text, !font);
     text_attribute(out_, "fill", color_to_css(text.fill));
     out_ += '>';
     if (spans) write_spans(text, place, font);
@@ -274,20 +273,21 @@ class SvgDevice : public Device {
   }
 
   // The sheet's font first when the text has one. Renderers give a family the system lacks, or none,
-  // their own default (librsvg's is serif); the generic family after it is the one the other outputs take.
-  void font_family_attribute(const Text& text) {
+  // their own default (librsvg's is serif); the generic family after it is the one the other outputs
+  // take. A text drawn in a system face takes the weight and style its family's words ask for.
+  void font_attributes(const Text& text, bool system_face) {
     out_ += " font-family=\"";
     if (!text.font_uri.empty()) {
       out_ += "&apos;";
       append_xml_text(out_, embedded_font_family(text.font_uri));
       out_ += "&apos;, ";
     }
-    const std::string_view fallback = generic_fallback(text.font_family);
-    const bool none = trim_white_space(text.font_family).empty();
-    if (!none) append_xml_text(out_, text.font_family);
-    if (!none && !fallback.empty()) out_ += ", ";
-    out_ += fallback;
+    const FontFamilyStyle& style = font_family_style(text.font_family);
+    out_ += style.css_xml;
     out_ += '"';
+    if (!system_face) return;
+    if (style.traits.bold) out_ += " font-weight=\"bold\"";
+    if (style.traits.italic) out_ += " font-style=\"italic\"";
   }
 
   // Each character is placed after the advances of all characters before it: the text's own, or

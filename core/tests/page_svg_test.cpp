@@ -357,6 +357,36 @@ TEST(PageSvg, TextsTooLargeForTheFontEngineAreLeftOutOfTheRasterSvg) {
 // Where a text gives no advance its character moves the next by its glyph's advance in the sheet's
 // font: the glyph the text names, else the character's (DejaVu Sans: "A", glyph 36, is 1401/2048 em
 // wide, "i" 569/2048); without the font the text runs on as the font renderer places it.
+// A text drawn in a system face takes the weight and slant its family's words ask for, as the vector
+// PDF takes a bold or italic standard font; the sheet's own font is drawn as it is. A name the CSS
+// grammar refuses unquoted is quoted, or librsvg drops the list and draws serif.
+TEST(PageSvg, FamilyWordsGiveSystemFacesTheirWeightAndStyle) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Arial Bold", R"s(font-family="Arial Bold, sans-serif" font-weight="bold" fill)s"},
+      {"Times New Roman Bold Italic",
+       R"s(font-family="Times New Roman Bold Italic, serif" font-weight="bold" font-style="italic" fill)s"},
+      {"Segoe UI Oblique", R"s(font-family="Segoe UI Oblique, sans-serif" font-style="italic" fill)s"},
+      {"Courier 10 Pitch", R"s(font-family="&apos;Courier 10 Pitch&apos;, monospace" fill)s"},
+  };
+  for (const auto& [family, attributes] : cases) {
+    Text text;
+    text.text = "A";
+    text.font_family = family;
+    EXPECT_THAT(body_svg({text}), HasSubstr(attributes)) << family;
+  }
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  Text own;
+  own.text = "A";
+  own.font_family = "Arial Bold";
+  own.font_uri = "f.ttf";
+  Page page = sheet_of({own});
+  page.resources = {{"f.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font}};
+  EXPECT_THAT(body_of(page_to_svg(page, false)),
+              HasSubstr(R"s(font-family="&apos;embedded_f&apos;, Arial Bold, sans-serif" fill)s"));
+}
+
 TEST(PageSvg, CharactersWithoutAdvanceTakeTheirGlyphsFromTheSheetsFont) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};

@@ -1,11 +1,14 @@
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/support/base64.hpp"
 #include "core/support/byte_view.hpp"
@@ -181,12 +184,16 @@ TEST(LowerCase, UnicodeLowerIsTheFullMappingAndKeepsInvalidBytes) {
   }
 }
 
-// A family list ends in the generic family its words ask for, which is not added twice.
+// A family list ends in the generic family its words ask for, which is not added twice; a name the CSS
+// grammar refuses unquoted (a word that is no identifier) is quoted, or renderers drop the whole list.
 TEST(CssFontFamily, ListsEndInTheGenericFamilyTheirWordsAskFor) {
   const std::pair<const char*, const char*> cases[] = {
       {"Arial", "Arial, sans-serif"},
       {"Times LT Std", "Times LT Std, serif"},
-      {"Courier 10 Pitch", "Courier 10 Pitch, monospace"},
+      {"Courier 10 Pitch", "'Courier 10 Pitch', monospace"},
+      {"Arial,3D Font , -x", "Arial,'3D Font' , -x, sans-serif"},
+      {"O'Neil 1", "'O\\'Neil 1', sans-serif"},
+      {"'A, B 2', Família Inventada", "'A, B 2', Família Inventada, sans-serif"},
       {"MS Sans Serif", "MS Sans Serif, sans-serif"},
       {"Garamond, serif", "Garamond, serif"},
       {"'Segoe UI', Sans-Serif ", "'Segoe UI', Sans-Serif "},
@@ -195,6 +202,21 @@ TEST(CssFontFamily, ListsEndInTheGenericFamilyTheirWordsAskFor) {
       {" ", "sans-serif"},
   };
   for (const auto& [family, css] : cases) EXPECT_EQ(css_font_family(family), css) << family;
+}
+
+// The canvas reads the weight and slant from the family list by the same words (the fixture ties them).
+TEST(FontFamilyTraits, WordsOfWeightAndSlantInTheFamilyAndItsList) {
+  std::ifstream in(std::filesystem::path(TAVRO_SOURCE_DIR) / "tools/fixtures/font_family_styles.json");
+  const auto fixture = nlohmann::json::parse(in);
+  ASSERT_FALSE(fixture["families"].empty());
+  for (const auto& entry : fixture["families"]) {
+    const std::string family = entry["family"];
+    for (const std::string& name : {family, css_font_family(family)}) {
+      const FontFamilyTraits traits = font_family_traits(name);
+      EXPECT_EQ(traits.bold, entry["bold"].get<bool>()) << name;
+      EXPECT_EQ(traits.italic, entry["italic"].get<bool>()) << name;
+    }
+  }
 }
 
 TEST(XmlEscape, EscapesTheFiveCharactersAmpersandFirst) {

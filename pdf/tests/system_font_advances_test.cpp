@@ -27,7 +27,7 @@ std::vector<std::optional<double>> advances_in(const std::string& file) {
 // The family lists the page SVG writes, each with the file librsvg and Chromium draw it from on a system
 // with only the DejaVu fonts: an absent family gives way to the next of the list, or to the generic
 // family its words ask for; fontconfig's aliases stand the DejaVu fonts in for the usual families; and words of weight
-// or slant in a name pick no other face, as the page SVG states neither.
+// or slant in a name pick the bold or italic face, as the page SVG asks for it.
 TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
   if (advances_in("DejaVuSans.ttf")[0] == std::nullopt) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   const std::pair<const char*, const char*> cases[] = {
@@ -42,10 +42,11 @@ TEST(SystemFontAdvances, FamiliesTakeTheAdvancesOfTheFontThePageSvgIsDrawnIn) {
       {"Times New Roman", "DejaVuSerif.ttf"},
       {"Courier New", "DejaVuSansMono.ttf"},
       {"DejaVu Serif, sans-serif", "DejaVuSerif.ttf"},
-      {"Arial Bold", "DejaVuSans.ttf"},
-      {"Helvetica-BoldOblique", "DejaVuSans.ttf"},
-      {"Times New Roman Bold Italic", "DejaVuSerif.ttf"},
-      {"DejaVu Sans Bold", "DejaVuSans.ttf"},
+      {"Arial Bold", "DejaVuSans-Bold.ttf"},
+      {"Helvetica-BoldOblique", "DejaVuSans-BoldOblique.ttf"},
+      {"Times New Roman Bold Italic", "DejaVuSerif-BoldItalic.ttf"},
+      {"DejaVu Sans Bold", "DejaVuSans-Bold.ttf"},
+      {"Courier 10 Pitch", "DejaVuSansMono.ttf"},
   };
   SystemFontAdvances system;
   for (const auto& [family, file] : cases) {

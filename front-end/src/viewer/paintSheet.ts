@@ -73,8 +73,20 @@ function paintHighlights(ctx: CanvasRenderingContext2D, t: GeomText, term: strin
 const GENERIC_FAMILIES = new Set(['sans-serif', 'serif', 'monospace']);
 
 /**
- * A canvas font text: each family of the list quoted, so that a name the font grammar would refuse still
- * applies, but the generic ones, which quoted would name no family.
+ * The weight and slant the words of a family list ask for, as the back-end's font_family_traits reads
+ * them (tools/fixtures/font_family_styles.json ties the two); a sheet's own font names none.
+ */
+function familyStyle(fam: string): string {
+  const lower = fam.toLowerCase();
+  const italic = /italic|oblique/.test(lower) ? 'italic ' : '';
+  const bold = /bold|heavy|black/.test(lower) ? 'bold ' : '';
+  return italic + bold;
+}
+
+/**
+ * A canvas font text: the weight and slant the family's words ask for, then each family of the list
+ * quoted, so that a name the font grammar would refuse still applies, but the generic ones, which quoted
+ * would name no family.
  */
 export function canvasFont(fs: number, fam: string): string {
   const names = fam
@@ -82,7 +94,7 @@ export function canvasFont(fs: number, fam: string): string {
     .map((name) => name.trim().replace(/^(['"])(.*)\1$/, '$2'))
     .filter((name) => name !== '')
     .map((name) => (GENERIC_FAMILIES.has(name.toLowerCase()) ? name : `"${name.replace(/["\\]/g, '\\$&')}"`));
-  return `${fs}px ${names.length > 0 ? names.join(', ') : 'sans-serif'}`;
+  return `${familyStyle(fam)}${fs}px ${names.length > 0 ? names.join(', ') : 'sans-serif'}`;
 }
 
 function fillRule(evenOdd: boolean): CanvasFillRule {

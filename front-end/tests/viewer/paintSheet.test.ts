@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { DrawBatcher, type PathSink } from '../../src/viewer/drawBatcher';
 import { contoursFromPairs, type BBox, type GeomClip, type GeomClipEnd, type GeomPrimitive, type GeomShape, type GeomText } from '../../src/viewer/pageGeometry';
 import { canvasFont, highlightRects, paintSheet, searchTerm, type HighlightCache, type Picture } from '../../src/viewer/paintSheet';
@@ -307,11 +309,19 @@ describe('highlightRects', () => {
 describe('canvasFont', () => {
   it.each([
     ['Arial', '12px "Arial"'],
-    ['Times New Roman Italic, serif', '12px "Times New Roman Italic", serif'],
+    ['Times New Roman Italic, serif', 'italic 12px "Times New Roman Italic", serif'],
     ["'Segoe UI', Arial , sans-serif", '12px "Segoe UI", "Arial", sans-serif'],
     ['Say "hi"', '12px "Say \\"hi\\""'],
     ['', '12px sans-serif'],
   ])('quotes every family of %s but the generic ones', (fam, font) => {
     expect(canvasFont(12, fam)).toBe(font);
+  });
+
+  const styles = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../../tools/fixtures/font_family_styles.json'), 'utf8')) as {
+    families: { family: string; bold: boolean; italic: boolean }[];
+  };
+  it.each(styles.families)('gives $family the weight and slant the back-end reads in it', ({ family, bold, italic }) => {
+    const style = `${italic ? 'italic ' : ''}${bold ? 'bold ' : ''}`;
+    expect(canvasFont(12, family)).toMatch(new RegExp(`^${style}12px `));
   });
 });
