@@ -69,15 +69,14 @@ std::vector<std::string> family_names(std::string_view list) {
 
 }  // namespace
 
-std::optional<SystemFontFile> system_font_file(std::string_view family) {
+std::optional<SystemFontFile> match_system_font(std::string_view family_list, bool bold, bool italic) {
   const FontconfigCalls* fc = fontconfig();
   if (fc == nullptr) return std::nullopt;
-  const FontFamilyStyle& style = font_family_style(family);
   FcPattern* pattern = fc->pattern_create();
-  for (const std::string& name : family_names(style.css.str()))
+  for (const std::string& name : family_names(family_list))
     fc->add_string(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  fc->add_integer(pattern, FC_WEIGHT, style.traits.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fc->add_integer(pattern, FC_SLANT, style.traits.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc->add_integer(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->add_integer(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   fc->add_integer(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
   fc->config_substitute(nullptr, pattern, FcMatchPattern);
   fc->default_substitute(pattern);
@@ -94,6 +93,11 @@ std::optional<SystemFontFile> system_font_file(std::string_view family) {
   }
   fc->pattern_destroy(match);
   return found;
+}
+
+std::optional<SystemFontFile> system_font_file(std::string_view family) {
+  const FontFamilyStyle& style = font_family_style(family);
+  return match_system_font(style.css.str(), style.traits.bold, style.traits.italic);
 }
 
 }  // namespace tavro

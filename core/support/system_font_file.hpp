@@ -12,6 +12,10 @@ struct SystemFontFile {
   int index = 0;  // the face within a collection
 };
 
+// The face fontconfig picks for a CSS family list at that weight and slant, as the page SVG's
+// renderers pick it; nothing when it picks none (or fontconfig is missing).
+std::optional<SystemFontFile> match_system_font(std::string_view family_list, bool bold, bool italic);
+
 // The face fontconfig matches to a text's family as the page SVG's renderers and the canvas ask for it:
 // its family list (css_font_family) at the weight and slant the family's words ask for. Nothing when
 // fontconfig matches none.

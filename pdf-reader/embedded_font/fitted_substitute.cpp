@@ -12,13 +12,13 @@
 #include "core/support/fnv1a.hpp"
 #include "core/support/generic_font_family.hpp"
 #include "core/support/lower_case.hpp"
+#include "core/support/system_font_file.hpp"
 #include "pdf-reader/embedded_font/cff_sfnt.hpp"
 #include "pdf-reader/embedded_font/embed_font_program.hpp"
 #include "pdf-reader/embedded_font/free_type_program.hpp"
 #include "pdf-reader/embedded_font/outline_cff.hpp"
 #include "pdf-reader/fonts/pdf_font.hpp"
 #include "pdf-reader/embedded_font/sfnt_cmap.hpp"
-#include "pdf-reader/fonts/system_font_file.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
 namespace tavro::pdf_reader {
@@ -129,7 +129,7 @@ std::optional<Resource> SubstituteFonts::fitted(const PdfFile& file, const PdfOb
   const DescriptorStyle style = descriptor_style(file, font_dict);
   // The first face of a file is the only one read.
   const auto system = match_system_font(font.family, style.bold, style.italic);
-  if (!system || system->face != 0) return std::nullopt;
+  if (!system || system->index != 0) return std::nullopt;
   const auto bytes = file_bytes(system->path);
   FreeTypeProgram face(*bytes);
   if (!face.loaded() || face.face()->units_per_EM == 0 || !face.select(FT_ENCODING_UNICODE)) return std::nullopt;
