@@ -47,7 +47,7 @@ void PageContentReader::add_children(pugi::xml_node root) {
   for (pugi::xml_node child : root.children()) {
     if (budget_.sheet_full()) return;
     if (child.type() != pugi::node_element) continue;
-    if (!xaml_layer_name(child) && is_element(child, "Canvas") && has_layer_child(child)) {
+    if (is_element(child, "Canvas") && !xaml_layer_name(child) && has_layer_child(child)) {
       unwrap_canvas(child, scope_, external_, budget_, layers_, page_);
     } else if (auto primitive = parse_xaml_element(child, scope_, external_, budget_, &layers_)) {
       page_.primitives.push_back(std::move(*primitive));
