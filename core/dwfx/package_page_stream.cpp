@@ -19,7 +19,7 @@ bool starts_utf16(std::string_view text) { return text.starts_with("\xFF\xFE") |
 // The page's text as it arrives: held whole until its first piece is cut, then only what is not yet read.
 class InflatedPage {
  public:
-  enum class State { Collecting, Whole, Pieces, RootEnded, Given, BudgetSpent };
+  enum class State { Collecting, Whole, Pieces, RootEnded, GivenUp, BudgetSpent };
 
   InflatedPage(std::optional<std::uint64_t> declared_size, const ExternalDictionaries& external, ContentBudget& budget,
                Page& page)
@@ -32,7 +32,7 @@ class InflatedPage {
     while ((state_ == State::Collecting || state_ == State::Pieces) && tags_ && text_.size() >= retry_at_) {
       if (!cut(false)) break;
     }
-    return state_ != State::Given && state_ != State::BudgetSpent;
+    return state_ != State::GivenUp && state_ != State::BudgetSpent;
   }
 
   // After the part's last byte: reads the rest. False when the page is to be read whole.
@@ -79,7 +79,8 @@ class InflatedPage {
         state_ = state_ == State::Pieces ? State::RootEnded : State::Whole;
         return false;
       case RootContentCutter::Step::NeedsMore:
-        // Markup that is still open is scanned again only once the text after it has doubled.
+        // Markup still open is scanned again only once as much text again has come, so that a long
+        // tag or comment is not scanned anew for every few bytes.
         retry_at_ = text_.size() + (content.size() - cutter_.scanned()) + 1;
         return false;
       case RootContentCutter::Step::CannotCut:
@@ -113,8 +114,9 @@ class InflatedPage {
     return static_cast<std::size_t>(std::min(static_cast<double>(most), static_cast<double>(seen) * (share + 1)));
   }
 
-  // Pieces read already are dropped by the caller; the page is read whole.
-  void give_up() { state_ = state_ == State::Collecting ? State::Whole : State::Given; }
+  // The page is to be read whole: from the text held, when no piece was cut yet; else the caller drops
+  // what the pieces added and reads the part again.
+  void give_up() { state_ = state_ == State::Collecting ? State::Whole : State::GivenUp; }
 
   std::optional<std::uint64_t> declared_size_;
   PageContentReader reader_;
