@@ -25,7 +25,7 @@ void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const Ex
     if (budget.sheet_full()) return;
     if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
     if (auto primitive = parse_xaml_element(child, scope, external, budget, &layers)) {
-      page.primitives.push_back(std::move(*primitive));
+      page.primitives.emplace_back(std::move(*primitive));
     }
   }
 }
@@ -50,7 +50,7 @@ void PageContentReader::add_children(pugi::xml_node root) {
     if (is_element(child, "Canvas") && !xaml_layer_name(child) && has_layer_child(child)) {
       unwrap_canvas(child, scope_, external_, budget_, layers_, page_);
     } else if (auto primitive = parse_xaml_element(child, scope_, external_, budget_, &layers_)) {
-      page_.primitives.push_back(std::move(*primitive));
+      page_.primitives.emplace_back(std::move(*primitive));
     }
   }
 }
