@@ -92,7 +92,15 @@ std::span<char> PartText::chars() {
 }
 
 Result<std::shared_ptr<PartText>, CoreError> PackageParts::read_xml_text_once(std::size_t index) {
-  auto bytes = archive_.read(index, kMaxXmlPartBytes);
+  return xml_text(index, archive_.read(index, kMaxXmlPartBytes));
+}
+
+Result<Unit, CoreError> PackageParts::stream_xml_once(std::size_t index, const ZipChunkReader& reader) {
+  return archive_.stream_until(index, kMaxXmlPartBytes, reader);
+}
+
+Result<std::shared_ptr<PartText>, CoreError> PackageParts::xml_text(std::size_t index,
+                                                                    Result<std::vector<std::uint8_t>, CoreError> bytes) const {
   if (!bytes) return fail(std::move(bytes).error());
   auto held = std::make_shared<PartText>();
   held->bytes = std::move(bytes).value();

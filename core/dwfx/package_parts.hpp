@@ -54,6 +54,11 @@ class PackageParts {
   Result<std::shared_ptr<pugi::xml_document>, CoreError> parse_once(std::size_t index);
   // The text parse_once parses, for a reader that parses it itself; the error as parse_once's.
   Result<std::shared_ptr<PartText>, CoreError> read_xml_text_once(std::size_t index);
+  // The same from the part's bytes, or the error, read already.
+  Result<std::shared_ptr<PartText>, CoreError> xml_text(std::size_t index,
+                                                        Result<std::vector<std::uint8_t>, CoreError> bytes) const;
+  // The bytes read_xml_text_once reads, handed to reader as they are inflated until it answers false.
+  Result<Unit, CoreError> stream_xml_once(std::size_t index, const ZipChunkReader& reader);
   // What parse_once says of a part that does not parse.
   CoreError xml_error(std::size_t index, XmlTreeError error) const;
   // The part's root element without its content, read from the part's first bytes only; nothing when

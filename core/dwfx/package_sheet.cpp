@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/dwfx/package_names.hpp"
+#include "core/dwfx/package_page_stream.hpp"
 #include "core/dwfx/package_resources.hpp"
 #include "core/dwfx/package_xml.hpp"
 #include "core/dwfx/xaml_document.hpp"
@@ -12,7 +13,6 @@
 #include "core/dwfx/xaml_xml.hpp"
 #include "core/model/primitive_walk.hpp"
 #include "core/support/decimal_number.hpp"
-#include "core/support/huge_pages.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -48,124 +48,18 @@ bool is_side_part(std::string_view name, std::string_view folder) {
   return name.starts_with(folder) && name.ends_with(".xml") && !name.ends_with("descriptor.xml");
 }
 
-bool has_layer_child(pugi::xml_node element) {
-  for (pugi::xml_node child : element.children())
-    if (child.type() == pugi::node_element && xaml_layer_name(child)) return true;
-  return false;
-}
-
-// A Canvas that only wraps layer canvases: its resources reach its children, it adds no group itself.
-void unwrap_canvas(pugi::xml_node canvas, const BrushScope& page_scope, const ExternalDictionaries& external,
-                   ContentBudget& budget, PageLayers& layers, Page& page) {
-  BrushScope scope = BrushScope::nested_in(page_scope);
-  for (pugi::xml_node child : canvas.children())
-    if (is_element(child, "Canvas.Resources")) scope.merge_canvas_resources(child, external);
-  for (pugi::xml_node child : canvas.children()) {
-    if (budget.sheet_full()) return;
-    if (child.type() != pugi::node_element || is_element(child, "Canvas.Resources")) continue;
-    if (auto primitive = parse_xaml_element(child, scope, external, budget, &layers)) {
-      page.primitives.push_back(std::move(*primitive));
-    }
-  }
-}
-
-// Reads the children of a page's root element into the page, in order, one run of them at a time.
-class PageContentReader {
- public:
-  PageContentReader(const ExternalDictionaries& external, ContentBudget& budget, Page& page)
-      : external_(external), budget_(budget), page_(page), layers_(page) {}
-
-  // The page's own dictionary, declared in FixedPage.Resources: the elements of the page read it but
-  // never add to it.
-  void merge_resources(pugi::xml_node root) {
-    for (pugi::xml_node child : root.children())
-      if (is_element(child, "FixedPage.Resources")) scope_.merge_canvas_resources(child, external_);
-  }
-
-  // Pages of many thousands of paths: grow the list once, not by doubling moves of large primitives,
-  // into huge pages rather than one page fault every few primitives.
-  void reserve(std::size_t elements) {
-    page_.primitives.reserve(elements);
-    advise_huge_pages(page_.primitives.data(), page_.primitives.capacity() * sizeof(Primitive));
-  }
-
-  void add_children(pugi::xml_node root) {
-    for (pugi::xml_node child : root.children()) {
-      if (budget_.sheet_full()) return;
-      if (child.type() != pugi::node_element) continue;
-      if (!xaml_layer_name(child) && is_element(child, "Canvas") && has_layer_child(child)) {
-        unwrap_canvas(child, scope_, external_, budget_, layers_, page_);
-      } else if (auto primitive = parse_xaml_element(child, scope_, external_, budget_, &layers_)) {
-        page_.primitives.push_back(std::move(*primitive));
-      }
-    }
-  }
-
- private:
-  const ExternalDictionaries& external_;
-  ContentBudget& budget_;
-  Page& page_;
-  PageLayers layers_;
-  const BrushDictionary page_brushes_;
-  const BrushScope base_{page_brushes_};
-  BrushScope scope_ = BrushScope::nested_in(base_);
-};
-
-// Text of the root's content cut before this size is parsed and read piece by piece.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
 }  // namespace
-
-void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget,
-                      Page& page) {
-  PageContentReader reader(external, budget, page);
-  reader.merge_resources(root);
-  reader.reserve(static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
-  reader.add_children(root);
-}
-
-Result<Unit, XmlTreeError> add_page_pieces(const RootPieces& root, const ExternalDictionaries& external,
-                                           ContentBudget& budget, Page& page) {
-  PageContentReader reader(external, budget, page);
-  // One buffer, sized for the largest piece, parsed in place piece after piece.
-  std::string text;
-  std::size_t largest = 0;
-  for (const std::string_view piece : root.pieces) largest = std::max(largest, piece.size());
-  text.reserve(root.start_tag.size() + largest + root.end_tag.size());
-  advise_huge_pages(text.data(), text.capacity());
-  const auto parse = [&](std::size_t i) {
-    const bool last = i + 1 == root.pieces.size();
-    text.assign(root.start_tag).append(root.pieces[i]).append(last ? std::string_view() : root.end_tag);
-    return parse_xml_document_in_place(text);
-  };
-  for (std::size_t i = 0; i < root.pieces.size() && !budget.sheet_full(); ++i) {
-    auto piece = parse(i);
-    if (!piece) {
-      // As when the page is parsed whole, a page nested too deep that is also not well-formed is told
-      // to be malformed.
-      for (std::size_t later = i + 1; piece.error() == XmlTreeError::TooDeep && later < root.pieces.size(); ++later) {
-        if (auto next = parse(later); !next && next.error() == XmlTreeError::Malformed) return fail(next.error());
-      }
-      return fail(piece.error());
-    }
-    const pugi::xml_node element = (*piece)->document_element();
-    if (i == 0) {
-      reader.merge_resources(element);
-      reader.reserve(root.element_count);
-    }
-    reader.add_children(element);
-  }
-  return Unit{};
-}
 
 Result<Unit, CoreError> SheetBuilder::read_page(std::size_t index, const ExternalDictionaries& dictionaries,
                                                 Page& page) {
-  auto text = parts_.read_xml_text_once(index);
+  StreamedPage streamed = read_page_as_inflated(parts_, index, dictionaries, budget_, page);
+  if (streamed.read) return Unit{};
+  auto text = streamed.whole ? parts_.xml_text(index, std::move(*streamed.whole)) : parts_.read_xml_text_once(index);
   if (!text) {
     if (parts_.over_xml_part_limit(index)) budget_.refuse_sheet();
     return fail(std::move(text).error());
   }
-  const auto root = cut_root_content((*text)->view(), kPieceBytes);
+  const auto root = cut_root_content((*text)->view(), kPagePieceBytes);
   if (root && root->pieces.size() > 1) {
     if (auto read = add_page_pieces(*root, dictionaries, budget_, page); !read) {
       return fail(parts_.xml_error(index, read.error()));

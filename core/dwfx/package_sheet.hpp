@@ -9,25 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "core/dwfx/package_page_content.hpp"
 #include "core/dwfx/package_page_matching.hpp"
 #include "core/dwfx/package_pages.hpp"
 #include "core/dwfx/package_parts.hpp"
 #include "core/dwfx/package_resources.hpp"
 #include "core/dwfx/package_sidecar.hpp"
 #include "core/dwfx/xaml_parser.hpp"
-#include "core/dwfx/xaml_root_pieces.hpp"
 #include "core/model/document.hpp"
 #include "core/model/page_source.hpp"
 
 namespace tavro::dwfx {
-
-// The elements and layer canvases of a FixedPage root into the page, in painting order.
-void add_page_content(pugi::xml_node root, const ExternalDictionaries& external, ContentBudget& budget, Page& page);
-// The same from a page cut into pieces, each parsed when the budget still takes content; reading stops
-// at the piece where the budget is spent, so the rest of the page is never parsed. The error of the
-// first piece that does not parse.
-Result<Unit, XmlTreeError> add_page_pieces(const RootPieces& root, const ExternalDictionaries& external,
-                                           ContentBudget& budget, Page& page);
 
 // What the sheets of one package share: read once, before the first sheet.
 struct PackageTables {

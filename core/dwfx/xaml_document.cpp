@@ -59,15 +59,13 @@ std::size_t root_start_tag_end(std::string_view head) {
 }
 
 std::size_t tag_end(std::string_view text, std::size_t at) {
-  char quote = 0;
   for (std::size_t i = at + 1; i < text.size(); ++i) {
     const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
+    if (c == '>') return i + 1;
+    if (c == '"' || c == '\'') {
+      // A quoted value is passed over in one search for its closing quote.
+      i = text.find(c, i + 1);
+      if (i == std::string_view::npos) return i;
     }
   }
   return std::string_view::npos;

@@ -166,15 +166,21 @@ std::optional<Primitive> plain_path(pugi::xml_node element, const PathAttributes
   return Primitive{std::move(path)};
 }
 
+// The first of the three readings that gives a primitive.
+std::optional<Primitive> path_primitive(pugi::xml_node element, const PathAttributes& attributes,
+                                        const BrushScope& scope) {
+  if (auto image = inline_image_path(element, attributes)) return image;
+  if (auto brushed = referenced_brush_path(element, attributes, scope)) return brushed;
+  return plain_path(element, attributes);
+}
+
 }  // namespace
 
 StrokeStyle parse_stroke_style(pugi::xml_node element) { return stroke_style(element, PathAttributes(element)); }
 
 std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const BrushScope& scope) {
   const PathAttributes attributes(element);
-  std::optional<Primitive> path = inline_image_path(element, attributes);
-  if (!path) path = referenced_brush_path(element, attributes, scope);
-  if (!path) path = plain_path(element, attributes);
+  std::optional<Primitive> path = path_primitive(element, attributes, scope);
   // A path of its own coordinate space is drawn through a group of that matrix.
   const Matrix matrix = render_transform(element, attributes);
   if (!path || is_identity(matrix)) return path;

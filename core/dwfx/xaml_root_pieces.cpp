@@ -7,6 +7,8 @@ namespace tavro::dwfx {
 namespace {
 
 constexpr std::string_view kNameEnd = " \t\r\n/>";
+// Enough of a markup's first bytes to tell a comment, CDATA section, instruction or tag apart.
+constexpr std::size_t kLongestOpening = std::string_view("<![CDATA[").size();
 
 // Just past the end of the markup closed by close, searched from from; npos when it is never closed.
 std::size_t past(std::string_view text, std::size_t from, std::string_view close) {
@@ -21,52 +23,82 @@ std::string_view tag_name(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::optional<RootPieces> cut_root_content(std::string_view text, std::size_t piece_bytes) {
-  const std::size_t content = root_start_tag_end(text);
-  if (content == std::string_view::npos || text[content - 2] == '/') return std::nullopt;
-  const auto root = parse_root_start_tag(text.substr(0, content));
+std::optional<RootTags> root_tags(std::string_view head) {
+  const std::size_t content = root_start_tag_end(head);
+  if (content == std::string_view::npos || head[content - 2] == '/') return std::nullopt;
+  const auto root = parse_root_start_tag(head.substr(0, content));
   if (!root) return std::nullopt;
-  RootPieces result;
-  result.start_tag = text.substr(0, content);
-  result.end_tag = "</" + std::string(root->document_element().name()) + ">";
+  return RootTags{content, "</" + std::string(root->document_element().name()) + ">"};
+}
 
-  std::size_t piece_start = content, depth = 0, at = content;
-  const auto child_ended = [&] {
-    if (at - piece_start < piece_bytes) return;
-    result.pieces.push_back(text.substr(piece_start, at - piece_start));
-    piece_start = at;
+RootContentCutter::Cut RootContentCutter::next(std::string_view text, bool complete) {
+  const auto open_at = [&](std::size_t at) {
+    at_ = at;
+    return Cut{complete ? Step::CannotCut : Step::NeedsMore};
   };
   while (true) {
-    at = text.find('<', at);
-    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t at = text.find('<', at_);
+    if (at == std::string_view::npos) return open_at(text.size());
     const std::string_view markup = text.substr(at);
+    if (!complete && markup.size() < kLongestOpening) return open_at(at);
+    std::size_t end;
+    bool child_ended = false;
     if (markup.starts_with("<!--")) {
-      at = past(text, at + 4, "-->");
+      end = past(text, at + 4, "-->");
     } else if (markup.starts_with("<![CDATA[")) {
-      at = past(text, at + 9, "]]>");
+      end = past(text, at + 9, "]]>");
     } else if (markup.starts_with("<?")) {
-      at = past(text, at + 2, "?>");
+      end = past(text, at + 2, "?>");
     } else if (markup.starts_with("<!")) {
-      return std::nullopt;
+      return Cut{Step::CannotCut};
     } else if (markup.starts_with("</")) {
-      if (depth == 0) {
-        result.pieces.push_back(text.substr(piece_start));
-        return result;
+      if (depth_ == 0) {
+        at_ = at;
+        return Cut{Step::RootEnded};
       }
-      at = past(text, at, ">");
-      if (at != std::string_view::npos && --depth == 0) child_ended();
+      end = past(text, at, ">");
+      if (end != std::string_view::npos) child_ended = --depth_ == 0;
     } else {
-      const bool child = depth == 0;
+      end = tag_end(text, at);
+      if (end == std::string_view::npos) return open_at(at);
+      const bool child = depth_ == 0;
       if (child) {
-        ++result.element_count;
-        if (!result.pieces.empty() && xml_local_name(tag_name(text, at)) == "FixedPage.Resources") return std::nullopt;
+        ++element_count_;
+        if (pieces_ > 0 && xml_local_name(tag_name(text, at)) == "FixedPage.Resources") return Cut{Step::CannotCut};
       }
-      at = tag_end(text, at);
-      if (at == std::string_view::npos) return std::nullopt;
-      if (text[at - 2] != '/') ++depth;
-      else if (child) child_ended();
+      if (text[end - 2] != '/') ++depth_;
+      else child_ended = child;
     }
-    if (at == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos) return open_at(at);
+    at_ = end;
+    if (child_ended && at_ >= piece_bytes_) {
+      ++pieces_;
+      at_ = 0;
+      return Cut{Step::Piece, end};
+    }
+  }
+}
+
+std::optional<RootPieces> cut_root_content(std::string_view text, std::size_t piece_bytes) {
+  auto tags = root_tags(text);
+  if (!tags) return std::nullopt;
+  RootPieces result;
+  result.start_tag = text.substr(0, tags->content);
+  result.end_tag = std::move(tags->end_tag);
+  RootContentCutter cutter(piece_bytes);
+  std::string_view rest = text.substr(tags->content);
+  while (true) {
+    const auto cut = cutter.next(rest, true);
+    if (cut.step == RootContentCutter::Step::Piece) {
+      result.pieces.push_back(rest.substr(0, cut.length));
+      rest.remove_prefix(cut.length);
+    } else if (cut.step == RootContentCutter::Step::RootEnded) {
+      result.pieces.push_back(rest);
+      result.element_count = cutter.element_count();
+      return result;
+    } else {
+      return std::nullopt;
+    }
   }
 }
 

@@ -543,6 +543,55 @@ TEST(DwfxPackage, ABigPageIsParsedOnlyUntilTheBudgetIsSpentAndStillWarns) {
   EXPECT_TRUE(bounded->content_truncated) << "what the budget refused is never left out silently";
 }
 
+// The page is inflated and checked only as far as the sheet's budget takes: text that is not UTF-8
+// past it is never seen, as markup that is not well-formed is never parsed.
+TEST(DwfxPackage, ABigPageIsInflatedOnlyUntilTheBudgetIsSpent) {
+  std::string paths;
+  while (paths.size() < (4u << 20)) paths += kPath;
+  const std::string body = paths + "<Path Data=\"\xFF\"/>";
+  const auto whole = read_on_first_use(body, {});
+  ASSERT_TRUE(whole) << whole.error().message();
+  EXPECT_EQ(whole->pages[0].content_error, "Erro de parsing XML: Pages/1.fpage: não é texto UTF-8");
+
+  const auto small = read_on_first_use(kPath, {});
+  ASSERT_TRUE(small) << small.error().message();
+  const std::uint64_t hundred_paths = primitives_bytes(small->pages[0].primitives) * 100;
+  const auto bounded = read_on_first_use(body, {.sheet_bytes = hundred_paths});
+  ASSERT_TRUE(bounded) << bounded.error().message();
+  EXPECT_FALSE(bounded->pages[0].content_error) << *bounded->pages[0].content_error;
+  EXPECT_EQ(bounded->pages[0].primitives.size(), 100u);
+  EXPECT_TRUE(bounded->content_truncated);
+}
+
+// Pages of several pieces whose later pieces cannot be read piece by piece are read whole, as before:
+// their faults are told, and page resources written late still reach the paths before them.
+TEST(DwfxPackage, ABigPageWithALateFaultIsReadWhole) {
+  std::string paths;
+  while (paths.size() < (3u << 20)) paths += kPath;
+  const std::string brush = "<Path Data=\"M 0 0 L 1 1\" Fill=\"{StaticResource b}\"/>";
+  const std::string resources =
+      "<FixedPage.Resources><ResourceDictionary><SolidColorBrush Key=\"b\" Color=\"#FF0000FF\"/>"
+      "</ResourceDictionary></FixedPage.Resources>";
+  const struct {
+    std::string body;
+    std::optional<std::string> error;
+  } cases[] = {
+      {paths + "<!ELEMENT P>", "Erro de parsing XML: Pages/1.fpage: XML mal formado"},
+      {paths + "<Canvas>" + kPath + "</Path>" + paths, "Erro de parsing XML: Pages/1.fpage: XML mal formado"},
+      {brush + paths + resources, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto document = read_on_first_use(c.body, {});
+    ASSERT_TRUE(document) << document.error().message();
+    const Page& page = document->pages[0];
+    EXPECT_EQ(page.content_error, c.error) << c.body.substr(c.body.size() - 40);
+    if (c.error) continue;
+    const auto* path = std::get_if<Path>(&page.primitives.front());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->fill, Paint(SolidPaint{Color{0, 0, 1, 1}}));
+  }
+}
+
 // A budget of exactly the package's bytes: reading any part twice would spend it before the last sheet.
 TEST(DwfxPackage, ReadsEveryPartAtMostOnce) {
   DwfxBuilder builder;

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,56 @@ TEST(XamlRootPieces, TextsThatCannotBeCutAreParsedWhole) {
   };
   for (const char* text : texts) EXPECT_FALSE(cut_root_content(text, 1)) << text;
   EXPECT_TRUE(cut_root_content("<R><FixedPage.Resources/><P/></R>", 1));
+}
+
+// The text handed over a few bytes at a time, each piece dropped once cut, as a page arrives while
+// its part is inflated: the same pieces as cutting the whole text, or the same refusal.
+TEST(XamlRootPieces, TextArrivingInChunksIsCutAsTheWholeText) {
+  const std::string content =
+      "<P a='x>/' b=\"'\"/><!-- </x:R> <P/> --><C><P/><![CDATA[</C></x:R>]]><?pi </x:R>?></C>"
+      "text &amp; more<x:Q/><P/><P/></x:R >\n<!-- after -->";
+  const std::string cannot[] = {"<P/><P/>", "<P/><!-- <P/>", "<P a='/>", "<P/><!ELEMENT P><P/></R>",
+                                "<P/><FixedPage.Resources/></R>"};
+  const auto cut_in_chunks = [](const std::string& text, std::size_t chunk, std::size_t piece_bytes) {
+    RootContentCutter cutter(piece_bytes);
+    std::vector<std::string> pieces;
+    std::string held;
+    std::size_t given = 0;
+    while (true) {
+      const bool complete = given == text.size();
+      const auto cut = cutter.next(held, complete);
+      if (cut.step == RootContentCutter::Step::Piece) {
+        pieces.push_back(held.substr(0, cut.length));
+        held.erase(0, cut.length);
+      } else if (cut.step == RootContentCutter::Step::RootEnded) {
+        held += text.substr(given);
+        pieces.push_back(held);
+        return std::optional(std::make_pair(pieces, cutter.element_count()));
+      } else if (cut.step == RootContentCutter::Step::CannotCut) {
+        return std::optional<std::pair<std::vector<std::string>, std::size_t>>();
+      } else {
+        EXPECT_FALSE(complete);
+        const std::size_t more = std::min(chunk, text.size() - given);
+        held += text.substr(given, more);
+        given += more;
+      }
+    }
+  };
+  for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{30}}) {
+    const std::string text = "<x:R xmlns:x='u'>" + content;
+    const auto whole = cut_root_content(text, piece_bytes);
+    ASSERT_TRUE(whole);
+    for (std::size_t chunk = 1; chunk <= content.size(); ++chunk) {
+      const auto chunks = cut_in_chunks(content, chunk, piece_bytes);
+      ASSERT_TRUE(chunks) << "chunks of " << chunk;
+      EXPECT_EQ(chunks->first, std::vector<std::string>(whole->pieces.begin(), whole->pieces.end())) << chunk;
+      EXPECT_EQ(chunks->second, whole->element_count) << chunk;
+    }
+  }
+  for (const std::string& text : cannot) {
+    ASSERT_FALSE(cut_root_content("<R>" + text, 1)) << text;
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) EXPECT_FALSE(cut_in_chunks(text, chunk, 1)) << text;
+  }
 }
 
 TEST(XamlRootPieces, APageReadInPiecesIsThePageReadWhole) {

@@ -1,5 +1,8 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,35 @@ TEST(NumberList, ReadsNumbersAndLeavesTheStoppingCharacter) {
       EXPECT_EQ(read, numbers) << c.text << " in groups of " << size;
       EXPECT_EQ(in_groups.at_end() ? 0 : in_groups.peek(), c.stop) << c.text << " in groups of " << size;
     }
+  }
+}
+
+// Numbers of every length around the 15 digits that a double holds exactly, with the point anywhere,
+// leading zeros and minus signs: the list gives each bit for bit as the decimal reader does (-0 included).
+TEST(NumberList, GivesEachNumberAsTheDecimalReader) {
+  std::mt19937_64 random(40);
+  std::vector<std::string> tokens = {"-0", "-0.0", "0.1", "0.2", "0.3", "-.5", "1.", "9007199254740993",
+                                     "999999999999999", "999999999999999.9", "0.000000000000001",
+                                     "123456789012345", "1234567890123456", "0.30000000000000004"};
+  for (std::size_t digits = 1; digits <= 18; ++digits) {
+    for (int round = 0; round < 200; ++round) {
+      std::string token = round % 2 == 0 ? "-" : "";
+      const std::size_t point = random() % (digits + 1);
+      for (std::size_t i = 0; i < digits; ++i) {
+        if (i == point) token += '.';
+        token += static_cast<char>('0' + random() % 10);
+      }
+      tokens.push_back(token);
+    }
+  }
+  for (const std::string& token : tokens) {
+    TextCursor cursor(token);
+    std::vector<double> numbers;
+    parse_number_list(cursor, numbers);
+    const auto expected = parse_decimal_number(token);
+    ASSERT_TRUE(expected) << token;
+    ASSERT_EQ(numbers.size(), 1u) << token;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(numbers[0]), std::bit_cast<std::uint64_t>(*expected)) << token;
   }
 }
 

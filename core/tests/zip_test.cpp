@@ -273,6 +273,32 @@ TEST(ZipArchive, PackageBudgetEndsReadingOnceSpent) {
   EXPECT_FALSE(archive->read("3"));
 }
 
+// A reader that has what it needs stops the inflating: the rest is neither produced nor checked, and
+// the entry can still be read whole afterwards.
+TEST(ZipArchive, StreamingEndsWhenTheReaderHasEnough) {
+  std::string body;
+  while (body.size() < (1u << 20)) body += long_text();
+  auto wrong_crc = fixtures::compress_for_zip(ZipMethod::Deflate, bytes_of(body));
+  wrong_crc.crc ^= 1;
+  ZipWriter writer;
+  ASSERT_TRUE(writer.add_deflated("page.xml", bytes_of(body), 6));
+  auto archive = ZipArchive::open_bytes(finished(writer));
+  auto damaged = ZipArchive::open_bytes(fixtures::zip_as_given({{"page.xml", wrong_crc}}));
+  ASSERT_TRUE(archive && damaged);
+  for (ZipArchive* zip : {&*archive, &*damaged}) {
+    std::string head;
+    const auto first_piece = zip->stream_until(0, body.size(), [&](std::span<const std::uint8_t> piece) {
+      head += text_of(piece);
+      return false;
+    });
+    ASSERT_TRUE(first_piece) << first_piece.error().message();
+    EXPECT_EQ(head, body.substr(0, head.size()));
+    EXPECT_LT(zip->bytes_read(), body.size() / 4);
+  }
+  EXPECT_EQ(text_entry(*archive, "page.xml"), body);
+  EXPECT_FALSE(damaged->read("page.xml"));
+}
+
 TEST(ZipArchive, BadCrcOrDamagedDataIsUnreadable) {
   const std::string body = long_text();
   for (const ZipMethod method : fixtures::kAllZipMethods) {

@@ -282,6 +282,14 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
 }
 
 Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink) {
+  return stream_until(index, max_bytes, [&](std::span<const std::uint8_t> piece) {
+    sink(piece);
+    return true;
+  });
+}
+
+Result<Unit, CoreError> ZipArchive::stream_until(std::size_t index, std::uint64_t max_bytes,
+                                                 const ZipChunkReader& reader) {
   if (index >= names_.size()) return fail(CoreError::zip(error_text(ZIP_ER_INVAL)));
   const std::string& name = names_[index];
   auto failure = [&](const std::string& text) { return fail(CoreError::zip(name + ": " + text)); };
@@ -313,7 +321,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
     produced += piece.size();
     spent_ += piece.size();
     if (raw) crc = zip_crc32(piece, crc);
-    sink(piece);
+    return reader(piece);
   };
   if (raw) {
     // The raw decoders produce the entry whole, within the cap.
@@ -328,7 +336,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
       if (decoded.error().kind == RawDecodeError::Kind::OverCap) return over_limit();
       return failure(decoded.error().text);
     }
-    deliver(whole);
+    if (!deliver(whole)) return Unit{};
   } else {
     std::array<std::uint8_t, kChunk> chunk;
     while (true) {
@@ -339,7 +347,7 @@ Result<Unit, CoreError> ZipArchive::stream(std::size_t index, std::uint64_t max_
       }
       if (got == 0) break;
       if (produced + static_cast<std::uint64_t>(got) > limit) return over_limit();
-      deliver({chunk.data(), static_cast<std::size_t>(got)});
+      if (!deliver({chunk.data(), static_cast<std::size_t>(got)})) return Unit{};
     }
   }
 

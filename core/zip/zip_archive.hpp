@@ -35,6 +35,8 @@ struct ZipLimits {
 
 // Receives an entry's decompressed bytes piece by piece.
 using ZipChunkSink = std::function<void(std::span<const std::uint8_t>)>;
+// The same, answering whether to go on.
+using ZipChunkReader = std::function<bool(std::span<const std::uint8_t>)>;
 
 // A read-only zip archive. Entry names are plain data (never used as paths on disk); stored, deflate,
 // bzip2, LZMA, XZ and Zstandard entries are read whole, size-capped and CRC-checked. An archive with
@@ -72,6 +74,9 @@ class ZipArchive {
   // The entry's bytes handed to sink piece by piece, under the same caps and checks as read; a failure
   // may come after some pieces were delivered.
   Result<Unit, CoreError> stream(std::size_t index, std::uint64_t max_bytes, const ZipChunkSink& sink);
+  // The same until reader answers false: the rest of the entry is then left unread, its size and CRC
+  // unchecked, and the read succeeds.
+  Result<Unit, CoreError> stream_until(std::size_t index, std::uint64_t max_bytes, const ZipChunkReader& reader);
   // The entry's first bytes, up to count (all of a shorter entry), for a look at how it begins: the rest
   // is left unread, so neither its size nor its CRC is checked. Nothing when the entry cannot be read
   // that far, the budget is spent, or its method is one decoded only whole.
