@@ -44,6 +44,33 @@ TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
   EXPECT_FALSE(base64_decode("Zg==Zg"));
 }
 
+// Six bits at a time, as the standard spells it out: the reference for the fast paths.
+std::string base64_by_bits(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t bit = 0; bit < bytes.size() * 8; bit += 6) {
+    int value = 0;
+    for (std::size_t b = bit; b < bit + 6; ++b)
+      value = value << 1 | (b < bytes.size() * 8 ? bytes[b / 8] >> (7 - b % 8) & 1 : 0);
+    text += kAlphabet[value];
+  }
+  while (text.size() % 4) text += '=';
+  return text;
+}
+
+TEST(Base64, EncodesEveryByteAtEveryLengthAndPositionLikeTheBitByBitReference) {
+  for (std::size_t length = 0; length <= 200; ++length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + length * 11);
+    const std::string expected = base64_by_bits(bytes);
+    ASSERT_EQ(base64_encode(bytes), expected) << length;
+    std::string appended = "x";
+    base64_append(bytes, appended);
+    EXPECT_EQ(appended, "x" + expected);
+    EXPECT_EQ(base64_decode(expected), bytes);
+  }
+}
+
 TEST(HexText, BytesAndPaddedNumbers) {
   const std::uint8_t bytes[] = {0x00, 0x0f, 0xa1, 0xff};
   EXPECT_EQ(hex_text(bytes, HexCase::Lower), "000fa1ff");

@@ -317,6 +317,42 @@ TEST(ZipArchive, BadCrcOrDamagedDataIsUnreadable) {
   }
 }
 
+// A deflated entry whose data disagrees with its record gets the same refusal whichever way it is read.
+TEST(ZipArchive, DeflatedEntryThatDisagreesWithItsRecordIsRefused) {
+  const std::string body = long_text();
+  const auto entry = [&](auto change) {
+    auto deflated = fixtures::compress_for_zip(ZipMethod::Deflate, bytes_of(body));
+    change(deflated);
+    return deflated;
+  };
+  const auto garble = [](auto& e) { for (std::size_t i = 16; i < e.data.size(); i += 7) e.data[i] ^= 0x5A; };
+  auto archive = ZipArchive::open_bytes(fixtures::zip_as_given({
+      {"good.xml", entry([](auto&) {})},
+      {"crc.xml", entry([](auto& e) { e.crc ^= 1; })},
+      {"longer.xml", entry([](auto& e) { e.size += 1; })},
+      {"shorter.xml", entry([](auto& e) { e.size -= 1; })},
+      {"cut.xml", entry([](auto& e) { e.data.resize(e.data.size() / 2); })},
+      {"garbled.xml", entry(garble)},
+  }));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(text_entry(*archive, "good.xml"), body);
+  const std::pair<const char*, const char*> refusals[] = {
+      {"crc.xml", "crc.xml: CRC errado, arquivo danificado"},
+      {"longer.xml", "longer.xml: tamanho descomprimido difere do declarado"},
+      {"shorter.xml", "shorter.xml: tamanho descomprimido difere do declarado"},
+  };
+  for (const auto& [name, detail] : refusals) {
+    const auto read = archive->read(name);
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error().detail(), detail);
+  }
+  for (const char* name : {"cut.xml", "garbled.xml"}) {
+    const auto read = archive->read(name);
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error().kind(), CoreError::Kind::Zip);
+  }
+}
+
 TEST(ZipWriter, SameInputGivesTheSameBytes) {
   auto build = [] {
     ZipWriter writer(1700000000);

@@ -11,6 +11,7 @@
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
 #include "core/zip/zip_salvage.hpp"
+#include "core/zip/zip_whole_inflate.hpp"
 #include "core/support/huge_pages.hpp"
 
 namespace tavro {
@@ -46,6 +47,22 @@ std::uint64_t initial_reserve(const zip_stat_t& stat, std::uint64_t limit) {
                              : std::nullopt;
   if (expansion && stat.size / *expansion <= stat.comp_size) reserve = stat.size;
   return std::min(reserve, limit);
+}
+
+// Entries up to this size may be inflated in one pass into a buffer of their declared size, which is
+// filled before the data is known to be sound.
+constexpr std::uint64_t kMaxOnePass = 64ull << 20;
+
+// A deflated entry taken in one pass needs its declared size and CRC, and data in the file to match:
+// deflate spends at least one compressed byte on 1,032 output bytes and at most a few bytes more than
+// it stores.
+bool inflates_whole(const zip_stat_t& stat) {
+  constexpr zip_uint64_t kValid =
+      ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+  return (stat.valid & kValid) == kValid && stat.comp_method == ZIP_CM_DEFLATE &&
+         stat.encryption_method == ZIP_EM_NONE && stat.size <= kMaxOnePass &&
+         stat.size / kMaxDeflateRatio <= stat.comp_size &&
+         stat.comp_size <= stat.size + stat.size / 16 + 64;
 }
 
 std::string error_text(zip_error_t& error) {
@@ -267,12 +284,35 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index)
   return read(index, limits_.entry_cap);
 }
 
+std::optional<std::vector<std::uint8_t>> ZipArchive::inflated_in_one_pass(std::size_t index, const zip_stat_t& stat,
+                                                                         std::uint64_t max_bytes) {
+  if (!inflates_whole(stat) || spent_ >= limits_.total_budget) return std::nullopt;
+  if (stat.size > std::min({limits_.entry_cap, max_bytes, limits_.total_budget - spent_})) return std::nullopt;
+  ZipFile file(zip_fopen_index(handle_->archive, index, ZIP_FL_COMPRESSED));
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> deflated(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.comp_size, kMaxReserve)));
+  std::size_t filled = 0;
+  while (filled < stat.comp_size) {
+    // Grown as the data arrives: a declared size is only a claim.
+    if (filled == deflated.size())
+      deflated.resize(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.comp_size, deflated.size() * 2)));
+    const zip_int64_t got = zip_fread(file.get(), deflated.data() + filled, deflated.size() - filled);
+    if (got <= 0) return std::nullopt;
+    filled += static_cast<std::size_t>(got);
+  }
+  auto out = inflate_whole(deflated, stat.size, stat.crc);
+  if (out) spent_ += out->size();
+  return out;
+}
+
 Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index, std::uint64_t max_bytes) {
   std::vector<std::uint8_t> out;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (index < names_.size() && zip_stat_index(handle_->archive, index, 0, &stat) == 0)
+  if (index < names_.size() && zip_stat_index(handle_->archive, index, 0, &stat) == 0) {
+    if (auto whole = inflated_in_one_pass(index, stat, max_bytes)) return std::move(*whole);
     out.reserve(static_cast<std::size_t>(initial_reserve(stat, std::min(limits_.entry_cap, max_bytes))));
+  }
   advise_huge_pages(out.data(), out.capacity());
   auto streamed = stream(index, max_bytes, [&](std::span<const std::uint8_t> piece) {
     out.insert(out.end(), piece.begin(), piece.end());

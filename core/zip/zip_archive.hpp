@@ -17,6 +17,7 @@
 #include "core/support/result.hpp"
 
 struct zip;
+struct zip_stat;
 
 namespace tavro {
 
@@ -91,6 +92,10 @@ class ZipArchive {
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
   zip* library_archive() const;
+  // A deflated entry read whole in one pass, when its data inflates to its declared size and CRC within
+  // the caps; nothing otherwise, for the streamed read to tell what is wrong.
+  std::optional<std::vector<std::uint8_t>> inflated_in_one_pass(std::size_t index, const struct zip_stat& stat,
+                                                                std::uint64_t max_bytes);
   // An archive libzip refused, read whole and opened again without the records it cannot take.
   static Result<ZipArchive, CoreError> salvaged(std::istream& stream, ZipLimits limits, const CoreError& refused);
   void index_names();

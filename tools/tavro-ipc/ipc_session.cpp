@@ -21,11 +21,11 @@ constexpr std::size_t kBase64PieceBytes = 3 << 14;
 std::string error_line(const std::string& text) { return dump_json(Json{{"err", text}}); }
 
 void write_base64(std::ostream& output, std::span<const std::uint8_t> bytes) {
-  std::string piece;
+  const auto piece = std::make_unique_for_overwrite<char[]>(base64_size(kBase64PieceBytes));
   for (std::size_t at = 0; at < bytes.size(); at += kBase64PieceBytes) {
-    piece.clear();
-    base64_append(bytes.subspan(at, std::min(kBase64PieceBytes, bytes.size() - at)), piece);
-    output << piece;
+    const auto part = bytes.subspan(at, std::min(kBase64PieceBytes, bytes.size() - at));
+    base64_write(part, piece.get());
+    output.write(piece.get(), static_cast<std::streamsize>(base64_size(part.size())));
   }
 }
 
