@@ -120,7 +120,7 @@ void append_escape(std::string& out, char c) {
 }
 
 // Runs of characters that need no escape are copied whole, into room reserved once.
-void append_escaped_valid(std::string& out, std::string_view text) {
+void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
   std::size_t escapes = 0;
   for (char c : text) escapes += needs_escape(c) ? 1 : 0;
   const std::size_t needed = out.size() + text.size() + 5 * escapes + 2;
@@ -128,7 +128,7 @@ void append_escaped_valid(std::string& out, std::string_view text) {
     out.reserve(needed);
     advise_huge_pages(out.data() + out.size(), out.capacity() - out.size());
   }
-  out += '"';
+  if (quoted) out += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!needs_escape(text[i])) continue;
@@ -137,7 +137,7 @@ void append_escaped_valid(std::string& out, std::string_view text) {
     run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);
-  out += '"';
+  if (quoted) out += '"';
 }
 
 }  // namespace
@@ -196,8 +196,13 @@ std::string json_string(std::string text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text);
-  else append_escaped_valid(out, sanitize_utf8(text));
+  if (is_valid_utf8(text)) append_escaped_valid(out, text, true);
+  else append_escaped_valid(out, sanitize_utf8(text), true);
+}
+
+void append_json_string_part(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) append_escaped_valid(out, text, false);
+  else append_escaped_valid(out, sanitize_utf8(text), false);
 }
 
 void append_json_number(std::string& out, double value) {
