@@ -1,5 +1,6 @@
 // The files of ../shared/hostile (and its folders) through the dispatcher as the viewer asks for them: one benchmark per
-// file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts.
+// file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts, each
+// answer written out as tavro-ipc writes it.
 // slowest_ms is the longest single command, the figure that must stay within two seconds, and
 // open_ms, svg_ms, geometry_ms, geomBin_ms, texts_ms the longest of each; slowest_cpu_ms the most CPU time
 // (all threads) one command took, which a loaded machine disturbs far less than wall time.
@@ -18,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/dispatch/dispatcher.hpp"
 #include "core/support/json.hpp"
@@ -48,8 +50,11 @@ struct Host {
     const auto start = std::chrono::steady_clock::now();
     std::promise<CommandAnswer> answer;
     auto future = answer.get_future();
-    dispatcher.dispatch(command, tavro::dump_json(args), [&answer](CommandAnswer a) { answer.set_value(std::move(a)); });
+    dispatcher.dispatch_in_pieces(command, tavro::dump_json(args),
+                                  [&answer](CommandAnswer a) { answer.set_value(std::move(a)); });
     CommandAnswer result = future.get();
+    // Written as tavro-ipc writes it, to nowhere.
+    if (result.json_pieces) result.json_pieces([](std::string_view) {});
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     slowest_ms = std::max(slowest_ms, took.count());
     double& of_command = slowest_by_command[command];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,11 +64,43 @@ CommandAnswer get_document_info(const CommandContext& context, const CommandArgs
   return json_answer(document_info_to_json(info));
 }
 
-CommandAnswer get_page_svg(const CommandContext& context, const CommandArgs& args) {
+// The SVG is escaped a run at a time, so that one element of many megabytes is not held twice.
+constexpr std::size_t kEscapedRunBytes = std::size_t{1} << 16;
+
+// The length of text's first run: about kEscapedRunBytes, ending after an ASCII byte (or at the end).
+std::size_t escaped_run(std::string_view text) {
+  std::size_t end = std::min(text.size(), kEscapedRunBytes);
+  while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80) ++end;
+  return end;
+}
+
+// A sheet's SVG as a JSON string, for a host that takes it in pieces written as the SVG is, so that
+// neither the SVG nor its JSON form is held whole.
+JsonPieces page_svg_pieces(DocumentSnapshot document, std::uint64_t index) {
+  return [document = std::move(document), index](const std::function<void(std::string_view)>& piece) {
+    std::string json = "\"";
+    write_page_svg(document->pages[index], [&](std::string_view text) {
+      while (!text.empty()) {
+        const std::size_t run = escaped_run(text);
+        append_json_string_part(json, text.substr(0, run));
+        text.remove_prefix(run);
+        piece(json);
+        json.clear();
+      }
+    });
+    piece("\"");
+  };
+}
+
+void get_page_svg(const CommandContext& context, const CommandArgs& args, Reply reply) {
   const auto index = args.get<std::uint64_t>("pageIndex");
-  const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
-  if (!document) return document.error();
-  return CommandAnswer::of_json(json_string(page_to_svg((*document)->pages[index], false)));
+  auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
+  if (!document) return reply(document.error());
+  const Page& page = (*document)->pages[index];
+  if (reply.in_pieces() && page_svg_in_pieces(page)) {
+    return reply(CommandAnswer::of_json_pieces(page_svg_pieces(std::move(*document), index)));
+  }
+  reply(CommandAnswer::of_json(json_string(page_to_svg(page, false))));
 }
 
 void get_page_geometry(const CommandContext& context, const CommandArgs& args, Reply reply) {
@@ -75,6 +108,12 @@ void get_page_geometry(const CommandContext& context, const CommandArgs& args, R
   const auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
   if (!document) return reply(document.error());
   const double tolerance = effective_tolerance(args.get<double>("tolerance"));
+  if (reply.in_pieces()) {
+    return reply(CommandAnswer::of_json_pieces(
+        [snapshot = *document, index, tolerance](const std::function<void(std::string_view)>& piece) {
+          write_page_geometry_json(snapshot->pages[index], tolerance, piece);
+        }));
+  }
   answer_after_blocking<std::string>(
       context.runtime, reply, BlockingJob::Geometry,
       [snapshot = *document, index, tolerance] {
@@ -209,7 +248,7 @@ void register_viewer_commands(CommandTable& table) {
   const ArgSpec tolerance{"tolerance", ArgKind::Float};
   table.add({"open_file", {{"path", ArgKind::Text}}, immediate(open_file)});
   table.add({"get_document_info", {doc}, immediate(get_document_info)});
-  table.add({"get_page_svg", {doc, page}, immediate(get_page_svg)});
+  table.add({"get_page_svg", {doc, page}, get_page_svg});
   table.add({"get_page_geometry", {doc, page, tolerance}, get_page_geometry});
   table.add({"get_page_geometry_bin", {doc, page, tolerance, {"cache", ArgKind::Bool, true}}, get_page_geometry_bin});
   table.add({"get_font", {doc, page, {"family", ArgKind::Text}}, immediate(get_font)});

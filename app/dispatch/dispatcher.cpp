@@ -70,10 +70,20 @@ Dispatcher::Dispatcher(std::shared_ptr<AppState> state, ShellHooks hooks)
 Dispatcher::~Dispatcher() = default;
 
 bool Dispatcher::dispatch(std::string_view name, std::string_view arguments_json, AnswerHandler done) {
+  return spawn_call(name, arguments_json, std::move(done), false);
+}
+
+bool Dispatcher::dispatch_in_pieces(std::string_view name, std::string_view arguments_json, AnswerHandler done) {
+  return spawn_call(name, arguments_json, std::move(done), true);
+}
+
+bool Dispatcher::spawn_call(std::string_view name, std::string_view arguments_json, AnswerHandler done,
+                            bool in_pieces) {
   const CommandEntry* entry = impl_->table.find(name);
   if (entry == nullptr) return false;
   Impl& impl = *impl_;
-  impl.runtime->spawn([&impl, entry, arguments = std::string(arguments_json), reply = Reply(std::move(done))]() mutable {
+  impl.runtime->spawn([&impl, entry, arguments = std::string(arguments_json),
+                       reply = Reply(std::move(done), in_pieces)]() mutable {
     run_command(*entry, impl.context, arguments, reply);
     wipe(arguments);
   });

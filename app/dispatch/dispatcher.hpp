@@ -21,8 +21,13 @@ class Dispatcher {
   // Otherwise returns at once; done is called exactly once, from a worker thread, with the answer.
   // arguments_json is the JSON object of the call's arguments.
   bool dispatch(std::string_view name, std::string_view arguments_json, AnswerHandler done);
+  // The same for a host that writes a JSON answer given in pieces (CommandAnswer::json_pieces) as it
+  // passes it on; dispatch gives every JSON answer whole, in json.
+  bool dispatch_in_pieces(std::string_view name, std::string_view arguments_json, AnswerHandler done);
 
  private:
+  bool spawn_call(std::string_view name, std::string_view arguments_json, AnswerHandler done, bool in_pieces);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -14,8 +14,10 @@ namespace tavro::app {
 // the handler always runs exactly once.
 class Reply {
  public:
-  explicit Reply(AnswerHandler done);
+  // in_pieces: the host takes JSON answers in pieces (Dispatcher::dispatch_in_pieces).
+  explicit Reply(AnswerHandler done, bool in_pieces = false);
 
+  bool in_pieces() const;
   void operator()(CommandAnswer answer) const;
   void error(std::string text) const { (*this)(CommandAnswer::of_error(std::move(text))); }
 

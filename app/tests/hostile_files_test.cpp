@@ -2,6 +2,7 @@
 // under its memory limit and spends little time, and each page's SVG is well-formed XML.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -118,6 +119,58 @@ std::string test_name(const testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileFiles, HostileFileTest, testing::ValuesIn(kFiles), test_name);
+
+// The PDF bombs: every command on the first page answers, and the host, which writes answers of
+// hundreds of megabytes as it makes them, stays under 1 GiB.
+constexpr std::uint64_t kPdfMemoryLimit = std::uint64_t{1} << 30;
+
+const char* const kPdfFiles[] = {
+    "annots-100k.pdf", "content-inflates-320MB.pdf", "forms-2-way-40-deep.pdf",
+    "image-16000x16000-inflates-768MB.pdf", "images-200-distinct-3MB-each.pdf", "kids-100k-same-page.pdf",
+    "kids-2000-same-page.pdf", "lines-1M.pdf", "lines-3M.pdf", "ocgs-50k.pdf", "path-2M-points.pdf",
+};
+
+class HostilePdfTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(HostilePdfTest, EveryCommandOnTheFirstPageAnswersUnderTheMemoryLimit) {
+  if (!fs::is_directory(kHostileDir / "pdf")) SKIP_OR_FAIL_UNDER_CI("../shared/hostile/pdf is absent");
+  if (!kRunsMemoryBombs) GTEST_SKIP() << "memory bombs run in optimised builds";
+  LimitedChild host(TAVRO_IPC_PATH, kPdfMemoryLimit);
+  ASSERT_TRUE(host.running());
+
+  const std::string path = (kHostileDir / "pdf" / GetParam()).string();
+  const std::string_view opened = ask(host, {{"cmd", "open_file"}, {"args", {{"path", path}}}});
+  ASSERT_TRUE(answered(opened, "ok")) << opened.substr(0, 200);
+  const Json info = Json::parse(opened)["ok"];
+  const std::string id = info["id"];
+  if (info["page_count"] > 0) {
+    const Json sheet = {{"docId", id}, {"pageIndex", 0}};
+    Json exact = sheet, canvas = sheet;
+    exact["tolerance"] = 0;
+    canvas["tolerance"] = 0.5;
+    const std::string_view svg = ask(host, {{"cmd", "get_page_svg"}, {"args", sheet}});
+    EXPECT_TRUE(answered(svg, "ok") && svg.ends_with("</svg>\\n\"}")) << svg.substr(0, 200);
+    EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_geometry"}, {"args", exact}}), "ok"));
+    EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_geometry_bin"}, {"args", canvas}}), "bytes"));
+  }
+  EXPECT_TRUE(answered(ask(host, {{"cmd", "get_page_texts"}, {"args", {{"docId", id}}}}), "ok"));
+
+  const auto usage = host.finish();
+  EXPECT_TRUE(usage.exited && usage.exit_code == 0) << "signal " << usage.signal;
+  EXPECT_LT(usage.peak_rss_bytes, kPdfMemoryLimit);
+  RecordProperty("peak_rss_mib", std::to_string(usage.peak_rss_bytes >> 20));
+  RecordProperty("cpu_seconds", std::to_string(usage.cpu_seconds));
+}
+
+std::string pdf_test_name(const testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c != '.'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostilePdfs, HostilePdfTest, testing::ValuesIn(kPdfFiles), pdf_test_name);
 
 }  // namespace
 }  // namespace tavro

@@ -14,6 +14,7 @@
 #include "core/support/base64.hpp"
 #include "core/support/json.hpp"
 #include "tools/fixtures/layered_dwfx.hpp"
+#include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/pdf_sheet_set.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
@@ -249,6 +250,46 @@ TEST(TavroIpc, AMissingModuleIsAnsweredWithItsPath) {
     EXPECT_NE(answer["err"].get<std::string>().find("Módulo em falta: " + module), std::string::npos) << answer;
     EXPECT_TRUE(host.ask(call("get_page_names", {{"docId", id}})).contains("ok"));
   }
+}
+
+// A sheet of line_count lines, each its own element in the page SVG and its own geometry record.
+std::vector<std::uint8_t> lines_pdf(int line_count) {
+  std::string content;
+  for (int i = 0; i < line_count; ++i) content += std::to_string(i % 600) + " 0 m 10 " + std::to_string(i % 700) + " l S\n";
+  fixtures::PdfFileBuilder builder;
+  builder.reserve();
+  builder.reserve();
+  const int contents = builder.add_stream("/Filter /FlateDecode", fixtures::flate_compress(content));
+  return fixtures::pdf_with_pages(builder, {"/Contents " + fixtures::pdf_ref(contents)});
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// Answers of many megabytes, written as they are made, arrive as one whole answer line each.
+TEST(TavroIpc, LargeAnswersArriveWhole) {
+  constexpr int kLines = 40000;
+  fixtures::ScratchDir dir;
+  const std::string path = dir.write("linhas.pdf", lines_pdf(kLines)).string();
+  IpcHost host;
+  ASSERT_TRUE(host.running());
+  const std::string id = host.ask(call("open_file", {{"path", path}}))["ok"]["id"];
+
+  const OrderedJson svg = host.ask(call("get_page_svg", {{"docId", id}, {"pageIndex", 0}}));
+  ASSERT_TRUE(svg.contains("ok")) << svg.dump().substr(0, 200);
+  const std::string& text = svg["ok"].get_ref<const std::string&>();
+  EXPECT_GT(text.size(), std::size_t{2} << 20);
+  EXPECT_TRUE(text.starts_with("<?xml "));
+  EXPECT_TRUE(text.ends_with("</svg>\n"));
+  EXPECT_EQ(count_of(text, "<line "), static_cast<std::size_t>(kLines));
+
+  const OrderedJson geometry = host.ask(call("get_page_geometry", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}}));
+  ASSERT_TRUE(geometry.contains("ok")) << geometry.dump().substr(0, 200);
+  EXPECT_EQ(geometry["ok"]["prims"].size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(dump_json(host.ask(call("get_page_names", {{"docId", id}}))), R"({"ok":["linhas"]})");
 }
 
 // What the front-end's Save does, without its window: the held annotations (all 24 keys, absent ones as

@@ -195,6 +195,9 @@ std::size_t estimated_size(const PageGeometry& geometry) {
   return size;
 }
 
+// Text written before it is handed over, when the sheet's text goes out in pieces.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 // Records written before the room reserved for the sheet is checked against what they took, and the
 // most that check enlarges it by.
 constexpr std::size_t kSampledRecords = 4096;
@@ -227,6 +230,11 @@ class JsonPart : public GeometryRecords {
 class GeometryJsonStream : public GeometrySink {
  public:
   GeometryJsonStream(const Page& page, std::string& out) : page_(page), out_(out), writer_(out) {}
+  // The text handed to piece as it is written, in pieces of about kPieceBytes, instead of kept whole.
+  GeometryJsonStream(const Page& page, std::string& out, const JsonPieceSink& piece)
+      : GeometryJsonStream(page, out) {
+    piece_ = &piece;
+  }
 
   void fonts(std::vector<GeomFont> fonts) override {
     fonts_ = std::move(fonts);
@@ -251,10 +259,14 @@ class GeometryJsonStream : public GeometrySink {
     records->clear();
     spares_.give(std::move(records));
   }
-  void finish() { writer_.end(fonts_); }
+  void finish() {
+    writer_.end(fonts_);
+    if (piece_) (*piece_)(out_);
+  }
 
  private:
   void written(std::size_t records, std::size_t expected) {
+    if (piece_) return hand_over();
     const bool sampled = records_ >= kSampledRecords;
     records_ += records;
     expected_so_far_ += expected;
@@ -266,8 +278,15 @@ class GeometryJsonStream : public GeometrySink {
     advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
   }
 
+  void hand_over() {
+    if (out_.size() < kPieceBytes) return;
+    (*piece_)(out_);
+    out_.clear();
+  }
+
   const Page& page_;
   std::string& out_;
+  const JsonPieceSink* piece_ = nullptr;
   GeometryJsonWriter writer_;
   std::vector<GeomFont> fonts_;
   std::size_t records_ = 0, expected_so_far_ = 0;
@@ -293,6 +312,14 @@ std::string page_geometry_json(const Page& page, double tolerance, std::size_t p
   stream_page_geometry(page, tolerance, stream, GeomFonts::Embedded, part_size);
   stream.finish();
   return out;
+}
+
+void write_page_geometry_json(const Page& page, double tolerance, const JsonPieceSink& piece) {
+  std::string out;
+  out.reserve(2 * kPieceBytes);
+  GeometryJsonStream stream(page, out, piece);
+  stream_page_geometry(page, tolerance, stream, GeomFonts::Embedded, kGeometryPartSize);
+  stream.finish();
 }
 
 }  // namespace tavro

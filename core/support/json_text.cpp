@@ -115,36 +115,61 @@ WordMarks word_marks(std::uint64_t word) {
   return {zero_bytes(word ^ (kOnes * '"')) | zero_bytes(word ^ (kOnes * '\\')), zero_bytes(word & (kOnes * 0xe0))};
 }
 
-// How many bytes of a word of marks have their high bit set, by adding them up in the top byte: a
-// library call where the processor's count instruction is not assumed.
-std::size_t high_bits_set(std::uint64_t marks) {
-  return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+// Bytes whose high bit is set in marks (as word_marks gives them), without a library call.
+constexpr std::size_t marked_bytes(std::uint64_t marks) {
+  return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101) >> 56);
 }
 
-void append_escape(std::string& out, char c) {
+// The bytes escaping text adds to it, counted eight bytes at a time.
+std::size_t escape_growth(std::string_view text) {
+  std::size_t grown = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const WordMarks marks = word_marks(load_word(text.data() + i));
+    if (marks.controls != 0) {
+      for (std::size_t k = i; k < i + 8; ++k) grown += kExtraBytes[static_cast<unsigned char>(text[k])];
+    } else {
+      grown += marked_bytes(marks.quotes);
+    }
+  }
+  for (; i < text.size(); ++i) grown += kExtraBytes[static_cast<unsigned char>(text[i])];
+  return grown;
+}
+
+// Writes c, or its escape, at to; answers where the next byte goes.
+char* put_escaped(char* to, char c) {
   const Escape& escape = kEscapes[static_cast<unsigned char>(c)];
-  out.append(escape.text.data(), escape.size);
+  if (escape.size == 0) {
+    *to = c;
+    return to + 1;
+  }
+  std::memcpy(to, escape.text.data(), escape.size);
+  return to + escape.size;
 }
 
-// Runs of characters that need no escape are copied whole, into room reserved once.
-void append_escaped_valid(std::string& out, std::string_view text) {
-  std::size_t escapes = 0;
-  for (char c : text) escapes += needs_escape(c) ? 1 : 0;
-  const std::size_t needed = out.size() + text.size() + 5 * escapes + 2;
+// Sized once, then written eight bytes at a time where they need no escape.
+void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
+  const std::size_t start = out.size();
+  const std::size_t needed = start + text.size() + escape_growth(text) + (quoted ? 2 : 0);
   if (needed > out.capacity()) {
     out.reserve(needed);
-    advise_huge_pages(out.data() + out.size(), out.capacity() - out.size());
+    advise_huge_pages(out.data() + start, out.capacity() - start);
   }
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!needs_escape(text[i])) continue;
-    out.append(text.data() + run, i - run);
-    append_escape(out, text[i]);
-    run = i + 1;
+  out.resize(needed);
+  char* to = out.data() + start;
+  if (quoted) *to++ = '"';
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = load_word(text.data() + i);
+    const WordMarks marks = word_marks(word);
+    if ((marks.quotes | marks.controls) == 0) {
+      std::memcpy(to, &word, 8);
+      to += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) to = put_escaped(to, text[k]);
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  for (; i < text.size(); ++i) to = put_escaped(to, text[i]);
+  if (quoted) *to = '"';
 }
 
 }  // namespace
@@ -157,17 +182,7 @@ std::string json_string(std::string text) {
   }
   const std::size_t size = text.size();
   char* const chars = text.data();
-  std::size_t grown = size + 2;
-  std::size_t counted = 0;
-  for (; counted + 8 <= size; counted += 8) {
-    const WordMarks marks = word_marks(load_word(chars + counted));
-    if (marks.controls != 0) {
-      for (std::size_t i = counted; i < counted + 8; ++i) grown += kExtraBytes[static_cast<unsigned char>(chars[i])];
-    } else {
-      grown += high_bits_set(marks.quotes);
-    }
-  }
-  for (; counted < size; ++counted) grown += kExtraBytes[static_cast<unsigned char>(chars[counted])];
+  const std::size_t grown = size + 2 + escape_growth(text);
   text.resize(grown);
   char* const moved = text.data();
   // From the end back, each byte moves right past the escapes before it: nothing is overwritten
@@ -207,8 +222,13 @@ std::string json_string(std::string text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text);
-  else append_escaped_valid(out, sanitize_utf8(text));
+  if (is_valid_utf8(text)) append_escaped_valid(out, text, true);
+  else append_escaped_valid(out, sanitize_utf8(text), true);
+}
+
+void append_json_string_part(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) append_escaped_valid(out, text, false);
+  else append_escaped_valid(out, sanitize_utf8(text), false);
 }
 
 void append_json_number(std::string& out, double value) {

@@ -14,6 +14,7 @@
 #include "core/svg/primitive_svg.hpp"
 #include "core/svg/svg_attributes.hpp"
 #include "core/svg/svg_context.hpp"
+#include "core/svg/svg_definitions.hpp"
 
 namespace tavro {
 namespace {
@@ -56,12 +57,13 @@ std::string font_styles(const Page& page) {
   return "<style>" + rules + "</style>\n";
 }
 
-// The sheet's documents, each of at most max_elements elements.
-std::vector<std::string> page_documents(const Page& page, bool raster, double pixels_per_unit,
-                                        std::size_t max_elements) {
-  svg::SvgContext context(page, raster, pixels_per_unit);
-  const PageBox box = page_box(page);
+// The text before the first document's body, and before each later one's.
+struct SvgHeads {
+  std::string first, next;
+};
 
+SvgHeads svg_heads(const Page& page) {
+  const PageBox box = page_box(page);
   std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   head += "<svg xmlns=\"http://www.w3.org/2000/svg\"\n     width=\"";
   append_plain_number(head, box.width);
@@ -88,19 +90,34 @@ std::vector<std::string> page_documents(const Page& page, bool raster, double pi
   svg::number_attribute(head, "width", box.width);
   svg::number_attribute(head, "height", box.height);
   head += " fill=\"white\"/>\n";
+  return {std::move(head), std::move(next_head)};
+}
 
-  const std::size_t head_size = head.size();
-  svg::SvgParts parts(std::move(head), std::move(next_head), max_elements, context);
-  std::string& out = parts.out();
+// Room for the whole text, never copied as it grows; room never written costs no memory.
+void reserve_text(std::string& out, const Page& page, std::size_t head_size) {
   const ContentCount count = content_count(page.primitives);
   out.reserve(kHeaderBytes + head_size + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
   advise_huge_pages(out.data(), out.capacity());
+}
+
+void write_body(svg::SvgParts& parts, const Page& page, svg::SvgContext& context) {
   svg::page_content_to_svg(parts, page, context);
   for (const PageMarkup& markup : page.markups) {
     parts.begin_item();
-    svg::markup_to_svg(out, markup);
+    svg::markup_to_svg(parts.out(), markup);
     parts.end_item();
   }
+}
+
+// The sheet's documents, each of at most max_elements elements.
+std::vector<std::string> page_documents(const Page& page, bool raster, double pixels_per_unit,
+                                        std::size_t max_elements) {
+  svg::SvgContext context(page, raster, pixels_per_unit);
+  SvgHeads heads = svg_heads(page);
+  const std::size_t head_size = heads.first.size();
+  svg::SvgParts parts(std::move(heads.first), std::move(heads.next), max_elements, context);
+  reserve_text(parts.out(), page, head_size);
+  write_body(parts, page, context);
   return parts.finish();
 }
 
@@ -108,6 +125,23 @@ std::vector<std::string> page_documents(const Page& page, bool raster, double pi
 
 std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit) {
   return std::move(page_documents(page, raster, pixels_per_unit, std::numeric_limits<std::size_t>::max()).front());
+}
+
+bool page_svg_in_pieces(const Page& page) { return !svg::uses_definitions(page.primitives); }
+
+void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece) {
+  if (!page_svg_in_pieces(page)) {
+    piece(page_to_svg(page, false));
+    return;
+  }
+  svg::SvgContext context(page, false, 1);
+  std::string head = svg_heads(page).first;
+  const std::size_t head_size = head.size();
+  svg::SvgParts parts(std::move(head), context, piece);
+  // A piece's room is used again by the next, so only the largest piece is ever paged in.
+  reserve_text(parts.out(), page, head_size);
+  write_body(parts, page, context);
+  parts.finish();
 }
 
 std::vector<std::string> page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/document.hpp"
@@ -12,6 +14,13 @@ namespace tavro {
 // for a rasterizer drawing pixels_per_unit pixels per page unit, a stroke thinner than a pixel is one
 // pixel wide, instead of a non-scaling half unit.
 std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit = 1);
+
+// Whether write_page_svg hands the sheet's text out as it is written: a sheet whose SVG defines clips
+// or gradients is written whole first, the definitions going before the body that names them.
+bool page_svg_in_pieces(const Page& page);
+// The text of page_to_svg(page, false) handed to piece in order, in pieces that each end after an
+// ASCII byte, never held whole when page_svg_in_pieces.
+void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece);
 
 // The sheet's raster SVG as documents to draw one over another in order, each of at most max_elements
 // elements (an item of more stays whole): the one document of page_to_svg(page, true, pixels_per_unit)

@@ -11,6 +11,7 @@ target_sources(tavro_core PRIVATE
   svg/stroke_svg.cpp
   svg/svg_attributes.cpp
   svg/svg_context.cpp
+  svg/svg_definitions.cpp
   svg/svg_parts.cpp)
 # FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs); it is
 # opened with the first font (core/support/free_type_face.cpp), so only its headers are used here.

@@ -27,6 +27,10 @@ constexpr std::size_t kElementsPerClip = 2;
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
+// Text written before it goes to the sink: large enough that handing over costs little, small enough
+// to stay in memory already paged in.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context)
@@ -36,12 +40,18 @@ SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elem
   top_ = last_ = {body_start_, 0, 0, 0};
 }
 
+SvgParts::SvgParts(std::string head, SvgContext& context, PieceSink sink)
+    : SvgParts(std::move(head), {}, kNoLimit, context) {
+  sink_ = std::move(sink);
+}
+
 void SvgParts::begin_item() {
   last_ = {out_.size(), context_.clips.size(), context_.gradients.size(), open_.size()};
   if (open_.empty()) top_ = last_;
 }
 
 void SvgParts::end_item() {
+  if (sink_) hand_over_written();
   if (max_elements_ == kNoLimit) return;
   count_new_elements();
   while (elements_ > max_elements_) {
@@ -49,6 +59,15 @@ void SvgParts::end_item() {
     else if (last_.offset > body_start_) end_document(last_);
     else return;
   }
+}
+
+// A piece ends after an ASCII byte, so no character is split between pieces. An image written before
+// is written again where next shown.
+void SvgParts::hand_over_written() {
+  if (out_.size() < kPieceBytes || static_cast<unsigned char>(out_.back()) >= 0x80) return;
+  sink_(out_);
+  context_.images.moved(out_, out_.size(), 0);
+  out_.clear();
 }
 
 // The open groups are only read by a cut, which a document without a limit never has.
@@ -86,9 +105,10 @@ void SvgParts::close_document(std::size_t clips_end, std::size_t gradients_end) 
     for (std::size_t i = first_gradient_; i < gradients_end; ++i) defs += context_.gradients[i] + '\n';
     defs += "</defs>\n";
   }
-  out_.insert(defs_at_, defs);
+  if (!defs.empty()) out_.insert(defs_at_, defs);
   out_ += "</svg>\n";
-  done_.push_back(std::move(out_));
+  if (sink_) sink_(out_);
+  else done_.push_back(std::move(out_));
 }
 
 // The text from the cut on goes into a new document, after the start tags of the groups open there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,13 @@ namespace tavro::svg {
 // name.
 class SvgParts {
  public:
+  using PieceSink = std::function<void(std::string_view)>;
+
   // head: the text before the first document's body; next_head: before each later one's.
   SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context);
+  // The one document of a sheet that names no definitions, handed to sink in order as it is written,
+  // in pieces that each end after an ASCII byte; finish hands over the last and returns nothing.
+  SvgParts(std::string head, SvgContext& context, PieceSink sink);
 
   // The text being written; the same string throughout.
   std::string& out() { return out_; }
@@ -45,6 +51,7 @@ class SvgParts {
   };
 
   void count_new_elements();
+  void hand_over_written();
   void end_document(const Cut& cut);
   void close_document(std::size_t clips_end, std::size_t gradients_end);
   std::size_t definition_elements() const;
@@ -55,6 +62,7 @@ class SvgParts {
   SvgContext& context_;
   std::vector<std::string> done_;
   std::vector<OpenGroup> open_;
+  PieceSink sink_;
 
   // The current document: where its definitions go, where its body starts, the clips its reopened
   // groups name, the first clip and gradient its own elements made, and its elements counted so far.

@@ -86,5 +86,23 @@ TEST(GeometryJson, RandomSheetsParseBackToTheSameNumbers) {
   }
 }
 
+// Handed out in pieces, the text is the one written whole, for sheets of one piece and of many.
+TEST(GeometryJson, WrittenInPiecesItIsTheWholeText) {
+  const struct {
+    Page page;
+    bool many;
+  } cases[] = {{fixtures::random_sheet(3, 200), false}, {fixtures::polyline_sheet(200000), true}};
+  for (const auto& c : cases) {
+    std::string joined;
+    std::size_t pieces = 0;
+    write_page_geometry_json(c.page, 0, [&](std::string_view piece) {
+      ++pieces;
+      joined += piece;
+    });
+    EXPECT_EQ(joined, page_geometry_json(c.page, 0));
+    EXPECT_EQ(pieces > 1, c.many) << pieces;
+  }
+}
+
 }  // namespace
 }  // namespace tavro

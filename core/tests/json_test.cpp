@@ -47,6 +47,26 @@ TEST(JsonWriting, AStringEscapedInPlaceIsTheLiteralAppendedElsewhere) {
   }
 }
 
+// A literal written in parts, each ending after an ASCII byte, is the literal of the whole text, broken
+// or control characters included.
+TEST(JsonWriting, ALiteralWrittenInPartsIsTheLiteralOfTheWhole) {
+  const std::string texts[] = {"", "plano", "ação \"Corte A\"\t>", "a\xff\"b>\xc3>c", std::string("x\0y>\x1f", 5) + ">z",
+                               "\xe2\x82\xac>\xe2\x82>\xac"};
+  for (const std::string& text : texts) {
+    std::string whole;
+    append_json_string(whole, text);
+    std::string parts = "\"";
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) continue;
+      append_json_string_part(parts, std::string_view(text).substr(start, i + 1 - start));
+      start = i + 1;
+    }
+    append_json_string_part(parts, std::string_view(text).substr(start));
+    EXPECT_EQ(parts + '"', whole) << text;
+  }
+}
+
 // Escapes at every place of the eight-byte words the text is moved by, alone, in runs and mixed.
 TEST(JsonWriting, AStringEscapedInPlaceMatchesAtEveryOffset) {
   const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "ã", "\"\"\"\"\"\"\"\"\""};

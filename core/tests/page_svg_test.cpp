@@ -291,6 +291,49 @@ TEST(PageSvg, ImagesAndPlaceholders) {
             R"s(<rect x="1" y="2" width="3" height="4" fill="#f0f0f0" stroke="#bbb" stroke-width="0.5"/>)s");
 }
 
+// The text of write_page_svg: its pieces joined, each checked to end after an ASCII byte.
+std::string written_in_pieces(const Page& page, std::size_t& pieces) {
+  std::string joined;
+  pieces = 0;
+  write_page_svg(page, [&](std::string_view piece) {
+    ++pieces;
+    EXPECT_FALSE(piece.empty());
+    if (!piece.empty()) EXPECT_LT(static_cast<unsigned char>(piece.back()), 0x80);
+    joined += piece;
+  });
+  return joined;
+}
+
+// A large sheet goes out in pieces, written again where an image shown before a piece was handed over
+// shows again; a sheet whose SVG defines clips or gradients goes out whole, in one piece.
+TEST(PageSvg, WrittenInPiecesItIsTheWholeDocument) {
+  std::vector<Primitive> primitives{Image{"foto", 1, 2, 30, 40, {}}};
+  for (int i = 0; i < 20000; ++i) primitives.push_back(Line{stroke_of(0.5 + i), 0, 0, i * 1.25, 10});
+  Text label;
+  label.text = "Ação Nº 1 — ângulo";
+  label.font_size = 3;
+  primitives.push_back(Boxed<Text>(label));
+  primitives.push_back(Image{"foto", 0, 0, 1, 1, {2, 0, 0, 2, 0, 0}});
+  Page large = sheet_of(primitives);
+  large.resources = {{"foto", SharedBytes({1, 2, 3}), "image/png", ResourceKind::Image}};
+  ASSERT_TRUE(page_svg_in_pieces(large));
+  std::size_t pieces = 0;
+  EXPECT_EQ(written_in_pieces(large, pieces), page_to_svg(large, false));
+  EXPECT_GT(pieces, 1u);
+
+  Path gradient_path;
+  gradient_path.commands = {MoveTo{0, 0}, LineTo{10, 0}, LineTo{10, 10}, ClosePath{}};
+  gradient_path.fill_gradient = LinearGradient{{{{1, 0, 0, 0.5}, -1}, {{0, 2, 0, 1}, 0.25}}, 0, 0, 1, 0, true};
+  for (Page defining : {sheet_of({Group{{clip_group({kLine}, true)}, {}, {}}}), sheet_of({gradient_path})}) {
+    EXPECT_FALSE(page_svg_in_pieces(defining));
+    EXPECT_EQ(written_in_pieces(defining, pieces), page_to_svg(defining, false));
+    EXPECT_EQ(pieces, 1u);
+  }
+  Page no_clip = sheet_of({clip_group({kLine}, false)});
+  EXPECT_TRUE(page_svg_in_pieces(no_clip));
+  EXPECT_EQ(written_in_pieces(no_clip, pieces), page_to_svg(no_clip, false));
+}
+
 TEST(PageSvg, TextRuns) {
   Text text;
   text.text = "abc";

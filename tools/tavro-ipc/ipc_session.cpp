@@ -29,11 +29,31 @@ void write_base64(std::ostream& output, std::span<const std::uint8_t> bytes) {
   }
 }
 
+// False when writing failed part way, the line being left unfinished.
+bool write_json_pieces(std::ostream& output, const app::JsonPieces& pieces) {
+  try {
+    pieces([&output](std::string_view piece) { output << piece; });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // Writes one answer line: {"ok": RESULT}, {"bytes": BASE64} or {"err": TEXT}, the large ones as they are,
 // never copied whole.
 void write_answer_line(std::ostream& output, const app::CommandAnswer& answer) {
   switch (answer.kind) {
-    case app::CommandAnswer::Kind::Json: output << "{\"ok\":" << answer.json << "}\n"; return;
+    case app::CommandAnswer::Kind::Json:
+      output << "{\"ok\":";
+      if (!answer.json_pieces) {
+        output << answer.json;
+      } else if (!write_json_pieces(output, answer.json_pieces)) {
+        // A broken line, which no reader takes for an answer; it still ends, so the next answer keeps its own.
+        output << '\n';
+        return;
+      }
+      output << "}\n";
+      return;
     case app::CommandAnswer::Kind::Bytes:
       output << "{\"bytes\":\"";
       write_base64(output, *answer.bytes);
@@ -60,7 +80,7 @@ void run_call(app::Dispatcher& dispatcher, const std::string& line, std::ostream
 
   auto answer = std::make_shared<std::promise<app::CommandAnswer>>();
   auto answered = answer->get_future();
-  const bool accepted = dispatcher.dispatch(
+  const bool accepted = dispatcher.dispatch_in_pieces(
       command, arguments, [answer](app::CommandAnswer result) { answer->set_value(std::move(result)); });
   wipe(arguments);
   if (!accepted) return refuse("Comando desconhecido: " + argument_excerpt(command));
