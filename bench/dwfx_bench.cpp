@@ -1,3 +1,6 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -7,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "core/geometry/geom_bin.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 
 namespace {
@@ -69,6 +73,29 @@ std::string one_sheet_of_paths() {
   return {bytes.begin(), bytes.end()};
 }
 
+// Zig-zag paths of 100 segments each, segments in all, on one large sheet: a big CAD plot as the
+// viewer's canvas gets it.
+std::string one_sheet_of_zigzags(std::size_t segments) {
+  constexpr std::size_t kSegmentsPerPath = 100;
+  const std::size_t count = segments / kSegmentsPerPath;
+  std::string body;
+  body.reserve(count * kSegmentsPerPath * 20);
+  char number[64];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x0 = 50 + double(i % 250) * 15.6, y0 = 950 + double(i / 250) * 10;
+    body += "<Path Data=\"M ";
+    body.append(number, std::snprintf(number, sizeof number, "%.2f,%.2f", x0, y0));
+    for (std::size_t k = 1; k <= kSegmentsPerPath; ++k) {
+      const double x = x0 + double(k) * 0.14, y = y0 + (k % 2 == 0 ? -3.0 : 3.0);
+      body.append(number, std::snprintf(number, sizeof number, " L %.2f,%.2f", x, y));
+    }
+    body += "\" Stroke=\"#FF000000\" StrokeThickness=\"1\"/>";
+  }
+  const auto bytes = DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 4000, 3000,
+                                                                "<Canvas Name=\"layer_Walls\">" + body + "</Canvas>").build();
+  return {bytes.begin(), bytes.end()};
+}
+
 void open(benchmark::State& state, const std::string& package,
           tavro::ContentReading reading = tavro::ContentReading::AtOpen) {
   for (auto _ : state) {
@@ -107,5 +134,43 @@ void BM_OpenDwfxSheetOf200000Paths(benchmark::State& state) {
   open(state, package);
 }
 BENCHMARK(BM_OpenDwfxSheetOf200000Paths)->Unit(benchmark::kMillisecond);
+
+// Five million segments; a million when the benchmarks only run once to be checked (scripts/bench --once).
+std::size_t many_segments() {
+  static const bool once = std::getenv("TAVRO_BENCH_ONCE") != nullptr;
+  return once ? 1'000'000 : 5'000'000;
+}
+
+// What the viewer's first request of a large sheet costs: its content read on first use, then its
+// geomBin at the canvas's first tolerance.
+void BM_FirstGeomBinOfLargeSheet(benchmark::State& state) {
+  static const std::string package = one_sheet_of_zigzags(many_segments());
+  std::size_t bytes = 0;
+  std::chrono::duration<double, std::milli> reading{}, encoding{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = tavro::dwfx::read_dwfx(std::make_shared<std::istringstream>(package), {},
+                                           tavro::ContentReading::OnFirstUse);
+    if (!document) {
+      state.SkipWithError(document.error().message().c_str());
+      break;
+    }
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    tavro::fill_page(*document, 0);
+    const auto read = std::chrono::steady_clock::now();
+    const std::vector<std::uint8_t> encoded = tavro::page_geom_bin(document->pages.front(), 0.5);
+    reading += read - start;
+    encoding += std::chrono::steady_clock::now() - read;
+    bytes = encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(many_segments()));
+  state.counters["package_MiB"] = static_cast<double>(package.size()) / (1 << 20);
+  state.counters["geomBin_MiB"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["read_ms"] = reading.count() / double(state.iterations());
+  state.counters["geomBin_ms"] = encoding.count() / double(state.iterations());
+}
+BENCHMARK(BM_FirstGeomBinOfLargeSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -33,43 +33,6 @@ std::optional<int> colour_pair(char high, char low) {
   return h * 16 + l;
 }
 
-// The powers of ten a double holds exactly, up to the most fraction digits plain_decimal takes.
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr std::size_t kMostPlainDigits = 15;
-
-// A number of the common plain form, a sign and at most 15 digits with an optional point ("-12.75"),
-// worked out directly: the digits and the power of ten are both exact doubles, so the one division
-// rounds as a full decimal reader does. Nothing for any other form.
-std::optional<double> plain_decimal(std::string_view text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative || (!text.empty() && text[0] == '+')) i = 1;
-  std::uint64_t digits = 0;
-  std::size_t digit_count = 0, fraction_digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (is_digit(c)) {
-      if (++digit_count > kMostPlainDigits) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++fraction_digits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digit_count == 0) return std::nullopt;
-  const double value = static_cast<double>(digits) / kExactPowersOfTen[fraction_digits];
-  return negative ? -value : value;
-}
-
-std::optional<double> decimal_value(std::string_view text) {
-  if (const auto plain = plain_decimal(text)) return plain;
-  return parse_decimal_number(text);
-}
-
 template <typename Visit>
 void for_each_piece(std::string_view text, char separator, Visit visit) {
   std::size_t start = 0;
@@ -96,7 +59,7 @@ void read_number_list(TextCursor& cursor, Take take) {
   const auto flush = [&] {
     const std::string_view text = token();
     if (text.empty()) return true;
-    const auto value = decimal_value(text);
+    const auto value = parse_decimal_number(text);
     return !value || take(*value);
   };
   while (true) {

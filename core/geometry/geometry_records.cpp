@@ -20,16 +20,24 @@
 namespace tavro {
 namespace {
 
+// The CSS of a colour; records one after another mostly share their colours, so each thread keeps the
+// last one's text for the next.
+const std::string& css_of(const Color& color) {
+  thread_local std::optional<std::pair<Color, std::string>> last;
+  if (!last || !(last->first == color)) last.emplace(color, color_to_css(color));
+  return last->second;
+}
+
 std::optional<std::string> fill_css(const Paint& paint) {
   if (const auto* solid = std::get_if<SolidPaint>(&paint)) {
-    if (solid->color.a > 0) return color_to_css(solid->color);
+    if (solid->color.a > 0) return css_of(solid->color);
     return std::nullopt;
   }
   if (const auto* linear = get_if_unboxed<LinearGradient>(&paint); linear && !linear->stops.empty()) {
-    return color_to_css(linear->stops.front().color);
+    return css_of(linear->stops.front().color);
   }
   if (const auto* radial = get_if_unboxed<RadialGradient>(&paint); radial && !radial->stops.empty()) {
-    return color_to_css(radial->stops.front().color);
+    return css_of(radial->stops.front().color);
   }
   return std::nullopt;
 }
@@ -148,7 +156,7 @@ std::optional<GeomPrimitive> RecordMaker::shape_record(std::vector<std::vector<P
   GeomShape shape;
   if (stroke.width >= 0 && stroke.color.a > 0) {  // width 0: a hairline, drawn at the display minimum
     const double s = matrix_scale(m);
-    shape.stroke = color_to_css(stroke.color);
+    shape.stroke = css_of(stroke.color);
     shape.sw = stroke.width * s;
     shape.dash.reserve(stroke.dash.size());
     for (double length : stroke.dash) shape.dash.push_back(length * s);
@@ -171,7 +179,7 @@ std::optional<GeomPrimitive> RecordMaker::text(const Text& text, const Matrix& t
   record.y = anchor.y;
   record.s = text.text;
   record.fs = text.font_size * matrix_scale(k);
-  record.fill = color_to_css(text.fill);
+  record.fill = css_of(text.fill);
   const auto family = text.font_uri.empty() ? font_families_.end() : font_families_.find(text.font_uri);
   record.fam = family != font_families_.end() ? family->second : font_family_style(text.font_family).css;
   record.rot = std::atan2(k.b, k.a);

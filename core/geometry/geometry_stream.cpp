@@ -233,8 +233,10 @@ class ChunkedWalk : public Device {
     return static_cast<std::uint32_t>(matrices.size() - 1);
   }
 
-  void add(WalkItem item, std::size_t work) {
-    current_->items.push_back(item);
+  // Each kind of item is made in place in the chunk's list.
+  template <typename Item>
+  void add(const Item& item, std::size_t work) {
+    current_->items.emplace_back(std::in_place_type<Item>, item);
     current_->work += work;
     if (current_->work < part_size_) return;
     Chunk& full = *current_;

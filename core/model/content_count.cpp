@@ -1,32 +1,59 @@
 #include "core/model/content_count.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
+
+#include "core/support/tbb_hand_off.hpp"
+
 namespace tavro {
 namespace {
 
-void add_count(const std::vector<Primitive>& list, ContentCount& count) {
-  for (const Primitive& primitive : list) {
-    if (const auto* group = std::get_if<Group>(&primitive)) {
-      add_count(group->children, count);
-      continue;
-    }
-    if (const auto* clip = std::get_if<ClipGroup>(&primitive)) {
-      add_count(clip->children, count);
-      continue;
-    }
-    ++count.leaves;
-    if (const auto* polyline = std::get_if<Polyline>(&primitive)) count.points += polyline->points.size();
-    else if (const auto* polygon = std::get_if<Polygon>(&primitive)) count.points += polygon->points.size();
-    else if (const auto* path = std::get_if<Path>(&primitive)) count.points += path->commands.size();
-    else if (std::holds_alternative<Line>(primitive)) count.points += 2;
+// Primitives of a list counted together on one thread: longer lists are counted in parts on the
+// data-parallel pool, so a sheet of millions of primitives does not keep its output waiting.
+constexpr std::size_t kCountedTogether = 16384;
+
+void add_count(const Primitive& primitive, ContentCount& count) {
+  const std::vector<Primitive>* children = nullptr;
+  if (const auto* group = std::get_if<Group>(&primitive)) children = &group->children;
+  else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) children = &clip->children;
+  if (children) {
+    const ContentCount inner = content_count(*children);
+    count.leaves += inner.leaves;
+    count.points += inner.points;
+    return;
   }
+  ++count.leaves;
+  if (const auto* polyline = std::get_if<Polyline>(&primitive)) count.points += polyline->points.size();
+  else if (const auto* polygon = std::get_if<Polygon>(&primitive)) count.points += polygon->points.size();
+  else if (const auto* path = std::get_if<Path>(&primitive)) count.points += path->commands.size();
+  else if (std::holds_alternative<Line>(primitive)) count.points += 2;
+}
+
+ContentCount count_range(const std::vector<Primitive>& list, std::size_t begin, std::size_t end, ContentCount count) {
+  for (std::size_t i = begin; i != end; ++i) add_count(list[i], count);
+  return count;
 }
 
 }  // namespace
 
+// Isolated: while it waits for its parts, the thread takes no other task of the pool, which could be
+// one waiting for this very count (a geomBin part being joined waits for the count to size its buffer).
 ContentCount content_count(const std::vector<Primitive>& list) {
-  ContentCount count;
-  add_count(list, count);
-  return count;
+  if (list.size() <= kCountedTogether) return count_range(list, 0, list.size(), {});
+  HandOff hand_off;
+  const ContentCount total = tbb::this_task_arena::isolate([&] {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, list.size(), kCountedTogether), ContentCount{},
+        hand_off([&](const tbb::blocked_range<std::size_t>& range, ContentCount count) {
+          return count_range(list, range.begin(), range.end(), count);
+        }),
+        hand_off([](ContentCount a, const ContentCount& b) {
+          return ContentCount{a.leaves + b.leaves, a.points + b.points};
+        }));
+  });
+  hand_off.taken();
+  return total;
 }
 
 }  // namespace tavro

@@ -197,6 +197,23 @@ TEST(PageGeometry, StrokeAndFillDecideWhetherAShapeIsMade) {
   EXPECT_EQ(only_shape(gradient).fill, "none");
 }
 
+TEST(PageGeometry, EachShapeHasItsOwnColourAmongLikeOnes) {
+  const auto line_of = [](Color color) {
+    Line line{{}, 0, 0, 10, 0};
+    line.stroke.color = color;
+    return line;
+  };
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  Polygon green{{{0, 0}, {1, 0}, {1, 1}}, {}, SolidPaint{{0, 1, 0, 1}}};
+  green.stroke.color = red;
+  const auto shapes =
+      shapes_of(page_geometry(sheet_of({line_of(red), line_of(red), line_of(blue), green, line_of(blue)}), 0));
+  std::vector<std::string> strokes;
+  for (const GeomShape& shape : shapes) strokes.push_back(shape.stroke.value_or("-"));
+  EXPECT_EQ(strokes, (std::vector<std::string>{"#FF0000", "#FF0000", "#0000FF", "#FF0000", "#0000FF"}));
+  EXPECT_EQ(shapes[3].fill, "#00FF00");
+}
+
 TEST(PageGeometry, EvenOddMarksOnlyFilledShapes) {
   Path ring = path_of({MoveTo{0, 0}, LineTo{9, 0}, LineTo{9, 9}, ClosePath{}});
   ring.fill_rule = FillRule::EvenOdd;

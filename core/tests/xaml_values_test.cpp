@@ -1,4 +1,5 @@
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +61,30 @@ TEST(DecimalNumber, AcceptsOnlyTheWholeDecimalForm) {
   EXPECT_EQ(parse_decimal_number("1e999"), std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(*parse_decimal_number("NaN")));
   EXPECT_EQ(parse_decimal_number("4.9406564584124654e-324"), std::numeric_limits<double>::denorm_min());
+}
+
+// Plain decimals of every length and point position read as the general correctly rounded reading does,
+// to the last bit and the sign of zero.
+TEST(DecimalNumber, PlainDecimalsRoundAsTheGeneralReading) {
+  std::mt19937_64 random(42);
+  std::vector<std::string> texts = {"0", "-0", "-0.000", "999999999999999", "9999999999999999", "0.1",
+                                    "0.000000000000001", "000000000000000001", "123456789.012345", "5."};
+  for (int i = 0; i < 20'000; ++i) {
+    std::string digits = std::to_string(random() >> (random() % 64));
+    const std::size_t point = random() % (digits.size() + 1);
+    if (random() % 4 != 0) digits.insert(point, ".");
+    texts.push_back((random() % 2 ? "-" : "") + digits);
+  }
+  for (const std::string& text : texts) {
+    const bool negative = text.front() == '-';
+    const char* body = text.data() + (negative ? 1 : 0);
+    double expected = 0;
+    std::from_chars(body, text.data() + text.size(), expected);
+    if (negative) expected = -expected;
+    const std::optional<double> value = parse_decimal_number(text);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
 }
 
 TEST(NumberList, ReadsNumbersAndLeavesTheStoppingCharacter) {
