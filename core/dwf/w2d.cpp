@@ -380,10 +380,10 @@ class RecordReader {
   RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes)
       : state_(budget, keep), expected_bytes_(expected_bytes) {
     if (!keep) return;
-    // Sized once for the most the stream can hold and the budget keep, so the list never moves every
-    // primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
+    // Sized once for the most the stream can hold and the sheet's budget keep, so the list never moves
+    // every primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
     state_.page.primitives.reserve(static_cast<std::size_t>(
-        std::min(expected_bytes / kShortestGeometryRecord, ContentBudget::kSheetBytes / sizeof(Primitive))));
+        std::min(expected_bytes / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive))));
     advise_huge_pages(state_.page.primitives.data(), state_.page.primitives.capacity() * sizeof(Primitive));
   }
 

@@ -40,6 +40,7 @@ class ContentBudget {
   // Some charge was refused, so the document lacks content of its file.
   bool truncated() const { return truncated_; }
   std::uint64_t used() const { return used_; }
+  std::uint64_t sheet_limit() const { return sheet_limit_; }
   // A budget for reading later what would be read next: the document's part is what is left of this
   // one's, the sheet's part the same, nothing used yet.
   ContentBudget rest() const { return ContentBudget(document_limit_ - used_, sheet_limit_); }

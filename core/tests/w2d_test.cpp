@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -359,6 +361,24 @@ TEST(W2dDecoder, AStreamReadInPiecesDecodesAndMeasuresAsWhole) {
   ASSERT_TRUE(cut && cut_in_pieces);
   EXPECT_TRUE(*cut_in_pieces == *cut);
   EXPECT_TRUE(small_in_pieces.truncated());
+}
+
+// An archive entry may declare any size: the primitive list made ready for it stays within the sheet
+// part of the budget, however large the declared stream (the room in use is sampled while it is read).
+TEST(W2dDecoder, ADeclaredStreamSizeSizesThePrimitiveListOnlyWithinTheSheetBudget) {
+  const auto stream = W2dStreamWriter().line(1, 2, 3, 4).end().bytes();
+  std::size_t mapped_while_reading = 0;
+  const W2dPieces declared_huge{std::uint64_t{1} << 40, [&](const ZipChunkSink& sink) -> Result<Unit, CoreError> {
+                                  mapped_while_reading = mallinfo2().hblkhd;
+                                  sink(stream);
+                                  return Unit{};
+                                }};
+  const std::size_t mapped_before = mallinfo2().hblkhd;
+  ContentBudget budget(std::uint64_t{1} << 20, std::uint64_t{128} << 10);
+  const auto read = decode_w2d(declared_huge, "x", budget);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->primitives.size(), 1u);
+  EXPECT_LT(mapped_while_reading, mapped_before + (std::size_t{1} << 20));
 }
 
 TEST(W2dDecoder, AReadFailingAfterSomePiecesIsTheResultAndChargesNothing) {
