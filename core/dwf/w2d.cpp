@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/model/page_layers.hpp"
-#include "core/support/huge_pages.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwf {
@@ -163,9 +162,7 @@ void push_primitive(DecodeState& state, Primitive primitive) {
   }
   if (!state.keep) return;
   std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
-  const std::size_t room = run.capacity();
   run.push_back(std::move(primitive));
-  if (run.capacity() != room) advise_huge_pages(run.data() + run.size(), (run.capacity() - run.size()) * sizeof(Primitive));
 }
 
 std::vector<double> dash_for_kind(std::uint16_t kind) {
@@ -384,7 +381,6 @@ class RecordReader {
     // every primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
     state_.page.primitives.reserve(static_cast<std::size_t>(
         std::min(expected_bytes / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive))));
-    advise_huge_pages(state_.page.primitives.data(), state_.page.primitives.capacity() * sizeof(Primitive));
   }
 
   void feed(std::span<const std::uint8_t> piece) {

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "core/dwfx/xaml_xml.hpp"
-#include "core/support/huge_pages.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -37,10 +36,8 @@ void PageContentReader::merge_resources(pugi::xml_node root) {
     if (is_element(child, "FixedPage.Resources")) scope_.merge_canvas_resources(child, external_);
 }
 
-// Pages of many thousands of paths go into huge pages rather than one page fault every few primitives.
 void PageContentReader::reserve(std::size_t elements) {
   page_.primitives.reserve(elements);
-  advise_huge_pages(page_.primitives.data(), page_.primitives.capacity() * sizeof(Primitive));
 }
 
 void PageContentReader::add_children(pugi::xml_node root) {
@@ -57,7 +54,6 @@ void PageContentReader::add_children(pugi::xml_node root) {
 
 void PagePieceParser::reserve(std::size_t largest_piece) {
   text_.reserve(start_tag_.size() + largest_piece + end_tag_.size());
-  advise_huge_pages(text_.data(), text_.capacity());
 }
 
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> PagePieceParser::parse(std::string_view piece, bool last) {

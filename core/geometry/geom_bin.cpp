@@ -18,7 +18,6 @@
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
-#include "core/support/huge_pages.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -93,7 +92,6 @@ class ByteWriter {
  public:
   explicit ByteWriter(std::size_t expected_size) {
     bytes_.reserve(expected_size);
-    advise_huge_pages(bytes_.data(), bytes_.capacity());
   }
 
   void u8(std::uint8_t value) { put(&value, 1); }

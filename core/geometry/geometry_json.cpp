@@ -5,7 +5,6 @@
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
-#include "core/support/huge_pages.hpp"
 #include "core/support/json_text.hpp"
 
 namespace tavro {
@@ -275,7 +274,6 @@ class GeometryJsonStream : public GeometrySink {
     // A tenth more, for records later in the sheet that run longer than the first ones.
     const double growth = std::min(ratio * 1.1, kMostGrowth);
     out_.reserve(static_cast<std::size_t>(static_cast<double>(out_.capacity()) * growth));
-    advise_huge_pages(out_.data() + out_.size(), out_.capacity() - out_.size());
   }
 
   void hand_over() {
@@ -307,7 +305,6 @@ std::string page_geometry_json(const Page& page, double tolerance, std::size_t p
   const ContentCount count = content_count(page.primitives);
   std::string out;
   out.reserve(64 + kJsonBytesPerRecord * count.leaves + kJsonBytesPerPoint * count.points);
-  advise_huge_pages(out.data(), out.capacity());
   GeometryJsonStream stream(page, out);
   stream_page_geometry(page, tolerance, stream, GeomFonts::Embedded, part_size);
   stream.finish();

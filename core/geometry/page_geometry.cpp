@@ -2,7 +2,6 @@
 
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/spares.hpp"
-#include "core/support/huge_pages.hpp"
 
 namespace tavro {
 namespace {
@@ -28,7 +27,6 @@ class GeometryList : public GeometrySink {
       records += run && run->layer ? run->children.size() : 1;
     }
     out_.prims.reserve(records);
-    advise_huge_pages(out_.prims.data(), out_.prims.capacity() * sizeof(GeomPrimitive));
   }
   void fonts(std::vector<GeomFont> fonts) override { out_.fonts = std::move(fonts); }
   void record(GeomPrimitive&& record) override { out_.prims.push_back(std::move(record)); }

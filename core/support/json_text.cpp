@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/support/huge_pages.hpp"
 #include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
 
@@ -150,10 +149,7 @@ char* put_escaped(char* to, char c) {
 void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
   const std::size_t start = out.size();
   const std::size_t needed = start + text.size() + escape_growth(text) + (quoted ? 2 : 0);
-  if (needed > out.capacity()) {
-    out.reserve(needed);
-    advise_huge_pages(out.data() + start, out.capacity() - start);
-  }
+  if (needed > out.capacity()) out.reserve(needed);
   out.resize(needed);
   char* to = out.data() + start;
   if (quoted) *to++ = '"';
@@ -181,7 +177,6 @@ std::string json_string(std::string text) {
     return out;
   }
   const std::size_t size = text.size();
-  char* const chars = text.data();
   const std::size_t grown = size + 2 + escape_growth(text);
   text.resize(grown);
   char* const moved = text.data();

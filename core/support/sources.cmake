@@ -8,7 +8,6 @@ target_sources(tavro_core PRIVATE
   support/generic_font_family.cpp
   support/growing_pool.cpp
   support/hex_text.cpp
-  support/huge_pages.cpp
   support/json.cpp
   support/json_text.cpp
   support/lower_case.cpp

@@ -5,7 +5,6 @@
 
 #include "core/geometry/data_url.hpp"
 #include "core/model/content_count.hpp"
-#include "core/support/huge_pages.hpp"
 #include "core/support/plain_number.hpp"
 #include "core/support/xml_escape.hpp"
 #include "core/svg/content_bbox.hpp"
@@ -97,7 +96,6 @@ SvgHeads svg_heads(const Page& page) {
 void reserve_text(std::string& out, const Page& page, std::size_t head_size) {
   const ContentCount count = content_count(page.primitives);
   out.reserve(kHeaderBytes + head_size + kBodyBytesPerPrimitive * count.leaves + kBodyBytesPerPoint * count.points);
-  advise_huge_pages(out.data(), out.capacity());
 }
 
 void write_body(svg::SvgParts& parts, const Page& page, svg::SvgContext& context) {

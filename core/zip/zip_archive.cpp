@@ -12,7 +12,6 @@
 #include "core/zip/zip_raw_decoders.hpp"
 #include "core/zip/zip_salvage.hpp"
 #include "core/zip/zip_whole_inflate.hpp"
-#include "core/support/huge_pages.hpp"
 
 namespace tavro {
 namespace {
@@ -313,7 +312,6 @@ Result<std::vector<std::uint8_t>, CoreError> ZipArchive::read(std::size_t index,
     if (auto whole = inflated_in_one_pass(index, stat, max_bytes)) return std::move(*whole);
     out.reserve(static_cast<std::size_t>(initial_reserve(stat, std::min(limits_.entry_cap, max_bytes))));
   }
-  advise_huge_pages(out.data(), out.capacity());
   auto streamed = stream(index, max_bytes, [&](std::span<const std::uint8_t> piece) {
     out.insert(out.end(), piece.begin(), piece.end());
   });

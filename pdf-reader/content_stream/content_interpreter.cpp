@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/support/huge_pages.hpp"
 #include "pdf-reader/content_stream/operator_code.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
@@ -164,7 +163,6 @@ void ContentInterpreter::interpret_content(const ContentSource& source, const st
       return painting_words < budget_.primitives;
     });
     primitives_.reserve(std::min(painting_words, budget_.primitives));
-    advise_huge_pages(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
   }
   const FontTable fonts = build_font_table(resources);
   const FontTable* caller_fonts = std::exchange(fonts_, &fonts);
