@@ -6,6 +6,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include "core/support/library_symbol.hpp"
+
 namespace tavro {
 namespace {
 
@@ -21,24 +23,18 @@ struct FreeTypeCalls {
   decltype(&FT_Get_Advance) get_advance;
 };
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Opened once and never closed; null when the library or one of its calls is missing.
 const FreeTypeCalls* free_type() {
   static const FreeTypeCalls* const calls = []() -> const FreeTypeCalls* {
     static FreeTypeCalls table;
     void* library = dlopen(kFreeTypeLibrary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
-    const bool bound = bind(library, "FT_Init_FreeType", table.init_free_type) &&
-                       bind(library, "FT_Done_FreeType", table.done_free_type) &&
-                       bind(library, "FT_New_Memory_Face", table.new_memory_face) &&
-                       bind(library, "FT_Done_Face", table.done_face) &&
-                       bind(library, "FT_Get_Char_Index", table.get_char_index) &&
-                       bind(library, "FT_Get_Advance", table.get_advance);
+    const bool bound = bind_symbol(library, "FT_Init_FreeType", table.init_free_type) &&
+                       bind_symbol(library, "FT_Done_FreeType", table.done_free_type) &&
+                       bind_symbol(library, "FT_New_Memory_Face", table.new_memory_face) &&
+                       bind_symbol(library, "FT_Done_Face", table.done_face) &&
+                       bind_symbol(library, "FT_Get_Char_Index", table.get_char_index) &&
+                       bind_symbol(library, "FT_Get_Advance", table.get_advance);
     return bound ? &table : nullptr;
   }();
   return calls;

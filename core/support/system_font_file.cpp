@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/support/generic_font_family.hpp"
+#include "core/support/library_symbol.hpp"
 #include "core/support/white_space.hpp"
 
 namespace tavro {
@@ -27,27 +28,22 @@ struct FontconfigCalls {
   decltype(&FcFontMatch) font_match;
 };
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Opened once and never closed, initialised; null when the library or one of its calls is missing.
 const FontconfigCalls* fontconfig() {
   static const FontconfigCalls* const calls = []() -> const FontconfigCalls* {
     static FontconfigCalls table;
     void* library = dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
-    const bool bound = bind(library, "FcInit", table.init) && bind(library, "FcPatternCreate", table.pattern_create) &&
-                       bind(library, "FcPatternDestroy", table.pattern_destroy) &&
-                       bind(library, "FcPatternAddString", table.add_string) &&
-                       bind(library, "FcPatternAddInteger", table.add_integer) &&
-                       bind(library, "FcPatternGetString", table.get_string) &&
-                       bind(library, "FcPatternGetInteger", table.get_integer) &&
-                       bind(library, "FcConfigSubstitute", table.config_substitute) &&
-                       bind(library, "FcDefaultSubstitute", table.default_substitute) &&
-                       bind(library, "FcFontMatch", table.font_match);
+    const bool bound = bind_symbol(library, "FcInit", table.init) &&
+                       bind_symbol(library, "FcPatternCreate", table.pattern_create) &&
+                       bind_symbol(library, "FcPatternDestroy", table.pattern_destroy) &&
+                       bind_symbol(library, "FcPatternAddString", table.add_string) &&
+                       bind_symbol(library, "FcPatternAddInteger", table.add_integer) &&
+                       bind_symbol(library, "FcPatternGetString", table.get_string) &&
+                       bind_symbol(library, "FcPatternGetInteger", table.get_integer) &&
+                       bind_symbol(library, "FcConfigSubstitute", table.config_substitute) &&
+                       bind_symbol(library, "FcDefaultSubstitute", table.default_substitute) &&
+                       bind_symbol(library, "FcFontMatch", table.font_match);
     return bound && table.init() ? &table : nullptr;
   }();
   return calls;
