@@ -1,8 +1,6 @@
 #include "converter/fallback_font.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,9 +19,7 @@ bool is_font_program_file(const std::filesystem::path& path) {
 }
 
 std::optional<SharedBytes> read_program(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes = read_font_file(path.string());
   if (bytes.empty()) return std::nullopt;
   return SharedBytes(std::move(bytes));
 }

@@ -1,21 +1,10 @@
 #include "pdf/system_font_advances.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/support/system_font_file.hpp"
 #include "core/support/utf.hpp"
 #include "core/svg/font_advances.hpp"
 
 namespace tavro::pdf {
-namespace {
-
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 struct SystemFontAdvances::Font {
   std::string file;
@@ -69,7 +58,7 @@ std::shared_ptr<const SystemFontAdvances::Font> SystemFontAdvances::font_for(std
   guard.unlock();
   auto font = std::make_shared<Font>();
   font->file = file->path;
-  font->program = file_bytes(font->file);
+  font->program = read_font_file(font->file);
   font->advances = svg::FontAdvances::load(font->program);
   guard.lock();
   // Each file is kept once, even when two exports read it at the same time.

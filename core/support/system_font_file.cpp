@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "core/support/generic_font_family.hpp"
@@ -94,6 +96,14 @@ std::optional<SystemFontFile> match_system_font(std::string_view family_list, bo
 std::optional<SystemFontFile> system_font_file(std::string_view family) {
   const FontFamilyStyle& style = font_family_style(family);
   return match_system_font(style.css.str(), style.traits.bold, style.traits.italic);
+}
+
+std::vector<std::uint8_t> read_font_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)) : 0);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+  return bytes;
 }
 
 }  // namespace tavro

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro {
 
@@ -20,5 +22,8 @@ std::optional<SystemFontFile> match_system_font(std::string_view family_list, bo
 // its family list (css_font_family) at the weight and slant the family's words ask for. Nothing when
 // fontconfig matches none.
 std::optional<SystemFontFile> system_font_file(std::string_view family);
+
+// The whole of a font file, read in one go; empty when it cannot be read.
+std::vector<std::uint8_t> read_font_file(const std::string& path);
 
 }  // namespace tavro

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -113,13 +112,7 @@ std::uint32_t descriptor_flags(const PdfFile& file, const PdfObject& font_dict) 
 
 std::shared_ptr<const std::vector<std::uint8_t>> SubstituteFonts::file_bytes(const std::string& path) {
   auto& bytes = files_[path];
-  if (!bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> read(in ? static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)) : 0);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size()))) read.clear();
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(read));
-  }
+  if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>(read_font_file(path));
   return bytes;
 }
 
