@@ -72,12 +72,16 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
   if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->num_glyphs <= 0 || face->num_glyphs > 0xFFFF)
     return fail(std::string("não é uma fonte TrueType ou OpenType"));
   font->open_type_ = has_table(face, FT_MAKE_TAG('C', 'F', 'F', ' ')) || has_table(face, FT_MAKE_TAG('C', 'F', 'F', '2'));
-  FT_Bool cid_keyed = 0;
-  if (font->open_type_ && FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed) == 0 && cid_keyed) {
-    auto cff = table(face, FT_MAKE_TAG('C', 'F', 'F', ' '));
+  // A CFF program goes in bare, where readers take CIDs as glyph indices unless it is CID-keyed: poppler
+  // draws the glyphs of one in an OpenType container bolder, on whole pixels, unlike the page SVG's. A
+  // CID-keyed program whose registry cannot be read, and CFF2, which has no bare form, stay in it.
+  if (auto cff = font->open_type_ ? table(face, FT_MAKE_TAG('C', 'F', 'F', ' ')) : std::nullopt) {
+    FT_Bool cid_keyed = 0;
     const char *registry = nullptr, *ordering = nullptr;
     FT_Int supplement = 0;
-    if (cff && FT_Get_CID_Registry_Ordering_Supplement(face, &registry, &ordering, &supplement) == 0) {
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed) != 0 || !cid_keyed) {
+      font->cff_ = std::move(*cff);
+    } else if (FT_Get_CID_Registry_Ordering_Supplement(face, &registry, &ordering, &supplement) == 0) {
       font->cid_keyed_ = true;
       font->cff_ = std::move(*cff);
       font->registry_ = registry ? registry : "Adobe";
@@ -115,7 +119,7 @@ std::uint16_t EmbeddedFont::code(std::uint16_t glyph) const {
   return static_cast<std::uint16_t>(cid);
 }
 
-std::string_view EmbeddedFont::embedded_program() const { return view_of(cid_keyed_ ? cff_ : program_); }
+std::string_view EmbeddedFont::embedded_program() const { return view_of(cff_.empty() ? program_ : cff_); }
 
 std::optional<std::string> EmbeddedFont::compressed_program() const { return flate_compress({embedded_program()}); }
 
@@ -182,7 +186,7 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
                              .set("StemV", 80)
                              .set(open_type_ ? "FontFile3" : "FontFile2", program));
   PdfDict program_dict = PdfDict().set("Length1", embedded_program().size());
-  if (open_type_) program_dict.set("Subtype", name(cid_keyed_ ? "CIDFontType0C" : "OpenType"));
+  if (open_type_) program_dict.set("Subtype", name(cff_.empty() ? "OpenType" : "CIDFontType0C"));
   if (compressed) program_dict.set("Filter", name("FlateDecode"));
   file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : embedded_program());
   file.write_stream(to_unicode, PdfDict(), cmap);

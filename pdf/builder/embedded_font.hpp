@@ -16,8 +16,8 @@ namespace tavro::pdf {
 
 // A TrueType or OpenType font program embedded whole as a composite font addressed by two-byte codes
 // (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used. A code is the
-// glyph index, or the glyph's CID for an OpenType font of CID-keyed outlines, which is embedded as its
-// bare CFF program: PDF readers look such glyphs up by CID.
+// glyph index, or the glyph's CID for an OpenType font of CID-keyed outlines. A font of CFF outlines is
+// embedded as its bare CFF program, where PDF readers look glyphs up by CID when it is CID-keyed.
 class EmbeddedFont {
  public:
   // Fails with a description when the bytes are not a scalable TrueType or OpenType font.
@@ -34,8 +34,8 @@ class EmbeddedFont {
   std::uint16_t code(std::uint16_t glyph) const;
   // The program as it was loaded.
   std::span<const std::uint8_t> program() const { return program_; }
-  // OpenType fonts of PostScript outlines need PDF 1.6.
-  bool is_open_type() const { return open_type_; }
+  // Fonts embedded in their OpenType container (CFF2 outlines) need PDF 1.6.
+  bool is_open_type() const { return open_type_ && cff_.empty(); }
   // The program Flate-compressed; nothing when zlib runs out of memory. Safe to call on several fonts at once.
   std::optional<std::string> compressed_program() const;
   // Writes the font's objects, the Type0 font dictionary at ref, the program as compressed_program gave
@@ -49,9 +49,9 @@ class EmbeddedFont {
 
   std::unique_ptr<FreeTypeFace> face_;
   std::vector<std::uint8_t> program_;  // the face reads it
-  std::vector<std::uint8_t> cff_;
-  bool open_type_ = false;
-  bool cid_keyed_ = false;  // cff_ then holds the bare CFF that is embedded
+  std::vector<std::uint8_t> cff_;  // the bare CFF program that is embedded, if any
+  bool open_type_ = false;         // PostScript outlines
+  bool cid_keyed_ = false;
   std::string registry_ = "Adobe", ordering_ = "Identity";
   int supplement_ = 0;
   std::string base_name_;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/svg/page_svg.hpp"
@@ -12,6 +14,11 @@
 #include "core/tests/raster_compare.hpp"
 #include "glyph_ink.hpp"
 #include "pdf/document.hpp"
+#include "pdf-reader/embedded_font/cff_sfnt.hpp"
+#include "pdf-reader/embedded_font/free_type_program.hpp"
+#include "pdf-reader/embedded_font/outline_cff.hpp"
+#include "pdf-reader/embedded_font/sfnt_cmap.hpp"
+#include "pdf/raster/sheet_fonts.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
@@ -32,15 +39,16 @@ constexpr double kFontSize = 14;
 constexpr double kMostShift = 2.5, kMostOwnFontShift = 0.5;
 constexpr const char* kLine = "Cotas do alçado norte: 1250 x 3400 mm, corte A-A e pormenor 7 da folha 12";
 
-// A line of text across the sheet, its baseline on a pixel row; in the sheet's DejaVu Sans when the
-// font is given, else in the standard font of the family. With advances, each character is at an
+// A line of text across the sheet, its baseline on a pixel row unless told; in the sheet's font (DejaVu
+// Sans) when one is given, else in the standard font of the family. With advances, each character is at an
 // advance of its own, unlike any font's.
-Page sheet_with_a_long_line(const char* family, const std::vector<std::uint8_t>* font, bool advances) {
+Page sheet_with_a_long_line(const char* family, const std::vector<std::uint8_t>* font, bool advances,
+                            double baseline = 150) {
   Text text;
   text.text = kLine;
   text.font_family = family;
   text.x = 20;
-  text.y = 150;
+  text.y = baseline;
   text.font_size = kFontSize;
   text.fill = {0, 0, 0, 1};
   for (const char32_t c : utf8_to_code_points(text.text))
@@ -115,6 +123,57 @@ TEST(VectorTextPeers, EveryGlyphLandsWhereThePageSvgPutsIt) {
       }
     }
   }
+}
+
+// The line's glyphs of a TrueType font as an OpenType font of CFF outlines, as the PDF import makes its
+// stand-ins.
+std::vector<std::uint8_t> cff_font_of(const std::vector<std::uint8_t>& truetype) {
+  pdf_reader::FreeTypeProgram face(truetype);
+  if (!face.loaded() || !face.select(FT_ENCODING_UNICODE)) return {};
+  std::vector<FT_UInt> glyphs{0};
+  std::vector<pdf_reader::CodePair> pairs;
+  std::unordered_map<std::uint32_t, double> widths;  // by glyph, in thousandths of the em
+  for (const char32_t c : utf8_to_code_points(kLine)) {
+    const FT_UInt glyph = face.glyph(c);
+    if (glyph == 0 || std::find(glyphs.begin(), glyphs.end(), glyph) != glyphs.end()) continue;
+    FT_Load_Glyph(face.face(), glyph, FT_LOAD_NO_SCALE);
+    widths[static_cast<std::uint32_t>(glyphs.size())] =
+        static_cast<double>(face.face()->glyph->metrics.horiAdvance) * 1000 / face.face()->units_per_EM;
+    pairs.push_back({c, static_cast<std::uint16_t>(glyphs.size())});
+    glyphs.push_back(glyph);
+  }
+  const auto cff = pdf_reader::outlines_to_cff(face.face(), glyphs, "DejaVuSansCff");
+  const auto wrapped = cff ? pdf_reader::wrap_cff_program(*cff, widths, 0) : std::nullopt;
+  const auto program = wrapped ? pdf_reader::add_unicode_cmap(wrapped->program, pairs, "DejaVu Sans Cff") : std::nullopt;
+  return program.value_or(std::vector<std::uint8_t>{});
+}
+
+// poppler draws the glyphs of a sheet's font of CFF outlines in the exported PDF as it draws them in the
+// page SVG that librsvg writes as a PDF: the same shapes on the same pixels, not hinted otherwise.
+TEST(VectorTextPeers, CffOutlinesDrawAsInThePageSvg) {
+  if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> font = cff_font_of({std::istreambuf_iterator<char>(in), {}});
+  if (font.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
+  // The baseline off the pixel edges, where the page SVG's PDF, of a page height in float precision,
+  // and the export would round it apart.
+  Page page = sheet_with_a_long_line("DejaVu Sans Cff", &font, false, 150.3);
+  page.resources.front().mime = "font/otf";
+  auto document = std::make_shared<Document>();
+  document->pages = {page};
+  const auto vector = write_pdf(document, std::nullopt);
+  ASSERT_TRUE(vector);
+  const fixtures::ScratchDir dir;
+  const auto vector_path = dir.write("vector.pdf", *vector);
+  const auto svg_path = dir.path() / "svg.pdf";
+  {
+    const SheetFonts fonts(page.resources);
+    ASSERT_EQ(fonts.loaded(), 1u);
+    ASSERT_TRUE(tavro::testing::write_svg_as_pdf(page_to_svg(page, false), svg_path));
+  }
+  const GrayImage exported = gray(testing::render_pdf_page(vector_path, 1, 96));
+  const GrayImage svg = gray(testing::render_pdf_page(svg_path, 1, 96));
+  EXPECT_GE(tavro::testing::ink_iou(exported, svg), 0.95);
 }
 
 }  // namespace
