@@ -7,22 +7,11 @@
 #include <vector>
 
 #include "core/support/generic_font_family.hpp"
-#include "core/support/lower_case.hpp"
 #include "core/support/system_font_file.hpp"
+#include "converter/standalone_face.hpp"
 
 namespace tavro::converter {
 namespace {
-
-bool is_font_program_file(const std::filesystem::path& path) {
-  const std::string extension = unicode_lower(path.extension().string());
-  return extension == ".ttf" || extension == ".otf";
-}
-
-std::optional<SharedBytes> read_program(const std::filesystem::path& path) {
-  std::vector<std::uint8_t> bytes = read_font_file(path.string());
-  if (bytes.empty()) return std::nullopt;
-  return SharedBytes(std::move(bytes));
-}
 
 // The generic family the family's words ask for, with their weight and slant.
 std::string generic_stand_in(std::string_view family) {
@@ -51,16 +40,29 @@ FallbackFonts package_fallback_fonts(const FallbackFonts& fonts) {
   };
 }
 
+std::optional<FallbackFont> embeddable_font(const SystemFontFile& face) {
+  const std::vector<std::uint8_t> file = read_font_file(face.path);
+  std::optional<std::vector<std::uint8_t>> program = standalone_face(file, face.index);
+  if (!program) return std::nullopt;
+  // Named after the face, by its outlines, as a collection's faces have no file name of their own.
+  std::string file_name = std::filesystem::path(face.path).stem().string() +
+                                (face.index != 0 ? "-" + std::to_string(face.index) : "") +
+                                (has_postscript_outlines(*program) ? ".otf" : ".ttf");
+  return FallbackFont{std::move(file_name), SharedBytes(std::move(*program))};
+}
+
 std::optional<FallbackFont> system_fallback_font(std::string_view family) {
-  const auto face = system_font_file(family);
-  if (!face || face->index != 0 || !is_font_program_file(face->path)) return std::nullopt;
   static std::mutex lock;
-  static std::map<std::string, std::optional<SharedBytes>> programs;  // by file
-  const std::lock_guard guard(lock);
-  auto [entry, added] = programs.try_emplace(face->path);
-  if (added) entry->second = read_program(face->path);
-  if (!entry->second) return std::nullopt;
-  return FallbackFont{std::filesystem::path(face->path).filename().string(), *entry->second};
+  static std::map<std::pair<std::string, int>, std::optional<FallbackFont>> fonts;  // by face
+  for (const std::string& asked : {std::string(family), generic_stand_in(family)}) {
+    const auto face = system_font_file(asked);
+    if (!face) continue;
+    const std::lock_guard guard(lock);
+    auto [entry, added] = fonts.try_emplace({face->path, face->index});
+    if (added) entry->second = embeddable_font(*face);
+    if (entry->second) return entry->second;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavro::converter

@@ -11,10 +11,6 @@
 namespace tavro::converter {
 namespace {
 
-// A run without any font part names a font file after its family.
-constexpr std::string_view kFallbackFontFolder = "/fonts/";
-constexpr std::string_view kFallbackFontExtension = ".odttf";
-
 struct Xaml {
   std::string out;
 
@@ -63,23 +59,28 @@ std::string with_clip_rule(FillRule rule, std::string data) {
 
 }  // namespace
 
-std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources) {
+std::optional<std::string> glyphs_font_uri(const Text& text, const PageResourceMap& resources) {
   if (const auto part = resources.fonts.find(text.font_uri); part != resources.fonts.end()) {
     return "/" + part->second;
   }
   if (const auto part = resources.fallback_fonts.find(text.font_family); part != resources.fallback_fonts.end()) {
     return "/" + part->second;
   }
-  if (!text.font_uri.empty()) return text.font_uri.starts_with('/') ? text.font_uri : "/" + text.font_uri;
-  return std::string(kFallbackFontFolder) + xaml_name(text.font_family) + std::string(kFallbackFontExtension);
+  return std::nullopt;
 }
 
 namespace {
 
 std::string glyphs(const Text& text, const Matrix& transform, const PageResourceMap& resources) {
   Xaml xaml;
+  // A Glyphs element must name a font part the package holds.
+  const std::optional<std::string> font_uri = glyphs_font_uri(text, resources);
+  if (!font_uri) {
+    xaml.text("  <!-- texto em (").point(text.x, text.y).text(") sem fonte disponível -->\n");
+    return std::move(xaml.out);
+  }
   xaml.text("  <Glyphs OriginX=\"").number(text.x).text("\" OriginY=\"").number(text.y);
-  xaml.text("\" FontUri=\"").escaped(glyphs_font_uri(text, resources));
+  xaml.text("\" FontUri=\"").escaped(*font_uri);
   xaml.text("\" FontFamily=\"").attribute(text.font_family);
   xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
   xaml.text("\" UnicodeString=\"").attribute(text.text).text("\"");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,9 +62,9 @@ void append_layer_canvas_start(std::string& out, const std::string& canvas_name,
 // The brush key of an image's placement: the image's key for the first, "{key}_{n}" for the n-th after.
 std::string image_brush_key(const ImagePart& part, std::size_t placement);
 
-// The FontUri a text's Glyphs element names: its font part, else its family's fallback font part, else
-// (no font at all for it) its own URI, else a file named after its family.
-std::string glyphs_font_uri(const Text& text, const PageResourceMap& resources);
+// The FontUri a text's Glyphs element names: its font part, else its family's fallback font part;
+// nothing when the package holds no font for it.
+std::optional<std::string> glyphs_font_uri(const Text& text, const PageResourceMap& resources);
 
 // The XAML elements of one primitive as the device writes it on a page of its own.
 std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& context);

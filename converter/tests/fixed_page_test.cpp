@@ -11,6 +11,13 @@ namespace {
 
 const PageResourceMap kNoResources;
 
+// A package that holds a font for texts in Arial.
+PageResourceMap arial_font() {
+  PageResourceMap resources;
+  resources.fallback_fonts["Arial"] = "fonts/Arial.ttf";
+  return resources;
+}
+
 std::string xaml(const Primitive& primitive, const PageResourceMap& resources = kNoResources) {
   PageXamlContext context{resources};
   return primitive_to_xaml(primitive, context);
@@ -97,7 +104,8 @@ TEST(FixedPage, ArcFlagsFollowTheSweep) {
   EXPECT_EQ(data(-2 * std::numbers::pi), "M 10,0 A 10,10 0 0 0 -10,-0 A 10,10 0 0 0 10,0");
 }
 
-// The family is written as it is, for the package read back to draw the text in the same face.
+// The family is written as it is, for the package read back to draw the text in the same face. A text
+// for which the package holds no font names no part: it is left as a comment.
 TEST(FixedPage, TextsNameTheirFontPartOrAFallback) {
   Text text;
   text.text = "a<b";
@@ -105,23 +113,23 @@ TEST(FixedPage, TextsNameTheirFontPartOrAFallback) {
   text.x = 5;
   text.y = 6;
   text.font_size = 12;
-  EXPECT_EQ(xaml(text),
-            "  <Glyphs OriginX=\"5\" OriginY=\"6\" FontUri=\"/fonts/Arial_Narrow___Sem___Tal_.odttf\" "
-            "FontFamily=\"Arial Narrow, &apos;Sem &amp; Tal&apos;\" "
-            "FontRenderingEmSize=\"12\" Fill=\"#000000\" UnicodeString=\"a&lt;b\" BidiLevel=\"0\"/>\n");
+  EXPECT_EQ(xaml(text), "  <!-- texto em (5,6) sem fonte disponível -->\n");
   PageResourceMap fallback;
   fallback.fallback_fonts[text.font_family] = "Documents/1/Resources/Fonts/DejaVuSans.ttf";
-  EXPECT_NE(xaml(text, fallback).find("FontUri=\"/Documents/1/Resources/Fonts/DejaVuSans.ttf\""), std::string::npos);
+  EXPECT_EQ(xaml(text, fallback),
+            "  <Glyphs OriginX=\"5\" OriginY=\"6\" FontUri=\"/Documents/1/Resources/Fonts/DejaVuSans.ttf\" "
+            "FontFamily=\"Arial Narrow, &apos;Sem &amp; Tal&apos;\" "
+            "FontRenderingEmSize=\"12\" Fill=\"#000000\" UnicodeString=\"a&lt;b\" BidiLevel=\"0\"/>\n");
 
   text.font_uri = "Resources/F1.odttf";
   text.font_family = "Arial";
   text.advances = {50, std::nullopt, 62.5};
-  EXPECT_NE(xaml(text).find("FontUri=\"/Resources/F1.odttf\" FontFamily=\"Arial\""), std::string::npos);
-  EXPECT_NE(xaml(text).find(" Indices=\",50;;,62.5\" BidiLevel"), std::string::npos);
-
+  EXPECT_EQ(xaml(text).find("Glyphs"), std::string::npos);
   PageResourceMap resources;
   resources.fonts["Resources/F1.odttf"] = "Documents/1/Resources/Fonts/F1.odttf";
-  EXPECT_NE(xaml(text, resources).find("FontUri=\"/Documents/1/Resources/Fonts/F1.odttf\""), std::string::npos);
+  EXPECT_NE(xaml(text, resources).find("FontUri=\"/Documents/1/Resources/Fonts/F1.odttf\" FontFamily=\"Arial\""),
+            std::string::npos);
+  EXPECT_NE(xaml(text, resources).find(" Indices=\",50;;,62.5\" BidiLevel"), std::string::npos);
 }
 
 TEST(FixedPage, TextMatrixAndRotationGoIntoRenderTransform) {
@@ -131,13 +139,14 @@ TEST(FixedPage, TextMatrixAndRotationGoIntoRenderTransform) {
   text.x = 10;
   text.y = 20;
   text.matrix = {2, 0, 0, 2, 1, 1};
-  EXPECT_NE(xaml(text).find(" RenderTransform=\"2,0,0,2,1,1\" BidiLevel"), std::string::npos);
+  const PageResourceMap arial = arial_font();
+  EXPECT_NE(xaml(text, arial).find(" RenderTransform=\"2,0,0,2,1,1\" BidiLevel"), std::string::npos);
   // A quarter turn about the origin: (10, 20) stays, the baseline runs down the page.
   text.matrix = {};
   text.rotation = std::numbers::pi / 2;
-  EXPECT_NE(xaml(text).find(" RenderTransform=\"0,1,-1,0,30,10\" BidiLevel"), std::string::npos);
+  EXPECT_NE(xaml(text, arial).find(" RenderTransform=\"0,1,-1,0,30,10\" BidiLevel"), std::string::npos);
   text.rotation = 0;
-  EXPECT_EQ(xaml(text).find("RenderTransform"), std::string::npos);
+  EXPECT_EQ(xaml(text, arial).find("RenderTransform"), std::string::npos);
 }
 
 TEST(FixedPage, ImagesWithoutPartsBecomeComments) {
@@ -182,14 +191,15 @@ TEST(FixedPage, ImageBrushViewboxCoversTheWholePicture) {
 TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
   Text text;
   text.text = "T";
+  text.font_family = "Arial";
   const Group inner{{Line{black(), 0, 0, 1, 1}, text, Text{}}, {}};
   const ClipGroup outer{{Primitive(inner)}, std::vector<PathCommand>{MoveTo{0, 0}, LineTo{5, 0}, ClosePath{}},
                         {1, 0, 0, 1, 10, 0}};
-  EXPECT_EQ(xaml(outer),
+  EXPECT_EQ(xaml(outer, arial_font()),
             "  <Canvas RenderTransform=\"1,0,0,1,10,0\" Clip=\"F1 M 0,0 L 5,0 Z\">\n"
             "      <Canvas>\n"
             "          <Path Stroke=\"#000000\" StrokeThickness=\"1\" Data=\"M 0,0 L 1,1\"/>\n"
-            "          <Glyphs OriginX=\"0\" OriginY=\"0\" FontUri=\"/fonts/.odttf\" FontFamily=\"\" "
+            "          <Glyphs OriginX=\"0\" OriginY=\"0\" FontUri=\"/fonts/Arial.ttf\" FontFamily=\"Arial\" "
             "FontRenderingEmSize=\"0\" Fill=\"#000000\" UnicodeString=\"T\" BidiLevel=\"0\"/>\n"
             "      </Canvas>\n"
             "  </Canvas>\n");

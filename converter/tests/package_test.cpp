@@ -276,24 +276,26 @@ TEST(DwfxPackage, DifferentFontsOfOneFileNameGetTheirOwnParts) {
 
 // A text whose font the document does not carry, by family or by a URI naming no resource, names the
 // fallback font of its family, a part the package holds once however many families are drawn in it;
-// the family is written as it is, so the package read back draws it alike.
+// the family is written as it is, so the package read back draws it alike. A text without any font the
+// package could hold names no part: every FontUri names a part of the package.
 TEST(DwfxPackage, FontsNotCarriedFallBackToOnePartPerFontOfTheirFamily) {
   const auto font = [](char letter) { return SharedBytes(std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(letter))); };
   const FallbackFonts fallbacks = [&](std::string_view family) -> std::optional<FallbackFont> {
-    if (family == "Sem Fonte") return std::nullopt;
+    if (family.starts_with("Sem Fonte")) return std::nullopt;
     if (family.find("Bold") != std::string_view::npos) return FallbackFont{"Face-Bold.ttf", font('B')};
     return FallbackFont{"Face.ttf", font('R')};
   };
   const struct {
     const char* family;
     const char* uri;
-    const char* part;
+    const char* part;  // none for a text without a font
   } cases[] = {
       {"Times New Roman", "", "Documents/1/Resources/Fonts/Face.ttf"},
       {"Arial, sans-serif", "", "Documents/1/Resources/Fonts/Face.ttf"},
       {"Família Inventada", "Resources/F1.odttf", "Documents/1/Resources/Fonts/Face.ttf"},
       {"Arial Bold", "", "Documents/1/Resources/Fonts/Face-Bold.ttf"},
-      {"Sem Fonte", "", "fonts/Sem_Fonte.odttf"},
+      {"Sem Fonte", "", nullptr},
+      {"Sem Fonte Nem Recurso", "Resources/F2.odttf", nullptr},
   };
   Page page;
   for (const auto& c : cases) {
@@ -310,8 +312,17 @@ TEST(DwfxPackage, FontsNotCarriedFallBackToOnePartPerFontOfTheirFamily) {
   EXPECT_EQ(archive->size(), 10u);
   const std::string fixed_page = part_text(*archive, "Documents/1/Pages/1.fpage");
   for (const auto& c : cases) {
-    const std::string glyphs = "FontUri=\"/" + std::string(c.part) + "\" FontFamily=\"" + c.family + "\"";
-    EXPECT_NE(fixed_page.find(glyphs), std::string::npos) << glyphs;
+    const std::string family = "FontFamily=\"" + std::string(c.family) + "\"";
+    if (c.part) {
+      EXPECT_NE(fixed_page.find("FontUri=\"/" + std::string(c.part) + "\" " + family), std::string::npos) << c.family;
+    } else {
+      EXPECT_EQ(fixed_page.find(family), std::string::npos) << c.family;
+    }
+  }
+  for (std::size_t at = fixed_page.find("FontUri=\"/"); at != std::string::npos; at = fixed_page.find("FontUri=\"/", at + 1)) {
+    const std::size_t start = at + std::string_view("FontUri=\"/").size();
+    const std::string part = fixed_page.substr(start, fixed_page.find('"', start) - start);
+    EXPECT_TRUE(archive->read(part)) << part;
   }
 }
 
