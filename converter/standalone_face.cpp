@@ -48,10 +48,12 @@ std::optional<std::vector<std::uint8_t>> copy_face(std::span<const std::uint8_t>
   if (file.size() - at - kHeaderBytes < tables * kRecordBytes) return std::nullopt;
   std::vector<std::uint8_t> out(file.begin() + at, file.begin() + at + kHeaderBytes + tables * kRecordBytes);
   std::optional<std::size_t> head;
+  std::size_t copied = 0;  // a face's tables are parts of the file: together no larger than it
   for (std::size_t t = 0; t < tables; ++t) {
     const std::size_t record = kHeaderBytes + t * kRecordBytes;
     const std::size_t offset = u32(out, record + 8), length = u32(out, record + 12);
     if (offset > file.size() || file.size() - offset < length) return std::nullopt;
+    if ((copied += length) > file.size()) return std::nullopt;
     set_u32(out, record + 8, static_cast<std::uint32_t>(out.size()));
     if (u32(out, record) == kHeadTag && length >= kAdjustmentAt + 4) head = out.size();
     out.insert(out.end(), file.begin() + offset, file.begin() + offset + length);

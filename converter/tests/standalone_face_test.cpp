@@ -64,7 +64,7 @@ std::optional<long> advance_of(const Bytes& program, char32_t c) {
 
 // A face of a collection comes out as a font file of its own that FreeType reads as that face, named
 // after it; a whole TrueType file comes out as it is; other files, faces a file does not hold and
-// collections cut short give nothing.
+// collections cut short or with tables of more than their size give nothing.
 TEST(StandaloneFace, FacesOfCollectionsAndFontFilesAreEmbeddableAndNothingElse) {
   const Bytes sans = file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
               mono = file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
@@ -83,12 +83,19 @@ TEST(StandaloneFace, FacesOfCollectionsAndFontFilesAreEmbeddableAndNothingElse) 
   }
   EXPECT_EQ(standalone_face(sans, 0), sans);
 
-  Bytes cut = collection;
+  Bytes cut = collection, overlapping = collection;
   cut.resize(collection.size() / 2);
+  // Every table of the second face is the whole file.
+  const std::size_t second = u32(collection, 16), tables = std::size_t{collection[second + 4]} << 8 | collection[second + 5];
+  for (std::size_t t = 0; t < tables; ++t) {
+    set_u32(overlapping, second + 12 + 16 * t + 8, 0);
+    set_u32(overlapping, second + 12 + 16 * t + 12, static_cast<std::uint32_t>(collection.size()));
+  }
   const std::pair<const char*, std::optional<Bytes>> nothing[] = {
       {"a face the collection does not hold", standalone_face(collection, 2)},
       {"a second face of a single font file", standalone_face(sans, 1)},
       {"a collection cut short", standalone_face(cut, 1)},
+      {"a face whose tables add up to more than the file", standalone_face(overlapping, 1)},
       {"a Type 1 font", standalone_face(Bytes{'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e', 'F', 'o', 'n', 't'}, 0)},
       {"a compressed web font", standalone_face(Bytes{'w', 'O', 'F', '2', 0, 1, 0, 0, 0, 0, 0, 0}, 0)},
   };
