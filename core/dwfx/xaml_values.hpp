@@ -22,6 +22,8 @@ class TextCursor {
   char peek() const { return text_[position_]; }
   void take() { ++position_; }
   std::size_t position() const { return position_; }
+  std::string_view rest() const { return text_.substr(position_); }
+  void skip(std::size_t count) { position_ += count; }
   std::string_view slice(std::size_t begin, std::size_t end) const { return text_.substr(begin, end - begin); }
 
  private:
