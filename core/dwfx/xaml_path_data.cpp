@@ -43,8 +43,9 @@ std::size_t expected_commands(std::string_view text) {
     if (c == 'Z' || c == 'z') {
       ++letters;
     } else if (group_size(c) != 0) {
-      const std::size_t next = text.find_first_not_of(" \t\r\n,", i + 1);
-      if (next != std::string_view::npos && starts_number(text[next])) ++letters;
+      std::size_t next = i + 1;
+      while (next < text.size() && is_list_separator(text[next])) ++next;
+      if (next < text.size() && starts_number(text[next])) ++letters;
     }
   }
   return std::min(letters, text.size() / 4 + 1);

@@ -31,6 +31,9 @@ class TextCursor {
   std::size_t position_ = 0;
 };
 
+// The characters between the numbers of a list: white space and commas.
+inline bool is_list_separator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
+
 // Appends the numbers at the cursor to out; stops at a character that cannot continue a number
 // list and leaves it as the look-ahead. "10-20" gives 10 and -20; a token that fails is dropped.
 void parse_number_list(TextCursor& cursor, std::vector<double>& out);
