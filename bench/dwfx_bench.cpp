@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "core/dwfx/package_reader.hpp"
+#include "core/dwfx/xaml_path_data.hpp"
 #include "core/geometry/geom_bin.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
 
@@ -172,5 +173,23 @@ void BM_FirstGeomBinOfLargeSheet(benchmark::State& state) {
   state.counters["geomBin_ms"] = encoding.count() / double(state.iterations());
 }
 BENCHMARK(BM_FirstGeomBinOfLargeSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The path markup of one large sheet's worth of zig-zags read alone, without the zip and XML around it.
+void BM_ReadPathData(benchmark::State& state) {
+  constexpr std::size_t kSegments = 1'000'000;
+  static const std::string data = [] {
+    std::string text = "M 50.00,950.00";
+    char number[64];
+    for (std::size_t k = 1; k <= kSegments; ++k) {
+      const double x = 50 + double(k % 10'000) * 0.14, y = 950 + (k % 2 == 0 ? -3.0 : 3.0);
+      text.append(number, std::snprintf(number, sizeof number, " L %.2f,%.2f", x, y));
+    }
+    return text;
+  }();
+  for (auto _ : state) benchmark::DoNotOptimize(tavro::dwfx::parse_path_geometry(data));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSegments));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_ReadPathData)->Unit(benchmark::kMillisecond);
 
 }  // namespace

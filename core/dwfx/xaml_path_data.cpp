@@ -1,23 +1,28 @@
 #include "core/dwfx/xaml_path_data.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/dwfx/xaml_values.hpp"
 
 namespace tavro::dwfx {
 namespace {
 
-std::size_t group_size(char letter) {
-  switch (letter) {
-    case 'M': case 'm': case 'L': case 'l': return 2;
-    case 'H': case 'h': case 'V': case 'v': return 1;
-    case 'C': case 'c': return 6;
-    case 'S': case 's': case 'Q': case 'q': return 4;
-    case 'A': case 'a': return 7;
-    default: return 0;
-  }
-}
+// The numbers a command letter takes in each group, 0 for the other characters; a table, since the
+// markup is scanned for letters once before it is read.
+constexpr auto kGroupSizes = [] {
+  std::array<std::uint8_t, 256> sizes{};
+  for (const char c : std::string_view("MmLl")) sizes[static_cast<unsigned char>(c)] = 2;
+  for (const char c : std::string_view("HhVv")) sizes[static_cast<unsigned char>(c)] = 1;
+  for (const char c : std::string_view("SsQq")) sizes[static_cast<unsigned char>(c)] = 4;
+  sizes['C'] = sizes['c'] = 6;
+  sizes['A'] = sizes['a'] = 7;
+  return sizes;
+}();
+
+std::size_t group_size(char letter) { return kGroupSizes[static_cast<unsigned char>(letter)]; }
 
 bool is_command_letter(char c) {
   return group_size(c) != 0 || c == 'Z' || c == 'z' || c == 'F';
@@ -34,11 +39,13 @@ std::size_t expected_commands(std::string_view text) {
   std::size_t letters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (static_cast<unsigned char>(c) < 'A') continue;  // numbers and separators, most of the text
     if (c == 'Z' || c == 'z') {
       ++letters;
     } else if (group_size(c) != 0) {
-      const std::size_t next = text.find_first_not_of(" \t\r\n,", i + 1);
-      if (next != std::string_view::npos && starts_number(text[next])) ++letters;
+      std::size_t next = i + 1;
+      while (next < text.size() && is_list_separator(text[next])) ++next;
+      if (next < text.size() && starts_number(text[next])) ++letters;
     }
   }
   return std::min(letters, text.size() / 4 + 1);

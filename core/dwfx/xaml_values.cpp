@@ -12,10 +12,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_list_separator(char c) {
-  return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',';
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -45,6 +41,13 @@ void for_each_piece(std::string_view text, char separator, Visit visit) {
     visit(text.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// Whether the general reading below ends the token at i, the end of a run of digits and points.
+bool ends_plain_token(std::string_view text, std::size_t i) {
+  if (i == text.size()) return true;
+  const char next = text[i];
+  return next != '.' && next != 'e' && next != 'E' && !(next == '-' && text[i - 1] == '.');
 }
 
 // Reads the number list at the cursor, giving each number to take, until the list ends or take says
@@ -115,8 +118,24 @@ void parse_number_list(TextCursor& cursor, std::vector<double>& out) {
 }
 
 std::size_t read_numbers(TextCursor& cursor, std::span<double> out) {
-  std::size_t count = 0;
-  if (out.empty()) return 0;
+  // Plain numbers between separators, the bulk of path data, are read here at once; the general reading
+  // takes over, in the state it starts in, at the first token that is not one.
+  const std::string_view text = cursor.rest();
+  std::size_t count = 0, i = 0;
+  while (count < out.size()) {
+    while (i < text.size() && is_list_separator(text[i])) ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (i == text.size() || !(minus || is_digit(text[i]) || text[i] == '.')) {
+      cursor.skip(i);
+      return count;  // the end, or a character that ends the list before any token
+    }
+    const auto plain = read_plain_decimal(text.substr(i + (minus ? 1 : 0)));
+    if (!plain || !ends_plain_token(text, i + (minus ? 1 : 0) + plain->length)) break;
+    out[count++] = minus ? -plain->value : plain->value;
+    i += (minus ? 1 : 0) + plain->length;
+  }
+  cursor.skip(i);
+  if (count == out.size()) return count;
   read_number_list(cursor, [&](double value) {
     out[count++] = value;
     return count < out.size();

@@ -22,12 +22,17 @@ class TextCursor {
   char peek() const { return text_[position_]; }
   void take() { ++position_; }
   std::size_t position() const { return position_; }
+  std::string_view rest() const { return text_.substr(position_); }
+  void skip(std::size_t count) { position_ += count; }
   std::string_view slice(std::size_t begin, std::size_t end) const { return text_.substr(begin, end - begin); }
 
  private:
   std::string_view text_;
   std::size_t position_ = 0;
 };
+
+// The characters between the numbers of a list: white space and commas.
+inline bool is_list_separator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
 
 // Appends the numbers at the cursor to out; stops at a character that cannot continue a number
 // list and leaves it as the look-ahead. "10-20" gives 10 and -20; a token that fails is dropped.

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 
 #include "core/support/lower_case.hpp"
@@ -53,33 +52,6 @@ bool matches_decimal_form(std::string_view text, bool& zero, long long& decimal_
   return i == text.size();
 }
 
-// Digits kept exact in a double's 53 bits whatever they are, and the powers of ten up to them.
-constexpr std::size_t kMostExactDigits = 15;
-constexpr double kPowersOfTen[kMostExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// Digits with an optional point and no exponent, as drawings write coordinates, when there are few
-// enough of them: the digits as an integer and the power of ten are then exact doubles, so their one
-// division is the correctly rounded value.
-std::optional<double> short_plain_decimal(std::string_view text) {
-  std::uint64_t digits = 0;
-  std::size_t count = 0, fraction = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (is_digit(c)) {
-      if (++count > kMostExactDigits) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      fraction += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (count == 0) return std::nullopt;
-  return static_cast<double>(digits) / kPowersOfTen[fraction];
-}
-
 }  // namespace
 
 std::optional<double> parse_decimal_number(std::string_view text) {
@@ -89,7 +61,9 @@ std::optional<double> parse_decimal_number(std::string_view text) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (const auto value = short_plain_decimal(body)) return negative ? -*value : *value;
+  if (const auto plain = read_plain_decimal(body); plain && plain->length == body.size()) {
+    return negative ? -plain->value : plain->value;
+  }
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
     return negative ? -kInfinity : kInfinity;
