@@ -196,21 +196,28 @@ void BM_InjectTenThousandAnnotations(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-// Annotations put into a one-sheet PDF of the writer's own: 20,000 measured lines, or one polyline
-// of 100,000 points.
-void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+// A blank sheet of 1600 x 1200 units.
+std::shared_ptr<const tavro::Document> blank_sheet() {
   auto document = std::make_shared<tavro::Document>();
   tavro::Page sheet;
   sheet.width = 1600;
   sheet.height = 1200;
   document->pages = {sheet};
+  return document;
+}
+
+// Annotations put into a one-sheet PDF of the writer's own: 20,000 measured lines, or one polyline
+// of 100,000 points.
+void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+  const auto document = blank_sheet();
+  const double height = document->pages.front().height;
   const auto bytes = tavro::pdf::write_pdf(document, std::nullopt);
   if (!bytes) return state.SkipWithError("the sheet was not written");
   const std::vector<std::vector<tavro::pdf::PdfAnnotation>> groups = {annotations};
   tavro::bench::reset_peak_memory();
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto annotated = tavro::pdf::inject_annotations(*bytes, {sheet.height}, groups);
+    const auto annotated = tavro::pdf::inject_annotations(*bytes, {height}, groups);
     if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
     size = annotated->size();
   }
@@ -218,26 +225,55 @@ void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::p
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-void BM_InjectTwentyThousandLines(benchmark::State& state) {
-  std::vector<tavro::pdf::PdfAnnotation> lines(20'000);
+// The same annotations written with the sheet by the vector export onto the disk, as the export
+// command does.
+void export_blank_sheet_with(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+  const auto document = blank_sheet();
+  const fs::path out = scratch().path() / "annotated-sheet.pdf";
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const auto stream = [&](std::FILE* file) -> tavro::Result<tavro::Unit, std::string> {
+      const auto pdf = tavro::pdf::write_pdf(document, std::nullopt, {}, annotations, file);
+      if (!pdf) return tavro::fail(pdf.error().message());
+      return tavro::Unit{};
+    };
+    const auto written = tavro::replace_file_streamed(out, "", stream);
+    if (!written) return state.SkipWithError(written.error().c_str());
+  }
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+std::vector<tavro::pdf::PdfAnnotation> measured_lines(std::size_t count) {
+  std::vector<tavro::pdf::PdfAnnotation> lines(count);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const double y = 10 + static_cast<double>(i % 1000);
     lines[i].mode = "line";
     lines[i].points = {{10, y}, {1500, y + 5}};
     lines[i].label = "1490.0 mm";
   }
-  inject_into_blank_sheet(state, lines);
+  return lines;
 }
 
-void BM_InjectLongPolyline(benchmark::State& state) {
+tavro::pdf::PdfAnnotation long_polyline(std::size_t points) {
   tavro::pdf::PdfAnnotation polyline;
   polyline.mode = "polyline";
   polyline.label = "12345.6 mm";
-  for (std::size_t i = 0; i < 100'000; ++i) {
-    const double t = static_cast<double>(i) / 100'000;
+  for (std::size_t i = 0; i < points; ++i) {
+    const double t = static_cast<double>(i) / double(points);
     polyline.points.push_back({100 + 1400 * t, 600 + 500 * std::sin(t * 200)});
   }
-  inject_into_blank_sheet(state, {polyline});
+  return polyline;
+}
+
+void BM_InjectTwentyThousandLines(benchmark::State& state) { inject_into_blank_sheet(state, measured_lines(20'000)); }
+void BM_InjectLongPolyline(benchmark::State& state) { inject_into_blank_sheet(state, {long_polyline(100'000)}); }
+// At two sizes, so that the times show whether the cost is linear in the number of annotations or points.
+void BM_PdfExportMeasuredLines(benchmark::State& state) {
+  export_blank_sheet_with(state, measured_lines(std::size_t(state.range(0))));
+}
+void BM_PdfExportLongPolyline(benchmark::State& state) {
+  export_blank_sheet_with(state, {long_polyline(std::size_t(state.range(0)))});
 }
 
 fs::path twenty_sheets() {
@@ -488,6 +524,8 @@ BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTwentyThousandLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectLongPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportMeasuredLines)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportLongPolyline)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);
