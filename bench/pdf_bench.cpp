@@ -517,6 +517,7 @@ void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(st
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
 void BM_RasterExport20SheetsToDisk(benchmark::State& state) { raster_export(state, twenty_sheets(), true); }
 void BM_RasterExportFontsAndImages(benchmark::State& state) { raster_export(state, fonts_and_images()); }
+void BM_RasterExportFontsAndImagesToDisk(benchmark::State& state) { raster_export(state, fonts_and_images(), true); }
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
 void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
@@ -553,6 +554,13 @@ BENCHMARK(BM_PdfExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_PdfExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every sheet with fonts of its own.
 BENCHMARK(BM_RasterExportFontsAndImages)->Arg(96)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// The same onto the disk as the export command writes it, at the export's default resolution: the
+// peak holds the document and the sheets in flight, not every page's image.
+BENCHMARK(BM_RasterExportFontsAndImagesToDisk)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
