@@ -49,6 +49,13 @@ std::string polyline_paths(std::size_t paths, double width, double height) {
   return body;
 }
 
+// The body with a short line of its own at height i, so that the sheets of a set differ and each is
+// drawn (sheets of equal drawings are drawn once).
+std::string sheet_body(const std::string& body, int i) {
+  return body + "<Path Stroke=\"#FF000000\" StrokeThickness=\"1\" Data=\"M 5," + std::to_string(i) + " L 9," +
+         std::to_string(i) + "\"/>";
+}
+
 fs::path write_package(const std::string& name, const std::vector<SheetSpec>& sheets) {
   const auto bytes = tavro::fixtures::sheet_set_dwfx_package(sheets);
   return scratch().write(name, bytes);
@@ -69,7 +76,7 @@ fs::path three_hundred_sheets() {
   static const fs::path path = [] {
     std::vector<SheetSpec> sheets;
     const std::string body = polyline_paths(30, 1587, 1123);
-    for (int i = 1; i <= 300; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, body});
+    for (int i = 1; i <= 300; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, sheet_body(body, i)});
     return write_package("sheets-300.xps", sheets);
   }();
   return path;
@@ -280,7 +287,7 @@ fs::path twenty_sheets() {
   static const fs::path path = [] {
     std::vector<SheetSpec> sheets;
     const std::string body = polyline_paths(30, 1587, 1123);
-    for (int i = 1; i <= 20; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, body});
+    for (int i = 1; i <= 20; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, sheet_body(body, i)});
     return write_package("sheets-20.xps", sheets);
   }();
   return path;
