@@ -374,6 +374,27 @@ void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
+// Two thousand sheets of a thousand lines each, read apart and alike but for their last line: each
+// is compared with a few earlier drawings of as many primitives, and all are drawn.
+void BM_PdfWriteSheetsAlikeButTheLastLine(benchmark::State& state) {
+  auto document = std::make_shared<tavro::Document>();
+  for (int sheet = 0; sheet < 2000; ++sheet) {
+    tavro::Page page;
+    for (int i = 0; i < 1000; ++i) {
+      const double end = i == 999 ? 20.0 + sheet : 20.0 + i;
+      page.primitives.push_back(tavro::Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, 10, 10.0 + i, 800, end});
+    }
+    document->pages.push_back(std::move(page));
+  }
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+    benchmark::DoNotOptimize(pdf->data());
+  }
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
 // A sheet of a few texts that give no advances, in the three generic families: the fixed cost of a
 // small export, fonts found for those texts included.
 void BM_PdfWriteSheetOfPlainTexts(benchmark::State& state) {
@@ -545,6 +566,7 @@ BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriteSheetsAlikeButTheLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteSheetOfPlainTexts)->Unit(benchmark::kMicrosecond);
 // Sheets are rendered on several threads: wall time, and the CPU time of every thread.
 BENCHMARK(BM_RasterExport20Sheets)

@@ -5,7 +5,7 @@ namespace {
 
 // Drawings of one primitive count that a sheet of unshared primitives is compared with: a file of
 // many different sheets of one count stays linear in its sheets.
-constexpr std::size_t kComparedDrawings = 8;
+constexpr std::size_t kComparedDrawings = 4;
 
 }  // namespace
 
