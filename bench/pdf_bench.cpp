@@ -49,6 +49,13 @@ std::string polyline_paths(std::size_t paths, double width, double height) {
   return body;
 }
 
+// The body with a short line of its own at height i, so that the sheets of a set differ and each is
+// drawn (sheets of equal drawings are drawn once).
+std::string sheet_body(const std::string& body, int i) {
+  return body + "<Path Stroke=\"#FF000000\" StrokeThickness=\"1\" Data=\"M 5," + std::to_string(i) + " L 9," +
+         std::to_string(i) + "\"/>";
+}
+
 fs::path write_package(const std::string& name, const std::vector<SheetSpec>& sheets) {
   const auto bytes = tavro::fixtures::sheet_set_dwfx_package(sheets);
   return scratch().write(name, bytes);
@@ -69,7 +76,7 @@ fs::path three_hundred_sheets() {
   static const fs::path path = [] {
     std::vector<SheetSpec> sheets;
     const std::string body = polyline_paths(30, 1587, 1123);
-    for (int i = 1; i <= 300; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, body});
+    for (int i = 1; i <= 300; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, sheet_body(body, i)});
     return write_package("sheets-300.xps", sheets);
   }();
   return path;
@@ -196,21 +203,28 @@ void BM_InjectTenThousandAnnotations(benchmark::State& state) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-// Annotations put into a one-sheet PDF of the writer's own: 20,000 measured lines, or one polyline
-// of 100,000 points.
-void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+// A blank sheet of 1600 x 1200 units.
+std::shared_ptr<const tavro::Document> blank_sheet() {
   auto document = std::make_shared<tavro::Document>();
   tavro::Page sheet;
   sheet.width = 1600;
   sheet.height = 1200;
   document->pages = {sheet};
+  return document;
+}
+
+// Annotations put into a one-sheet PDF of the writer's own: 20,000 measured lines, or one polyline
+// of 100,000 points.
+void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+  const auto document = blank_sheet();
+  const double height = document->pages.front().height;
   const auto bytes = tavro::pdf::write_pdf(document, std::nullopt);
   if (!bytes) return state.SkipWithError("the sheet was not written");
   const std::vector<std::vector<tavro::pdf::PdfAnnotation>> groups = {annotations};
   tavro::bench::reset_peak_memory();
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto annotated = tavro::pdf::inject_annotations(*bytes, {sheet.height}, groups);
+    const auto annotated = tavro::pdf::inject_annotations(*bytes, {height}, groups);
     if (!annotated) return state.SkipWithError(annotated.error().message().c_str());
     size = annotated->size();
   }
@@ -218,33 +232,62 @@ void inject_into_blank_sheet(benchmark::State& state, const std::vector<tavro::p
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-void BM_InjectTwentyThousandLines(benchmark::State& state) {
-  std::vector<tavro::pdf::PdfAnnotation> lines(20'000);
+// The same annotations written with the sheet by the vector export onto the disk, as the export
+// command does.
+void export_blank_sheet_with(benchmark::State& state, const std::vector<tavro::pdf::PdfAnnotation>& annotations) {
+  const auto document = blank_sheet();
+  const fs::path out = scratch().path() / "annotated-sheet.pdf";
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const auto stream = [&](std::FILE* file) -> tavro::Result<tavro::Unit, std::string> {
+      const auto pdf = tavro::pdf::write_pdf(document, std::nullopt, {}, annotations, file);
+      if (!pdf) return tavro::fail(pdf.error().message());
+      return tavro::Unit{};
+    };
+    const auto written = tavro::replace_file_streamed(out, "", stream);
+    if (!written) return state.SkipWithError(written.error().c_str());
+  }
+  state.counters["pdf_MiB"] = double(fs::file_size(out)) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+std::vector<tavro::pdf::PdfAnnotation> measured_lines(std::size_t count) {
+  std::vector<tavro::pdf::PdfAnnotation> lines(count);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const double y = 10 + static_cast<double>(i % 1000);
     lines[i].mode = "line";
     lines[i].points = {{10, y}, {1500, y + 5}};
     lines[i].label = "1490.0 mm";
   }
-  inject_into_blank_sheet(state, lines);
+  return lines;
 }
 
-void BM_InjectLongPolyline(benchmark::State& state) {
+tavro::pdf::PdfAnnotation long_polyline(std::size_t points) {
   tavro::pdf::PdfAnnotation polyline;
   polyline.mode = "polyline";
   polyline.label = "12345.6 mm";
-  for (std::size_t i = 0; i < 100'000; ++i) {
-    const double t = static_cast<double>(i) / 100'000;
+  for (std::size_t i = 0; i < points; ++i) {
+    const double t = static_cast<double>(i) / double(points);
     polyline.points.push_back({100 + 1400 * t, 600 + 500 * std::sin(t * 200)});
   }
-  inject_into_blank_sheet(state, {polyline});
+  return polyline;
+}
+
+void BM_InjectTwentyThousandLines(benchmark::State& state) { inject_into_blank_sheet(state, measured_lines(20'000)); }
+void BM_InjectLongPolyline(benchmark::State& state) { inject_into_blank_sheet(state, {long_polyline(100'000)}); }
+// At two sizes, so that the times show whether the cost is linear in the number of annotations or points.
+void BM_PdfExportMeasuredLines(benchmark::State& state) {
+  export_blank_sheet_with(state, measured_lines(std::size_t(state.range(0))));
+}
+void BM_PdfExportLongPolyline(benchmark::State& state) {
+  export_blank_sheet_with(state, {long_polyline(std::size_t(state.range(0)))});
 }
 
 fs::path twenty_sheets() {
   static const fs::path path = [] {
     std::vector<SheetSpec> sheets;
     const std::string body = polyline_paths(30, 1587, 1123);
-    for (int i = 1; i <= 20; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, body});
+    for (int i = 1; i <= 20; ++i) sheets.push_back({"Folha " + std::to_string(i), 1587, 1123, sheet_body(body, i)});
     return write_package("sheets-20.xps", sheets);
   }();
   return path;
@@ -328,6 +371,27 @@ void BM_PdfWriteHundredThousandSheetsOfOneDrawing(benchmark::State& state) {
     size = pdf->size();
   }
   state.counters["pdf_MiB"] = double(size) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+// Two thousand sheets of a thousand lines each, read apart and alike but for their last line: each
+// is compared with a few earlier drawings of as many primitives, and all are drawn.
+void BM_PdfWriteSheetsAlikeButTheLastLine(benchmark::State& state) {
+  auto document = std::make_shared<tavro::Document>();
+  for (int sheet = 0; sheet < 2000; ++sheet) {
+    tavro::Page page;
+    for (int i = 0; i < 1000; ++i) {
+      const double end = i == 999 ? 20.0 + sheet : 20.0 + i;
+      page.primitives.push_back(tavro::Line{{.dash = {}, .color = {0, 0, 0, 1}, .width = 1}, 10, 10.0 + i, 800, end});
+    }
+    document->pages.push_back(std::move(page));
+  }
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
+    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+    benchmark::DoNotOptimize(pdf->data());
+  }
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
@@ -481,6 +545,7 @@ void BM_PdfWriteOnlyMillionSegments(benchmark::State& state) { write_pdf_only(st
 void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twenty_sheets()); }
 void BM_RasterExport20SheetsToDisk(benchmark::State& state) { raster_export(state, twenty_sheets(), true); }
 void BM_RasterExportFontsAndImages(benchmark::State& state) { raster_export(state, fonts_and_images()); }
+void BM_RasterExportFontsAndImagesToDisk(benchmark::State& state) { raster_export(state, fonts_and_images(), true); }
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
 void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
@@ -488,6 +553,8 @@ BENCHMARK(BM_PdfExportTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTenThousandAnnotations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectTwentyThousandLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InjectLongPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportMeasuredLines)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportLongPolyline)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertTyrannosaurus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExport300Sheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvert300Sheets)->Unit(benchmark::kMillisecond);
@@ -499,6 +566,7 @@ BENCHMARK(BM_PdfExportFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolConvertFontsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteOnlyMillionSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteHundredThousandSheetsOfOneDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriteSheetsAlikeButTheLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriteSheetOfPlainTexts)->Unit(benchmark::kMicrosecond);
 // Sheets are rendered on several threads: wall time, and the CPU time of every thread.
 BENCHMARK(BM_RasterExport20Sheets)
@@ -515,6 +583,13 @@ BENCHMARK(BM_PdfExport20AnnotatedSheetsToDisk)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_PdfExport20AnnotatedSheetsInjected)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every sheet with fonts of its own.
 BENCHMARK(BM_RasterExportFontsAndImages)->Arg(96)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// The same onto the disk as the export command writes it, at the export's default resolution: the
+// peak holds the document and the sheets in flight, not every page's image.
+BENCHMARK(BM_RasterExportFontsAndImagesToDisk)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 

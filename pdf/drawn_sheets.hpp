@@ -10,8 +10,8 @@
 
 namespace tavro::pdf {
 
-// Whether the two sheets draw alike: the same shared primitives, read through the same layers and
-// resources, at the same height.
+// Whether the two sheets draw alike: equal primitives (shared, or read apart from equal content),
+// read through the same layers and resources, at the same height.
 bool same_drawing(const Page& a, const Page& b);
 
 // The output pages already drawn, by the primitives they draw, so that a sheet repeating a drawing
@@ -27,8 +27,13 @@ class DrawnSheets {
   void add(std::size_t page, const Page& sheet);
 
  private:
+  using Drawn = std::vector<std::pair<std::size_t, const Page*>>;
+  std::optional<std::size_t> alike_in(const Drawn& drawn, const Page& sheet) const;
+
   Alike alike_;
-  std::unordered_map<const std::vector<Primitive>*, std::vector<std::pair<std::size_t, const Page*>>> drawn_;
+  std::unordered_map<const std::vector<Primitive>*, Drawn> drawn_;  // by the primitives they share
+  // The first few drawings of each primitive count, for sheets whose equal primitives are not shared.
+  std::unordered_map<std::size_t, Drawn> by_count_;
 };
 
 }  // namespace tavro::pdf

@@ -26,6 +26,21 @@ constexpr std::string_view kLayerEnd = "EMC\n";
 // Content is compressed in pieces of about this size, in parallel; a page of many pieces lists them
 // as an array of content streams, which readers join.
 constexpr std::size_t kContentPieceBytes = 4 << 20;
+// Less than this in all is compressed on the calling thread: in a process that has not used the
+// thread pool yet, starting it costs more than compressing a small document.
+constexpr std::size_t kSerialCompressionBytes = 256 << 10;
+
+// body(i) for every i below count, on the thread pool when parallel.
+template <class Body>
+void for_each_index(std::size_t count, bool parallel, const Body& body) {
+  if (!parallel) {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+    return;
+  }
+  HandOff hand_off;
+  tbb::parallel_for(std::size_t{0}, count, hand_off(body));
+  hand_off.taken();
+}
 
 // The content cut after line ends into pieces of about kContentPieceBytes; one piece at least.
 std::vector<std::string_view> content_pieces(std::string_view content) {
@@ -41,7 +56,8 @@ std::vector<std::string_view> content_pieces(std::string_view content) {
 }
 
 // Each page's content pieces compressed, the layer's marked-content bracket around the whole.
-std::optional<std::vector<std::vector<std::string>>> compress_contents(const std::vector<std::string>& contents) {
+std::optional<std::vector<std::vector<std::string>>> compress_contents(const std::vector<std::string>& contents,
+                                                                       bool parallel) {
   struct Piece {
     std::size_t page;
     std::string_view text;
@@ -56,12 +72,10 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
       pieces.push_back({page, page_pieces[i], i == 0, i + 1 == page_pieces.size()});
   }
   std::vector<std::optional<std::string>> results(pieces.size());
-  HandOff hand_off;
-  tbb::parallel_for(std::size_t{0}, pieces.size(), hand_off([&](std::size_t i) {
+  for_each_index(pieces.size(), parallel, [&](std::size_t i) {
     const Piece& piece = pieces[i];
     results[i] = flate_compress({piece.first ? kLayerBegin : "", piece.text, piece.last ? kLayerEnd : ""});
-  }));
-  hand_off.taken();
+  });
   std::size_t next = 0;
   for (std::vector<std::string>& page : compressed) {
     for (std::string& piece : page) {
@@ -73,13 +87,22 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
 }
 
 // Each embedded font's program compressed, by font index; nothing for a standard font.
-std::vector<std::optional<std::string>> compress_font_programs(DocumentResources& resources) {
+std::vector<std::optional<std::string>> compress_font_programs(DocumentResources& resources, bool parallel) {
   std::vector<std::optional<std::string>> programs(resources.font_count());
-  tbb::parallel_for(std::size_t{0}, programs.size(), [&](std::size_t i) {
+  for_each_index(programs.size(), parallel, [&](std::size_t i) {
     if (const EmbeddedFont* font = resources.embedded({static_cast<std::uint32_t>(i)}))
       programs[i] = font->compressed_program();
   });
   return programs;
+}
+
+// The bytes of page content and font programs that saving compresses.
+std::size_t bytes_to_compress(const std::vector<std::string>& contents, DocumentResources& resources) {
+  std::size_t total = 0;
+  for (const std::string& content : contents) total += content.size();
+  for (std::uint32_t i = 0; i < resources.font_count(); ++i)
+    if (const EmbeddedFont* font = resources.embedded({i})) total += font->program().size();
+  return total;
 }
 
 PdfDict image_dict(const ImageObject& image, bool colour) {
@@ -211,11 +234,18 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   std::vector<std::string> contents;
   for (Page& page : pages_)
     if (!page.drawn_page) contents.push_back(page.layer.take_content());
-  // The pages' content and the fonts' programs are compressed together, in parallel.
+  // The pages' content and the fonts' programs are compressed together, in parallel unless they are few.
   std::optional<std::vector<std::vector<std::string>>> compressed;
   std::vector<std::optional<std::string>> font_programs;
-  tbb::parallel_invoke([&] { compressed = compress_contents(contents); },
-                       [&] { font_programs = compress_font_programs(resources_); });
+  const bool parallel = bytes_to_compress(contents, resources_) >= kSerialCompressionBytes;
+  const auto compress_pages = [&] { compressed = compress_contents(contents, parallel); };
+  const auto compress_fonts = [&] { font_programs = compress_font_programs(resources_, parallel); };
+  if (parallel) {
+    tbb::parallel_invoke(compress_pages, compress_fonts);
+  } else {
+    compress_pages();
+    compress_fonts();
+  }
   contents = {};
   if (!compressed) return fail(std::string("memória insuficiente para comprimir as páginas"));
 

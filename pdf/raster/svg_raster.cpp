@@ -56,10 +56,10 @@ RsvgRectangle svg_viewport(RsvgHandle* handle, std::uint32_t width, std::uint32_
 }
 
 // Draws columns x0 .. x0 + width - 1 of the band starting at row y0 into pixels (the band's rows,
-// stride pixels apart).
+// stride pixels apart); alone when the SVG may be drawn while other threads draw theirs.
 Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle& viewport, float scale,
                                         std::uint32_t* pixels, std::size_t stride, std::uint32_t x0, std::uint32_t y0,
-                                        std::uint32_t width, std::uint32_t rows) {
+                                        std::uint32_t width, std::uint32_t rows, bool alone) {
   const auto surface_failure = [&](cairo_status_t status) {
     return RasterFailure{RasterFailure::Kind::Surface, cairo_status_to_string(status)};
   };
@@ -74,16 +74,23 @@ Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle&
   GError* error = nullptr;
   {
     // Sheets are rasterised on several threads; cairo's FreeType glyph loading under librsvg is not
-    // known to be safe with text drawn on several at once, so drawing goes one tile at a time (row
-    // filtering and compression stay parallel).
+    // known to be safe with text drawn on several at once, nor image decoding, so tiles with either
+    // are drawn one at a time (row filtering and compression stay parallel). Paths alone are drawn
+    // on each thread's own surface and context, which cairo allows at once.
     static std::mutex drawing;
-    const std::lock_guard lock(drawing);
+    std::unique_lock lock(drawing, std::defer_lock);
+    if (!alone) lock.lock();
     if (!rsvg_handle_render_document(handle, cr.get(), &viewport, &error))
       return fail(RasterFailure{RasterFailure::Kind::Svg, take_message(error)});
   }
   cairo_surface_flush(surface.get());
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(surface_failure(cairo_status(cr.get())));
   return Unit{};
+}
+
+// Whether the SVG has text or images, which are drawn one thread at a time.
+bool draws_text_or_images(std::string_view svg) {
+  return svg.find("<text") != std::string_view::npos || svg.find("<image") != std::string_view::npos;
 }
 
 // A buffer of the pool, given back when done with.
@@ -117,6 +124,7 @@ void BandBuffers::give(Buffer buffer) {
 
 Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::string>& svgs, std::uint32_t width,
                                                      std::uint32_t height, float scale, BandBuffers& buffers) {
+  const bool alone = std::none_of(svgs.begin(), svgs.end(), draws_text_or_images);
   // One document is parsed once for all bands. Of several, each band parses them again one at a time,
   // so that a single document's tree is held at once.
   std::optional<Handle> kept;
@@ -136,7 +144,8 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::strin
       RsvgHandle* handle = kept ? kept->get() : parsed.get();
       const RsvgRectangle viewport = svg_viewport(handle, width, height, scale);
       for (std::uint32_t x0 = 0; x0 < width; x0 += kMaxSurfaceSide) {
-        auto drawn = render_tile(handle, viewport, scale, pixels, width, x0, y0, std::min(kMaxSurfaceSide, width - x0), rows);
+        auto drawn = render_tile(handle, viewport, scale, pixels, width, x0, y0, std::min(kMaxSurfaceSide, width - x0),
+                                 rows, alone);
         if (!drawn) return fail(std::move(drawn).error());
       }
     }

@@ -14,9 +14,11 @@ inline constexpr std::uint32_t kMaxSurfaceSide = 32767;
 // A page is drawn in bands (of at most kMaxSurfaceSide rows, and columns of tiles where it is wider
 // than that), so no page needs its whole raster in memory. Each band draws the whole SVG again,
 // clipped, which costs about in proportion to the SVG's length; filling and compressing a band cost
-// in proportion to its pixels, and are fastest while the band stays in the cache. So a band has
-// kBandPixelsPerSvgByte pixels for every byte of SVG, within these bounds (4 bytes a pixel).
-inline constexpr std::uint64_t kBandPixelsPerSvgByte = 8;
+// in proportion to its pixels, and are fastest while the band stays in the cache. A band has
+// kBandPixelsPerSvgByte pixels for every byte of SVG, within these bounds (4 bytes a pixel): a walk
+// of the SVG costs about as much as filling and compressing 10 pixels a byte, so at 32 the walks
+// take a fraction of the time and an A3 sheet at 150 dpi is drawn in one band.
+inline constexpr std::uint64_t kBandPixelsPerSvgByte = 32;
 inline constexpr std::uint64_t kMinBandPixels = std::uint64_t{512} << 10;
 inline constexpr std::uint64_t kMaxBandPixels = std::uint64_t{8} << 20;
 

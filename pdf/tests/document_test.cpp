@@ -321,6 +321,25 @@ TEST(PdfWriteFile, SheetsOfOneDrawingShareOneContentStream) {
   EXPECT_EQ(shown_pages, kRepeats + 3) << "every page shows the drawing";
 }
 
+// Sheets read apart from equal content, as a package of several documents repeating a page has them,
+// show one content stream; a sheet of as many primitives that differs in one is drawn on its own.
+TEST(PdfWriteFile, SheetsOfEqualDrawingsReadApartShareOneContentStream) {
+  const Page drawing = sheet("Folha", 1122.52, 793.7, "repetida");
+  Page apart = drawing;
+  apart.primitives = PrimitiveList(std::vector<Primitive>(drawing.primitives.vector()));
+  Page differing = sheet("Folha", 1122.52, 793.7, "diferente");
+  ASSERT_FALSE(apart.primitives.shares_with(drawing.primitives));
+  ASSERT_EQ(differing.primitives.size(), drawing.primitives.size());
+  Document document;
+  document.pages = {drawing, differing, apart};
+
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  const PageContents contents = page_contents(*written);
+  EXPECT_EQ(contents.pages, 3u);
+  EXPECT_EQ(contents.streams.size(), 2u) << "one for the equal drawings, one for the differing sheet";
+}
+
 // A file whose pages all draw one content stream exports with one content stream too.
 TEST(PdfWriteFile, AFileOfManyPagesOfOneContentExportsOneContentStream) {
   constexpr std::size_t kPages = 2000;

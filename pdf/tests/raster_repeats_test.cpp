@@ -118,6 +118,17 @@ TEST_F(RasterRepeats, ASheetThatDrawsOtherwiseKeepsItsOwnImage) {
   EXPECT_FALSE(inked(testing::render_pdf_page(pdf, 4, kDpi), 0.8, 0.95));
 }
 
+// Sheets of equal primitives that are not shared (read apart) show one image too.
+TEST_F(RasterRepeats, SheetsOfEqualDrawingsReadApartShowOneImage) {
+  Document document;
+  document.pages = {drawing(), drawing(), drawing()};
+  ASSERT_FALSE(document.pages[0].primitives.shares_with(document.pages[2].primitives));
+  const auto pdf = dir.path() / "apart.pdf";
+  ASSERT_TRUE(write_raster_pdf(std::make_shared<const Document>(std::move(document)), kDpi, std::nullopt, pdf));
+  EXPECT_EQ(image_objects(pdf), 1u);
+  EXPECT_TRUE(inked(testing::render_pdf_page(pdf, 3, kDpi), 0, 0.5));
+}
+
 // Annotations go on their sheets' pages as the pages are written; read back they are the records the
 // injection into a finished file gives.
 TEST_F(RasterRepeats, AnnotationsLandOnTheirPagesOfTheSharedImage) {
