@@ -28,6 +28,8 @@ constexpr std::uint64_t kLayerFixedBytes = 2;
 constexpr std::string_view kHeaderMagic = "(DWF V";
 // The shortest record that adds a primitive: a circle (type, length and three ints).
 constexpr std::size_t kShortestGeometryRecord = 14;
+// A layer run this long is sized at once for the most the rest of the stream can add to it.
+constexpr std::size_t kLongRun = 4096;
 
 enum RecordType : std::uint8_t {
   kLine = 3,
@@ -132,7 +134,14 @@ struct DecodeState {
   std::string layer_key;  // of layer_name, while it is not empty
   std::unordered_map<std::string, std::string> layer_keys;  // layer name -> key
   bool run_open = false;  // the page's last primitive is the group of layer_key's current run
+  std::uint64_t bytes_left = 0;  // of the stream from the record being read, as far as known
   Extent extent;
+
+  // The most primitives the rest of the stream can add within the sheet's budget.
+  std::size_t room() const {
+    return static_cast<std::size_t>(
+        std::min(bytes_left / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive)));
+  }
 
   StrokeStyle stroke() const { return {dash, color, line_weight, LineCap::Flat, LineJoin::Miter}; }
 };
@@ -162,7 +171,21 @@ void push_primitive(DecodeState& state, Primitive primitive) {
   }
   if (!state.keep) return;
   std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
+  // A long run grows once to what the rest of the stream can add, not by doubling: no copy of it all,
+  // nor two copies held at once.
+  if (run.size() == run.capacity() && run.size() >= kLongRun) {
+    run.reserve(run.size() + std::max(state.room(), run.size()));
+  }
   run.push_back(std::move(primitive));
+}
+
+// Ends the current layer run; a run sized for more than it drew gives the spare room back.
+void close_run(DecodeState& state) {
+  if (!state.run_open) return;
+  state.run_open = false;
+  if (!state.keep) return;
+  std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
+  if (run.capacity() > 2 * run.size()) run.shrink_to_fit();
 }
 
 std::vector<double> dash_for_kind(std::uint16_t kind) {
@@ -260,7 +283,7 @@ bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
   std::string name = read_counted_string(in, length, kLayerFixedBytes, go_on);
   auto key = find_or_create_layer(state, name);
   if (!key) return false;
-  if (name != state.layer_name) state.run_open = false;
+  if (name != state.layer_name) close_run(state);
   state.layer_name = std::move(name);
   state.layer_key = std::move(*key);
   return go_on;
@@ -400,6 +423,7 @@ class RecordReader {
   Result<Page, CoreError> finish(const std::string& name) {
     if (received_ < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
     read_records(true);
+    close_run(state_);
     Page& page = state_.page;
     if (page.primitives.capacity() > 2 * page.primitives.size()) page.primitives.edit().shrink_to_fit();
     page.name = name;
@@ -503,11 +527,13 @@ class RecordReader {
   bool read_record(std::size_t at) {
     Cursor in(held_, at + 1);
     const std::uint8_t type = held_[at];
+    const std::uint64_t record = base_ + at;
+    state_.bytes_left = expected_bytes_ > record ? expected_bytes_ - record : 0;
     std::uint64_t length = 0;
     if (!read_length(in, length)) return false;
     const std::uint64_t payload = base_ + in.pos();
     if (!handle_record(type, length, in, state_)) return false;
-    const std::uint64_t record = base_ + at, after_read = base_ + in.pos();
+    const std::uint64_t after_read = base_ + in.pos();
     open_length_ = OpenLength{record, length, std::max(after_read, payload + length), after_read};
     return true;
   }
