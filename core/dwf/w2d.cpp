@@ -67,8 +67,9 @@ class Cursor {
   }
   std::optional<std::uint32_t> u32() {
     if (remaining() < 4) return run_out<std::uint32_t>();
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | data_[pos_ + static_cast<std::size_t>(k)];
+    const std::uint8_t* b = data_.data() + pos_;
+    const std::uint32_t v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                            std::uint32_t{b[3]} << 24;
     pos_ += 4;
     return v;
   }
@@ -126,6 +127,7 @@ struct DecodeState {
   ContentBudget& budget;
   bool keep;  // the primitives go into the page; without it they are only charged
   Page page;
+  std::vector<Primitive>* kept = nullptr;  // page's primitives, to change, while keep
   Color color{0, 0, 0, 1};
   double line_weight = 1.0;
   std::vector<double> dash;
@@ -156,27 +158,43 @@ std::optional<std::string> find_or_create_layer(DecodeState& state, const std::s
   return key;
 }
 
-// Content of a layer goes in painting order into a group of that layer; the stream may switch layers
-// and come back, which starts another group.
-void push_primitive(DecodeState& state, Primitive primitive) {
-  if (!state.budget.charge(primitive)) return;
-  if (state.layer_name.empty()) {
-    if (state.keep) state.page.primitives.push_back(std::move(primitive));
-    return;
-  }
-  if (!state.run_open) {
-    if (!state.budget.charge(sizeof(Primitive))) return;
-    if (state.keep) state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
-    state.run_open = true;
-  }
-  if (!state.keep) return;
-  std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
+// Starts the group of the current layer's run, charged as one primitive more; false when refused.
+bool open_run(DecodeState& state) {
+  if (!state.budget.charge(sizeof(Primitive))) return false;
+  if (state.keep) state.kept->push_back(Group{{}, Matrix{}, state.layer_key});
+  state.run_open = true;
+  return true;
+}
+
+// The list the next primitive goes into: the page's, or the group of the open layer run.
+std::vector<Primitive>& current_list(DecodeState& state) {
+  std::vector<Primitive>& primitives = *state.kept;
+  if (state.layer_name.empty()) return primitives;
+  std::vector<Primitive>& run = std::get<Group>(primitives.back()).children;
   // A long run grows once to what the rest of the stream can add, not by doubling: no copy of it all,
   // nor two copies held at once.
   if (run.size() == run.capacity() && run.size() >= kLongRun) {
     run.reserve(run.size() + std::max(state.room(), run.size()));
   }
-  run.push_back(std::move(primitive));
+  return run;
+}
+
+// Content of a layer goes in painting order into a group of that layer; the stream may switch layers
+// and come back, which starts another group.
+template <typename Shape>
+void push_primitive(DecodeState& state, Shape&& shape) {
+  const bool starts_run = !state.layer_name.empty() && !state.run_open;
+  std::vector<Primitive>* list = state.keep && !starts_run ? &current_list(state) : nullptr;
+  if (list && list->size() < list->capacity()) {
+    // Built in place, and taken back when the budget refuses it.
+    list->emplace_back(std::forward<Shape>(shape));
+    if (!state.budget.charge(list->back())) list->pop_back();
+    return;
+  }
+  // Charged before it takes room, and before the group its run starts.
+  Primitive primitive(std::forward<Shape>(shape));
+  if (!state.budget.charge(primitive) || (starts_run && !open_run(state)) || !state.keep) return;
+  (list ? *list : current_list(state)).push_back(std::move(primitive));
 }
 
 // Ends the current layer run; a run sized for more than it drew gives the spare room back.
@@ -184,7 +202,7 @@ void close_run(DecodeState& state) {
   if (!state.run_open) return;
   state.run_open = false;
   if (!state.keep) return;
-  std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
+  std::vector<Primitive>& run = std::get<Group>(state.kept->back()).children;
   if (run.capacity() > 2 * run.size()) run.shrink_to_fit();
 }
 
@@ -400,9 +418,11 @@ class RecordReader {
   RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes)
       : state_(budget, keep), expected_bytes_(expected_bytes) {
     if (!keep) return;
+    // The page is not copied while it is read, so its list stays the one to change.
+    state_.kept = &state_.page.primitives.edit();
     // Sized once for the most the stream can hold and the sheet's budget keep, so the list never moves
     // every primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
-    state_.page.primitives.reserve(static_cast<std::size_t>(
+    state_.kept->reserve(static_cast<std::size_t>(
         std::min(expected_bytes / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive))));
   }
 
