@@ -280,7 +280,7 @@ TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
 // A run long enough to be sized for the rest of the stream keeps every line in order and gives back
 // the room it did not use, whether it ends at another layer or at the end of the stream.
 TEST(W2dDecoder, ALongLayerRunKeepsItsLinesAndNoSpareRoom) {
-  constexpr int kLines = 10'000;
+  constexpr int kLines = 20'000;
   W2dStreamWriter writer;
   writer.header().layer("A");
   for (int n = 0; n < kLines; ++n) writer.line(n, 0, n, 1);
