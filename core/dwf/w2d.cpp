@@ -82,15 +82,10 @@ class Cursor {
     return static_cast<std::int32_t>(*v);
   }
   void skip_to_end() { pos_ = data_.size(); }
-  // count bytes, or count zero bytes with the cursor at the end when fewer remain.
-  std::vector<std::uint8_t> bytes(std::size_t count, bool& ran_out) {
-    ran_out = remaining() < count;
-    if (ran_out) {
-      skip_to_end();
-      return std::vector<std::uint8_t>(count, 0);
-    }
-    std::vector<std::uint8_t> out(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                  data_.begin() + static_cast<std::ptrdiff_t>(pos_ + count));
+  // The next count bytes, or nothing with the cursor at the end when fewer remain.
+  std::optional<std::span<const std::uint8_t>> bytes(std::size_t count) {
+    if (remaining() < count) return run_out<std::span<const std::uint8_t>>();
+    const auto out = data_.subspan(pos_, count);
     pos_ += count;
     return out;
   }
@@ -285,10 +280,10 @@ std::string read_counted_string(Cursor& in, std::uint64_t length, std::uint64_t 
   }
   const auto taken =
       static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_after_fixed(length, fixed_bytes)));
-  bool ran_out = false;
-  const auto bytes = in.bytes(taken, ran_out);
-  if (ran_out) go_on = false;
-  return read_w2d_string(bytes);
+  const auto bytes = in.bytes(taken);
+  if (!bytes) go_on = false;
+  // Bytes cut off by the end of the stream count as zeros, which leave no text.
+  return bytes ? read_w2d_string(*bytes) : std::string();
 }
 
 bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {

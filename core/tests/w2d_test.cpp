@@ -246,6 +246,17 @@ TEST(W2dDecoder, TextRecords) {
   EXPECT_EQ(get_unboxed<Text>(page.primitives[2]).text, "Sala ç");
   // A declared length under 18 takes no text bytes.
   EXPECT_EQ(get_unboxed<Text>(page.primitives[3]).text, "");
+
+  // Text bytes cut off by the end of the stream leave the text empty, of an odd or even count.
+  for (const std::uint16_t count : {5, 6}) {
+    std::vector<std::uint8_t> payload;
+    for (int k = 0; k < 4; ++k) W2dStreamWriter::put_i32(payload, 1);
+    W2dStreamWriter::put_u16(payload, count);
+    payload.insert(payload.end(), {'a', 0, 'b'});
+    const Page cut = decode(W2dStreamWriter().line(0, 0, 1, 1).record(type::kText, payload, W2dLength::OneByte, 40));
+    ASSERT_EQ(cut.primitives.size(), 2u) << count;
+    EXPECT_EQ(get_unboxed<Text>(cut.primitives[1]).text, "") << count;
+  }
 }
 
 TEST(W2dDecoder, StringsAreUtf16ForEvenCountsAndUtf8Otherwise) {
