@@ -4,7 +4,8 @@
 Each command runs first on a fresh host (open_file, then that command on the first sheet), so none
 takes over work an earlier one did; the wall time, the host's CPU time (all threads) and its peak
 memory (VmHWM) are taken per command. Given several builds, their runs alternate; medians are printed
-with the load average, since figures are only comparable at a similar load.
+with the load average, since figures are only comparable at a similar load. A command that answers
+an error is shown with "(err)".
 
 Usage: bench/hostile_ipc.py [--build DIR]... [--runs N] [--only SUBSTRING]
 """
@@ -77,7 +78,7 @@ def run_file(build, path, out_dir, only_command=None):
     results = {}
     host = Host(build)
     opened, wall, cpu = host.call("open_file", {"path": str(path)})
-    results["open_file"] = (wall, cpu, host.close())
+    results["open_file" if "ok" in opened else "open_file (err)"] = (wall, cpu, host.close())
     if "ok" not in opened:
         return results
     for command in commands("", out_dir):
@@ -85,8 +86,9 @@ def run_file(build, path, out_dir, only_command=None):
             continue
         host = Host(build)
         reopened, _, _ = host.call("open_file", {"path": str(path)})
-        _, wall, cpu = host.call(command, commands(reopened["ok"]["id"], out_dir)[command])
-        results[command] = (wall, cpu, host.close())
+        answer, wall, cpu = host.call(command, commands(reopened["ok"]["id"], out_dir)[command])
+        # An error answer is timed too, but must not pass for the work done.
+        results[command if "err" not in answer else command + " (err)"] = (wall, cpu, host.close())
     return results
 
 
