@@ -35,6 +35,31 @@ void BM_DecodeW2dMillionRecordsFiftyLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeW2dMillionRecordsFiftyLayers)->Unit(benchmark::kMillisecond);
 
+// The hostile line bomb's stream: 4 million one-line records, more than a sheet's budget keeps; with
+// the argument 1, all on one layer.
+void BM_DecodeW2dLineBomb(benchmark::State& state) {
+  tavro::fixtures::W2dStreamWriter writer;
+  writer.header();
+  if (state.range(0) == 1) writer.layer("Camada");
+  for (int i = 0; i < 4'000'000; ++i) writer.line(0, 0, 100, 100);
+  const auto stream = writer.bytes();
+  tavro::bench::reset_peak_memory();
+  std::size_t primitives = 0;
+  for (auto _ : state) {
+    auto page = tavro::dwf::decode_w2d(stream, "Folha");
+    if (!page) {
+      state.SkipWithError(page.error().message().c_str());
+      return;
+    }
+    const auto* run = page->primitives.empty() ? nullptr : std::get_if<tavro::Group>(&page->primitives.front());
+    primitives = run ? run->children.size() : page->primitives.size();
+    benchmark::DoNotOptimize(page->primitives.data());
+  }
+  state.counters["primitives"] = static_cast<double>(primitives);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_DecodeW2dLineBomb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_ScanLegacyWhip20MiB(benchmark::State& state) {
   const auto file = tavro::fixtures::large_whip_file(20u << 20);
   tavro::bench::reset_peak_memory();

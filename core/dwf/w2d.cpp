@@ -1,5 +1,8 @@
 #include "core/dwf/w2d.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -28,6 +31,8 @@ constexpr std::uint64_t kLayerFixedBytes = 2;
 constexpr std::string_view kHeaderMagic = "(DWF V";
 // The shortest record that adds a primitive: a circle (type, length and three ints).
 constexpr std::size_t kShortestGeometryRecord = 14;
+// A layer run this long is sized at once for the most the rest of the stream can add to it.
+constexpr std::size_t kLongRun = 4096;
 
 enum RecordType : std::uint8_t {
   kLine = 3,
@@ -65,8 +70,9 @@ class Cursor {
   }
   std::optional<std::uint32_t> u32() {
     if (remaining() < 4) return run_out<std::uint32_t>();
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | data_[pos_ + static_cast<std::size_t>(k)];
+    const std::uint8_t* b = data_.data() + pos_;
+    const std::uint32_t v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                            std::uint32_t{b[3]} << 24;
     pos_ += 4;
     return v;
   }
@@ -76,15 +82,10 @@ class Cursor {
     return static_cast<std::int32_t>(*v);
   }
   void skip_to_end() { pos_ = data_.size(); }
-  // count bytes, or count zero bytes with the cursor at the end when fewer remain.
-  std::vector<std::uint8_t> bytes(std::size_t count, bool& ran_out) {
-    ran_out = remaining() < count;
-    if (ran_out) {
-      skip_to_end();
-      return std::vector<std::uint8_t>(count, 0);
-    }
-    std::vector<std::uint8_t> out(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                  data_.begin() + static_cast<std::ptrdiff_t>(pos_ + count));
+  // The next count bytes, or nothing with the cursor at the end when fewer remain.
+  std::optional<std::span<const std::uint8_t>> bytes(std::size_t count) {
+    if (remaining() < count) return run_out<std::span<const std::uint8_t>>();
+    const auto out = data_.subspan(pos_, count);
     pos_ += count;
     return out;
   }
@@ -124,6 +125,7 @@ struct DecodeState {
   ContentBudget& budget;
   bool keep;  // the primitives go into the page; without it they are only charged
   Page page;
+  std::vector<Primitive>* kept = nullptr;  // page's primitives, to change, while keep
   Color color{0, 0, 0, 1};
   double line_weight = 1.0;
   std::vector<double> dash;
@@ -132,7 +134,14 @@ struct DecodeState {
   std::string layer_key;  // of layer_name, while it is not empty
   std::unordered_map<std::string, std::string> layer_keys;  // layer name -> key
   bool run_open = false;  // the page's last primitive is the group of layer_key's current run
+  std::uint64_t bytes_left = 0;  // of the stream from the record being read, as far as known
   Extent extent;
+
+  // The most primitives the rest of the stream can add within the sheet's budget.
+  std::size_t room() const {
+    return static_cast<std::size_t>(
+        std::min(bytes_left / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive)));
+  }
 
   StrokeStyle stroke() const { return {dash, color, line_weight, LineCap::Flat, LineJoin::Miter}; }
 };
@@ -147,22 +156,65 @@ std::optional<std::string> find_or_create_layer(DecodeState& state, const std::s
   return key;
 }
 
+// Starts the group of the current layer's run, charged as one primitive more; false when refused.
+bool open_run(DecodeState& state) {
+  if (!state.budget.charge(sizeof(Primitive))) return false;
+  if (state.keep) state.kept->push_back(Group{{}, Matrix{}, state.layer_key});
+  state.run_open = true;
+  return true;
+}
+
+// The list the next primitive goes into: the page's, or the group of the open layer run.
+std::vector<Primitive>& current_list(DecodeState& state) {
+  std::vector<Primitive>& primitives = *state.kept;
+  if (state.layer_name.empty()) return primitives;
+  std::vector<Primitive>& run = std::get<Group>(primitives.back()).children;
+  // A long run grows once to what the rest of the stream can add, not by doubling: no copy of it all,
+  // nor two copies held at once.
+  if (run.size() == run.capacity() && run.size() >= kLongRun) {
+    run.reserve(run.size() + std::max(state.room(), run.size()));
+  }
+  return run;
+}
+
+// Maps in the pages of the list's next stretch in one call, where a fault per page costs far more
+// than the zeroing the kernel does anyway; only a list sized far ahead is worth it.
+void map_in_ahead(std::vector<Primitive>& list) {
+  constexpr std::size_t kStretch = (std::size_t{2} << 20) / sizeof(Primitive);
+  if (list.size() % kStretch != 0 || list.capacity() - list.size() < kStretch) return;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(list.data() + list.size()) & ~(page - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.size() + kStretch);
+  // Advice only: an older kernel refuses it and the pages come in as they are written.
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // Content of a layer goes in painting order into a group of that layer; the stream may switch layers
 // and come back, which starts another group.
-void push_primitive(DecodeState& state, Primitive primitive) {
-  if (!state.budget.charge(primitive)) return;
-  if (state.layer_name.empty()) {
-    if (state.keep) state.page.primitives.push_back(std::move(primitive));
+template <typename Shape>
+void push_primitive(DecodeState& state, Shape&& shape) {
+  const bool starts_run = !state.layer_name.empty() && !state.run_open;
+  std::vector<Primitive>* list = state.keep && !starts_run ? &current_list(state) : nullptr;
+  if (list && list->size() < list->capacity()) {
+    // Built in place, and taken back when the budget refuses it.
+    map_in_ahead(*list);
+    list->emplace_back(std::forward<Shape>(shape));
+    if (!state.budget.charge(list->back())) list->pop_back();
     return;
   }
-  if (!state.run_open) {
-    if (!state.budget.charge(sizeof(Primitive))) return;
-    if (state.keep) state.page.primitives.push_back(Group{{}, Matrix{}, state.layer_key});
-    state.run_open = true;
-  }
+  // Charged before it takes room, and before the group its run starts.
+  Primitive primitive(std::forward<Shape>(shape));
+  if (!state.budget.charge(primitive) || (starts_run && !open_run(state)) || !state.keep) return;
+  (list ? *list : current_list(state)).push_back(std::move(primitive));
+}
+
+// Ends the current layer run; a run sized for more than it drew gives the spare room back.
+void close_run(DecodeState& state) {
+  if (!state.run_open) return;
+  state.run_open = false;
   if (!state.keep) return;
-  std::vector<Primitive>& run = std::get<Group>(state.page.primitives.edit().back()).children;
-  run.push_back(std::move(primitive));
+  std::vector<Primitive>& run = std::get<Group>(state.kept->back()).children;
+  if (run.capacity() > 2 * run.size()) run.shrink_to_fit();
 }
 
 std::vector<double> dash_for_kind(std::uint16_t kind) {
@@ -228,10 +280,10 @@ std::string read_counted_string(Cursor& in, std::uint64_t length, std::uint64_t 
   }
   const auto taken =
       static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_after_fixed(length, fixed_bytes)));
-  bool ran_out = false;
-  const auto bytes = in.bytes(taken, ran_out);
-  if (ran_out) go_on = false;
-  return read_w2d_string(bytes);
+  const auto bytes = in.bytes(taken);
+  if (!bytes) go_on = false;
+  // Bytes cut off by the end of the stream count as zeros, which leave no text.
+  return bytes ? read_w2d_string(*bytes) : std::string();
 }
 
 bool read_text(Cursor& in, std::uint64_t length, DecodeState& state) {
@@ -260,7 +312,7 @@ bool read_layer(Cursor& in, std::uint64_t length, DecodeState& state) {
   std::string name = read_counted_string(in, length, kLayerFixedBytes, go_on);
   auto key = find_or_create_layer(state, name);
   if (!key) return false;
-  if (name != state.layer_name) state.run_open = false;
+  if (name != state.layer_name) close_run(state);
   state.layer_name = std::move(name);
   state.layer_key = std::move(*key);
   return go_on;
@@ -377,9 +429,11 @@ class RecordReader {
   RecordReader(ContentBudget& budget, bool keep, std::uint64_t expected_bytes)
       : state_(budget, keep), expected_bytes_(expected_bytes) {
     if (!keep) return;
+    // The page is not copied while it is read, so its list stays the one to change.
+    state_.kept = &state_.page.primitives.edit();
     // Sized once for the most the stream can hold and the sheet's budget keep, so the list never moves
     // every primitive while it grows; a sheet that drew far fewer gives the spare room back in finish.
-    state_.page.primitives.reserve(static_cast<std::size_t>(
+    state_.kept->reserve(static_cast<std::size_t>(
         std::min(expected_bytes / kShortestGeometryRecord, budget.sheet_limit() / sizeof(Primitive))));
   }
 
@@ -400,6 +454,7 @@ class RecordReader {
   Result<Page, CoreError> finish(const std::string& name) {
     if (received_ < kMinStreamBytes) return fail(CoreError::invalid_format("Stream W2D demasiado curto"));
     read_records(true);
+    close_run(state_);
     Page& page = state_.page;
     if (page.primitives.capacity() > 2 * page.primitives.size()) page.primitives.edit().shrink_to_fit();
     page.name = name;
@@ -503,11 +558,13 @@ class RecordReader {
   bool read_record(std::size_t at) {
     Cursor in(held_, at + 1);
     const std::uint8_t type = held_[at];
+    const std::uint64_t record = base_ + at;
+    state_.bytes_left = expected_bytes_ > record ? expected_bytes_ - record : 0;
     std::uint64_t length = 0;
     if (!read_length(in, length)) return false;
     const std::uint64_t payload = base_ + in.pos();
     if (!handle_record(type, length, in, state_)) return false;
-    const std::uint64_t record = base_ + at, after_read = base_ + in.pos();
+    const std::uint64_t after_read = base_ + in.pos();
     open_length_ = OpenLength{record, length, std::max(after_read, payload + length), after_read};
     return true;
   }

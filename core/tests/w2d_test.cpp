@@ -246,6 +246,17 @@ TEST(W2dDecoder, TextRecords) {
   EXPECT_EQ(get_unboxed<Text>(page.primitives[2]).text, "Sala ç");
   // A declared length under 18 takes no text bytes.
   EXPECT_EQ(get_unboxed<Text>(page.primitives[3]).text, "");
+
+  // Text bytes cut off by the end of the stream leave the text empty, of an odd or even count.
+  for (const std::uint16_t count : {5, 6}) {
+    std::vector<std::uint8_t> payload;
+    for (int k = 0; k < 4; ++k) W2dStreamWriter::put_i32(payload, 1);
+    W2dStreamWriter::put_u16(payload, count);
+    payload.insert(payload.end(), {'a', 0, 'b'});
+    const Page cut = decode(W2dStreamWriter().line(0, 0, 1, 1).record(type::kText, payload, W2dLength::OneByte, 40));
+    ASSERT_EQ(cut.primitives.size(), 2u) << count;
+    EXPECT_EQ(get_unboxed<Text>(cut.primitives[1]).text, "") << count;
+  }
 }
 
 TEST(W2dDecoder, StringsAreUtf16ForEvenCountsAndUtf8Otherwise) {
@@ -275,6 +286,29 @@ TEST(W2dDecoder, DecodingEndsAtThePrimitiveTheBudgetRefusesKeepingTheRest) {
   EXPECT_GT(kept.size(), 20u);
   EXPECT_LT(kept.size(), 26u);
   EXPECT_EQ(kept[3], fixtures::layer_content(*decode_w2d(writer.bytes(), "x"), "A")[3]);
+}
+
+// A run long enough to be sized for the rest of the stream keeps every line in order and gives back
+// the room it did not use, whether it ends at another layer or at the end of the stream.
+TEST(W2dDecoder, ALongLayerRunKeepsItsLinesAndNoSpareRoom) {
+  constexpr int kLines = 20'000;
+  W2dStreamWriter writer;
+  writer.header().layer("A");
+  for (int n = 0; n < kLines; ++n) writer.line(n, 0, n, 1);
+  writer.layer("B");
+  for (int n = 0; n < kLines; ++n) writer.line(0, n, 1, n);
+  writer.color(1, 2, 3).color(4, 5, 6).end();
+  const Page page = decode(writer);
+  ASSERT_EQ(page.primitives.size(), 2u);
+  for (std::size_t run = 0; run < 2; ++run) {
+    const auto& lines = std::get<Group>(page.primitives[run]).children;
+    ASSERT_EQ(lines.size(), std::size_t{kLines});
+    EXPECT_LE(lines.capacity(), 2 * lines.size());
+    for (int n : {0, 4095, 4096, kLines - 1}) {
+      const auto& line = std::get<Line>(lines[static_cast<std::size_t>(n)]);
+      EXPECT_EQ(run == 0 ? line.x1 : line.y1, n);
+    }
+  }
 }
 
 // Records of a synthetic drawing, without its end record, so that more can follow.
