@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
@@ -18,6 +19,7 @@
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
+#include "core/support/map_ahead.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -116,6 +118,9 @@ class ByteWriter {
   }
 
   std::vector<std::uint8_t> finish() { return std::move(bytes_); }
+  // The room reserved: bytes past the written ones may be mapped in ahead, never written.
+  std::uint8_t* data() { return bytes_.data(); }
+  std::size_t capacity() const { return bytes_.capacity(); }
   // Empty again, keeping the room.
   void clear() { bytes_.clear(); }
   void reserve(std::size_t size) { bytes_.reserve(size); }
@@ -222,6 +227,8 @@ class RecordWriter : public GeometryRecords {
   }
   void reserve(std::size_t size) { out_.reserve(size); }
   std::size_t size() const { return out_.bytes().size(); }
+  std::uint8_t* data() { return out_.data(); }
+  std::size_t capacity() const { return out_.capacity(); }
 
  protected:
   ByteWriter out_;
@@ -261,6 +268,10 @@ constexpr std::size_t kExpectedBytesPerPoint = 8;
 // And of a part's: a line is two points of work.
 constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
+// How far ahead of the joined parts the buffer's pages are mapped in, in slices of one task each.
+constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
+constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
+
 // A part's records, and the points of work it was sized for.
 struct BinPart : RecordWriter {
   std::size_t work = 0;
@@ -292,21 +303,47 @@ class GeomBinStream : public GeometrySink {
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<BinPart> records(static_cast<BinPart*>(part.release()));
-    writer().append(*records);
+    GeomBinWriter& out = writer();
+    const bool grows = out.size() + records->size() > out.capacity();
+    if (grows) wait_for_mapping();
+    out.append(*records);
+    if (grows) mapped_ = out.size();
+    map_ahead(out);
     room_.took(records->work, records->size());
     records->clear();
     spares_.give(std::move(records));
   }
-  std::vector<std::uint8_t> finish() { return writer().finish(); }
+  std::vector<std::uint8_t> finish() {
+    GeomBinWriter& out = writer();
+    wait_for_mapping();
+    return out.finish();
+  }
 
  private:
+  // The buffer's fresh pages are mapped in on the pool a window ahead of the parts joined into it, so
+  // that the thread joining them does not clear every page of the buffer itself.
+  void map_ahead(GeomBinWriter& out) {
+    if (!many_threads_) return;
+    const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
+    for (; mapped_ + kMappedSlice <= target; mapped_ += kMappedSlice) {
+      std::uint8_t* slice = out.data() + mapped_;
+      mapping_.run(hand_off_([slice] { map_pages_ahead(slice, kMappedSlice); }));
+    }
+  }
+  void wait_for_mapping() {
+    mapping_.wait();
+    hand_off_.taken();
+  }
+
   GeomBinWriter& writer() {
     if (writer_) return *writer_;
     counting_.wait();
     hand_off_.taken();
     std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
     expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
-    return writer_.emplace(expected, page_.width, page_.height, fonts_);
+    writer_.emplace(expected, page_.width, page_.height, fonts_);
+    mapped_ = writer_->size();
+    return *writer_;
   }
 
   const Page& page_;
@@ -315,9 +352,14 @@ class GeomBinStream : public GeometrySink {
   std::optional<GeomBinWriter> writer_;
   PartRoom room_{kExpectedBytesPerWork};
   Spares<std::unique_ptr<BinPart>> spares_;
+  const bool many_threads_ = tbb::this_task_arena::max_concurrency() > 1 &&
+                             tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
+  // Bytes of the buffer from its start that are written or being mapped in.
+  std::size_t mapped_ = 0;
   HandOff hand_off_;
-  // Last, so that it waits for the count before the rest goes.
+  // Last, so that they wait for the count and the mapping before the rest goes.
   tbb::task_group counting_;
+  tbb::task_group mapping_;
 };
 
 // Records written together on one thread when a whole list is encoded.
