@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -90,13 +91,11 @@ std::size_t encoded_size(const PageGeometry& geometry) {
   return total;
 }
 
-class ByteWriter {
+// The fields of the format, little-endian, each handed to Out::put.
+template <typename Out>
+class FieldWriter {
  public:
-  explicit ByteWriter(std::size_t expected_size) {
-    bytes_.reserve(expected_size);
-  }
-
-  void u8(std::uint8_t value) { put(&value, 1); }
+  void u8(std::uint8_t value) { out().put(&value, 1); }
   void u16(std::uint16_t value) { little_endian(value); }
   void u32(std::uint32_t value) { little_endian(value); }
   void f32(double value) { little_endian(std::bit_cast<std::uint32_t>(geom_bin_f32(value))); }
@@ -105,9 +104,29 @@ class ByteWriter {
   void str(std::string_view text) {
     const std::size_t length = text_bytes(text);
     count(length);
-    put(text.data(), length);
+    out().put(text.data(), length);
   }
-  void raw(const char* data, std::size_t length) { put(data, length); }
+  void raw(const char* data, std::size_t length) { out().put(data, length); }
+
+ private:
+  Out& out() { return static_cast<Out&>(*this); }
+
+  template <typename T>
+  void little_endian(T value) {
+    if constexpr (std::endian::native == std::endian::little) return out().put(&value, sizeof(T));
+    std::uint8_t buffer[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    out().put(buffer, sizeof(T));
+  }
+};
+
+class ByteWriter : public FieldWriter<ByteWriter> {
+ public:
+  explicit ByteWriter(std::size_t expected_size) {
+    bytes_.reserve(expected_size);
+  }
+
+  using FieldWriter::raw;
   void raw(const std::vector<std::uint8_t>& bytes) { put(bytes.data(), bytes.size()); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
@@ -125,28 +144,42 @@ class ByteWriter {
   void clear() { bytes_.clear(); }
   void reserve(std::size_t size) { bytes_.reserve(size); }
 
- private:
-  template <typename T>
-  void little_endian(T value) {
-    std::uint8_t buffer[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    put(buffer, sizeof(T));
-  }
-
   // Appended without filling the room first; past the expected size the buffer grows.
   void put(const void* data, std::size_t length) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), bytes, bytes + length);
   }
 
+ private:
   std::vector<std::uint8_t> bytes_;
 };
 
-void write_box(ByteWriter& out, const GeomBox& box) {
+// Records up to this size are written field by field into a buffer on the stack, then appended at once.
+constexpr std::size_t kStagedRecordBytes = 256;
+
+class StagedWriter : public FieldWriter<StagedWriter> {
+ public:
+  // record_size is exact, so a staged record fits.
+  void put(const void* data, std::size_t length) {
+    assert(size_ + length <= kStagedRecordBytes);
+    std::memcpy(bytes_ + size_, data, length);
+    size_ += length;
+  }
+  const std::uint8_t* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t bytes_[kStagedRecordBytes];
+  std::size_t size_ = 0;
+};
+
+template <typename Out>
+void write_box(Out& out, const GeomBox& box) {
   for (double value : box) out.f32(value);
 }
 
-void write_contours(ByteWriter& out, const std::vector<std::vector<Point>>& contours) {
+template <typename Out>
+void write_contours(Out& out, const std::vector<std::vector<Point>>& contours) {
   out.count(contours.size());
   for (const auto& polyline : contours) {
     out.count(polyline.size());
@@ -157,7 +190,8 @@ void write_contours(ByteWriter& out, const std::vector<std::vector<Point>>& cont
   }
 }
 
-void write_record(ByteWriter& out, const GeomShape& shape) {
+template <typename Out>
+void write_record(Out& out, const GeomShape& shape) {
   const std::uint8_t flags = shape_flags(shape);
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(flags);
@@ -175,7 +209,8 @@ void write_record(ByteWriter& out, const GeomShape& shape) {
   write_contours(out, shape.sp);
 }
 
-void write_record(ByteWriter& out, const GeomText& text) {
+template <typename Out>
+void write_record(Out& out, const GeomText& text) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Text));
   out.f32(text.x);
   out.f32(text.y);
@@ -186,21 +221,24 @@ void write_record(ByteWriter& out, const GeomText& text) {
   out.str(text.fam);
 }
 
-void write_record(ByteWriter& out, const GeomImage& image) {
+template <typename Out>
+void write_record(Out& out, const GeomImage& image) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Image));
   for (double value : {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f}) out.f64(value);
   write_box(out, image.bbox);
   out.str(image_url(image));
 }
 
-void write_record(ByteWriter& out, const GeomClip& clip) {
+template <typename Out>
+void write_record(Out& out, const GeomClip& clip) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClip | (clip.even_odd ? kGeomBinEvenOdd : 0));
   write_box(out, clip.bbox);
   write_contours(out, clip.sp);
 }
 
-void write_record(ByteWriter& out, const GeomClipEnd&) {
+template <typename Out>
+void write_record(Out& out, const GeomClipEnd&) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClipEnd);
   write_box(out, GeomBox{});
@@ -213,8 +251,16 @@ class RecordWriter : public GeometryRecords {
   explicit RecordWriter(std::size_t expected_size = 0) : out_(expected_size) {}
 
   void record(GeomPrimitive&& record) override { write(record); }
+  // A record no longer than kStagedRecordBytes (record_size tells) is staged first.
   void write(const GeomPrimitive& record) {
-    std::visit([&](const auto& r) { write_record(out_, r); }, record);
+    std::visit(
+        [&](const auto& r) {
+          if (record_size(r) > kStagedRecordBytes) return write_record(out_, r);
+          StagedWriter staged;
+          write_record(staged, r);
+          out_.put(staged.data(), staged.size());
+        },
+        record);
     ++records_;
   }
   void append(const RecordWriter& part) {
