@@ -173,6 +173,7 @@ class RangeMaker : public Device {
 
   // The chunks made, in order; a clip open at the end of one is written by a later one.
   std::deque<Chunk>& chunks() { return chunks_; }
+  std::size_t work() const { return total_work_; }
 
  private:
   ChunkMaker& chunk() {
@@ -184,6 +185,7 @@ class RangeMaker : public Device {
     return *maker_in_chunk_;
   }
   void took(std::size_t work) {
+    total_work_ += work;
     work_ += work;
     if (work_ < part_size_) return;
     work_ = 0;
@@ -195,7 +197,8 @@ class RangeMaker : public Device {
   const std::size_t part_size_, first_work_;
   std::deque<Chunk> chunks_;
   std::optional<ChunkMaker> maker_in_chunk_;
-  std::size_t work_ = 0;
+  std::size_t work_ = 0;  // of the chunk being made
+  std::size_t total_work_ = 0;
 };
 
 // Hands the made chunks to the sink in walk order, writing the outer clips each one needs first.
@@ -250,9 +253,10 @@ constexpr std::size_t kRangesInFlightPerThread = 2;
 
 // The work of a line, the smallest entry of a list.
 constexpr std::size_t kWorkPerLine = 2;
-// Entries of a long list walked together: a part's work of lines, or fewer, so that a list of long
-// entries still makes many ranges.
+// Entries of a long list walked together: at most a part's work of lines, or fewer, so that a list of
+// lines still makes many ranges; before any range is made, few.
 constexpr std::size_t kMostRangeEntries = 1024;
+constexpr std::size_t kFirstRangeEntries = 16;
 // Ranges a list makes at least to be walked in ranges; shorter lists are walked here.
 constexpr std::size_t kLeastRanges = 32;
 
@@ -290,35 +294,44 @@ class ChunkedWalk : public Device {
     if (group.clip) add(ClipEndItem{}, 1);
   }
 
-  // A long list is cut into ranges of a fixed number of entries, each walked and made on the pool;
-  // the ranges are joined in order after what came before.
+  // A long list is cut into ranges of about a part's work each, as far as the ranges made so far
+  // tell, walked and made on the pool; the ranges are joined in order after what came before.
   bool walk_ranges(const ListRanges& list) override {
     const std::span<const Primitive> entries = list.entries();
-    const std::size_t range_entries = std::clamp<std::size_t>(part_size_ / kWorkPerLine, 1, kMostRangeEntries);
-    if (entries.size() < kLeastRanges * range_entries) return false;
+    const std::size_t most_entries = std::clamp<std::size_t>(part_size_ / kWorkPerLine, 1, kMostRangeEntries);
+    if (entries.size() < kLeastRanges * most_entries) return false;
     Chunk& before = *current_;
     current_ = &new_chunk();
     before.next.store(current_, std::memory_order_release);
     start(before);
     join_all();
     std::size_t next = 0;
+    std::atomic<std::size_t> entries_made = 0, work_made = 0;
+    const auto range_entries = [&]() -> std::size_t {
+      const std::size_t made = entries_made.load(std::memory_order_relaxed);
+      const std::size_t work = work_made.load(std::memory_order_relaxed);
+      if (made == 0 || work == 0) return std::min(kFirstRangeEntries, most_entries);
+      const double for_a_part = double(part_size_) * double(made) / double(work);
+      return static_cast<std::size_t>(std::clamp(for_a_part, 1.0, double(most_entries)));
+    };
     HandOff hand_off;
     tbb::parallel_pipeline(
         kRangesInFlightPerThread * static_cast<std::size_t>(threads_),
-        tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
-                                            hand_off([&](tbb::flow_control& control) {
-                                              if (next == entries.size()) control.stop();
-                                              const std::size_t first = next;
-                                              next = std::min(entries.size(), next + range_entries);
-                                              return first;
-                                            })) &
-            tbb::make_filter<std::size_t, std::shared_ptr<RangeMaker>>(
-                tbb::filter_mode::parallel, hand_off([&](std::size_t first) {
-                  const std::size_t last = std::min(entries.size(), first + range_entries);
-                  auto range = std::make_shared<RangeMaker>(maker_, sink_, part_size_,
-                                                            std::min(part_size_, (last - first) * kWorkPerLine));
-                  list.walk(first, last, *range);
-                  return range;
+        tbb::make_filter<void, ListRange>(tbb::filter_mode::serial_in_order,
+                                          hand_off([&](tbb::flow_control& control) {
+                                            if (next == entries.size()) control.stop();
+                                            const ListRange range{next, std::min(entries.size(), next + range_entries())};
+                                            next = range.last;
+                                            return range;
+                                          })) &
+            tbb::make_filter<ListRange, std::shared_ptr<RangeMaker>>(
+                tbb::filter_mode::parallel, hand_off([&](const ListRange& range) {
+                  const std::size_t first_work = std::min(part_size_, (range.last - range.first) * kWorkPerLine);
+                  auto maker = std::make_shared<RangeMaker>(maker_, sink_, part_size_, first_work);
+                  list.walk(range.first, range.last, *maker);
+                  entries_made.fetch_add(range.last - range.first, std::memory_order_relaxed);
+                  work_made.fetch_add(maker->work(), std::memory_order_relaxed);
+                  return maker;
                 })) &
             tbb::make_filter<std::shared_ptr<RangeMaker>, void>(
                 tbb::filter_mode::serial_in_order, hand_off([&](const std::shared_ptr<RangeMaker>& range) {
@@ -352,6 +365,10 @@ class ChunkedWalk : public Device {
     chunk.matrices = {};
     chunk.made.store(true, std::memory_order_release);
   }
+
+  struct ListRange {
+    std::size_t first = 0, last = 0;
+  };
 
   // Waits until every chunk started is made and joined.
   void join_all() {
