@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
 #include <span>
 
 #include <tbb/global_control.h>
@@ -307,10 +306,11 @@ class ChunkedWalk : public Device {
     join_all();
     std::size_t next = 0;
     std::atomic<std::size_t> entries_made = 0, work_made = 0;
+    // An entry counts one point of work at least: hidden ones make nothing, yet take their turn.
     const auto range_entries = [&]() -> std::size_t {
       const std::size_t made = entries_made.load(std::memory_order_relaxed);
-      const std::size_t work = work_made.load(std::memory_order_relaxed);
-      if (made == 0 || work == 0) return std::min(kFirstRangeEntries, most_entries);
+      if (made == 0) return std::min(kFirstRangeEntries, most_entries);
+      const std::size_t work = std::max(made, work_made.load(std::memory_order_relaxed));
       const double for_a_part = double(part_size_) * double(made) / double(work);
       return static_cast<std::size_t>(std::clamp(for_a_part, 1.0, double(most_entries)));
     };
