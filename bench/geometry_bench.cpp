@@ -38,7 +38,8 @@ std::int64_t segments_of(std::int64_t kind) { return kind == 2 ? many_lines() : 
 
 int threads_of(std::int64_t argument) { return argument == 0 ? tbb::info::default_concurrency() : int(argument); }
 
-// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all).
+// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all; 8 against 1 is the
+// scaling figure).
 void BM_PageGeometryAndGeomBin(benchmark::State& state) {
   const tavro::Page& page = segment_sheet(state.range(0));
   const double tolerance = double(state.range(1)) / 10;
@@ -60,12 +61,13 @@ void BM_PageGeometryAndGeomBin(benchmark::State& state) {
 }
 BENCHMARK(BM_PageGeometryAndGeomBin)
     ->ArgNames({"sheet", "tolerance_x10", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The buffer as the viewer's command makes it, each part's records written as they are made.
-// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all).
+// Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all; 8 against 1 is the
+// scaling figure).
 void BM_PageGeomBinStreamed(benchmark::State& state) {
   const tavro::Page& page = segment_sheet(state.range(0));
   const double tolerance = double(state.range(1)) / 10;
@@ -85,7 +87,7 @@ void BM_PageGeomBinStreamed(benchmark::State& state) {
 }
 BENCHMARK(BM_PageGeomBinStreamed)
     ->ArgNames({"sheet", "tolerance_x10", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

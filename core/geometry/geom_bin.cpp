@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
@@ -18,6 +20,7 @@
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
+#include "core/support/map_ahead.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -88,13 +91,11 @@ std::size_t encoded_size(const PageGeometry& geometry) {
   return total;
 }
 
-class ByteWriter {
+// The fields of the format, little-endian, each handed to Out::put.
+template <typename Out>
+class FieldWriter {
  public:
-  explicit ByteWriter(std::size_t expected_size) {
-    bytes_.reserve(expected_size);
-  }
-
-  void u8(std::uint8_t value) { put(&value, 1); }
+  void u8(std::uint8_t value) { out().put(&value, 1); }
   void u16(std::uint16_t value) { little_endian(value); }
   void u32(std::uint32_t value) { little_endian(value); }
   void f32(double value) { little_endian(std::bit_cast<std::uint32_t>(geom_bin_f32(value))); }
@@ -103,9 +104,29 @@ class ByteWriter {
   void str(std::string_view text) {
     const std::size_t length = text_bytes(text);
     count(length);
-    put(text.data(), length);
+    out().put(text.data(), length);
   }
-  void raw(const char* data, std::size_t length) { put(data, length); }
+  void raw(const char* data, std::size_t length) { out().put(data, length); }
+
+ private:
+  Out& out() { return static_cast<Out&>(*this); }
+
+  template <typename T>
+  void little_endian(T value) {
+    if constexpr (std::endian::native == std::endian::little) return out().put(&value, sizeof(T));
+    std::uint8_t buffer[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    out().put(buffer, sizeof(T));
+  }
+};
+
+class ByteWriter : public FieldWriter<ByteWriter> {
+ public:
+  explicit ByteWriter(std::size_t expected_size) {
+    bytes_.reserve(expected_size);
+  }
+
+  using FieldWriter::raw;
   void raw(const std::vector<std::uint8_t>& bytes) { put(bytes.data(), bytes.size()); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
@@ -116,17 +137,12 @@ class ByteWriter {
   }
 
   std::vector<std::uint8_t> finish() { return std::move(bytes_); }
+  // The room reserved: bytes past the written ones may be mapped in ahead, never written.
+  std::uint8_t* data() { return bytes_.data(); }
+  std::size_t capacity() const { return bytes_.capacity(); }
   // Empty again, keeping the room.
   void clear() { bytes_.clear(); }
   void reserve(std::size_t size) { bytes_.reserve(size); }
-
- private:
-  template <typename T>
-  void little_endian(T value) {
-    std::uint8_t buffer[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    put(buffer, sizeof(T));
-  }
 
   // Appended without filling the room first; past the expected size the buffer grows.
   void put(const void* data, std::size_t length) {
@@ -134,14 +150,36 @@ class ByteWriter {
     bytes_.insert(bytes_.end(), bytes, bytes + length);
   }
 
+ private:
   std::vector<std::uint8_t> bytes_;
 };
 
-void write_box(ByteWriter& out, const GeomBox& box) {
+// Records up to this size are written field by field into a buffer on the stack, then appended at once.
+constexpr std::size_t kStagedRecordBytes = 256;
+
+class StagedWriter : public FieldWriter<StagedWriter> {
+ public:
+  // record_size is exact, so a staged record fits.
+  void put(const void* data, std::size_t length) {
+    assert(size_ + length <= kStagedRecordBytes);
+    std::memcpy(bytes_ + size_, data, length);
+    size_ += length;
+  }
+  const std::uint8_t* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t bytes_[kStagedRecordBytes];
+  std::size_t size_ = 0;
+};
+
+template <typename Out>
+void write_box(Out& out, const GeomBox& box) {
   for (double value : box) out.f32(value);
 }
 
-void write_contours(ByteWriter& out, const std::vector<std::vector<Point>>& contours) {
+template <typename Out>
+void write_contours(Out& out, const std::vector<std::vector<Point>>& contours) {
   out.count(contours.size());
   for (const auto& polyline : contours) {
     out.count(polyline.size());
@@ -152,7 +190,8 @@ void write_contours(ByteWriter& out, const std::vector<std::vector<Point>>& cont
   }
 }
 
-void write_record(ByteWriter& out, const GeomShape& shape) {
+template <typename Out>
+void write_record(Out& out, const GeomShape& shape) {
   const std::uint8_t flags = shape_flags(shape);
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(flags);
@@ -170,7 +209,8 @@ void write_record(ByteWriter& out, const GeomShape& shape) {
   write_contours(out, shape.sp);
 }
 
-void write_record(ByteWriter& out, const GeomText& text) {
+template <typename Out>
+void write_record(Out& out, const GeomText& text) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Text));
   out.f32(text.x);
   out.f32(text.y);
@@ -181,21 +221,24 @@ void write_record(ByteWriter& out, const GeomText& text) {
   out.str(text.fam);
 }
 
-void write_record(ByteWriter& out, const GeomImage& image) {
+template <typename Out>
+void write_record(Out& out, const GeomImage& image) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Image));
   for (double value : {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f}) out.f64(value);
   write_box(out, image.bbox);
   out.str(image_url(image));
 }
 
-void write_record(ByteWriter& out, const GeomClip& clip) {
+template <typename Out>
+void write_record(Out& out, const GeomClip& clip) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClip | (clip.even_odd ? kGeomBinEvenOdd : 0));
   write_box(out, clip.bbox);
   write_contours(out, clip.sp);
 }
 
-void write_record(ByteWriter& out, const GeomClipEnd&) {
+template <typename Out>
+void write_record(Out& out, const GeomClipEnd&) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClipEnd);
   write_box(out, GeomBox{});
@@ -208,8 +251,16 @@ class RecordWriter : public GeometryRecords {
   explicit RecordWriter(std::size_t expected_size = 0) : out_(expected_size) {}
 
   void record(GeomPrimitive&& record) override { write(record); }
+  // A record no longer than kStagedRecordBytes (record_size tells) is staged first.
   void write(const GeomPrimitive& record) {
-    std::visit([&](const auto& r) { write_record(out_, r); }, record);
+    std::visit(
+        [&](const auto& r) {
+          if (record_size(r) > kStagedRecordBytes) return write_record(out_, r);
+          StagedWriter staged;
+          write_record(staged, r);
+          out_.put(staged.data(), staged.size());
+        },
+        record);
     ++records_;
   }
   void append(const RecordWriter& part) {
@@ -222,6 +273,8 @@ class RecordWriter : public GeometryRecords {
   }
   void reserve(std::size_t size) { out_.reserve(size); }
   std::size_t size() const { return out_.bytes().size(); }
+  std::uint8_t* data() { return out_.data(); }
+  std::size_t capacity() const { return out_.capacity(); }
 
  protected:
   ByteWriter out_;
@@ -261,6 +314,10 @@ constexpr std::size_t kExpectedBytesPerPoint = 8;
 // And of a part's: a line is two points of work.
 constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 
+// How far ahead of the joined parts the buffer's pages are mapped in, in slices of one task each.
+constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
+constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
+
 // A part's records, and the points of work it was sized for.
 struct BinPart : RecordWriter {
   std::size_t work = 0;
@@ -292,21 +349,47 @@ class GeomBinStream : public GeometrySink {
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<BinPart> records(static_cast<BinPart*>(part.release()));
-    writer().append(*records);
+    GeomBinWriter& out = writer();
+    const bool grows = out.size() + records->size() > out.capacity();
+    if (grows) wait_for_mapping();
+    out.append(*records);
+    if (grows) mapped_ = out.size();
+    map_ahead(out);
     room_.took(records->work, records->size());
     records->clear();
     spares_.give(std::move(records));
   }
-  std::vector<std::uint8_t> finish() { return writer().finish(); }
+  std::vector<std::uint8_t> finish() {
+    GeomBinWriter& out = writer();
+    wait_for_mapping();
+    return out.finish();
+  }
 
  private:
+  // The buffer's fresh pages are mapped in on the pool a window ahead of the parts joined into it, so
+  // that the thread joining them does not clear every page of the buffer itself.
+  void map_ahead(GeomBinWriter& out) {
+    if (!many_threads_) return;
+    const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
+    for (; mapped_ + kMappedSlice <= target; mapped_ += kMappedSlice) {
+      std::uint8_t* slice = out.data() + mapped_;
+      mapping_.run(hand_off_([slice] { map_pages_ahead(slice, kMappedSlice); }));
+    }
+  }
+  void wait_for_mapping() {
+    mapping_.wait();
+    hand_off_.taken();
+  }
+
   GeomBinWriter& writer() {
     if (writer_) return *writer_;
     counting_.wait();
     hand_off_.taken();
     std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
     expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
-    return writer_.emplace(expected, page_.width, page_.height, fonts_);
+    writer_.emplace(expected, page_.width, page_.height, fonts_);
+    mapped_ = writer_->size();
+    return *writer_;
   }
 
   const Page& page_;
@@ -315,9 +398,14 @@ class GeomBinStream : public GeometrySink {
   std::optional<GeomBinWriter> writer_;
   PartRoom room_{kExpectedBytesPerWork};
   Spares<std::unique_ptr<BinPart>> spares_;
+  const bool many_threads_ = tbb::this_task_arena::max_concurrency() > 1 &&
+                             tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
+  // Bytes of the buffer from its start that are written or being mapped in.
+  std::size_t mapped_ = 0;
   HandOff hand_off_;
-  // Last, so that it waits for the count before the rest goes.
+  // Last, so that they wait for the count and the mapping before the rest goes.
   tbb::task_group counting_;
+  tbb::task_group mapping_;
 };
 
 // Records written together on one thread when a whole list is encoded.

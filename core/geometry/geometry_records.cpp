@@ -42,66 +42,63 @@ std::optional<std::string> fill_css(const Paint& paint) {
   return std::nullopt;
 }
 
-// One contour, moved in: a braced list would copy its points.
-std::vector<std::vector<Point>> one_contour(std::vector<Point> points) {
-  std::vector<std::vector<Point>> contours;
-  contours.push_back(std::move(points));
-  return contours;
+// The contour the points are written into, the shape's only one; its room is kept from before.
+std::vector<Point>& only_contour(std::vector<std::vector<Point>>& contours, std::size_t size) {
+  contours.resize(1);
+  std::vector<Point>& points = contours.front();
+  points.clear();
+  points.reserve(size);
+  return points;
 }
 
-std::vector<Point> transformed(const std::vector<Point>& points, const Matrix& m) {
-  std::vector<Point> out;
-  out.reserve(points.size() + 1);
+void transform_into(std::vector<Point>& out, const std::vector<Point>& points, const Matrix& m) {
   for (const Point& p : points) out.push_back(apply(m, p.x, p.y));
-  return out;
 }
 
-std::vector<std::vector<Point>> contours_of(const Line& line, const Matrix& m) {
-  return one_contour({apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)});
+void contours_of(std::vector<std::vector<Point>>& contours, const Line& line, const Matrix& m) {
+  std::vector<Point>& points = only_contour(contours, 2);
+  points.push_back(apply(m, line.x1, line.y1));
+  points.push_back(apply(m, line.x2, line.y2));
 }
 
-std::vector<std::vector<Point>> contours_of(const Polyline& polyline, const Matrix& m) {
-  std::vector<Point> points = transformed(polyline.points, m);
+void contours_of(std::vector<std::vector<Point>>& contours, const Polyline& polyline, const Matrix& m) {
+  std::vector<Point>& points = only_contour(contours, polyline.points.size() + 1);
+  transform_into(points, polyline.points, m);
   if (polyline.closed && !points.empty()) points.push_back(points.front());
-  return one_contour(std::move(points));
 }
 
-std::vector<std::vector<Point>> contours_of(const Polygon& polygon, const Matrix& m) {
-  return one_contour(transformed(polygon.points, m));
+void contours_of(std::vector<std::vector<Point>>& contours, const Polygon& polygon, const Matrix& m) {
+  transform_into(only_contour(contours, polygon.points.size() + 1), polygon.points, m);
 }
 
-std::vector<std::vector<Point>> contours_of(const Arc& arc, const Matrix& m) {
+void contours_of(std::vector<std::vector<Point>>& contours, const Arc& arc, const Matrix& m) {
   const double radius = std::fmax(std::abs(arc.rx), std::abs(arc.ry));
   const int n = segment_count(CurveKind::Arc, radius * std::abs(arc.sweep_angle) * matrix_scale(m));
-  std::vector<Point> points;
-  points.reserve(n + 1);
+  std::vector<Point>& points = only_contour(contours, n + 1);
   for (int i = 0; i <= n; ++i) {
     const double theta = arc.start_angle + double(i) / n * arc.sweep_angle;
     points.push_back(apply(m, arc.cx + arc.rx * std::cos(theta), arc.cy + arc.ry * std::sin(theta)));
   }
-  return one_contour(std::move(points));
 }
 
-std::vector<std::vector<Point>> contours_of(const Ellipse& ellipse, const Matrix& m) {
+void contours_of(std::vector<std::vector<Point>>& contours, const Ellipse& ellipse, const Matrix& m) {
   constexpr double kTurn = 2 * std::numbers::pi;
   const double radius = std::fmax(std::abs(ellipse.rx), std::abs(ellipse.ry));
   const int n = segment_count(CurveKind::Ellipse, radius * kTurn * matrix_scale(m));
-  std::vector<Point> points;
-  points.reserve(n + 1);
+  std::vector<Point>& points = only_contour(contours, n + 1);
   for (int i = 0; i <= n; ++i) {
     const double theta = kTurn * i / n;
     points.push_back(apply(m, ellipse.cx + ellipse.rx * std::cos(theta), ellipse.cy + ellipse.ry * std::sin(theta)));
   }
-  return one_contour(std::move(points));
 }
 
-std::vector<std::vector<Point>> contours_of(const Path& path, const Matrix& m) {
-  return flatten_path(path.commands, m, matrix_scale(m));
+void contours_of(std::vector<std::vector<Point>>& contours, const Path& path, const Matrix& m) {
+  contours = flatten_path(path.commands, m, matrix_scale(m));
 }
 
 template <typename Other>
-std::vector<std::vector<Point>> contours_of(const Other&, const Matrix&) {
-  return {};
+void contours_of(std::vector<std::vector<Point>>& contours, const Other&, const Matrix&) {
+  contours.clear();
 }
 
 }  // namespace
@@ -141,33 +138,29 @@ RecordMaker::RecordMaker(const Page& page, GeomFonts fonts_as, double tolerance_
   }
 }
 
-std::optional<GeomPrimitive> RecordMaker::shape(const Primitive& source, const StrokeStyle& stroke,
-                                                const Paint& fill, FillRule fill_rule, const Matrix& m) const {
-  return std::visit(
-      [&](const auto& p) { return shape_record(contours_of(p, m), stroke, fill, fill_rule, m); }, source.base());
-}
-
-std::optional<GeomPrimitive> RecordMaker::shape_record(std::vector<std::vector<Point>> polylines,
-                                                       const StrokeStyle& stroke, const Paint& fill,
-                                                       FillRule fill_rule, const Matrix& m) const {
+bool RecordMaker::shape(GeomShape& shape, const Primitive& source, const StrokeStyle& stroke, const Paint& fill,
+                        FillRule fill_rule, const Matrix& m) const {
+  std::visit([&](const auto& p) { contours_of(shape.sp, p, m); }, source.base());
   bool any_point = false;
-  for (const auto& polyline : polylines) any_point = any_point || !polyline.empty();
-  if (!any_point) return std::nullopt;
-  GeomShape shape;
-  if (stroke.width >= 0 && stroke.color.a > 0) {  // width 0: a hairline, drawn at the display minimum
+  for (const auto& polyline : shape.sp) any_point = any_point || !polyline.empty();
+  if (!any_point) return false;
+  shape.fill = fill_css(fill);
+  const bool stroked = stroke.width >= 0 && stroke.color.a > 0;  // width 0: a hairline, drawn at the display minimum
+  if (!stroked && !shape.fill) return false;
+  shape.dash.clear();
+  if (stroked) {
     const double s = matrix_scale(m);
     shape.stroke = css_of(stroke.color);
     shape.sw = stroke.width * s;
-    shape.dash.reserve(stroke.dash.size());
     for (double length : stroke.dash) shape.dash.push_back(length * s);
+  } else {
+    shape.stroke.reset();
+    shape.sw = 0;
   }
-  shape.fill = fill_css(fill);
-  if (!shape.stroke && !shape.fill) return std::nullopt;
   shape.even_odd = shape.fill && fill_rule == FillRule::EvenOdd;
-  shape.bbox = polylines_box(polylines);
-  shape.sp = std::move(polylines);
+  shape.bbox = polylines_box(shape.sp);
   if (tolerance_squared_ > 0) simplify_shape(shape, tolerance_squared_);
-  return shape;
+  return true;
 }
 
 std::optional<GeomPrimitive> RecordMaker::text(const Text& text, const Matrix& text_matrix, const Matrix& m) const {

@@ -35,17 +35,15 @@ class RecordMaker {
   // The page's fonts, in the order of its resources; taken once.
   std::vector<GeomFont> take_fonts() { return std::move(fonts_); }
 
-  std::optional<GeomPrimitive> shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill,
-                                     FillRule fill_rule, const Matrix& m) const;
+  // Fills shape, whose buffers are reused, with the record of a shape; false when it shows nothing.
+  bool shape(GeomShape& shape, const Primitive& source, const StrokeStyle& stroke, const Paint& fill,
+             FillRule fill_rule, const Matrix& m) const;
   std::optional<GeomPrimitive> text(const Text& text, const Matrix& text_matrix, const Matrix& m) const;
   std::optional<GeomPrimitive> image(const Image& image, const Matrix& m);
   // A clip outline as drawn: flattened in page space and never thinned.
   static GeomClip clip(const std::vector<PathCommand>& outline, FillRule rule, const Matrix& m);
 
  private:
-  std::optional<GeomPrimitive> shape_record(std::vector<std::vector<Point>> polylines, const StrokeStyle& stroke,
-                                            const Paint& fill, FillRule fill_rule, const Matrix& m) const;
-
   ImageTable images_;
   std::vector<GeomFont> fonts_;
   std::unordered_map<std::string, SharedText> font_families_;

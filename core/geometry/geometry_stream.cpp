@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 
 #include <tbb/global_control.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -75,18 +80,19 @@ class ChunkMaker {
  public:
   ChunkMaker(Chunk& chunk, RecordMaker& maker, GeometryRecords& out) : chunk_(chunk), maker_(maker), out_(out) {}
 
-  void operator()(const ShapeItem& item) {
-    emit(maker_.shape(*item.source, *item.stroke, *item.fill, item.fill_rule, matrix(item.matrix)));
+  // The shape is made in the chunk's own record, whose buffers a part that only writes it leaves for the next.
+  void shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule rule, const Matrix& m) {
+    if (!maker_.shape(std::get<GeomShape>(shape_), source, stroke, fill, rule, m)) return;
+    write_clips();
+    out_.record(std::move(shape_));
   }
-  void operator()(const TextItem& item) {
-    emit(maker_.text(*item.text, matrix(item.text_matrix), matrix(item.matrix)));
-  }
-  void operator()(const ImageItem& item) { emit(maker_.image(*item.image, matrix(item.matrix))); }
-  void operator()(const ClipItem& item) {
+  void text(const Text& text, const Matrix& text_matrix, const Matrix& m) { emit(maker_.text(text, text_matrix, m)); }
+  void image(const Image& image, const Matrix& m) { emit(maker_.image(image, m)); }
+  void clip(const std::vector<PathCommand>& outline, FillRule rule, const Matrix& m) {
     chunk_.open.push_back(static_cast<std::uint32_t>(chunk_.clips.size()));
-    chunk_.clips.push_back(RecordMaker::clip(*item.outline, item.rule, matrix(item.matrix)));
+    chunk_.clips.push_back(RecordMaker::clip(outline, rule, m));
   }
-  void operator()(const ClipEndItem&) {
+  void clip_end() {
     std::vector<std::uint32_t>& open = chunk_.open;
     if (!open.empty()) {
       open.pop_back();
@@ -102,21 +108,96 @@ class ChunkMaker {
     }
   }
 
+  void operator()(const ShapeItem& item) {
+    shape(*item.source, *item.stroke, *item.fill, item.fill_rule, matrix(item.matrix));
+  }
+  void operator()(const TextItem& item) { text(*item.text, matrix(item.text_matrix), matrix(item.matrix)); }
+  void operator()(const ImageItem& item) { image(*item.image, matrix(item.matrix)); }
+  void operator()(const ClipItem& item) { clip(*item.outline, item.rule, matrix(item.matrix)); }
+  void operator()(const ClipEndItem&) { clip_end(); }
+
  private:
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
   void emit(std::optional<GeomPrimitive> record) {
     if (!record) return;
+    write_clips();
+    out_.record(std::move(*record));
+  }
+
+  // Before a record: the clips open around it not yet written.
+  void write_clips() {
     chunk_.has_record = true;
     for (; chunk_.written_open < chunk_.open.size(); ++chunk_.written_open) {
       out_.record(std::move(chunk_.clips[chunk_.open[chunk_.written_open]]));
     }
-    out_.record(std::move(*record));
   }
 
   Chunk& chunk_;
   RecordMaker& maker_;
   GeometryRecords& out_;
+  // Stays a shape: moving a variant keeps its kind.
+  GeomPrimitive shape_ = GeomShape{};
+};
+
+// Makes the records of a range of a list as it is walked, with no items between, in chunks of about
+// part_size work each.
+class RangeMaker : public Device {
+ public:
+  RangeMaker(RecordMaker& maker, GeometrySink& sink, std::size_t part_size, std::size_t first_work)
+      : maker_(maker), sink_(sink), part_size_(part_size), first_work_(first_work) {}
+
+  void shape(const Shape& shape, const Matrix& m) override {
+    chunk().shape(shape.source, shape.stroke, shape.fill, shape.fill_rule, m);
+    took(work_of(shape.source));
+  }
+  void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
+    chunk().text(text, text_matrix, m);
+    took(1);
+  }
+  void image(const Image& image, const Matrix& m) override {
+    chunk().image(image, m);
+    took(1);
+  }
+  void begin_group(const GroupEntry& group, const Matrix& m) override {
+    if (!group.clip) return;
+    chunk().clip(*group.clip, group.clip_rule, m);
+    took(1);
+  }
+  void end_group(const GroupEntry& group) override {
+    if (!group.clip) return;
+    chunk().clip_end();
+    took(1);
+  }
+
+  // The chunks made, in order; a clip open at the end of one is written by a later one.
+  std::deque<Chunk>& chunks() { return chunks_; }
+  std::size_t work() const { return total_work_; }
+
+ private:
+  ChunkMaker& chunk() {
+    if (!maker_in_chunk_) {
+      Chunk& chunk = chunks_.emplace_back();
+      chunk.records = sink_.new_part(chunks_.size() == 1 ? first_work_ : part_size_);
+      maker_in_chunk_.emplace(chunk, maker_, *chunk.records);
+    }
+    return *maker_in_chunk_;
+  }
+  void took(std::size_t work) {
+    total_work_ += work;
+    work_ += work;
+    if (work_ < part_size_) return;
+    work_ = 0;
+    maker_in_chunk_.reset();
+  }
+
+  RecordMaker& maker_;
+  GeometrySink& sink_;
+  const std::size_t part_size_, first_work_;
+  std::deque<Chunk> chunks_;
+  std::optional<ChunkMaker> maker_in_chunk_;
+  std::size_t work_ = 0;  // of the chunk being made
+  std::size_t total_work_ = 0;
 };
 
 // Hands the made chunks to the sink in walk order, writing the outer clips each one needs first.
@@ -166,6 +247,18 @@ constexpr std::size_t kReservedItems = kGeometryPartSize / 2;
 // Chunks per pool thread that may wait to be joined before the walk waits for them.
 constexpr std::size_t kMostUnjoinedPerThread = 8;
 
+// Ranges of a long list being walked at once, per thread of the pool.
+constexpr std::size_t kRangesInFlightPerThread = 2;
+
+// The work of a line, the smallest entry of a list.
+constexpr std::size_t kWorkPerLine = 2;
+// Entries of a long list walked together: at most a part's work of lines, or fewer, so that a list of
+// lines still makes many ranges; before any range is made, few.
+constexpr std::size_t kMostRangeEntries = 1024;
+constexpr std::size_t kFirstRangeEntries = 16;
+// Ranges a list makes at least to be walked in ranges; shorter lists are walked here.
+constexpr std::size_t kLeastRanges = 32;
+
 // Threads the data-parallel pool may use here.
 int pool_threads() {
   const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
@@ -200,13 +293,59 @@ class ChunkedWalk : public Device {
     if (group.clip) add(ClipEndItem{}, 1);
   }
 
+  // A long list is cut into ranges of about a part's work each, as far as the ranges made so far
+  // tell, walked and made on the pool; the ranges are joined in order after what came before.
+  bool walk_ranges(const ListRanges& list) override {
+    const std::span<const Primitive> entries = list.entries();
+    const std::size_t most_entries = std::clamp<std::size_t>(part_size_ / kWorkPerLine, 1, kMostRangeEntries);
+    if (entries.size() < kLeastRanges * most_entries) return false;
+    Chunk& before = *current_;
+    current_ = &new_chunk();
+    before.next.store(current_, std::memory_order_release);
+    start(before);
+    join_all();
+    std::size_t next = 0;
+    std::atomic<std::size_t> entries_made = 0, work_made = 0;
+    // An entry counts one point of work at least: hidden ones make nothing, yet take their turn.
+    const auto range_entries = [&]() -> std::size_t {
+      const std::size_t made = entries_made.load(std::memory_order_relaxed);
+      if (made == 0) return std::min(kFirstRangeEntries, most_entries);
+      const std::size_t work = std::max(made, work_made.load(std::memory_order_relaxed));
+      const double for_a_part = double(part_size_) * double(made) / double(work);
+      return static_cast<std::size_t>(std::clamp(for_a_part, 1.0, double(most_entries)));
+    };
+    HandOff hand_off;
+    tbb::parallel_pipeline(
+        kRangesInFlightPerThread * static_cast<std::size_t>(threads_),
+        tbb::make_filter<void, ListRange>(tbb::filter_mode::serial_in_order,
+                                          hand_off([&](tbb::flow_control& control) {
+                                            if (next == entries.size()) control.stop();
+                                            const ListRange range{next, std::min(entries.size(), next + range_entries())};
+                                            next = range.last;
+                                            return range;
+                                          })) &
+            tbb::make_filter<ListRange, std::shared_ptr<RangeMaker>>(
+                tbb::filter_mode::parallel, hand_off([&](const ListRange& range) {
+                  const std::size_t first_work = std::min(part_size_, (range.last - range.first) * kWorkPerLine);
+                  auto maker = std::make_shared<RangeMaker>(maker_, sink_, part_size_, first_work);
+                  list.walk(range.first, range.last, *maker);
+                  entries_made.fetch_add(range.last - range.first, std::memory_order_relaxed);
+                  work_made.fetch_add(maker->work(), std::memory_order_relaxed);
+                  return maker;
+                })) &
+            tbb::make_filter<std::shared_ptr<RangeMaker>, void>(
+                tbb::filter_mode::serial_in_order, hand_off([&](const std::shared_ptr<RangeMaker>& range) {
+                  for (Chunk& chunk : range->chunks()) joiner_.join(chunk);
+                })));
+    hand_off.taken();
+    return true;
+  }
+
   // Makes the last chunk here, where the walk waits for it anyway (a sheet of one chunk starts no pool
   // threads), and waits for all of them to be joined.
   void finish() {
     make(*current_);
-    tasks_.wait();
-    hand_off_.taken();
-    join_made();
+    join_all();
   }
 
  private:
@@ -225,6 +364,17 @@ class ChunkedWalk : public Device {
     spare_items_.give(std::move(chunk.items));
     chunk.matrices = {};
     chunk.made.store(true, std::memory_order_release);
+  }
+
+  struct ListRange {
+    std::size_t first = 0, last = 0;
+  };
+
+  // Waits until every chunk started is made and joined.
+  void join_all() {
+    tasks_.wait();
+    hand_off_.taken();
+    join_made();
   }
 
   std::uint32_t matrix(const Matrix& m) {
@@ -249,11 +399,7 @@ class ChunkedWalk : public Device {
   // after a slow one wait with their records for it to be joined: once that many wait, the walk
   // helps the pool and waits until every chunk is joined, so that they cannot gather without bound.
   void start(Chunk& chunk) {
-    if (threads_ > 1 && unjoined_.load() >= kMostUnjoinedPerThread * static_cast<std::size_t>(threads_)) {
-      tasks_.wait();
-      hand_off_.taken();
-      join_made();
-    }
+    if (threads_ > 1 && unjoined_.load() >= kMostUnjoinedPerThread * static_cast<std::size_t>(threads_)) join_all();
     ++unjoined_;
     chunk.counted = true;
     if (threads_ <= 1 || in_flight_.load() >= 2 * threads_) {

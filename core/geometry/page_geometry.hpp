@@ -96,7 +96,8 @@ PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts =
 // null when the page has no such font with data.
 const Resource* geometry_font(const Page& page, std::string_view family);
 
-// Records in drawing order, taken one at a time by one thread.
+// Records in drawing order, taken one at a time by one thread. A record only written out may be left
+// as it came, for the caller to fill again.
 class GeometryRecords {
  public:
   virtual ~GeometryRecords() = default;

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -73,14 +74,32 @@ const LayerKey* layer_key_of(const Primitive& primitive) {
 
 class Walker {
  public:
-  Walker(const Page& page, const WalkOptions& options, Device& device)
-      : page_(page), options_(options), device_(device) {
-    if (!options.hidden_too) hidden_ = hidden_layer_names(page);
-  }
+  // hidden: the names of the layers whose content is left out; open_runs: the runs around what is walked.
+  Walker(const Page& page, const WalkOptions& options, Device& device, const std::set<std::string>& hidden,
+         std::vector<const LayerRun*> open_runs = {})
+      : page_(page), options_(options), device_(device), hidden_(hidden), open_runs_(std::move(open_runs)) {}
 
   void walk_page() { walk_list(page_.primitives, Matrix{}, options_.fold_clip_chains); }
 
  private:
+  // A list offered to the device, walked in ranges by walkers of their own.
+  class Ranges : public ListRanges {
+   public:
+    Ranges(const Walker& walker, std::span<const Primitive> list, const Matrix& m, bool fold)
+        : walker_(walker), list_(list), m_(m), fold_(fold) {}
+    std::span<const Primitive> entries() const override { return list_; }
+    void walk(std::size_t first, std::size_t last, Device& device) const override {
+      Walker range(walker_.page_, walker_.options_, device, walker_.hidden_, walker_.open_runs_);
+      range.walk_entries(list_.subspan(first, last - first), m_, fold_);
+    }
+
+   private:
+    const Walker& walker_;
+    std::span<const Primitive> list_;
+    const Matrix& m_;
+    bool fold_;
+  };
+
   // The leaf run open in one list of siblings, with the key text it was last resolved for.
   struct OpenRun {
     std::string key;
@@ -160,7 +179,12 @@ class Walker {
     begin_run(leaf_run.run);
   }
 
-  void walk_list(const std::vector<Primitive>& list, const Matrix& m, bool fold) {
+  void walk_list(std::span<const Primitive> list, const Matrix& m, bool fold) {
+    if (list.size() > 1 && device_.walk_ranges(Ranges(*this, list, m, fold))) return;
+    walk_entries(list, m, fold);
+  }
+
+  void walk_entries(std::span<const Primitive> list, const Matrix& m, bool fold) {
     OpenRun leaf_run;
     for (const Primitive& primitive : list) {
       const LayerKey* key = layer_key_of(primitive);
@@ -246,7 +270,7 @@ class Walker {
   const Page& page_;
   const WalkOptions& options_;
   Device& device_;
-  std::set<std::string> hidden_;
+  const std::set<std::string>& hidden_;
   std::unordered_map<std::string, const Layer*> by_name_;
   std::vector<const LayerRun*> open_runs_;
 };
@@ -272,7 +296,8 @@ const std::vector<PathCommand>& Shape::path() const {
 }
 
 void walk_visible(const Page& page, const WalkOptions& options, Device& device) {
-  Walker(page, options, device).walk_page();
+  const std::set<std::string> hidden = options.hidden_too ? std::set<std::string>{} : hidden_layer_names(page);
+  Walker(page, options, device, hidden).walk_page();
 }
 
 Matrix text_matrix(const Text& text) {

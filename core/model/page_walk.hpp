@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ struct LayerRun {
   bool keyed_group = false;          // one Group that carries the key (how DWF and DWFx layers hold content)
 };
 
+class Device;
+
+// A list of siblings that a device may walk itself, in ranges of consecutive entries, each onto a device
+// of its own and on any thread.
+class ListRanges {
+ public:
+  virtual std::span<const Primitive> entries() const = 0;
+  // The entries [first, last) onto device, as the whole walk would draw them, with the matrices, clips
+  // and layer runs around the list; a run of layer content inside the list is cut at the range's
+  // bounds. Ranges may be walked at the same time on several threads.
+  virtual void walk(std::size_t first, std::size_t last, Device& device) const = 0;
+
+ protected:
+  ~ListRanges() = default;
+};
+
 // What a page's content is drawn on. Every matrix given maps the item's own space onto the page.
 class Device {
  public:
@@ -58,6 +75,8 @@ class Device {
   // Around a run of layer content; a keyed group's matrix, when it has one, comes as a group inside.
   virtual void begin_layer(const LayerRun&) {}
   virtual void end_layer(const LayerRun&) {}
+  // Before a list of siblings is walked: true when the device has walked it itself, through ranges.
+  virtual bool walk_ranges(const ListRanges&) { return false; }
 };
 
 struct WalkOptions {

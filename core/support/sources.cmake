@@ -12,6 +12,7 @@ target_sources(tavro_core PRIVATE
   support/json_text.cpp
   support/lower_case.cpp
   support/malloc_arenas.cpp
+  support/map_ahead.cpp
   support/number_text.cpp
   support/plain_number.cpp
   support/replace_file.cpp

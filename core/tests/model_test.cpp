@@ -286,6 +286,48 @@ TEST(PageWalk, LayerRunsFollowTheKeysInPaintingOrder) {
             "<group:B <run:A t5 > > ");
 }
 
+// Logs where each shape lands; lists of two entries or more, when ranged, one entry at a time, each
+// onto a log of its own, the logs joined in order.
+class PlacedLog : public EventLog {
+ public:
+  explicit PlacedLog(bool ranged) : ranged_(ranged) {}
+  void shape(const Shape&, const Matrix& m) override { log += "shape@" + std::to_string(int(m.e)) + " "; }
+  bool walk_ranges(const ListRanges& list) override {
+    if (!ranged_) return false;
+    for (std::size_t i = 0; i < list.entries().size(); ++i) {
+      PlacedLog range(true);
+      list.walk(i, i + 1, range);
+      log += range.log;
+    }
+    return true;
+  }
+
+ private:
+  bool ranged_;
+};
+
+// A list walked in ranges gives what the whole walk gives: the matrices, clips and layer runs around
+// it, hidden content left out; only a run of layer content inside the list is cut at the ranges.
+TEST(PageWalk, ListsWalkedInRangesDrawAsTheWholeWalk) {
+  Page page;
+  page.layer_refs = {{"a", "A"}, {"b", "B"}};
+  const std::string a = add_layer(page, Layer{"A", std::nullopt, true});
+  page.layers.push_back(Layer{"B", std::nullopt, false});
+  const Matrix by10{1, 0, 0, 1, 10, 0}, by5{1, 0, 0, 1, 5, 0};
+  page.primitives = {Line{},
+                     keyed_path("b"),
+                     Group{{Line{}, ClipGroup{{Line{}, keyed_text("t1", "a"), keyed_path("b")}, std::vector<PathCommand>{}, by5},
+                            keyed_text("t2", "a b")},
+                           by10, a},
+                     keyed_path("a"),
+                     keyed_path("a")};
+  PlacedLog whole(false), ranged(true);
+  walk_visible(page, {}, whole);
+  walk_visible(page, {}, ranged);
+  EXPECT_EQ(whole.log, "shape@0 <group:A { shape@10 { shape@15 t1 } } > <run:A shape@0 shape@0 > ");
+  EXPECT_EQ(ranged.log, "shape@0 <group:A { shape@10 { shape@15 t1 } } > <run:A shape@0 > <run:A shape@0 > ");
+}
+
 // Layers may share a name: a position key names the layer at its position, any other key of that name
 // the first of them.
 TEST(PageWalk, PositionKeysTellLayersOfOneNameApart) {
