@@ -142,4 +142,10 @@ std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {
   return bytes_.emplace(index, std::move(shared)).first->second;
 }
 
+std::optional<std::vector<std::uint8_t>> PackageParts::read_once(std::size_t index) {
+  auto bytes = archive_.read(index);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
+}
+
 }  // namespace tavro::dwfx
