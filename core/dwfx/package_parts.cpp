@@ -17,6 +17,9 @@ namespace {
 constexpr std::uint64_t kMaxXmlPartBytes = 128ull << 20;
 // Enough for the prolog and the root start tag of any page written by a real program.
 constexpr std::size_t kRootHeadBytes = 64 << 10;
+// The first bytes tried: most parts give their root start tag in a few hundred, so a page of some
+// kilobytes is not inflated once for its size and again for its content.
+constexpr std::size_t kRootShortHeadBytes = 4 << 10;
 
 // XPS parts may also be UTF-16, marked by their byte-order mark; the text of such a part as UTF-8.
 std::optional<std::string> utf16_text(std::span<const std::uint8_t> bytes) {
@@ -129,8 +132,13 @@ Result<std::shared_ptr<pugi::xml_document>, CoreError> PackageParts::parse_once(
 
 std::unique_ptr<pugi::xml_document> PackageParts::parse_root_once(std::size_t index) {
   if (over_xml_part_limit(index)) return nullptr;
-  const auto head = archive_.read_head(index, kRootHeadBytes);
-  return head ? parse_root_start_tag(as_text(*head)) : nullptr;
+  for (const std::size_t count : {kRootShortHeadBytes, kRootHeadBytes}) {
+    const auto head = archive_.read_head(index, count);
+    if (!head) return nullptr;
+    if (auto root = parse_root_start_tag(as_text(*head))) return root;
+    if (head->size() < count) return nullptr;  // the whole part, or all the budget allows
+  }
+  return nullptr;
 }
 
 std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {
@@ -140,6 +148,12 @@ std::optional<SharedBytes> PackageParts::bytes(std::size_t index) {
   std::optional<SharedBytes> shared;
   if (bytes) shared = SharedBytes(std::move(bytes).value());
   return bytes_.emplace(index, std::move(shared)).first->second;
+}
+
+std::optional<std::vector<std::uint8_t>> PackageParts::read_once(std::size_t index) {
+  auto bytes = archive_.read(index);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
 }
 
 }  // namespace tavro::dwfx

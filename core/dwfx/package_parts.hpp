@@ -69,6 +69,8 @@ class PackageParts {
   bool over_xml_part_limit(std::size_t index) const;
   // The entry's bytes, kept and shared; absent when unreadable.
   std::optional<SharedBytes> bytes(std::size_t index);
+  // The same, read afresh and not kept.
+  std::optional<std::vector<std::uint8_t>> read_once(std::size_t index);
 
  private:
   ZipArchive archive_;

@@ -28,33 +28,40 @@ std::optional<SharedBytes> non_empty_bytes(PackageParts& parts, std::size_t inde
 
 // The candidates of resource_candidates, then the reference resolved as a relative URI: a page in
 // Documents/1/Pages names its fonts as ../Resources/Fonts/x.odttf, which no plain candidate reaches.
-struct FoundPart {
-  std::size_t index;
-  SharedBytes bytes;
-};
-
-std::optional<FoundPart> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder,
-                                         std::uint64_t max_bytes) {
+std::vector<std::string> part_candidates(std::string_view reference, std::string_view folder) {
   std::vector<std::string> candidates = resource_candidates(reference, folder);
   candidates.push_back(resolve_part_reference(reference, folder));
-  for (const std::string& candidate : candidates) {
+  return candidates;
+}
+
+std::optional<SharedBytes> from_candidates(PackageParts& parts, std::string_view reference, std::string_view folder,
+                                           std::uint64_t max_bytes) {
+  for (const std::string& candidate : part_candidates(reference, folder)) {
     const auto index = parts.find(candidate);
     if (!index) continue;
-    if (auto bytes = non_empty_bytes(parts, *index, max_bytes)) return FoundPart{*index, std::move(*bytes)};
+    if (auto bytes = non_empty_bytes(parts, *index, max_bytes)) return bytes;
   }
   return std::nullopt;
 }
 
-// The font program of a part, freed of the obfuscation once per part and key for all sheets.
-SharedBytes font_program(FontPrograms& programs, const FoundPart& part, std::string_view uri) {
-  if (!unicode_lower(uri).ends_with(".odttf")) return part.bytes;
-  const std::string_view key = file_name_of(uri);
-  auto [entry, added] = programs.try_emplace({part.index, std::string(key)}, part.bytes);
-  if (added) {
-    std::vector<std::uint8_t> font = part.bytes.vector();
-    if (deobfuscate_odttf(font, key)) entry->second = SharedBytes(std::move(font));
+// The program of the first candidate part that holds one. An obfuscated program is freed of the
+// obfuscation once per part and key for all sheets, from bytes read for it alone: the package keeps
+// no obfuscated copy beside it.
+std::optional<SharedBytes> font_program(PackageParts& parts, FontPrograms& programs, std::string_view uri,
+                                        std::string_view folder) {
+  if (!unicode_lower(uri).ends_with(".odttf"))
+    return from_candidates(parts, uri, folder, std::numeric_limits<std::uint64_t>::max());
+  const std::string key(file_name_of(uri));
+  for (const std::string& candidate : part_candidates(uri, folder)) {
+    const auto index = parts.find(candidate);
+    if (!index) continue;
+    if (const auto known = programs.find({*index, key}); known != programs.end()) return known->second;
+    auto font = parts.read_once(*index);
+    if (!font || font->empty()) continue;
+    deobfuscate_odttf(*font, key);
+    return programs.try_emplace({*index, key}, SharedBytes(std::move(*font))).first->second;
   }
-  return entry->second;
+  return std::nullopt;
 }
 
 // The case-blind search for an image: a lower-cased name that ends with the reference on a folder
@@ -121,8 +128,7 @@ std::vector<Resource> load_images(PackageParts& parts, std::vector<std::string> 
   sort_unique(names);
   std::vector<Resource> resources;
   for (std::string& name : names) {
-    std::optional<SharedBytes> bytes;
-    if (auto found = from_candidates(parts, name, folder, kMaxImageBytes)) bytes = std::move(found->bytes);
+    std::optional<SharedBytes> bytes = from_candidates(parts, name, folder, kMaxImageBytes);
     if (!bytes) {
       if (const auto index = find_image_ignoring_case(parts, name))
         bytes = non_empty_bytes(parts, *index, kMaxImageBytes);
@@ -142,11 +148,10 @@ std::vector<Resource> load_fonts(PackageParts& parts, FontPrograms& programs, st
   for (std::string& uri : uris) {
     const bool taken = std::any_of(skip.begin(), skip.end(), [&](const Resource& r) { return r.name == uri; });
     if (taken) continue;
-    const auto found = from_candidates(parts, uri, folder, std::numeric_limits<std::uint64_t>::max());
-    if (!found || !budget.charge(found->bytes.size())) continue;
-    SharedBytes bytes = font_program(programs, *found, uri);
+    auto program = font_program(parts, programs, uri, folder);
+    if (!program || !budget.charge(program->size())) continue;
     std::string mime = font_mime_for_name(uri);
-    resources.push_back({std::move(uri), std::move(bytes), std::move(mime), ResourceKind::Font});
+    resources.push_back({std::move(uri), std::move(*program), std::move(mime), ResourceKind::Font});
   }
   return resources;
 }

@@ -390,6 +390,8 @@ TEST(DwfxPackage, SheetsReadOnFirstUseAreSizedAsAtOpenFromTheRootStartTag) {
                            .part("p/2.fpage", "<FixedPage Height=\"40\"/>")
                            .binary_part("p/3.fpage", utf16_part(fixtures::fixed_page_xaml(20, 25, kPath), true))
                            .part("p/4.fpage", long_comment + fixtures::fixed_page_xaml(12, 13, kPath))
+                           .part("p/4b.fpage", "<!--" + std::string(10u << 10, '-') + "-->" +
+                                                   fixtures::fixed_page_xaml(14, 15, kPath))
                            .part("p/5.fpage", "<!DOCTYPE FixedPage><FixedPage Width=\"5\" Height=\"6\"/>")
                            .part("p/6.fpage", "<FixedPage Width=\"8\" Height=\"9\"><Path></FixedPage>")
                            .part("p/7.fpage", "<FixedPage Width=\"8\"")
@@ -401,9 +403,9 @@ TEST(DwfxPackage, SheetsReadOnFirstUseAreSizedAsAtOpenFromTheRootStartTag) {
                                 {}, ContentReading::OnFirstUse);
   ASSERT_TRUE(at_open) << at_open.error().message();
   ASSERT_TRUE(on_first_use) << on_first_use.error().message();
-  ASSERT_EQ(at_open->pages.size(), 5u);
-  ASSERT_EQ(on_first_use->pages.size(), 6u);
-  const std::pair<double, double> sizes[] = {{70, 30}, {793.7, 40}, {20, 25}, {12, 13}, {5, 6}, {8, 9}};
+  ASSERT_EQ(at_open->pages.size(), 6u);
+  ASSERT_EQ(on_first_use->pages.size(), 7u);
+  const std::pair<double, double> sizes[] = {{70, 30}, {793.7, 40}, {20, 25}, {12, 13}, {14, 15}, {5, 6}, {8, 9}};
   for (std::size_t i = 0; i < on_first_use->pages.size(); ++i) {
     SCOPED_TRACE(i);
     const Page& page = on_first_use->pages[i];

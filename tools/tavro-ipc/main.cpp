@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -6,6 +9,11 @@
 #include "tools/tavro-ipc/ipc_session.hpp"
 
 namespace {
+
+// Answers carrying a sheet's fonts or geometry run to megabytes: with room for them in the pipe, the
+// host writes one out without stopping for the reader at every 64 KiB. Standard output that is no pipe,
+// or a system that allows less, keeps its size.
+constexpr int kAnswerPipeBytes = 1 << 20;
 
 constexpr const char* kHelp = R"(tavro-ipc: the command dispatcher of Tavro 2D without a window.
 
@@ -29,6 +37,7 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
   std::ios::sync_with_stdio(false);
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kAnswerPipeBytes);
   tavro::app::Dispatcher dispatcher(std::make_shared<tavro::app::AppState>(), {});
   tavro::ipc::run_ipc_session(dispatcher, std::cin, std::cout);
   std::cout.flush();
