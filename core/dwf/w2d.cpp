@@ -1,8 +1,5 @@
 #include "core/dwf/w2d.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "core/model/page_layers.hpp"
+#include "core/support/map_ahead.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro::dwf {
@@ -182,11 +180,7 @@ std::vector<Primitive>& current_list(DecodeState& state) {
 void map_in_ahead(std::vector<Primitive>& list) {
   constexpr std::size_t kStretch = (std::size_t{2} << 20) / sizeof(Primitive);
   if (list.size() % kStretch != 0 || list.capacity() - list.size() < kStretch) return;
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const auto from = reinterpret_cast<std::uintptr_t>(list.data() + list.size()) & ~(page - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.size() + kStretch);
-  // Advice only: an older kernel refuses it and the pages come in as they are written.
-  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  map_pages_ahead(list.data() + list.size(), kStretch * sizeof(Primitive));
 }
 
 // Content of a layer goes in painting order into a group of that layer; the stream may switch layers
