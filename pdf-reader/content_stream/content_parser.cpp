@@ -394,10 +394,11 @@ void ContentParser::finish() {
   stopped_ = true;
 }
 
-std::size_t count_painting_words(std::span<const std::uint8_t> bytes) {
+std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vector<std::string>* drawn_names) {
   static constexpr std::string_view kPainting[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
   std::size_t count = 0;
   std::size_t i = 0;
+  std::string_view last_name;  // the word before, when it was a name
   while (i < bytes.size()) {
     if (!is_regular(bytes[i])) {
       ++i;
@@ -406,8 +407,20 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes) {
     const bool name = i > 0 && bytes[i - 1] == '/';
     const std::size_t start = i;
     while (i < bytes.size() && is_regular(bytes[i])) ++i;
-    if (name || i - start > 2) continue;
     const std::string_view word(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
+    if (name) {
+      last_name = word;
+      continue;
+    }
+    if (drawn_names && word == "Do" && !last_name.empty() && drawn_names->size() < kMaxDrawnNames) {
+      std::string drawn(1, '/');
+      drawn += last_name;
+      if (std::find(drawn_names->begin(), drawn_names->end(), drawn) == drawn_names->end()) {
+        drawn_names->push_back(std::move(drawn));
+      }
+    }
+    last_name = {};
+    if (word.size() > 2) continue;
     count += std::find(std::begin(kPainting), std::end(kPainting), word) != std::end(kPainting);
   }
   return count;

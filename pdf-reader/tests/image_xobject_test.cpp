@@ -279,6 +279,63 @@ TEST(ImageXObject, ImagesAreNamedPerPageAndConvertedOncePerDocument) {
   EXPECT_EQ(names(failed), (std::vector<std::string>{"pdfimg_0"})) << "a failed image leaves the counter";
 }
 
+// A page drawing many images converts them together, on several threads; each comes out as it does
+// alone on a page, and a failed one (JPX) still leaves the counter.
+TEST(ImageXObject, ImagesConvertedTogetherMatchThoseConvertedAlone) {
+  const std::vector<Object> images{
+      {image_entries(3, 2, "/ColorSpace /DeviceGray /Filter /FlateDecode"), flate_compress("abcdef")},
+      {image_entries(2, 2, "/ColorSpace /DeviceRGB"), "0123456789AB"},
+      {image_entries(2, 1, "/Filter /JPXDecode"), "xx"},
+      {image_entries(2, 2, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]"), std::string("\0\1\1\0", 4)},
+      {image_entries(8, 2, "/ImageMask true"), "\x0f\xf0"},
+      {image_entries(2, 2, "/ColorSpace /DeviceCMYK"), repeated(16, "\x10\x80\xff\x00\x40")},
+  };
+  auto document = [&](const std::vector<std::string>& contents) {
+    PdfFileBuilder builder;
+    builder.add("<< /Type /Catalog /Pages 2 0 R >>");
+    builder.reserve();
+    std::string xobjects;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      xobjects += "/I" + std::to_string(i) + " " + std::to_string(builder.add_stream(images[i].body, *images[i].data)) +
+                  " 0 R ";
+    }
+    const int resources = builder.add("<< /XObject << " + xobjects + ">> >>");
+    std::string kids;
+    for (const std::string& content : contents) {
+      const int stream = builder.add_stream("", content);
+      kids += std::to_string(builder.add("<< /Type /Page /Parent 2 0 R /Resources " + std::to_string(resources) +
+                                         " 0 R /Contents " + std::to_string(stream) + " 0 R >>")) +
+              " 0 R ";
+    }
+    builder.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
+                       " /MediaBox [0 0 612 792] >>");
+    builder.set_trailer("/Root 1 0 R");
+    return testing::read_document(builder.build());
+  };
+  std::string together;
+  std::vector<std::string> alone;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    together += "/I" + std::to_string(i) + " Do ";
+    alone.push_back("/I" + std::to_string(i) + " Do");
+  }
+  const Document one_page = document({together});
+  const Document each_alone = document(alone);
+  const std::vector<Resource>& converted = one_page.pages.at(0).resources;
+  ASSERT_EQ(converted.size(), images.size() - 1);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<Resource>& own = each_alone.pages.at(i).resources;
+    if (own.empty()) continue;  // the JPX
+    ASSERT_LT(next, converted.size());
+    EXPECT_EQ(converted[next].name, "pdfimg_" + std::to_string(next));
+    EXPECT_EQ(converted[next].mime, own[0].mime);
+    EXPECT_EQ(converted[next].data.vector(), own[0].data.vector());
+    ++next;
+  }
+  EXPECT_EQ(next, converted.size());
+}
+
 // The title-block set: a logo with a soft mask inside two nested forms, a stencil, a palette and a JPEG
 // under Flate; the same images come out of the file rewritten with object streams and encrypted.
 TEST(ImageXObject, SheetsSharingATitleBlockReadAlikeWhenRewritten) {
