@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <string_view>
 
@@ -68,6 +69,32 @@ double number_value(std::string_view word) {
   return value;
 }
 
+// The value of a numeric word of at most 15 digits, which a double holds exactly, as is 10 to the
+// power of its decimals: the one division rounds as from_chars does, at a fraction of its cost.
+// Nothing for a word that is not such a number.
+std::optional<double> short_number_value(std::string_view word) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const double value = static_cast<double>(digits) / kPowersOfTen[std::max(decimals, 0)];
+  return word[0] == '-' ? -value : value;
+}
+
 // Collects operands, with the arrays and dictionaries still open.
 class OperandStack {
  public:
@@ -79,6 +106,14 @@ class OperandStack {
     std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
     if (target.size() >= kMaxOperands) return false;
     target.push_back(std::move(operand));
+    return true;
+  }
+  bool add_number(double value) {
+    std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
+    if (target.size() >= kMaxOperands) return false;
+    ContentOperand& operand = target.emplace_back();
+    operand.kind = ContentOperand::Kind::Number;
+    operand.number = value;
     return true;
   }
   bool open(ContentOperand::Kind kind) {
@@ -162,11 +197,10 @@ class ContentLexer {
         case ')': case '{': case '}': return stopped();
         default: {
           const std::string_view token = word();
-          if (looks_numeric(token)) {
-            ContentOperand operand;
-            operand.kind = ContentOperand::Kind::Number;
-            operand.number = number_value(token);
-            ok = stack_.add(std::move(operand));
+          if (const std::optional<double> value = short_number_value(token)) {
+            ok = stack_.add_number(*value);
+          } else if (looks_numeric(token)) {
+            ok = stack_.add_number(number_value(token));
           } else if (token == "true" || token == "false") {
             ContentOperand operand;
             operand.kind = ContentOperand::Kind::Boolean;
