@@ -215,7 +215,7 @@ class ContentLexer {
             operation.code = operator_code(token);
             operation.operands.swap(stack_.operands());
             stack_.operands().clear();
-            if (operation.op == "ID") {
+            if (operation.code == operator_code("ID")) {
               if (!skip_inline_image()) return stopped();
             } else if (!run(operation)) {
               return {LexEnd::Stopped, resume_};
@@ -429,7 +429,12 @@ void ContentParser::finish() {
 }
 
 std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vector<std::string>* drawn_names) {
-  static constexpr std::string_view kPainting[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
+  // S s f F B b, and f* B* b*.
+  const auto painting = [](const std::uint8_t* word, std::size_t size) {
+    const std::uint8_t c = word[0];
+    if (size == 1) return c == 'S' || c == 's' || c == 'f' || c == 'F' || c == 'B' || c == 'b';
+    return size == 2 && word[1] == '*' && (c == 'f' || c == 'B' || c == 'b');
+  };
   std::size_t count = 0;
   std::size_t i = 0;
   std::string_view last_name;  // the word before, when it was a name
@@ -441,12 +446,13 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
     const bool name = i > 0 && bytes[i - 1] == '/';
     const std::size_t start = i;
     while (i < bytes.size() && is_regular(bytes[i])) ++i;
-    const std::string_view word(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
+    const std::size_t size = i - start;
     if (name) {
-      last_name = word;
+      last_name = {reinterpret_cast<const char*>(bytes.data()) + start, size};
       continue;
     }
-    if (drawn_names && word == "Do" && !last_name.empty() && drawn_names->size() < kMaxDrawnNames) {
+    if (size == 2 && bytes[start] == 'D' && bytes[start + 1] == 'o' && drawn_names && !last_name.empty() &&
+        drawn_names->size() < kMaxDrawnNames) {
       std::string drawn(1, '/');
       drawn += last_name;
       if (std::find(drawn_names->begin(), drawn_names->end(), drawn) == drawn_names->end()) {
@@ -454,8 +460,7 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
       }
     }
     last_name = {};
-    if (word.size() > 2) continue;
-    count += std::find(std::begin(kPainting), std::end(kPainting), word) != std::end(kPainting);
+    count += size <= 2 && painting(bytes.data() + start, size);
   }
   return count;
 }
