@@ -91,7 +91,8 @@ std::optional<double> short_number_value(std::string_view word) {
     }
   }
   if (count == 0) return std::nullopt;
-  const double value = static_cast<double>(digits) / kPowersOfTen[std::max(decimals, 0)];
+  double value = static_cast<double>(digits);
+  if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
   return word[0] == '-' ? -value : value;
 }
 
