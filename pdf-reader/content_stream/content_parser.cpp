@@ -385,6 +385,19 @@ class ContentLexer {
   OperandStack stack_;
 };
 
+// The name just before a Do that ends before, if the word before it is one (a name is a word
+// that follows a slash).
+void add_drawn_name(std::span<const std::uint8_t> before, std::vector<std::string>& names) {
+  std::size_t end = before.size();
+  while (end > 0 && !is_regular(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && is_regular(before[start - 1])) --start;
+  if (start == end || start == 0 || before[start - 1] != '/' || names.size() >= kMaxDrawnNames) return;
+  std::string name(1, '/');
+  name.append(reinterpret_cast<const char*>(before.data()) + start, end - start);
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
 }  // namespace
 
 const ContentOperand* ContentOperand::find(std::string_view key) const {
@@ -430,38 +443,23 @@ void ContentParser::finish() {
 }
 
 std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vector<std::string>* drawn_names) {
-  // S s f F B b, and f* B* b*.
-  const auto painting = [](const std::uint8_t* word, std::size_t size) {
-    const std::uint8_t c = word[0];
-    if (size == 1) return c == 'S' || c == 's' || c == 'f' || c == 'F' || c == 'B' || c == 'b';
-    return size == 2 && word[1] == '*' && (c == 'f' || c == 'B' || c == 'b');
-  };
+  // Only words starting with one of these letters matter: S s f F B b and f* B* b*, and Do.
+  static constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const unsigned char c : std::string_view("SsfFBbD")) letters[c] = true;
+    return letters;
+  }();
+  const std::size_t size = bytes.size();
+  const auto ends_at = [&](std::size_t at) { return at >= size || !is_regular(bytes[at]); };
   std::size_t count = 0;
-  std::size_t i = 0;
-  std::string_view last_name;  // the word before, when it was a name
-  while (i < bytes.size()) {
-    if (!is_regular(bytes[i])) {
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t c = bytes[i];
+    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) continue;
+    if (c != 'D') {
+      count += ends_at(i + 1) || (bytes[i + 1] == '*' && c != 'S' && c != 's' && c != 'F' && ends_at(i + 2));
+    } else if (drawn_names && i + 1 < size && bytes[i + 1] == 'o' && ends_at(i + 2)) {
+      add_drawn_name(bytes.first(i), *drawn_names);
     }
-    const bool name = i > 0 && bytes[i - 1] == '/';
-    const std::size_t start = i;
-    while (i < bytes.size() && is_regular(bytes[i])) ++i;
-    const std::size_t size = i - start;
-    if (name) {
-      last_name = {reinterpret_cast<const char*>(bytes.data()) + start, size};
-      continue;
-    }
-    if (size == 2 && bytes[start] == 'D' && bytes[start + 1] == 'o' && drawn_names && !last_name.empty() &&
-        drawn_names->size() < kMaxDrawnNames) {
-      std::string drawn(1, '/');
-      drawn += last_name;
-      if (std::find(drawn_names->begin(), drawn_names->end(), drawn) == drawn_names->end()) {
-        drawn_names->push_back(std::move(drawn));
-      }
-    }
-    last_name = {};
-    count += size <= 2 && painting(bytes.data() + start, size);
   }
   return count;
 }

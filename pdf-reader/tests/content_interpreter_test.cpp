@@ -189,10 +189,10 @@ TEST(ContentParser, PaintingWordsBoundThePathsAPageCanPaint) {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     EXPECT_EQ(count_painting_words(bytes), want) << content;
   }
-  const std::string_view drawing = "/Im1 Do /Im2 Do q /Im1 Do Q /F1 12 Tf Do /Fm0 Do";
+  const std::string_view drawing = "/Im1 Do /Im2 Do q /Im1 Do Q /F1 12 Tf Do /Fm0 Do /Im3 (x) Do /A/Im4\nDo /Im5 Dox";
   std::vector<std::string> drawn;
   count_painting_words({reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size()}, &drawn);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"/Im1", "/Im2", "/Fm0"})) << "each name just before a Do, once";
+  EXPECT_EQ(drawn, (std::vector<std::string>{"/Im1", "/Im2", "/Fm0", "/Im4"})) << "each name just before a Do, once";
 }
 
 // Numbers are read to the double strtod reads, whether short (read by a shortcut) or long.
