@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,8 @@ constexpr std::size_t kMaxHelperThreads = 3;
 // Images whose pixels pass this are converted one at a time, as they are drawn, so that a few
 // at once stay well within memory.
 constexpr long long kMaxAheadPixelBytes = 16LL << 20;
+// Fewer pixels than this in all are converted faster than copies of the file are opened.
+constexpr long long kMinAheadPixelBytes = 8LL << 20;
 
 long long dict_integer(const PdfFile& file, const PdfObject& dict, const char* full, const char* brief) {
   auto value = dict.get(full);
@@ -22,12 +25,21 @@ long long dict_integer(const PdfFile& file, const PdfObject& dict, const char* f
   return target ? target->integer().value_or(0) : 0;
 }
 
-bool small_enough_ahead(const PdfFile& file, const PdfObject& stream) {
+// The most bytes the pixels of an image to convert ahead take, or 0 for one that is not: too large,
+// without a size, or kept as stored (JPEG) or refused (the encodings the converter does not read).
+long long pixel_bytes_ahead(const PdfFile& file, const PdfObject& stream) {
+  for (const std::string& filter : image_filters(file, stream)) {
+    if (filter == "DCTDecode" || filter == "DCT" || filter == "JPXDecode" || filter == "CCITTFaxDecode" ||
+        filter == "JBIG2Decode") {
+      return 0;
+    }
+  }
   constexpr long long kMaxSide = 1LL << 20;  // keeps the product below overflow
   const long long width = dict_integer(file, stream, "/Width", "/W");
   const long long height = dict_integer(file, stream, "/Height", "/H");
-  return width > 0 && height > 0 && width < kMaxSide && height < kMaxSide &&
-         width * height * 4 <= kMaxAheadPixelBytes;
+  if (width <= 0 || height <= 0 || width >= kMaxSide || height >= kMaxSide) return 0;
+  const long long bytes = width * height * 4;
+  return bytes <= kMaxAheadPixelBytes ? bytes : 0;
 }
 
 }  // namespace
@@ -45,11 +57,15 @@ void ImageConversions::convert_ahead(const PdfFile& file, const std::vector<std:
                                      std::size_t max_pixel_bytes) {
   if (!open_copy_) return;
   std::vector<ObjectRef> pending;
+  long long pixel_bytes = 0;
   for (const auto& [ref, stream] : images) {
     if (converted_.contains(ref) || std::find(pending.begin(), pending.end(), ref) != pending.end()) continue;
-    if (small_enough_ahead(file, stream)) pending.push_back(ref);
+    if (const long long bytes = pixel_bytes_ahead(file, stream); bytes > 0) {
+      pending.push_back(ref);
+      pixel_bytes += bytes;
+    }
   }
-  if (pending.size() < 2) return;
+  if (pending.size() < 2 || pixel_bytes < kMinAheadPixelBytes) return;
 
   // Each slot stays empty when its image was not converted here; get converts it then.
   std::vector<std::optional<std::optional<ConvertedImage>>> results(pending.size());

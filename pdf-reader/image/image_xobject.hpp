@@ -80,8 +80,9 @@ class ImageConversions {
   const std::optional<ConvertedImage>& get(const PdfFile& file, ObjectRef ref, const PdfObject& stream,
                                            std::size_t max_pixel_bytes);
   // Converts at once, on a few threads each reading its own copy of the file, those image objects of
-  // images that are not converted yet and small enough for several to be held at a time; get then
-  // finds them. Without copies to read, or with fewer than two such images, nothing is done here.
+  // images that are not converted yet, are decoded here (not JPEG) and are small enough for several
+  // to be held at a time; get then finds them. Without copies to read, or with fewer than two such
+  // images or too few pixels in all to be worth the copies, nothing is done here.
   void convert_ahead(const PdfFile& file, const std::vector<std::pair<ObjectRef, PdfObject>>& images,
                      std::size_t max_pixel_bytes);
 

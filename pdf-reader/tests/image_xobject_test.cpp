@@ -279,16 +279,24 @@ TEST(ImageXObject, ImagesAreNamedPerPageAndConvertedOncePerDocument) {
   EXPECT_EQ(names(failed), (std::vector<std::string>{"pdfimg_0"})) << "a failed image leaves the counter";
 }
 
-// A page drawing many images converts them together, on several threads; each comes out as it does
-// alone on a page, and a failed one (JPX) still leaves the counter.
+// A page drawing many images converts them together, on several threads, once they hold enough
+// pixels; each comes out as it does alone on a page, and a failed one (JPX) still leaves the counter.
 TEST(ImageXObject, ImagesConvertedTogetherMatchThoseConvertedAlone) {
+  // 1024 x 512 pixels each, several MiB in all.
+  const auto samples = [](std::size_t count, int step) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * step / 7) % 251);
+    return flate_compress(bytes);
+  };
+  const std::string flate = " /Filter /FlateDecode";
   const std::vector<Object> images{
-      {image_entries(3, 2, "/ColorSpace /DeviceGray /Filter /FlateDecode"), flate_compress("abcdef")},
-      {image_entries(2, 2, "/ColorSpace /DeviceRGB"), "0123456789AB"},
-      {image_entries(2, 1, "/Filter /JPXDecode"), "xx"},
-      {image_entries(2, 2, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]"), std::string("\0\1\1\0", 4)},
-      {image_entries(8, 2, "/ImageMask true"), "\x0f\xf0"},
-      {image_entries(2, 2, "/ColorSpace /DeviceCMYK"), repeated(16, "\x10\x80\xff\x00\x40")},
+      {image_entries(1024, 512, "/ColorSpace /DeviceGray" + flate), samples(1024 * 512, 3)},
+      {image_entries(1024, 512, "/ColorSpace /DeviceRGB" + flate), samples(1024 * 512 * 3, 5)},
+      {image_entries(1024, 512, "/Filter /JPXDecode"), "xx"},
+      {image_entries(1024, 512, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]" + flate),
+       samples(1024 * 512, 1)},
+      {image_entries(1024, 512, "/ImageMask true" + flate), samples(128 * 512, 11)},
+      {image_entries(1024, 512, "/ColorSpace /DeviceCMYK" + flate), samples(1024 * 512 * 4, 13)},
   };
   auto document = [&](const std::vector<std::string>& contents) {
     PdfFileBuilder builder;
