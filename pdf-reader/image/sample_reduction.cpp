@@ -66,10 +66,25 @@ void SampleReduction::add_row(const std::uint8_t* row) {
   if (++band_rows_ == factor_ || rows_taken_ == height_) emit_band();
 }
 
+namespace {
+
+// (sum + count / 2) / count for a mean of bytes, by a multiplication then a whole-number correction,
+// which spares the division's cost and gives its exact result.
+std::uint8_t rounded_mean(std::uint64_t sum, std::uint64_t count, double inverse) {
+  const std::uint64_t rounded = sum + count / 2;
+  auto mean = static_cast<std::uint64_t>(static_cast<double>(rounded) * inverse);
+  if (mean * count > rounded) --mean;
+  if ((mean + 1) * count <= rounded) ++mean;
+  return static_cast<std::uint8_t>(mean);
+}
+
+}  // namespace
+
 void SampleReduction::emit_band() {
   const std::size_t kept = out_.size();
   out_.resize(kept + std::size_t{out_width_} * channels_);
   std::uint8_t* out = out_.data() + kept;
+  const double full_inverse = 1.0 / (static_cast<double>(factor_) * band_rows_);  // of a whole block
   for (std::uint32_t x = 0; x < out_width_; ++x) {
     const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
     if (!average_) {
@@ -77,11 +92,12 @@ void SampleReduction::emit_band() {
       continue;
     }
     const std::uint64_t count = std::uint64_t{columns} * band_rows_;
+    const double inverse = columns == factor_ ? full_inverse : 1.0 / static_cast<double>(count);
     const std::uint32_t* block = column_sums_.data() + std::size_t{x} * factor_ * channels_;
     for (std::size_t c = 0; c < channels_; ++c) {
       std::uint64_t sum = 0;
       for (std::size_t column = 0; column < columns; ++column) sum += block[column * channels_ + c];
-      *out++ = static_cast<std::uint8_t>((sum + count / 2) / count);
+      *out++ = rounded_mean(sum, count, inverse);
     }
   }
   std::fill(column_sums_.begin(), column_sums_.end(), 0);

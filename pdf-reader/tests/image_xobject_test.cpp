@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf-reader/image/sample_reduction.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/image_files.hpp"
@@ -277,6 +278,51 @@ TEST(ImageXObject, ImagesAreNamedPerPageAndConvertedOncePerDocument) {
 
   const Page failed = draw({broken, gray}, "/I Do /I Do /J Do");
   EXPECT_EQ(names(failed), (std::vector<std::string>{"pdfimg_0"})) << "a failed image leaves the counter";
+}
+
+// Shrinking by any factor, in pieces of any size, gives each kept pixel the rounded mean of its block
+// (the first pixel of it without averaging), edges included, as counted out pixel by pixel.
+TEST(ImageXObject, ShrunkSamplesAreTheRoundedMeansOfTheirBlocks) {
+  struct Shape {
+    std::uint32_t width, height;
+    std::size_t channels;
+    std::uint32_t factor;
+    std::size_t piece;
+  };
+  const Shape shapes[] = {{37, 23, 3, 4, 1000}, {40, 9, 1, 5, 7}, {17, 30, 4, 3, 64}, {9, 9, 2, 9, 5}, {300, 2, 3, 200, 333}};
+  std::uint64_t seed = 7;
+  for (const Shape& shape : shapes) {
+    for (const bool average : {true, false}) {
+      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " by " +
+                   std::to_string(shape.factor) + (average ? " averaged" : " first"));
+      Bytes samples(std::size_t{shape.width} * shape.height * shape.channels);
+      for (std::uint8_t& sample : samples) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        sample = static_cast<std::uint8_t>(seed >> 56);
+      }
+      SampleReduction reduction(shape.width, shape.height, shape.channels, shape.factor, average);
+      for (std::size_t at = 0; at < samples.size(); at += shape.piece) {
+        reduction.take(std::span(samples).subspan(at, std::min(shape.piece, samples.size() - at)));
+      }
+      const std::uint32_t w = reduction.width(), h = reduction.height();
+      Bytes want;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          for (std::size_t c = 0; c < shape.channels; ++c) {
+            std::uint64_t sum = 0, count = 0;
+            for (std::uint32_t sy = y * shape.factor; sy < std::min((y + 1) * shape.factor, shape.height); ++sy) {
+              for (std::uint32_t sx = x * shape.factor; sx < std::min((x + 1) * shape.factor, shape.width); ++sx) {
+                const std::uint8_t v = samples[(std::size_t{sy} * shape.width + sx) * shape.channels + c];
+                if (average || count == 0) sum += v, ++count;
+              }
+            }
+            want.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+          }
+        }
+      }
+      EXPECT_EQ(std::move(reduction).samples(), want);
+    }
+  }
 }
 
 // A page drawing many images converts them together, on several threads, once they hold enough
