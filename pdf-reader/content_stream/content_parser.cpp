@@ -385,8 +385,7 @@ class ContentLexer {
   OperandStack stack_;
 };
 
-// The name just before a Do that ends before, if the word before it is one (a name is a word
-// that follows a slash).
+// Adds the last word of the bytes before a Do to names, when that word is a name (follows a slash).
 void add_drawn_name(std::span<const std::uint8_t> before, std::vector<std::string>& names) {
   std::size_t end = before.size();
   while (end > 0 && !is_regular(before[end - 1])) --end;
