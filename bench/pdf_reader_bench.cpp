@@ -164,6 +164,21 @@ void BM_InterpretRealVectorPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpretRealVectorPdf)->Unit(benchmark::kMillisecond);
 
+// Every page of each file of ../shared/hostile/pdf read into the model, with no output written: the
+// reading side of the hostile-file benchmark.
+const bool hostile_registered = [] {
+  const fs::path dir = fs::path(TAVRO_REAL_FILES_DIR) / ".." / "hostile" / "pdf";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (entry.path().extension() != ".pdf") continue;
+    benchmark::RegisterBenchmark(("BM_ReadHostilePdf/" + entry.path().filename().string()).c_str(),
+                                 [path = entry.path()](benchmark::State& state) { open_and_compare(state, path, {}); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  return true;
+}();
+
 // A set of sheets whose title blocks all show text in one embedded font object (DejaVu Sans as a
 // Type0 font with a ToUnicode map, whose program the reader rebuilds for the web view).
 std::vector<std::uint8_t> sheets_sharing_one_font(std::size_t sheets, const fs::path& font_path) {

@@ -64,8 +64,12 @@ std::string page_name(std::string_view title, std::size_t index, bool has_groups
 // What the unread sheets of one document share: the file, its optional content and the caches its
 // pages fill. qpdf serves one caller at a time, so one sheet is drawn at a time.
 struct PdfPages {
-  PdfPages(std::shared_ptr<const std::vector<std::uint8_t>> owned, PdfFile loaded)
-      : bytes(std::move(owned)), file(std::move(loaded)) {}
+  PdfPages(std::span<const std::uint8_t> data, std::shared_ptr<const std::vector<std::uint8_t>> owned, PdfFile loaded)
+      : bytes(std::move(owned)), file(std::move(loaded)), images([data]() -> std::optional<PdfFile> {
+          auto copy = PdfFile::load(data);
+          if (!copy) return std::nullopt;
+          return std::move(copy).value();
+        }) {}
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // what file reads, when the pages own it
   PdfFile file;
@@ -179,7 +183,7 @@ Result<Document, PdfReadError> read_pdf_pages(std::span<const std::uint8_t> data
     }
     return fail(PdfReadError::parse(file.error().text));
   }
-  auto pages = std::make_shared<PdfPages>(std::move(owned), std::move(file).value());
+  auto pages = std::make_shared<PdfPages>(data, std::move(owned), std::move(file).value());
   pages->budget = budget;
   auto catalog = read_catalog(pages->file);
   if (!catalog) return fail(std::move(catalog).error());

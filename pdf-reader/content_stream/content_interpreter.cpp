@@ -158,11 +158,13 @@ void ContentInterpreter::interpret_content(const ContentSource& source, const st
   // Sizing the page's list once spares moving every primitive each time the list grows.
   if (depth == 0 && primitives_.empty()) {
     std::size_t painting_words = 0;
+    std::vector<std::string> drawn_names;
     source([&](std::span<const std::uint8_t> piece) {
-      painting_words += count_painting_words(piece);
+      painting_words += count_painting_words(piece, &drawn_names);
       return painting_words < budget_.primitives;
     });
     primitives_.reserve(std::min(painting_words, budget_.primitives));
+    convert_images_ahead(drawn_names, resources);
   }
   const FontTable fonts = build_font_table(resources);
   const FontTable* caller_fonts = std::exchange(fonts_, &fonts);

@@ -102,6 +102,8 @@ class ContentInterpreter {
                         const std::optional<PdfObject>& caller_resources);
   std::shared_ptr<const std::vector<std::uint8_t>> form_content(const PdfObject& stream,
                                                                 std::optional<ObjectRef> identity);
+  // Images the page's own content draws by the names given, converted at once on several threads.
+  void convert_images_ahead(const std::vector<std::string>& names, const std::optional<PdfObject>& resources);
   void place_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
   std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <string_view>
 
@@ -68,6 +69,33 @@ double number_value(std::string_view word) {
   return value;
 }
 
+// The value of a numeric word of at most 15 digits, which a double holds exactly, as is 10 to the
+// power of its decimals: the one division rounds as from_chars does, at a fraction of its cost.
+// Nothing for a word that is not such a number.
+std::optional<double> short_number_value(std::string_view word) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  double value = static_cast<double>(digits);
+  if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
+  return word[0] == '-' ? -value : value;
+}
+
 // Collects operands, with the arrays and dictionaries still open.
 class OperandStack {
  public:
@@ -79,6 +107,14 @@ class OperandStack {
     std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
     if (target.size() >= kMaxOperands) return false;
     target.push_back(std::move(operand));
+    return true;
+  }
+  bool add_number(double value) {
+    std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
+    if (target.size() >= kMaxOperands) return false;
+    ContentOperand& operand = target.emplace_back();
+    operand.kind = ContentOperand::Kind::Number;
+    operand.number = value;
     return true;
   }
   bool open(ContentOperand::Kind kind) {
@@ -162,11 +198,10 @@ class ContentLexer {
         case ')': case '{': case '}': return stopped();
         default: {
           const std::string_view token = word();
-          if (looks_numeric(token)) {
-            ContentOperand operand;
-            operand.kind = ContentOperand::Kind::Number;
-            operand.number = number_value(token);
-            ok = stack_.add(std::move(operand));
+          if (const std::optional<double> value = short_number_value(token)) {
+            ok = stack_.add_number(*value);
+          } else if (looks_numeric(token)) {
+            ok = stack_.add_number(number_value(token));
           } else if (token == "true" || token == "false") {
             ContentOperand operand;
             operand.kind = ContentOperand::Kind::Boolean;
@@ -181,7 +216,7 @@ class ContentLexer {
             operation.code = operator_code(token);
             operation.operands.swap(stack_.operands());
             stack_.operands().clear();
-            if (operation.op == "ID") {
+            if (operation.code == operator_code("ID")) {
               if (!skip_inline_image()) return stopped();
             } else if (!run(operation)) {
               return {LexEnd::Stopped, resume_};
@@ -350,6 +385,18 @@ class ContentLexer {
   OperandStack stack_;
 };
 
+// Adds the last word of the bytes before a Do to names, when that word is a name (follows a slash).
+void add_drawn_name(std::span<const std::uint8_t> before, std::vector<std::string>& names) {
+  std::size_t end = before.size();
+  while (end > 0 && !is_regular(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && is_regular(before[start - 1])) --start;
+  if (start == end || start == 0 || before[start - 1] != '/' || names.size() >= kMaxDrawnNames) return;
+  std::string name(1, '/');
+  name.append(reinterpret_cast<const char*>(before.data()) + start, end - start);
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
 }  // namespace
 
 const ContentOperand* ContentOperand::find(std::string_view key) const {
@@ -394,21 +441,24 @@ void ContentParser::finish() {
   stopped_ = true;
 }
 
-std::size_t count_painting_words(std::span<const std::uint8_t> bytes) {
-  static constexpr std::string_view kPainting[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
+std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vector<std::string>* drawn_names) {
+  // Only words starting with one of these letters matter: S s f F B b and f* B* b*, and Do.
+  static constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const unsigned char c : std::string_view("SsfFBbD")) letters[c] = true;
+    return letters;
+  }();
+  const std::size_t size = bytes.size();
+  const auto ends_at = [&](std::size_t at) { return at >= size || !is_regular(bytes[at]); };
   std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (!is_regular(bytes[i])) {
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t c = bytes[i];
+    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) continue;
+    if (c != 'D') {
+      count += ends_at(i + 1) || (bytes[i + 1] == '*' && c != 'S' && c != 's' && c != 'F' && ends_at(i + 2));
+    } else if (drawn_names && i + 1 < size && bytes[i + 1] == 'o' && ends_at(i + 2)) {
+      add_drawn_name(bytes.first(i), *drawn_names);
     }
-    const bool name = i > 0 && bytes[i - 1] == '/';
-    const std::size_t start = i;
-    while (i < bytes.size() && is_regular(bytes[i])) ++i;
-    if (name || i - start > 2) continue;
-    const std::string_view word(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
-    count += std::find(std::begin(kPainting), std::end(kPainting), word) != std::end(kPainting);
   }
   return count;
 }

@@ -60,6 +60,9 @@ class ContentParser {
 // How many words of the bytes are path-painting operators (S s f F f* B B* b b*), found by their
 // delimiters alone: far cheaper than reading the operations, and never fewer than the paths the
 // content paints (a string, comment or inline image holding such a word counts it too).
-std::size_t count_painting_words(std::span<const std::uint8_t> bytes);
+// With drawn_names given, the names standing just before a Do are added to it too (with their
+// slash, once each, at most kMaxDrawnNames): the XObjects the content may draw.
+inline constexpr std::size_t kMaxDrawnNames = 1024;
+std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vector<std::string>* drawn_names = nullptr);
 
 }  // namespace tavro::pdf_reader

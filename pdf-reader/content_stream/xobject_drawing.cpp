@@ -126,6 +126,24 @@ std::shared_ptr<const std::vector<std::uint8_t>> ContentInterpreter::form_conten
   return content;
 }
 
+void ContentInterpreter::convert_images_ahead(const std::vector<std::string>& names,
+                                              const std::optional<PdfObject>& resources) {
+  if (!image_conversions_ || !resources || names.size() < 2) return;
+  auto xobjects = lookup_dict(file_, *resources, "/XObject");
+  if (!xobjects) return;
+  std::vector<std::pair<ObjectRef, PdfObject>> images;
+  for (const std::string& name : names) {
+    auto entry = xobjects->get(name);
+    auto ref = entry ? entry->reference() : std::nullopt;
+    if (!ref) continue;
+    auto stream = file_.lookup(*ref);
+    if (!stream || stream->kind() != ObjectKind::Stream) continue;
+    const auto subtype = stream->get("/Subtype");
+    if (subtype && subtype->name() == "/Image") images.emplace_back(*ref, std::move(stream).value());
+  }
+  image_conversions_->convert_ahead(file_, images, budget_.image_pixel_bytes);
+}
+
 void ContentInterpreter::place_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity) {
   std::optional<std::string> name;
   if (!identity) {

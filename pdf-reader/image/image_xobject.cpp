@@ -425,13 +425,4 @@ std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const P
   return as_png(encode_png(kept_w, kept_h, static_cast<std::uint8_t>(pixels->type), pixels->bytes));
 }
 
-const std::optional<ConvertedImage>& ImageConversions::get(const PdfFile& file, ObjectRef ref,
-                                                           const PdfObject& stream, std::size_t max_pixel_bytes) {
-  auto found = converted_.find(ref);
-  if (found == converted_.end()) {
-    found = converted_.emplace(ref, convert_image_xobject(file, stream, max_pixel_bytes)).first;
-  }
-  return found->second;
-}
-
 }  // namespace tavro::pdf_reader

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/model/shared_bytes.hpp"
@@ -68,11 +70,24 @@ Rgb8 cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k)
 // Conversions of a document's image objects, made once and shared by every page that draws them.
 class ImageConversions {
  public:
+  // A copy of the document's file, read by one thread converting images ahead.
+  using OpenCopy = std::function<std::optional<PdfFile>()>;
+
+  ImageConversions() = default;
+  explicit ImageConversions(OpenCopy open_copy) : open_copy_(std::move(open_copy)) {}
+
   // The conversion of the image object ref, made on first use; nothing when it failed.
   const std::optional<ConvertedImage>& get(const PdfFile& file, ObjectRef ref, const PdfObject& stream,
                                            std::size_t max_pixel_bytes);
+  // Converts at once, on a few threads each reading its own copy of the file, those image objects of
+  // images that are not converted yet, are decoded here (not JPEG) and are small enough for several
+  // to be held at a time; get then finds them. Without copies to read, or with fewer than two such
+  // images or too few pixels in all to be worth the copies, nothing is done here.
+  void convert_ahead(const PdfFile& file, const std::vector<std::pair<ObjectRef, PdfObject>>& images,
+                     std::size_t max_pixel_bytes);
 
  private:
+  OpenCopy open_copy_;
   std::unordered_map<ObjectRef, std::optional<ConvertedImage>, ObjectRefHash> converted_;
 };
 

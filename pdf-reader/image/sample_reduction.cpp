@@ -27,7 +27,8 @@ SampleReduction::SampleReduction(std::uint32_t width, std::uint32_t height, std:
       out_width_((width + factor_ - 1) / factor_),
       out_height_((height + factor_ - 1) / factor_),
       row_(std::size_t{width} * channels),
-      sums_(std::size_t{out_width_} * channels) {
+      column_sums_(average_ ? std::size_t{width} * channels : 0),
+      first_pixels_(average_ ? 0 : std::size_t{out_width_} * channels) {
   out_.reserve(std::size_t{out_width_} * out_height_ * channels);
 }
 
@@ -52,40 +53,54 @@ void SampleReduction::take(std::span<const std::uint8_t> bytes) {
 
 void SampleReduction::add_row(const std::uint8_t* row) {
   if (average_) {
-    const std::size_t block_bytes = std::size_t{factor_} * channels_;
-    const std::size_t row_bytes = std::size_t{width_} * channels_;
-    std::uint64_t* sum = sums_.data();
-    for (std::size_t start = 0; start < row_bytes; start += block_bytes, sum += channels_) {
-      const std::size_t end = std::min(start + block_bytes, row_bytes);
-      for (std::size_t c = 0; c < channels_; ++c) {
-        // A block's row of one channel sums to at most 255 times the image width: 32 bits hold it.
-        std::uint32_t block_sum = 0;
-        for (std::size_t at = start + c; at < end; at += channels_) block_sum += row[at];
-        sum[c] += block_sum;
-      }
-    }
+    // Summed by column here, a loop the compiler widens; the columns of a block are added once a band.
+    const std::size_t row_bytes = column_sums_.size();
+    std::uint32_t* sums = column_sums_.data();
+    for (std::size_t at = 0; at < row_bytes; ++at) sums[at] += row[at];
   } else if (band_rows_ == 0) {
     for (std::uint32_t x = 0; x < out_width_; ++x) {
-      std::copy_n(row + std::size_t{x} * factor_ * channels_, channels_, sums_.data() + std::size_t{x} * channels_);
+      std::copy_n(row + std::size_t{x} * factor_ * channels_, channels_, first_pixels_.data() + std::size_t{x} * channels_);
     }
   }
   ++rows_taken_;
   if (++band_rows_ == factor_ || rows_taken_ == height_) emit_band();
 }
 
+namespace {
+
+// (sum + count / 2) / count for a mean of bytes, by a multiplication then a whole-number correction,
+// which spares the division's cost and gives its exact result.
+std::uint8_t rounded_mean(std::uint64_t sum, std::uint64_t count, double inverse) {
+  const std::uint64_t rounded = sum + count / 2;
+  auto mean = static_cast<std::uint64_t>(static_cast<double>(rounded) * inverse);
+  if (mean * count > rounded) --mean;
+  if ((mean + 1) * count <= rounded) ++mean;
+  return static_cast<std::uint8_t>(mean);
+}
+
+}  // namespace
+
 void SampleReduction::emit_band() {
   const std::size_t kept = out_.size();
-  out_.resize(kept + sums_.size());
+  out_.resize(kept + std::size_t{out_width_} * channels_);
   std::uint8_t* out = out_.data() + kept;
+  const double full_inverse = 1.0 / (static_cast<double>(factor_) * band_rows_);  // of a whole block
   for (std::uint32_t x = 0; x < out_width_; ++x) {
     const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
-    const std::uint64_t count = average_ ? std::uint64_t{columns} * band_rows_ : 1;
+    if (!average_) {
+      out = std::copy_n(first_pixels_.data() + std::size_t{x} * channels_, channels_, out);
+      continue;
+    }
+    const std::uint64_t count = std::uint64_t{columns} * band_rows_;
+    const double inverse = columns == factor_ ? full_inverse : 1.0 / static_cast<double>(count);
+    const std::uint32_t* block = column_sums_.data() + std::size_t{x} * factor_ * channels_;
     for (std::size_t c = 0; c < channels_; ++c) {
-      std::uint64_t& sum = sums_[std::size_t{x} * channels_ + c];
-      *out++ = static_cast<std::uint8_t>((sum + count / 2) / count);
-      sum = 0;
+      std::uint64_t sum = 0;
+      for (std::size_t column = 0; column < columns; ++column) sum += block[column * channels_ + c];
+      *out++ = rounded_mean(sum, count, inverse);
     }
   }
+  std::fill(column_sums_.begin(), column_sums_.end(), 0);
   band_rows_ = 0;
 }
 

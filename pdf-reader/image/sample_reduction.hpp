@@ -15,7 +15,8 @@ std::uint32_t reduction_factor(std::uint32_t width, std::uint32_t height, std::s
 // Takes an image's samples as they are decoded, row after row of width pixels of channels bytes, and
 // keeps them shrunk by factor: each kept pixel stands for a factor x factor block, its channels the
 // block's mean, or (with averaging off, for palette indices) the block's first pixel. Blocks at the
-// right and bottom edges may be smaller. Memory: one source row and one row of sums, besides the result.
+// right and bottom edges may be smaller. Memory: one source row and a sum of each of its bytes, besides
+// the result.
 class SampleReduction {
  public:
   SampleReduction(std::uint32_t width, std::uint32_t height, std::size_t channels, std::uint32_t factor,
@@ -41,7 +42,11 @@ class SampleReduction {
   std::size_t row_filled_ = 0;
   std::uint32_t rows_taken_ = 0;
   std::uint32_t band_rows_ = 0;  // source rows summed into sums_
-  std::vector<std::uint64_t> sums_;
+  // Averaging: each source byte's column summed over the band, at most 255 times its rows (32 bits
+  // hold it for images of up to 16 million rows, far past the 30,000 converted). Otherwise: the first
+  // pixel of each block of the band.
+  std::vector<std::uint32_t> column_sums_;
+  std::vector<std::uint8_t> first_pixels_;
   std::vector<std::uint8_t> out_;
 };
 

@@ -189,6 +189,43 @@ TEST(ContentParser, PaintingWordsBoundThePathsAPageCanPaint) {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     EXPECT_EQ(count_painting_words(bytes), want) << content;
   }
+  const std::string_view drawing = "/Im1 Do /Im2 Do q /Im1 Do Q /F1 12 Tf Do /Fm0 Do /Im3 (x) Do /A/Im4\nDo /Im5 Dox";
+  std::vector<std::string> drawn;
+  count_painting_words({reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size()}, &drawn);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"/Im1", "/Im2", "/Fm0", "/Im4"})) << "each name just before a Do, once";
+}
+
+// Numbers are read to the double strtod reads, whether short (read by a shortcut) or long.
+TEST(ContentParser, NumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> words{"0",    "-0",    "+7",   ".5",  "-.25", "5.", "0.1", "-3.14159265358979",
+                                 "123456789012345", "1234567890123456", "0.000000000000001", "99999999999999.9",
+                                 "00000000000000000001.5", "17976931348623157" + std::string(292, '0')};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::string word = (i % 3 == 0) ? "-" : "";
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((seed >> 33) % 18);
+    const int point = static_cast<int>((seed >> 20) % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) word += '.';
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      word += static_cast<char>('0' + (seed >> 40) % 10);
+    }
+    words.push_back(word);
+  }
+  for (const std::string& word : words) {
+    const std::string content = word + " w";
+    std::optional<double> read;
+    parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
+                  [&](const ContentOperation& operation) {
+                    if (!operation.operands.empty()) read = operation.operands[0].number;
+                    return true;
+                  });
+    ASSERT_TRUE(read) << word;
+    const double want = std::strtod(word.c_str(), nullptr);
+    EXPECT_EQ(*read, want) << word;
+    EXPECT_EQ(std::signbit(*read), std::signbit(want)) << word;
+  }
 }
 
 TEST(ContentInterpreter, GraphicsStateOperators) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf-reader/image/sample_reduction.hpp"
 #include "pdf-reader/read_pdf.hpp"
 #include "pdf_test_support.hpp"
 #include "tools/fixtures/image_files.hpp"
@@ -277,6 +278,116 @@ TEST(ImageXObject, ImagesAreNamedPerPageAndConvertedOncePerDocument) {
 
   const Page failed = draw({broken, gray}, "/I Do /I Do /J Do");
   EXPECT_EQ(names(failed), (std::vector<std::string>{"pdfimg_0"})) << "a failed image leaves the counter";
+}
+
+// Shrinking by any factor, in pieces of any size, gives each kept pixel the rounded mean of its block
+// (the first pixel of it without averaging), edges included, as counted out pixel by pixel.
+TEST(ImageXObject, ShrunkSamplesAreTheRoundedMeansOfTheirBlocks) {
+  struct Shape {
+    std::uint32_t width, height;
+    std::size_t channels;
+    std::uint32_t factor;
+    std::size_t piece;
+  };
+  const Shape shapes[] = {{37, 23, 3, 4, 1000}, {40, 9, 1, 5, 7}, {17, 30, 4, 3, 64}, {9, 9, 2, 9, 5}, {300, 2, 3, 200, 333}};
+  std::uint64_t seed = 7;
+  for (const Shape& shape : shapes) {
+    for (const bool average : {true, false}) {
+      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " by " +
+                   std::to_string(shape.factor) + (average ? " averaged" : " first"));
+      Bytes samples(std::size_t{shape.width} * shape.height * shape.channels);
+      for (std::uint8_t& sample : samples) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        sample = static_cast<std::uint8_t>(seed >> 56);
+      }
+      SampleReduction reduction(shape.width, shape.height, shape.channels, shape.factor, average);
+      for (std::size_t at = 0; at < samples.size(); at += shape.piece) {
+        reduction.take(std::span(samples).subspan(at, std::min(shape.piece, samples.size() - at)));
+      }
+      const std::uint32_t w = reduction.width(), h = reduction.height();
+      Bytes want;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          for (std::size_t c = 0; c < shape.channels; ++c) {
+            std::uint64_t sum = 0, count = 0;
+            for (std::uint32_t sy = y * shape.factor; sy < std::min((y + 1) * shape.factor, shape.height); ++sy) {
+              for (std::uint32_t sx = x * shape.factor; sx < std::min((x + 1) * shape.factor, shape.width); ++sx) {
+                const std::uint8_t v = samples[(std::size_t{sy} * shape.width + sx) * shape.channels + c];
+                if (average || count == 0) sum += v, ++count;
+              }
+            }
+            want.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+          }
+        }
+      }
+      EXPECT_EQ(std::move(reduction).samples(), want);
+    }
+  }
+}
+
+// A page drawing many images converts them together, on several threads, once they hold enough
+// pixels; each comes out as it does alone on a page, and a failed one (JPX) still leaves the counter.
+TEST(ImageXObject, ImagesConvertedTogetherMatchThoseConvertedAlone) {
+  // 1024 x 512 pixels each, several MiB in all.
+  const auto samples = [](std::size_t count, int step) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * step / 7) % 251);
+    return flate_compress(bytes);
+  };
+  const std::string flate = " /Filter /FlateDecode";
+  const std::vector<Object> images{
+      {image_entries(1024, 512, "/ColorSpace /DeviceGray" + flate), samples(1024 * 512, 3)},
+      {image_entries(1024, 512, "/ColorSpace /DeviceRGB" + flate), samples(1024 * 512 * 3, 5)},
+      {image_entries(1024, 512, "/Filter /JPXDecode"), "xx"},
+      {image_entries(1024, 512, "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]" + flate),
+       samples(1024 * 512, 1)},
+      {image_entries(1024, 512, "/ImageMask true" + flate), samples(128 * 512, 11)},
+      {image_entries(1024, 512, "/ColorSpace /DeviceCMYK" + flate), samples(1024 * 512 * 4, 13)},
+  };
+  auto document = [&](const std::vector<std::string>& contents) {
+    PdfFileBuilder builder;
+    builder.add("<< /Type /Catalog /Pages 2 0 R >>");
+    builder.reserve();
+    std::string xobjects;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      xobjects += "/I" + std::to_string(i) + " " + std::to_string(builder.add_stream(images[i].body, *images[i].data)) +
+                  " 0 R ";
+    }
+    const int resources = builder.add("<< /XObject << " + xobjects + ">> >>");
+    std::string kids;
+    for (const std::string& content : contents) {
+      const int stream = builder.add_stream("", content);
+      kids += std::to_string(builder.add("<< /Type /Page /Parent 2 0 R /Resources " + std::to_string(resources) +
+                                         " 0 R /Contents " + std::to_string(stream) + " 0 R >>")) +
+              " 0 R ";
+    }
+    builder.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
+                       " /MediaBox [0 0 612 792] >>");
+    builder.set_trailer("/Root 1 0 R");
+    return testing::read_document(builder.build());
+  };
+  std::string together;
+  std::vector<std::string> alone;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    together += "/I" + std::to_string(i) + " Do ";
+    alone.push_back("/I" + std::to_string(i) + " Do");
+  }
+  const Document one_page = document({together});
+  const Document each_alone = document(alone);
+  const std::vector<Resource>& converted = one_page.pages.at(0).resources;
+  ASSERT_EQ(converted.size(), images.size() - 1);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<Resource>& own = each_alone.pages.at(i).resources;
+    if (own.empty()) continue;  // the JPX
+    ASSERT_LT(next, converted.size());
+    EXPECT_EQ(converted[next].name, "pdfimg_" + std::to_string(next));
+    EXPECT_EQ(converted[next].mime, own[0].mime);
+    EXPECT_EQ(converted[next].data.vector(), own[0].data.vector());
+    ++next;
+  }
+  EXPECT_EQ(next, converted.size());
 }
 
 // The title-block set: a logo with a soft mask inside two nested forms, a stencil, a palette and a JPEG
