@@ -11,26 +11,28 @@
 
 namespace {
 
-void BM_DecodeW2dMillionRecordsFiftyLayers(benchmark::State& state) {
-  const auto stream = tavro::fixtures::synthetic_w2d_stream(1'000'000, 50);
+// Decodes the stream in each round; counts the primitives kept, those of layer runs included.
+void time_decode_w2d(benchmark::State& state, const std::vector<std::uint8_t>& stream) {
   tavro::bench::reset_peak_memory();
   std::size_t primitives = 0;
   for (auto _ : state) {
     auto page = tavro::dwf::decode_w2d(stream, "Folha");
-    if (!page) {
-      state.SkipWithError(page.error().message().c_str());
-      return;
-    }
+    if (!page) return state.SkipWithError(page.error().message().c_str());
     primitives = 0;
     for (const auto& primitive : page->primitives) {
       const auto* run = std::get_if<tavro::Group>(&primitive);
       primitives += run ? run->children.size() : 1;
     }
-    benchmark::DoNotOptimize(page->layers.data());
+    benchmark::DoNotOptimize(page->primitives.data());
   }
-  state.counters["stream_MiB"] = static_cast<double>(stream.size()) / (1 << 20);
   state.counters["primitives"] = static_cast<double>(primitives);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+void BM_DecodeW2dMillionRecordsFiftyLayers(benchmark::State& state) {
+  const auto stream = tavro::fixtures::synthetic_w2d_stream(1'000'000, 50);
+  time_decode_w2d(state, stream);
+  state.counters["stream_MiB"] = static_cast<double>(stream.size()) / (1 << 20);
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_DecodeW2dMillionRecordsFiftyLayers)->Unit(benchmark::kMillisecond);
@@ -42,21 +44,7 @@ void BM_DecodeW2dLineBomb(benchmark::State& state) {
   writer.header();
   if (state.range(0) == 1) writer.layer("Camada");
   for (int i = 0; i < 4'000'000; ++i) writer.line(0, 0, 100, 100);
-  const auto stream = writer.bytes();
-  tavro::bench::reset_peak_memory();
-  std::size_t primitives = 0;
-  for (auto _ : state) {
-    auto page = tavro::dwf::decode_w2d(stream, "Folha");
-    if (!page) {
-      state.SkipWithError(page.error().message().c_str());
-      return;
-    }
-    const auto* run = page->primitives.empty() ? nullptr : std::get_if<tavro::Group>(&page->primitives.front());
-    primitives = run ? run->children.size() : page->primitives.size();
-    benchmark::DoNotOptimize(page->primitives.data());
-  }
-  state.counters["primitives"] = static_cast<double>(primitives);
-  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+  time_decode_w2d(state, writer.bytes());
 }
 BENCHMARK(BM_DecodeW2dLineBomb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

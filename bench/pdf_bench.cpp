@@ -129,12 +129,8 @@ void export_pdf(benchmark::State& state, const fs::path& package) {
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 
-// The writer alone, on a document read beforehand.
-void write_pdf_only(benchmark::State& state, const fs::path& package) {
-  std::ifstream file(package, std::ios::binary);
-  auto read = tavro::dwfx::read_dwfx(file);
-  if (!read) return state.SkipWithError(read.error().message().c_str());
-  const auto document = std::make_shared<const tavro::Document>(std::move(read).value());
+// The writer alone, on a document made beforehand, with its peak memory.
+void time_write_pdf(benchmark::State& state, const std::shared_ptr<const tavro::Document>& document) {
   tavro::bench::reset_peak_memory();
   for (auto _ : state) {
     const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
@@ -142,6 +138,14 @@ void write_pdf_only(benchmark::State& state, const fs::path& package) {
     benchmark::DoNotOptimize(pdf->data());
   }
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+
+// The writer alone, on a document read beforehand.
+void write_pdf_only(benchmark::State& state, const fs::path& package) {
+  std::ifstream file(package, std::ios::binary);
+  auto read = tavro::dwfx::read_dwfx(file);
+  if (!read) return state.SkipWithError(read.error().message().c_str());
+  time_write_pdf(state, std::make_shared<const tavro::Document>(std::move(read).value()));
 }
 
 void mutool_convert(benchmark::State& state, const fs::path& package) {
@@ -386,13 +390,7 @@ void BM_PdfWriteSheetsAlikeButTheLastLine(benchmark::State& state) {
     }
     document->pages.push_back(std::move(page));
   }
-  tavro::bench::reset_peak_memory();
-  for (auto _ : state) {
-    const auto pdf = tavro::pdf::write_pdf(document, std::nullopt);
-    if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
-    benchmark::DoNotOptimize(pdf->data());
-  }
-  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+  time_write_pdf(state, document);
 }
 
 // A sheet of a few texts that give no advances, in the three generic families: the fixed cost of a
