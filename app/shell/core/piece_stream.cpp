@@ -5,9 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace tavro::shell {
 
@@ -15,6 +18,8 @@ namespace {
 
 // How often a writer waiting for its reader looks whether it should stop.
 constexpr int kStopCheckMs = 250;
+// Small pieces (a sheet's SVG comes an element at a time) are gathered into sends of about this size.
+constexpr std::size_t kGatherBytes = 64 * 1024;
 
 // Thrown out of the pieces when the reader went away or the writers stop.
 struct WritingStopped {};
@@ -49,6 +54,8 @@ PieceStream::~PieceStream() {
 
 int PieceStream::release() { return std::exchange(socket_, -1); }
 
+PieceWriters::PieceWriters() : writers_(std::max(kMinWriters, 2 * std::thread::hardware_concurrency())) {}
+
 PieceWriters::~PieceWriters() { stop(); }
 
 Result<std::unique_ptr<PieceStream>, std::string> PieceWriters::start(app::JsonPieces pieces) {
@@ -62,7 +69,17 @@ Result<std::unique_ptr<PieceStream>, std::string> PieceWriters::start(app::JsonP
   auto complete = std::make_shared<std::atomic<bool>>(false);
   writers_.post([this, socket = ends[1], complete, pieces = std::move(pieces)] {
     try {
-      pieces([&](std::string_view piece) { send_all(socket, piece, stopping_); });
+      std::string gathered;
+      const auto send_gathered = [&] {
+        send_all(socket, gathered, stopping_);
+        gathered.clear();
+      };
+      pieces([&](std::string_view piece) {
+        if (gathered.size() + piece.size() > kGatherBytes) send_gathered();
+        if (piece.size() >= kGatherBytes) send_all(socket, piece, stopping_);
+        else gathered.append(piece);
+      });
+      send_gathered();
       complete->store(true, std::memory_order_release);
     } catch (...) {
       // Unfinished: the reader meets the end without the whole answer.

@@ -35,10 +35,11 @@ class PieceStream {
 // on as it is made and never held whole: a writer waits while its reader is behind.
 class PieceWriters {
  public:
-  // Writers running at once; further answers wait for a free one.
-  static constexpr unsigned kMaxWriters = 4;
+  // Writers running at once at least; further answers wait for a free one. A writer computes its answer
+  // as it writes it, so there are as many as the back-end has threads for such work.
+  static constexpr unsigned kMinWriters = 8;
 
-  PieceWriters() = default;
+  PieceWriters();
   ~PieceWriters();
   PieceWriters(const PieceWriters&) = delete;
   PieceWriters& operator=(const PieceWriters&) = delete;
@@ -50,7 +51,7 @@ class PieceWriters {
 
  private:
   std::atomic<bool> stopping_{false};
-  GrowingPool writers_{kMaxWriters};
+  GrowingPool writers_;
 };
 
 }  // namespace tavro::shell
