@@ -24,6 +24,7 @@
 #include "app/dispatch/dispatcher.hpp"
 #include "core/support/json.hpp"
 #include "fuzz/harness/dispatch_commands.hpp"
+#include "fuzz/harness/scratch_file.hpp"
 #include "tools/fixtures/dwf_package_builder.hpp"
 #include "tools/fixtures/pdf_file_builder.hpp"
 #include "tools/fixtures/sheet_set_dwfx.hpp"
@@ -65,7 +66,7 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-fuzz-dispatch-XXXXXX").string();
+    std::string pattern = (fuzz::scratch_root() / "tavro-fuzz-dispatch-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
     write_file(path_ / kFixtureNames[0],

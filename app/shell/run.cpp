@@ -87,7 +87,7 @@ int run() {
 
   DesktopShell shell(std::move(configuration->value()), std::move(*key),
                      [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
-                       return dispatcher && dispatcher->dispatch(name, arguments, std::move(done));
+                       return dispatcher && dispatcher->dispatch_in_pieces(name, arguments, std::move(done));
                      });
   shell_slot = &shell;
   int status = shell.run();

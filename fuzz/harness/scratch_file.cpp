@@ -21,7 +21,7 @@ struct ScratchDir {
 
 const std::filesystem::path& scratch_dir() {
   static const ScratchDir dir{[] {
-    auto path = std::filesystem::temp_directory_path() / ("tavro-fuzz-" + std::to_string(::getpid()));
+    auto path = scratch_root() / ("tavro-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     return path;
   }()};
@@ -29,6 +29,12 @@ const std::filesystem::path& scratch_dir() {
 }
 
 }  // namespace
+
+std::filesystem::path scratch_root() {
+  const std::filesystem::path memory = "/dev/shm";
+  if (::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+  return std::filesystem::temp_directory_path();
+}
 
 std::filesystem::path write_scratch_file(const std::uint8_t* data, std::size_t size, std::string_view extension) {
   const auto path = scratch_dir() / ("input." + std::string(extension));

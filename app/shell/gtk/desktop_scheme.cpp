@@ -1,8 +1,10 @@
 // The app:// scheme: the embedded assets, and the page's IPC calls under /__ipc/.
 #include <openssl/crypto.h>
 
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
+#include "app/dispatch/reply.hpp"
 #include "core/support/secret_wipe.hpp"
 #include "app/shell/core/asset_server.hpp"
 #include "app/shell/core/url_parts.hpp"
@@ -15,11 +17,13 @@ namespace {
 
 constexpr std::string_view kIpcPrefix = "/__ipc/";
 
-void finish(WebKitURISchemeRequest* request, guint status, const std::string& content_type, GBytes* body,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Answers with the stream's bytes (length -1 when not known beforehand); takes the stream.
+void finish_with_stream(WebKitURISchemeRequest* request, guint status, const std::string& content_type,
+                        GInputStream* stream, gint64 length, const Headers& headers) {
   expect_main_thread();
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   // WebKit takes this as the bare MIME type; the charset travels in the header.
   std::string mime_type = content_type.substr(0, content_type.find(';'));
@@ -33,7 +37,19 @@ void finish(WebKitURISchemeRequest* request, guint status, const std::string& co
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void finish(WebKitURISchemeRequest* request, guint status, const std::string& content_type, GBytes* body,
+            const Headers& headers) {
+  finish_with_stream(request, status, content_type, g_memory_input_stream_new_from_bytes(body),
+                     static_cast<gint64>(g_bytes_get_size(body)), headers);
   g_bytes_unref(body);
+}
+
+// A JSON answer read as its pieces are written. A writer that fails part way leaves the JSON value
+// unfinished, which the page cannot parse, so the call fails there.
+void finish_with_pieces(WebKitURISchemeRequest* request, PieceStream& pieces) {
+  finish_with_stream(request, 200, "application/json", g_unix_input_stream_new(pieces.release(), TRUE), -1, {});
 }
 
 // Hands the answer's buffer to WebKit as it is; the buffer lives until WebKit lets it go.
@@ -115,11 +131,18 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
   IpcCall call{key ? key : "", label_of(webkit_uri_scheme_request_get_web_view(request)), name, std::move(*arguments)};
 
   g_object_ref(request);
-  auto answered = [request](app::CommandAnswer answer) {
-    post_to_main([request, answer = std::move(answer)] {
+  auto answered = [this, request](app::CommandAnswer answer) {
+    std::shared_ptr<PieceStream> pieces;
+    if (answer.json_pieces) {
+      auto started = piece_writers_.start(std::move(answer.json_pieces));
+      if (started) pieces = std::move(*started);
+      else answer = app::CommandAnswer::of_error(app::internal_error_text(started.error()));
+    }
+    post_to_main([request, answer = std::move(answer), pieces = std::move(pieces)] {
       switch (answer.kind) {
         case app::CommandAnswer::Kind::Json:
-          finish(request, 200, "application/json", g_bytes_new(answer.json.data(), answer.json.size()), {});
+          if (pieces) finish_with_pieces(request, *pieces);
+          else finish(request, 200, "application/json", g_bytes_new(answer.json.data(), answer.json.size()), {});
           break;
         case app::CommandAnswer::Kind::Bytes:
           finish(request, 200, "application/octet-stream", shared_gbytes(answer.bytes), {});

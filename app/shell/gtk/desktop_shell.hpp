@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/shell/core/ipc_router.hpp"
+#include "app/shell/core/piece_stream.hpp"
 #include "app/shell/core/platform_host.hpp"
 #include "app/shell/core/platform_services.hpp"
 #include "app/shell/core/shell_config.hpp"
@@ -77,6 +78,7 @@ class DesktopShell final : public PlatformHost {
   std::atomic<std::size_t> viewer_windows_{0};  // asked for or open; asked from any thread
   PlatformServices platform_;
   IpcRouter router_;
+  PieceWriters piece_writers_;  // JSON answers given in pieces, passed to WebKit as they are written
 };
 
 }  // namespace tavro::shell

@@ -29,6 +29,8 @@ constexpr int kTickMs = 250;
 // After the process ran out of descriptors, accepting is retried this much later.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::size_t kReadChunk = 16 * 1024;
+// The most a chunk of a streamed answer carries.
+constexpr std::size_t kStreamChunk = 64 * 1024;
 
 const char* reason(int status) {
   switch (status) {
@@ -42,12 +44,14 @@ const char* reason(int status) {
   }
 }
 
-std::string serialized_head(const ServerResponse& response, std::size_t body_size) {
+// The body's length, or none for a streamed body, which is sent in chunks.
+std::string serialized_head(const ServerResponse& response, std::optional<std::size_t> body_size) {
   std::ostringstream out;
   out << "HTTP/1.1 " << response.status << ' ' << reason(response.status) << "\r\n"
-      << "Content-Type: " << response.content_type << "\r\n"
-      << "Content-Length: " << body_size << "\r\n"
-      << "Connection: close\r\n";
+      << "Content-Type: " << response.content_type << "\r\n";
+  if (body_size) out << "Content-Length: " << *body_size << "\r\n";
+  else out << "Transfer-Encoding: chunked\r\n";
+  out << "Connection: close\r\n";
   for (const auto& [name, value] : response.headers) out << name << ": " << value << "\r\n";
   out << "\r\n";
   return out.str();
@@ -91,14 +95,30 @@ std::optional<ServerRequest> parse_head(const std::string& head) {
   return request;
 }
 
+// A chunk: its size in hexadecimal, the bytes, and a line end.
+void frame_chunk(std::string& chunk, std::span<const char> bytes) {
+  char size[16];
+  const auto end = std::to_chars(size, size + sizeof size, bytes.size(), 16).ptr;
+  chunk.assign(size, end);
+  chunk += "\r\n";
+  chunk.append(bytes.data(), bytes.size());
+  chunk += "\r\n";
+}
+
 }  // namespace
 
 LoopbackServer::Outgoing::Outgoing(ServerResponse response) : body(std::move(response.body)) {
-  head = serialized_head(response, body_bytes().size());
+  head = serialized_head(response, stream() ? std::nullopt : std::optional(body_bytes().size()));
+}
+
+const PieceStream* LoopbackServer::Outgoing::stream() const {
+  const auto* streamed = std::get_if<StreamedBody>(&body);
+  return streamed ? streamed->get() : nullptr;
 }
 
 std::span<const char> LoopbackServer::Outgoing::body_bytes() const {
   if (const auto* text = std::get_if<std::string>(&body)) return *text;
+  if (stream()) return chunk;
   const auto& shared = *std::get<SharedBody>(body);
   return {reinterpret_cast<const char*>(shared.data()), shared.size()};
 }
@@ -180,10 +200,14 @@ void LoopbackServer::run_loop() {
     watched.push_back({answers_->wake, POLLIN, 0});
     watched.push_back({accepting ? listener_ : -1, POLLIN, 0});
     for (const auto& [id, connection] : connections_) {
-      short events = connection.stage == Connection::Stage::Reading   ? POLLIN
-                     : connection.stage == Connection::Stage::Writing ? POLLOUT
-                                                                      : 0;
-      watched.push_back({connection.socket, events, 0});
+      if (connection.stage == Connection::Stage::Streaming) {
+        watched.push_back({connection.out.stream()->socket(), POLLIN, 0});
+      } else {
+        short events = connection.stage == Connection::Stage::Reading   ? POLLIN
+                       : connection.stage == Connection::Stage::Writing ? POLLOUT
+                                                                        : 0;
+        watched.push_back({connection.socket, events, 0});
+      }
       ids.push_back(id);
     }
     if (poll(watched.data(), watched.size(), kTickMs) < 0 && errno != EINTR) break;
@@ -198,6 +222,8 @@ void LoopbackServer::run_loop() {
         read_ready(ids[i], connection);
       else if (connection.stage == Connection::Stage::Writing && (happened & (POLLOUT | POLLHUP | POLLERR)))
         write_ready(connection);
+      else if (connection.stage == Connection::Stage::Streaming)
+        stream_ready(connection);
       else if (happened & (POLLHUP | POLLERR)) {  // the client went away before its answer
         close(connection.socket);
         connection.socket = -1;
@@ -247,9 +273,7 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
   if (got <= 0) return drop();
   connection.in.append(buffer, static_cast<std::size_t>(got));
   auto answer_now = [&connection, this](ServerResponse response) {
-    connection.out = Outgoing(std::move(response));
-    connection.stage = Connection::Stage::Writing;
-    write_ready(connection);
+    start_writing(connection, Outgoing(std::move(response)));
   };
 
   std::size_t head_end = connection.in.find("\r\n\r\n");
@@ -281,26 +305,62 @@ void LoopbackServer::read_ready(std::uint64_t id, Connection& connection) {
   });
 }
 
+void LoopbackServer::start_writing(Connection& connection, Outgoing answer) {
+  connection.out = std::move(answer);
+  connection.stage = Connection::Stage::Writing;
+  connection.written = std::chrono::steady_clock::now();
+  write_ready(connection);
+}
+
 void LoopbackServer::write_ready(Connection& connection) {
-  const Outgoing& out = connection.out;
+  Outgoing& out = connection.out;
   while (connection.sent < out.size()) {
     ssize_t wrote = send_rest(connection.socket, out.head, out.body_bytes(), connection.sent);
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
+    if (wrote <= 0) {
+      out.ended = true;  // the client went away
+      break;
+    }
     connection.sent += static_cast<std::size_t>(wrote);
+    connection.written = std::chrono::steady_clock::now();
+  }
+  if (out.stream() && !out.ended) {
+    out.head.clear();
+    out.chunk.clear();
+    connection.sent = 0;
+    connection.stage = Connection::Stage::Streaming;
+    return;
   }
   close(connection.socket);
   connection.socket = -1;
+}
+
+void LoopbackServer::stream_ready(Connection& connection) {
+  Outgoing& out = connection.out;
+  stream_buffer_.resize(kStreamChunk);
+  const ssize_t got = recv(out.stream()->socket(), stream_buffer_.data(), stream_buffer_.size(), 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got > 0) {
+    frame_chunk(out.chunk, std::span(stream_buffer_).first(static_cast<std::size_t>(got)));
+  } else if (got == 0 && out.stream()->complete()) {
+    out.chunk = "0\r\n\r\n";
+    out.ended = true;
+  } else {  // the writer failed part way: no last chunk, so the client cannot take the answer as whole
+    close(connection.socket);
+    connection.socket = -1;
+    return;
+  }
+  connection.stage = Connection::Stage::Writing;
+  connection.written = std::chrono::steady_clock::now();
+  write_ready(connection);
 }
 
 void LoopbackServer::take_answers() {
   for (auto& [id, answer] : answers_->take()) {
     auto found = connections_.find(id);
     if (found == connections_.end()) continue;
-    found->second.out = std::move(answer);
-    found->second.stage = Connection::Stage::Writing;
-    write_ready(found->second);
+    start_writing(found->second, std::move(answer));
     if (found->second.socket < 0) connections_.erase(found);
   }
 }
@@ -310,7 +370,8 @@ void LoopbackServer::close_expired() {
   for (auto connection = connections_.begin(); connection != connections_.end();) {
     const Connection& open = connection->second;
     const auto deadline = open.accepted + (open.in.empty() ? silent_deadline_ : request_deadline_);
-    bool late = open.stage == Connection::Stage::Reading && now > deadline;
+    const bool late = (open.stage == Connection::Stage::Reading && now > deadline) ||
+                      (open.stage == Connection::Stage::Writing && now > open.written + request_deadline_);
     if (late) {
       auto next = std::next(connection);
       close_connection(connection);

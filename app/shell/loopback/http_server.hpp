@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/core/http_client.hpp"
+#include "app/shell/core/piece_stream.hpp"
 #include "core/support/growing_pool.hpp"
 #include "core/support/result.hpp"
 
@@ -28,12 +29,15 @@ struct ServerRequest {
 
 // Bytes an answer shares with their owner (a cache, a document); sent from where they lie.
 using SharedBody = std::shared_ptr<const std::vector<std::uint8_t>>;
+// Bytes read as they are made and sent in chunks, so that the whole body is never held; a stream whose
+// writer failed part way ends the connection without the last chunk, which a client sees as an error.
+using StreamedBody = std::shared_ptr<PieceStream>;
 
 struct ServerResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   HttpHeaders headers;
-  std::variant<std::string, SharedBody> body;  // a shared body is never null
+  std::variant<std::string, SharedBody, StreamedBody> body;  // a shared or streamed body is never null
 };
 
 // Answers a request, now or later, from any thread; respond must be called exactly once. An answer
@@ -53,7 +57,7 @@ class LoopbackServer {
   // still sending its request, so idle clients cannot lock others out.
   static constexpr std::size_t kMaxConnections = 1024;
   // A client must have sent its whole request this long after connecting, and its first byte within
-  // an eighth of it.
+  // an eighth of it; once answered, it must take some of its answer within as long.
   static constexpr std::chrono::seconds kRequestDeadline{15};
   // Threads that run the handler, started as requests come.
   static constexpr std::size_t kHandlerThreads = 2;
@@ -67,20 +71,25 @@ class LoopbackServer {
 
  private:
   struct Answers;
-  // An answer on its way out: the head, then the body where it lies.
+  // An answer on its way out: the head, then the body where it lies, or a streamed body a chunk at a time.
   struct Outgoing {
     Outgoing() = default;
     explicit Outgoing(ServerResponse response);
     std::span<const char> body_bytes() const;
     std::size_t size() const { return head.size() + body_bytes().size(); }
+    const PieceStream* stream() const;
 
     std::string head;
-    std::variant<std::string, SharedBody> body;
+    std::variant<std::string, SharedBody, StreamedBody> body;
+    std::string chunk;   // streamed: the chunk being sent
+    bool ended = false;  // streamed: the chunk is the last one
   };
   struct Connection {
-    enum class Stage { Reading, Answering, Writing };
+    // Streaming: waiting for the next bytes of a streamed answer.
+    enum class Stage { Reading, Answering, Writing, Streaming };
     int socket = -1;
     std::chrono::steady_clock::time_point accepted;
+    std::chrono::steady_clock::time_point written;  // while Writing: when the client last took bytes
     Stage stage = Stage::Reading;
     std::string in;
     Outgoing out;
@@ -92,6 +101,8 @@ class LoopbackServer {
   void accept_ready();
   void read_ready(std::uint64_t id, Connection& connection);
   void write_ready(Connection& connection);
+  void stream_ready(Connection& connection);
+  void start_writing(Connection& connection, Outgoing answer);
   void take_answers();
   void close_expired();
   // Closes the oldest connection still reading its request; false when there is none.
@@ -110,6 +121,7 @@ class LoopbackServer {
   Connections connections_;
   std::uint64_t next_id_ = 0;
   std::chrono::steady_clock::time_point accept_paused_until_;
+  std::vector<char> stream_buffer_;
 };
 
 }  // namespace tavro::shell

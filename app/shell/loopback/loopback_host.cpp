@@ -6,6 +6,7 @@
 #include "app/shell/core/page_scripts.hpp"
 #include "app/shell/core/platform_names.hpp"
 #include "app/shell/core/url_parts.hpp"
+#include "app/dispatch/reply.hpp"
 #include "app/state/document_id.hpp"
 
 namespace tavro::shell {
@@ -93,6 +94,7 @@ void LoopbackHost::stop() {
   for (auto& answer : answers) answer();
   if (event_timer_.joinable()) event_timer_.join();
   server_.stop();
+  piece_writers_->stop();
 }
 
 void LoopbackHost::record(const std::string& kind, Json entry) {
@@ -216,10 +218,16 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
                               std::function<void(ServerResponse)> respond) {
   IpcCall call{header_value(request.headers, "X-Tavro-Key"),
                window_of_token(header_value(request.headers, "X-Tavro-Window")), name, request.body};
-  auto answered = [respond](app::CommandAnswer answer) {
+  auto answered = [writers = piece_writers_, respond](app::CommandAnswer answer) {
     switch (answer.kind) {
       case app::CommandAnswer::Kind::Json:
-        respond(ServerResponse{200, "application/json", {}, std::move(answer.json)});
+        if (!answer.json_pieces) {
+          respond(ServerResponse{200, "application/json", {}, std::move(answer.json)});
+        } else if (auto stream = writers->start(std::move(answer.json_pieces))) {
+          respond(ServerResponse{200, "application/json", {}, StreamedBody(std::move(*stream))});
+        } else {
+          respond(text_response(500, app::internal_error_text(stream.error())));
+        }
         break;
       case app::CommandAnswer::Kind::Bytes:
         respond(ServerResponse{200, "application/octet-stream", {}, std::move(answer.bytes)});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/core/ipc_router.hpp"
+#include "app/shell/core/piece_stream.hpp"
 #include "app/shell/core/platform_host.hpp"
 #include "app/shell/core/platform_services.hpp"
 #include "app/shell/core/shell_config.hpp"
@@ -98,6 +99,8 @@ class LoopbackHost final : public PlatformHost {
   PlatformServices platform_;
   IpcRouter router_;
   LoopbackServer server_;
+  // JSON answers given in pieces, sent as they are written; shared with answers that come after a stop.
+  std::shared_ptr<PieceWriters> piece_writers_ = std::make_shared<PieceWriters>();
 
   mutable std::mutex mutex_;
   struct EventWaiter {

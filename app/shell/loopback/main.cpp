@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   std::string control = app::new_uuid_v4();
   shell::LoopbackHost host(std::move(*config), *key, control,
                            [&dispatcher](std::string_view name, std::string_view arguments, app::AnswerHandler done) {
-                             return dispatcher.dispatch(name, arguments, std::move(done));
+                             return dispatcher.dispatch_in_pieces(name, arguments, std::move(done));
                            },
                            std::move(network));
   host_slot = &host;

@@ -14,7 +14,12 @@ namespace {
 using testing::plain_http;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// The host over a one-page asset table and a stand-in dispatcher that knows "get_page_names".
+// A JSON string of a few megabytes, written in pieces as a large sheet's SVG is.
+constexpr std::size_t kPiecedPieces = 300;
+std::string pieced_piece(std::size_t index) { return std::string(10'000 + index, static_cast<char>('a' + index % 26)); }
+
+// The host over a one-page asset table and a stand-in dispatcher that knows "get_page_names", and
+// "get_page_svg", whose answer comes in pieces.
 class LoopbackHostTest : public ::testing::Test {
  protected:
   static constexpr const char* kKey = "loopback-test-key-01";
@@ -30,6 +35,14 @@ class LoopbackHostTest : public ::testing::Test {
     table_.push_back({"/index.html", packed_, page.size(), ""});
     host_ = std::make_unique<LoopbackHost>(make_shell_config(table_), kKey, kControl,
                                            [](std::string_view name, std::string_view, app::AnswerHandler done) {
+                                             if (name == "get_page_svg") {
+                                               done(app::CommandAnswer::of_json_pieces([](const auto& piece) {
+                                                 piece("\"");
+                                                 for (std::size_t i = 0; i < kPiecedPieces; ++i) piece(pieced_piece(i));
+                                                 piece("\"");
+                                               }));
+                                               return true;
+                                             }
                                              if (name != "get_page_names") return false;
                                              done(app::CommandAnswer::of_json("[]"));
                                              return true;
@@ -108,6 +121,16 @@ TEST_F(LoopbackHostTest, RefusesOtherHostsOriginsAndMissingKeys) {
   auto answered = ipc("get_page_names", "{}", page_headers());
   EXPECT_EQ(answered.status, 200);
   EXPECT_EQ(answered.body, "[]");
+}
+
+TEST_F(LoopbackHostTest, SendsAnAnswerGivenInPiecesWhole) {
+  std::string expected = "\"";
+  for (std::size_t i = 0; i < kPiecedPieces; ++i) expected += pieced_piece(i);
+  expected += "\"";
+  auto answered = ipc("get_page_svg", "{}", page_headers());
+  EXPECT_EQ(answered.status, 200);
+  EXPECT_EQ(answered.content_type, "application/json");
+  EXPECT_TRUE(answered.body == expected) << answered.body.size() << " bytes";
 }
 
 TEST_F(LoopbackHostTest, WindowLabelComesFromTheHostsToken) {

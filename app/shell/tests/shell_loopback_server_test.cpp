@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +83,39 @@ std::string read_answer_slowly(std::uint16_t port, const std::string& request) {
   }
   close(socket);
   return answer;
+}
+
+// The body of a chunked answer; none when a chunk is malformed or the last one is missing.
+std::optional<std::string> unchunked(std::string_view body) {
+  std::string whole;
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n");
+    if (line_end == std::string_view::npos) return std::nullopt;
+    std::size_t size = 0;
+    const auto [end, error] = std::from_chars(body.data(), body.data() + line_end, size, 16);
+    if (error != std::errc() || end != body.data() + line_end || body.size() < line_end + 2 + size + 2 ||
+        body.substr(line_end + 2 + size, 2) != "\r\n")
+      return std::nullopt;
+    if (size == 0) return body.size() == line_end + 4 ? std::optional(whole) : std::nullopt;
+    whole.append(body.substr(line_end + 2, size));
+    body.remove_prefix(line_end + 2 + size + 2);
+  }
+}
+
+// Text of the given size that shows any byte out of place.
+std::string numbered_text(std::size_t size) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + (i * 31 + i / 977) % 90);
+  return text;
+}
+
+// Writes text in pieces of uneven sizes, empty ones among them.
+app::JsonPieces uneven_pieces(std::string text) {
+  return [text = std::move(text)](const std::function<void(std::string_view)>& piece) {
+    piece("");
+    for (std::size_t at = 0, size = 1; at < text.size(); at += size, size = (size * 7 + 3) % 150'001)
+      piece(std::string_view(text).substr(at, size));
+  };
 }
 
 auto answer_ok = [](ServerRequest request, std::function<void(ServerResponse)> respond) {
@@ -193,6 +229,92 @@ TEST(LoopbackServerTest, SendsALargeSharedBodyToASlowReader) {
   ASSERT_EQ(body.size(), bytes->size());
   EXPECT_TRUE(std::equal(body.begin(), body.end(), bytes->begin(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+// A pieced answer goes out in chunks as it is written; a reader taking it a little at a time, and
+// an HTTP client, each get it whole and identical.
+TEST(LoopbackServerTest, SendsAPiecedAnswerInChunks) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5} << 20}) {
+    const std::string text = numbered_text(size);
+    PieceWriters writers;
+    LoopbackServer server([&](ServerRequest, std::function<void(ServerResponse)> respond) {
+      auto stream = writers.start(uneven_pieces(text));
+      ASSERT_TRUE(stream) << stream.error();
+      respond({200, "application/json", {{"X-Kind", "pieces"}}, StreamedBody(std::move(*stream))});
+    });
+    auto port = server.start();
+    ASSERT_TRUE(port) << port.error();
+
+    const std::string answer = read_answer_slowly(*port, "GET /svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::size_t head_end = answer.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    const std::string head = answer.substr(0, head_end + 2);
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
+    EXPECT_NE(head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
+    EXPECT_NE(head.find("X-Kind: pieces\r\n"), std::string::npos) << head;
+    const auto body = unchunked(std::string_view(answer).substr(head_end + 4));
+    ASSERT_TRUE(body) << "size " << size;
+    EXPECT_TRUE(*body == text) << "size " << size;
+
+    const auto fetched = plain_http("GET", "http://127.0.0.1:" + std::to_string(*port) + "/svg");
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_TRUE(fetched.body == text) << "size " << size;
+  }
+}
+
+// A writer that fails part way leaves its answer without the last chunk: no client takes it for whole.
+TEST(LoopbackServerTest, APiecedAnswerThatFailsPartWayEndsUnfinished) {
+  PieceWriters writers;
+  LoopbackServer server([&](ServerRequest, std::function<void(ServerResponse)> respond) {
+    auto stream = writers.start([](const std::function<void(std::string_view)>& piece) {
+      piece(numbered_text(100'000));
+      throw std::runtime_error("out of memory");
+    });
+    ASSERT_TRUE(stream) << stream.error();
+    respond({200, "application/json", {}, StreamedBody(std::move(*stream))});
+  });
+  auto port = server.start();
+  ASSERT_TRUE(port) << port.error();
+  const std::string answer = read_answer_slowly(*port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::size_t head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_GT(answer.size(), head_end + 4);  // what was written went out
+  EXPECT_FALSE(unchunked(std::string_view(answer).substr(head_end + 4)));
+  EXPECT_EQ(plain_http("GET", "http://127.0.0.1:" + std::to_string(*port) + "/").status, 0);
+}
+
+// A client that leaves, or stops reading, during an endless pieced answer ends its writer.
+TEST(LoopbackServerTest, AReaderThatLeavesOrStallsStopsTheWriter) {
+  for (const bool leaves : {true, false}) {
+    std::promise<void> writer_ended;
+    PieceWriters writers;
+    LoopbackServer server(
+        [&](ServerRequest, std::function<void(ServerResponse)> respond) {
+          auto stream = writers.start([&](const std::function<void(std::string_view)>& piece) {
+            struct Ended {
+              std::promise<void>& ended;
+              ~Ended() { ended.set_value(); }
+            } ended{writer_ended};
+            const std::string text = numbered_text(64 << 10);
+            for (;;) piece(text);
+          });
+          ASSERT_TRUE(stream) << stream.error();
+          respond({200, "application/json", {}, StreamedBody(std::move(*stream))});
+        },
+        std::chrono::seconds(2));
+    auto port = server.start();
+    ASSERT_TRUE(port) << port.error();
+    const int socket = silent_client(*port);
+    ASSERT_GE(socket, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    char some[4096];
+    ASSERT_GT(recv(socket, some, sizeof some, 0), 0);
+    if (leaves) close(socket);
+    writer_ended.get_future().wait();
+    if (!leaves) close(socket);
+  }
 }
 
 TEST(LoopbackServerTest, RefusesMalformedRequests) {

@@ -267,6 +267,15 @@ class Tavro2dDocuments : public Tavro2dWebDriver {
                                        .fixed_page("Documents/1/Pages/1.fpage", 800, 600, frame)
                                        .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "800", "600"}})
                                        .build());
+    std::string strokes;  // a sheet whose SVG is some megabytes, answered in many pieces
+    for (int i = 0; i < kLargeSheetStrokes; ++i)
+      strokes += "<Path Data=\"M " + std::to_string(i % 780) + "," + std::to_string(i / 780) + " L 790," +
+                 std::to_string(i % 590) + "\" Stroke=\"#FF000000\" StrokeThickness=\"1\"/>";
+    scratch_->write("grande.dwfx", tavro::fixtures::DwfxBuilder()
+                                       .opc_skeleton()
+                                       .fixed_page("Documents/1/Pages/1.fpage", 800, 600, strokes)
+                                       .fixed_document("Documents/1/FixedDocument.fdoc", {{"Pages/1.fpage", "800", "600"}})
+                                       .build());
     app_environment_ = {"TAVRO_AUTOMATION_DIALOGS=" + answers_.string()};
     Tavro2dWebDriver::SetUpTestSuite();
   }
@@ -324,9 +333,30 @@ class Tavro2dDocuments : public Tavro2dWebDriver {
     return xdotool("mousemove --sync " + std::to_string(static_cast<int>(left + x)) + " " + std::to_string(static_cast<int>(top + y)));
   }
 
+  static constexpr int kLargeSheetStrokes = 40'000;
   static inline std::optional<tavro::fixtures::ScratchDir> scratch_;
   static inline std::filesystem::path answers_;
 };
+
+// The SVG and geometry of a large sheet come to the page in pieces as they are written, whole.
+TEST_F(Tavro2dDocuments, TakesLargeAnswersGivenInPiecesWhole) {
+  open_start_page();
+  Json answer = run_async("const ipc = window.__TAVRO_IPC__;\n"
+                          "ipc.invoke('open_file', { path: " + Json((scratch_->path() / "grande.dwfx").string()).dump() + " })"
+                          R"(.then((doc) => Promise.all([ipc.invoke('get_page_svg', { docId: doc.id, pageIndex: 0 }),
+                                        ipc.invoke('get_page_geometry', { docId: doc.id, pageIndex: 0, tolerance: 0 })]))
+      .then(([svg, geometry]) => {
+        const parsed = new DOMParser().parseFromString(svg, 'image/svg+xml');
+        done({ length: svg.length, broken: parsed.querySelector('parsererror') !== null,
+               paths: parsed.querySelectorAll('path').length, geometry: typeof geometry });
+      })
+      .catch((error) => done(String(error)));)");
+  ASSERT_TRUE(answer.is_object()) << answer.dump();
+  EXPECT_GT(answer["length"].get<long>(), 2'000'000) << answer.dump();
+  EXPECT_EQ(answer["broken"], false);
+  EXPECT_GT(answer["paths"].get<long>(), 0);
+  EXPECT_EQ(answer["geometry"], "object");
+}
 
 TEST_F(Tavro2dDocuments, ComparesTwoPdfsOverlaidAndSideBySide) {
   ASSERT_TRUE(open_drawing("a.pdf"));
