@@ -28,7 +28,9 @@ void append_brush(std::string& out, const std::string& key, const std::string& p
   // The whole picture: its extent where the header tells it, else the placement's size.
   out += "\" ViewboxUnits=\"Absolute\" Viewbox=\"";
   numbers({0, 0, extent ? extent->width : at.width, extent ? extent->height : at.height});
-  out += "\" Transform=\"" + matrix_to_xaml(at.matrix) + "\" TileMode=\"None\"/>\n";
+  out += "\" Transform=\"";
+  append_matrix_xaml(out, at.matrix);
+  out += "\" TileMode=\"None\"/>\n";
 }
 
 void append_image_brushes(std::string& out, const Page& page, const PageResourceMap& resources) {
