@@ -229,14 +229,21 @@ void append_layer_canvas_start(std::string& out, const std::string& canvas_name,
   out += '"';
 }
 
-void XamlDevice::shape(const Shape& shape, const Matrix&) { append_shape(out(), shape); }
+void XamlDevice::shape(const Shape& shape, const Matrix&) {
+  append_shape(out(), shape);
+  written();
+}
 
 void XamlDevice::text(const Text& text, const Matrix& text_matrix, const Matrix&) {
   // XPS refuses a Glyphs element without characters; it would show nothing.
   if (!text.text.empty()) append_glyphs(out(), text, text_matrix, context_.resources);
+  written();
 }
 
-void XamlDevice::image(const Image& image, const Matrix&) { append_image(out(), image, context_); }
+void XamlDevice::image(const Image& image, const Matrix&) {
+  append_image(out(), image, context_);
+  written();
+}
 
 void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
   groups_.push_back({canvas_opening(group), {}});
@@ -249,6 +256,7 @@ void XamlDevice::end_group(const GroupEntry&) {
   parent += group.opening;
   append_indented(parent, group.children);
   parent += "  </Canvas>\n";
+  written();
 }
 
 // Outermost layer first.
