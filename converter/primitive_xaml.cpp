@@ -180,9 +180,15 @@ std::string canvas_opening(const GroupEntry& group) {
   return out;
 }
 
-// The shape's own element: an ellipse keeps its two half turns, every other kind its outline as a path.
+// The shape's own element: an ellipse keeps its two half turns, every other kind its outline as a path;
+// a line's two points are written as its outline would give them, without building it.
 void append_shape(std::string& out, const Shape& shape) {
   if (const auto* e = std::get_if<Ellipse>(&shape.source)) return append_ellipse(out, *e);
+  if (const auto* l = std::get_if<Line>(&shape.source)) {
+    return append_stroked_path(out, shape.stroke, NoPaint{}, {}, [&](Xaml& data) {
+      data.text("M ").point(l->x1, l->y1).text(" L ").point(l->x2, l->y2);
+    });
+  }
   const auto outline = [&](Xaml& data) { append_path_data_xaml(data.out, shape.path()); };
   if (const auto* polygon = std::get_if<Polygon>(&shape.source)) {
     return append_stroked_path(out, shape.stroke, polygon->fill, {fill_rule_prefix(FillRule::NonZero), ""}, outline);

@@ -63,10 +63,12 @@ void append_xaml_number(std::string& out, double value) {
     return;
   }
   char buffer[400];
-  if (value == std::trunc(value) && std::fabs(value) < kIntegerLimit) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
-    out.append(buffer, end);
-    return;
+  if (std::fabs(value) < kIntegerLimit) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) {
+      out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr);
+      return;
+    }
   }
   if (const auto scaled = scaled_by_decimals(value)) {
     append_scaled(out, value < 0, *scaled);
