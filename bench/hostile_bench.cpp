@@ -1,8 +1,8 @@
 // The files of ../shared/hostile (and its folders) through the dispatcher as the viewer asks for them: one benchmark per
-// file, each iteration opening it and asking every page's SVG, geometry and geomBin and the texts, each
-// answer written out as tavro-ipc writes it.
+// file, each iteration opening it, asking every page's SVG, geometry and geomBin and the texts, each
+// answer written out as tavro-ipc writes it, then saving it as DWFx.
 // slowest_ms is the longest single command, the figure that must stay within two seconds, and
-// open_ms, svg_ms, geometry_ms, geomBin_ms, texts_ms the longest of each; slowest_cpu_ms the most CPU time
+// open_ms, svg_ms, geometry_ms, geomBin_ms, texts_ms, dwfx_ms the longest of each; slowest_cpu_ms the most CPU time
 // (all threads) one command took, which a loaded machine disturbs far less than wall time.
 // With TAVRO_BENCH_ONCE set (scripts/bench --once) each file's per-sheet commands run on its first,
 // middle and last sheets only: enough to show the benchmark still runs, not to measure.
@@ -24,6 +24,7 @@
 #include "app/dispatch/dispatcher.hpp"
 #include "core/support/json.hpp"
 #include "peak_memory.hpp"
+#include "tools/fixtures/scratch_dir.hpp"
 
 namespace {
 
@@ -99,6 +100,8 @@ void every_command(const fs::path& file, benchmark::State& state) {
       host.call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}});
     }
     host.call("get_page_texts", {{"docId", id}});
+    tavro::fixtures::ScratchDir dir;
+    host.call("save_as_dwfx", {{"docId", id}, {"outputPath", (dir.path() / "out.dwfx").string()}});
     keep_slowest();
   }
   state.counters["slowest_ms"] = slowest;
@@ -107,7 +110,8 @@ void every_command(const fs::path& file, benchmark::State& state) {
                                                        {"get_page_svg", "svg_ms"},
                                                        {"get_page_geometry", "geometry_ms"},
                                                        {"get_page_geometry_bin", "geomBin_ms"},
-                                                       {"get_page_texts", "texts_ms"}};
+                                                       {"get_page_texts", "texts_ms"},
+                                                       {"save_as_dwfx", "dwfx_ms"}};
   for (const auto& [command, counter] : shown) state.counters[counter] = by_command[command];
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }

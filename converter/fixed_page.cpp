@@ -11,6 +11,9 @@
 namespace tavro::converter {
 namespace {
 
+// The page's text is handed on in pieces of about this size, so a large page is never held whole.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
 void append_brush(std::string& out, const std::string& key, const std::string& part, const ImagePlacement& at,
                   const std::optional<ImageExtent>& extent) {
   const auto numbers = [&](std::initializer_list<double> values) {
@@ -28,7 +31,9 @@ void append_brush(std::string& out, const std::string& key, const std::string& p
   // The whole picture: its extent where the header tells it, else the placement's size.
   out += "\" ViewboxUnits=\"Absolute\" Viewbox=\"";
   numbers({0, 0, extent ? extent->width : at.width, extent ? extent->height : at.height});
-  out += "\" Transform=\"" + matrix_to_xaml(at.matrix) + "\" TileMode=\"None\"/>\n";
+  out += "\" Transform=\"";
+  append_matrix_xaml(out, at.matrix);
+  out += "\" TileMode=\"None\"/>\n";
 }
 
 void append_image_brushes(std::string& out, const Page& page, const PageResourceMap& resources) {
@@ -59,7 +64,8 @@ std::vector<ImagePlacement> image_placements(const Page& page) {
   return std::move(collector.placements);
 }
 
-std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) {
+void write_fixed_page_xaml(const Page& page, const PageResourceMap& resources,
+                          const std::function<void(std::string_view)>& take) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"\n";
   out += "xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\"\nWidth=\"";
   append_xaml_number(out, page.width);
@@ -75,16 +81,27 @@ std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) 
     append_layer_canvas_start(out, context.layer_canvases.at(&layer), layer);
     out += "/>\n";
   }
-  XamlDevice device(context, out);
+  XamlDevice device(context, out, [&](std::string& text) {
+    if (text.size() < kPieceBytes) return;
+    take(text);
+    text.clear();
+  });
   walk_visible(page, WalkOptions{.hidden_too = true}, device);
   out += "  </Canvas>\n</FixedPage>\n";
-  return out;
+  take(out);
+}
+
+std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) {
+  std::string text;
+  write_fixed_page_xaml(page, resources, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,
                                            const PageResourceMap& resources, std::size_t page_number) {
-  const std::string text = fixed_page_xaml(page, resources);
-  return archive.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", text);
+  DeflatedPart part = PackageArchive::start_part();
+  write_fixed_page_xaml(page, resources, [&](std::string_view piece) { part.append(piece); });
+  return archive.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", std::move(part));
 }
 
 }  // namespace tavro::converter

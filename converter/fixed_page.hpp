@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/package_archive.hpp"
@@ -20,7 +22,10 @@ struct ImagePlacement {
 // One placement per Image with a name, hidden layers included, in drawing order.
 std::vector<ImagePlacement> image_placements(const Page& page);
 
-// The FixedPage markup of one sheet: its image brushes, its own primitives, then its layers.
+// The FixedPage markup of one sheet: its image brushes, its own primitives, then its layers; handed to
+// `take` in pieces as it is written.
+void write_fixed_page_xaml(const Page& page, const PageResourceMap& resources,
+                           const std::function<void(std::string_view)>& take);
 std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources);
 // Adds "Documents/1/Pages/{page_number}.fpage".
 Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,

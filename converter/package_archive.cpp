@@ -18,6 +18,16 @@ Result<Unit, std::string> PackageArchive::add(std::string_view name, std::string
   return add(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+DeflatedPart PackageArchive::start_part() { return DeflatedPart(kDeflateLevel); }
+
+Result<Unit, std::string> PackageArchive::add(std::string_view name, DeflatedPart part) {
+  auto entry = part.finish();
+  if (!entry) return fail(std::move(entry).error());
+  auto added = zip_.add_compressed(name, std::move(entry).value());
+  if (!added) return fail(added.error().message());
+  return Unit{};
+}
+
 Result<std::vector<std::uint8_t>, std::string> PackageArchive::finish() {
   auto bytes = zip_.finish();
   if (!bytes) return fail(bytes.error().message());

@@ -11,8 +11,9 @@
 namespace tavro::converter {
 namespace {
 
+// Writes onto the end of a page's or a group's text.
 struct Xaml {
-  std::string out;
+  std::string& out;
 
   Xaml& text(std::string_view piece) {
     out.append(piece);
@@ -28,6 +29,14 @@ struct Xaml {
     append_xaml_number(out, y);
     return *this;
   }
+  Xaml& color(const Color& color) {
+    append_xaml_color(out, color);
+    return *this;
+  }
+  Xaml& matrix(const Matrix& matrix) {
+    append_matrix_xaml(out, matrix);
+    return *this;
+  }
   Xaml& escaped(std::string_view piece) {
     append_xml_escaped(out, piece);
     return *this;
@@ -38,23 +47,37 @@ struct Xaml {
   }
 };
 
-std::string stroked_path(const StrokeStyle& stroke, std::string_view fill, std::string_view data) {
-  Xaml xaml;
-  xaml.text("  <Path Stroke=\"").text(xaml_color(stroke.color)).text("\" StrokeThickness=\"").number(stroke.width);
-  xaml.text("\"");
-  if (!fill.empty()) xaml.text(" Fill=\"").text(fill).text("\"");
-  xaml.text(" Data=\"").text(data).text("\"/>\n");
-  return std::move(xaml.out);
-}
+// What goes before a path's data, by whether the path has a fill colour.
+struct DataPrefix {
+  std::string_view filled, unfilled;
+};
 
 // XPS fills even-odd unless the data says otherwise; the model's default is non-zero.
-std::string with_fill_rule(FillRule rule, std::string data) {
-  return rule == FillRule::NonZero ? "F1 " + data : data;
-}
+std::string_view fill_rule_prefix(FillRule rule) { return rule == FillRule::NonZero ? "F1 " : ""; }
 
 // A clip states either rule: some readers take a clip without one as non-zero.
-std::string with_clip_rule(FillRule rule, std::string data) {
-  return (rule == FillRule::NonZero ? "F1 " : "F0 ") + data;
+std::string_view clip_rule_prefix(FillRule rule) { return rule == FillRule::NonZero ? "F1 " : "F0 "; }
+
+// A stroked path with the fill's colour, if it has one; `write_data` appends the path data. Empty data
+// gives no element at all.
+template <class WriteData>
+void append_stroked_path(std::string& out, const StrokeStyle& stroke, const Paint& fill, DataPrefix prefix,
+                         WriteData write_data) {
+  const std::size_t start = out.size();
+  Xaml xaml{out};
+  xaml.text("  <Path Stroke=\"").color(stroke.color).text("\" StrokeThickness=\"").number(stroke.width).text("\"");
+  const std::size_t fill_start = out.size();
+  xaml.text(" Fill=\"");
+  const std::size_t colour_start = out.size();
+  append_paint_xaml(out, fill);
+  const bool filled = out.size() > colour_start;
+  if (filled) xaml.text("\"");
+  else out.resize(fill_start);
+  xaml.text(" Data=\"").text(filled ? prefix.filled : prefix.unfilled);
+  const std::size_t data_start = out.size();
+  write_data(xaml);
+  if (out.size() == data_start) out.resize(start);
+  else xaml.text("\"/>\n");
 }
 
 }  // namespace
@@ -71,18 +94,18 @@ std::optional<std::string> glyphs_font_uri(const Text& text, const PageResourceM
 
 namespace {
 
-std::string glyphs(const Text& text, const Matrix& transform, const PageResourceMap& resources) {
-  Xaml xaml;
+void append_glyphs(std::string& out, const Text& text, const Matrix& transform, const PageResourceMap& resources) {
+  Xaml xaml{out};
   // A Glyphs element must name a font part the package holds.
   const std::optional<std::string> font_uri = glyphs_font_uri(text, resources);
   if (!font_uri) {
     xaml.text("  <!-- texto em (").point(text.x, text.y).text(") sem fonte disponível -->\n");
-    return std::move(xaml.out);
+    return;
   }
   xaml.text("  <Glyphs OriginX=\"").number(text.x).text("\" OriginY=\"").number(text.y);
   xaml.text("\" FontUri=\"").escaped(*font_uri);
   xaml.text("\" FontFamily=\"").attribute(text.font_family);
-  xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").text(xaml_color(text.fill));
+  xaml.text("\" FontRenderingEmSize=\"").number(text.font_size).text("\" Fill=\"").color(text.fill);
   xaml.text("\" UnicodeString=\"").attribute(text.text).text("\"");
   if (!text.advances.empty()) {
     xaml.text(" Indices=\"");
@@ -92,48 +115,42 @@ std::string glyphs(const Text& text, const Matrix& transform, const PageResource
     }
     xaml.text("\"");
   }
-  if (!is_identity(transform)) xaml.text(" RenderTransform=\"").text(matrix_to_xaml(transform)).text("\"");
+  if (!is_identity(transform)) xaml.text(" RenderTransform=\"").matrix(transform).text("\"");
   xaml.text(" BidiLevel=\"0\"/>\n");
-  return std::move(xaml.out);
 }
 
 // The image's rectangle through its matrix, the area its brush paints.
-std::string image_xaml(const Image& image, PageXamlContext& context) {
+void append_image(std::string& out, const Image& image, PageXamlContext& context) {
+  Xaml xaml{out};
   const auto part = context.resources.images.find(image.name);
   if (part == context.resources.images.end()) {
-    Xaml comment;
-    comment.text("  <!-- imagem em (").point(image.x, image.y).text(") ").number(image.width).text("×");
-    comment.number(image.height).text(" sem recurso disponível -->\n");
-    return std::move(comment.out);
+    xaml.text("  <!-- imagem em (").point(image.x, image.y).text(") ").number(image.width).text("×");
+    xaml.number(image.height).text(" sem recurso disponível -->\n");
+    return;
   }
-  const auto corner = [&](Xaml& data, double x, double y) {
+  const auto corner = [&](double x, double y) {
     const Point p = apply(image.matrix, x, y);
-    data.point(p.x, p.y);
+    xaml.point(p.x, p.y);
   };
   const double x0 = image.x, y0 = image.y, x1 = image.x + image.width, y1 = image.y + image.height;
-  Xaml data;
-  data.text("M ");
-  corner(data, x0, y0);
-  data.text(" L ");
-  corner(data, x1, y0);
-  data.text(" L ");
-  corner(data, x1, y1);
-  data.text(" L ");
-  corner(data, x0, y1);
-  data.text(" Z");
+  xaml.text("  <Path Data=\"M ");
+  corner(x0, y0);
+  xaml.text(" L ");
+  corner(x1, y0);
+  xaml.text(" L ");
+  corner(x1, y1);
+  xaml.text(" L ");
+  corner(x0, y1);
   const std::size_t placement = context.image_uses[image.name]++;
-  Xaml xaml;
-  xaml.text("  <Path Data=\"").text(data.out).text("\" Fill=\"{StaticResource ");
-  xaml.text(image_brush_key(part->second, placement)).text("}\"/>\n");
-  return std::move(xaml.out);
+  xaml.text(" Z\" Fill=\"{StaticResource ").text(image_brush_key(part->second, placement)).text("}\"/>\n");
 }
 
 // An ellipse as two half turns.
-std::string ellipse(const Ellipse& e) {
-  Xaml data;
-  data.text("M ").point(e.cx - e.rx, e.cy).text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx + e.rx, e.cy);
-  data.text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx - e.rx, e.cy);
-  return stroked_path(e.stroke, paint_to_xaml(e.fill), data.out);
+void append_ellipse(std::string& out, const Ellipse& e) {
+  append_stroked_path(out, e.stroke, e.fill, {}, [&](Xaml& data) {
+    data.text("M ").point(e.cx - e.rx, e.cy).text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx + e.rx, e.cy);
+    data.text(" A ").point(e.rx, e.ry).text(" 0 1 0 ").point(e.cx - e.rx, e.cy);
+  });
 }
 
 void append_indented(std::string& out, std::string_view child) {
@@ -149,30 +166,38 @@ void append_indented(std::string& out, std::string_view child) {
 
 std::string canvas_opening(const GroupEntry& group) {
   std::string out = "  <Canvas";
-  if (!is_identity(group.matrix)) out.append(" RenderTransform=\"").append(matrix_to_xaml(group.matrix)).append("\"");
+  Xaml xaml{out};
+  if (!is_identity(group.matrix)) xaml.text(" RenderTransform=\"").matrix(group.matrix).text("\"");
   if (group.clip) {
     // An empty outline lets nothing through: a point says so, as no Clip would let everything through.
     static const std::vector<PathCommand> kNothing{MoveTo{0, 0}, ClosePath{}};
     const auto& outline = group.clip->empty() ? kNothing : *group.clip;
-    out.append(" Clip=\"").append(with_clip_rule(group.clip_rule, path_data_to_xaml(outline))).append("\"");
+    xaml.text(" Clip=\"").text(clip_rule_prefix(group.clip_rule));
+    append_path_data_xaml(out, outline);
+    xaml.text("\"");
   }
   out += ">\n";
   return out;
 }
 
-// The shape's own element: an ellipse keeps its two half turns, every other kind its outline as a path.
-std::string shape_xaml(const Shape& shape) {
-  if (const auto* e = std::get_if<Ellipse>(&shape.source)) return ellipse(*e);
-  const std::string data = path_data_to_xaml(shape.path());
-  if (data.empty()) return {};
+// The shape's own element: an ellipse keeps its two half turns, every other kind its outline as a path;
+// a line's two points are written as its outline would give them, without building it.
+void append_shape(std::string& out, const Shape& shape) {
+  if (const auto* e = std::get_if<Ellipse>(&shape.source)) return append_ellipse(out, *e);
+  if (const auto* l = std::get_if<Line>(&shape.source)) {
+    return append_stroked_path(out, shape.stroke, NoPaint{}, {}, [&](Xaml& data) {
+      data.text("M ").point(l->x1, l->y1).text(" L ").point(l->x2, l->y2);
+    });
+  }
+  const auto outline = [&](Xaml& data) { append_path_data_xaml(data.out, shape.path()); };
   if (const auto* polygon = std::get_if<Polygon>(&shape.source)) {
-    const std::string fill = paint_to_xaml(polygon->fill);
-    return stroked_path(shape.stroke, fill, fill.empty() ? data : with_fill_rule(FillRule::NonZero, data));
+    return append_stroked_path(out, shape.stroke, polygon->fill, {fill_rule_prefix(FillRule::NonZero), ""}, outline);
   }
   if (const auto* path = std::get_if<Path>(&shape.source)) {
-    return stroked_path(shape.stroke, paint_to_xaml(path->fill), with_fill_rule(path->fill_rule, data));
+    const std::string_view rule = fill_rule_prefix(path->fill_rule);
+    return append_stroked_path(out, shape.stroke, path->fill, {rule, rule}, outline);
   }
-  return stroked_path(shape.stroke, "", data);
+  append_stroked_path(out, shape.stroke, NoPaint{}, {}, outline);
 }
 
 }  // namespace
@@ -210,14 +235,21 @@ void append_layer_canvas_start(std::string& out, const std::string& canvas_name,
   out += '"';
 }
 
-void XamlDevice::shape(const Shape& shape, const Matrix&) { out() += shape_xaml(shape); }
+void XamlDevice::shape(const Shape& shape, const Matrix&) {
+  append_shape(out(), shape);
+  written();
+}
 
 void XamlDevice::text(const Text& text, const Matrix& text_matrix, const Matrix&) {
   // XPS refuses a Glyphs element without characters; it would show nothing.
-  if (!text.text.empty()) out() += glyphs(text, text_matrix, context_.resources);
+  if (!text.text.empty()) append_glyphs(out(), text, text_matrix, context_.resources);
+  written();
 }
 
-void XamlDevice::image(const Image& image, const Matrix&) { out() += image_xaml(image, context_); }
+void XamlDevice::image(const Image& image, const Matrix&) {
+  append_image(out(), image, context_);
+  written();
+}
 
 void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
   groups_.push_back({canvas_opening(group), {}});
@@ -230,6 +262,7 @@ void XamlDevice::end_group(const GroupEntry&) {
   parent += group.opening;
   append_indented(parent, group.children);
   parent += "  </Canvas>\n";
+  written();
 }
 
 // Outermost layer first.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,10 @@ std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vect
 // nothing.
 class XamlDevice : public Device {
  public:
-  XamlDevice(PageXamlContext& context, std::string& out) : context_(context), page_out_(out) {}
+  // `top_level_written`, when given, is called with the page's text after each element written at the
+  // page's own level, and may take that text away.
+  XamlDevice(PageXamlContext& context, std::string& out, std::function<void(std::string&)> top_level_written = {})
+      : context_(context), page_out_(out), top_level_written_(std::move(top_level_written)) {}
 
   void shape(const Shape& shape, const Matrix&) override;
   void text(const Text& text, const Matrix& text_matrix, const Matrix&) override;
@@ -50,10 +54,14 @@ class XamlDevice : public Device {
     std::string children;
   };
   std::string& out() { return groups_.empty() ? page_out_ : groups_.back().children; }
+  void written() {
+    if (groups_.empty() && top_level_written_) top_level_written_(page_out_);
+  }
 
   PageXamlContext& context_;
   std::string& page_out_;
   std::vector<OpenGroup> groups_;
+  std::function<void(std::string&)> top_level_written_;
 };
 
 // The start of a layer's canvas of that name, up to the Visibility value's closing quote.

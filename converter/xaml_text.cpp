@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 
 #include "converter/unicode_names.hpp"
 #include "core/model/color_css.hpp"
@@ -17,15 +17,61 @@ constexpr int kDecimals = 10;
 
 }  // namespace
 
+namespace {
+
+// Values below this magnitude times 10^10 stay below 2^53, where every whole number is a double.
+constexpr double kScaledLimit = 9e5;
+constexpr std::int64_t kDecimalScale = 10'000'000'000;
+
+// The value times 10^10 rounded to nearest, when that can be told without its decimal expansion: the
+// product's rounding error is recovered exactly by a fused multiply-add. Values too near a half, or too
+// large, are left to to_chars.
+std::optional<std::int64_t> scaled_by_decimals(double value) {
+  if (!(std::fabs(value) < kScaledLimit)) return std::nullopt;
+  constexpr double kScale = static_cast<double>(kDecimalScale);
+  const double product = value * kScale;
+  const double error = std::fma(value, kScale, -product);
+  const double whole = std::nearbyint(product);
+  if (std::fabs(product - whole) + std::fabs(error) >= 0.5) return std::nullopt;
+  return static_cast<std::int64_t>(whole);
+}
+
+// The whole and decimal digits of |scaled| / 10^10, trailing zeros of the decimals left out.
+void append_scaled(std::string& out, bool negative, std::int64_t scaled) {
+  if (negative) out += '-';
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  char buffer[32];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude / kDecimalScale).ptr);
+  std::uint64_t decimals = magnitude % kDecimalScale;
+  if (decimals == 0) return;
+  int digits = kDecimals;
+  while (decimals % 10 == 0) {
+    decimals /= 10;
+    --digits;
+  }
+  char* end = buffer + 1 + digits;
+  buffer[0] = '.';
+  for (char* at = end; at > buffer + 1; decimals /= 10) *--at = static_cast<char>('0' + decimals % 10);
+  out.append(buffer, end);
+}
+
+}  // namespace
+
 void append_xaml_number(std::string& out, double value) {
   if (!std::isfinite(value)) {
     out += '0';
     return;
   }
   char buffer[400];
-  if (value == std::trunc(value) && std::fabs(value) < kIntegerLimit) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
-    out.append(buffer, end);
+  if (std::fabs(value) < kIntegerLimit) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) {
+      out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr);
+      return;
+    }
+  }
+  if (const auto scaled = scaled_by_decimals(value)) {
+    append_scaled(out, value < 0, *scaled);
     return;
   }
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, kDecimals).ptr;
@@ -44,33 +90,38 @@ std::string xaml_number(double value) {
 
 std::string xaml_name(std::string_view text) { return replace_non_alphanumeric(text, "-./_"); }
 
-std::string xaml_color(const Color& color) {
-  char text[16];
-  const int r = channel_byte(color.r), g = channel_byte(color.g), b = channel_byte(color.b);
-  if (color.a >= 1 || std::isnan(color.a)) {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
-  } else {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", channel_byte(color.a), r, g, b);
-  }
-  return text;
+namespace {
+
+void append_hex_byte(std::string& out, int byte) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += kDigits[(byte >> 4) & 0xf];
+  out += kDigits[byte & 0xf];
 }
 
-std::string paint_to_xaml(const Paint& paint) {
-  const auto first_stop = [](const std::vector<GradientStop>& stops) {
-    return stops.empty() ? std::string() : xaml_color(stops.front().color);
-  };
-  return visit_unboxed(
-      [&](const auto& p) -> std::string {
+}  // namespace
+
+void append_xaml_color(std::string& out, const Color& color) {
+  out += '#';
+  if (!(color.a >= 1 || std::isnan(color.a))) append_hex_byte(out, channel_byte(color.a));
+  append_hex_byte(out, channel_byte(color.r));
+  append_hex_byte(out, channel_byte(color.g));
+  append_hex_byte(out, channel_byte(color.b));
+}
+
+void append_paint_xaml(std::string& out, const Paint& paint) {
+  visit_unboxed(
+      [&](const auto& p) {
         using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, NoPaint>) return "";
-        else if constexpr (std::is_same_v<T, SolidPaint>) return xaml_color(p.color);
-        else return first_stop(p.stops);
+        if constexpr (std::is_same_v<T, SolidPaint>) append_xaml_color(out, p.color);
+        else if constexpr (!std::is_same_v<T, NoPaint>) {
+          if (!p.stops.empty()) append_xaml_color(out, p.stops.front().color);
+        }
       },
       paint);
 }
 
-std::string path_data_to_xaml(const std::vector<PathCommand>& commands) {
-  std::string out;
+void append_path_data_xaml(std::string& out, const std::vector<PathCommand>& commands) {
+  const std::size_t start = out.size();
   const auto point = [&](double x, double y) {
     append_xaml_number(out, x);
     out += ',';
@@ -109,17 +160,16 @@ std::string path_data_to_xaml(const std::vector<PathCommand>& commands) {
         },
         command);
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  while (out.size() > start && out.back() == ' ') out.pop_back();
 }
 
-std::string matrix_to_xaml(const Matrix& m) {
-  std::string out;
+void append_matrix_xaml(std::string& out, const Matrix& m) {
+  bool first = true;
   for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-    if (!out.empty()) out += ',';
+    if (!first) out += ',';
     append_xaml_number(out, value);
+    first = false;
   }
-  return out;
 }
 
 }  // namespace tavro::converter

@@ -16,12 +16,13 @@ void append_xaml_number(std::string& out, double value);
 // An element name: letters, digits and "-./_" kept, every other character "_".
 std::string xaml_name(std::string_view text);
 // "#rrggbb" for an opaque colour, "#aarrggbb" (alpha first) for one with transparency.
-std::string xaml_color(const Color& color);
-// The colour of a fill: its own, or a gradient's first stop's; empty for no paint and for gradients
+void append_xaml_color(std::string& out, const Color& color);
+// The colour of a fill: its own, or a gradient's first stop's; nothing for no paint and for gradients
 // without stops, whose Fill is left out (XPS colours have no name for "transparent").
-std::string paint_to_xaml(const Paint& paint);
-std::string path_data_to_xaml(const std::vector<PathCommand>& commands);
+void append_paint_xaml(std::string& out, const Paint& paint);
+// Path data, its commands apart by single spaces, without a trailing one.
+void append_path_data_xaml(std::string& out, const std::vector<PathCommand>& commands);
 // The six numbers of an abbreviated matrix, "a,b,c,d,e,f".
-std::string matrix_to_xaml(const Matrix& matrix);
+void append_matrix_xaml(std::string& out, const Matrix& matrix);
 
 }  // namespace tavro::converter

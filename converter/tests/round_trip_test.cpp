@@ -245,6 +245,39 @@ TEST(RoundTrip, LayersOfOneNameStayApart) {
   EXPECT_EQ(texts_of_layer(page, 2), (std::vector<std::string>{"segunda"}));
 }
 
+// A sheet whose markup runs to megabytes is written in pieces; the pieces join up, groups and layer
+// runs across them included.
+TEST(RoundTrip, SheetOfMegabytesComesBackWhole) {
+  fixtures::ScratchDir dir;
+  Page plan;
+  const StrokeStyle stroke{{}, {0, 0, 0, 1}, 0.25};
+  const auto line = [&](int i) { return Line{stroke, i * 0.5, 1.0 / (i + 1), i + 0.125, 3}; };
+  constexpr int kLines = 40000;
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 10000 == 5000) plan.primitives.push_back(Group{{line(i)}, Matrix{2, 0, 0, 2, 1, 1}});
+    else if (i % 10000 == 7000) plan.primitives.push_back(fixtures::layer_run(plan, "Eixos", {line(i)}));
+    else plan.primitives.push_back(line(i));
+  }
+  Document document;
+  document.pages = {plan};
+  const auto path = dir.path() / "grande.dwfx";
+  ASSERT_TRUE(write_dwfx(document, path));
+  auto read_back = open_drawing(path);
+  ASSERT_TRUE(read_back) << read_back.error().message();
+  expect_same_drawing(*read_back, document);
+  const std::vector<const Primitive*> leaves = leaves_of(read_back->pages.at(0).primitives);
+  ASSERT_EQ(leaves.size(), std::size_t{kLines});
+  std::vector<std::pair<double, double>> ends;
+  for (const Primitive* leaf : leaves) {
+    const auto* path = std::get_if<Path>(leaf);
+    ASSERT_TRUE(path && !path->commands.empty());
+    const auto& last = std::get<LineTo>(path->commands.back());
+    ends.emplace_back(last.x, last.y);
+  }
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends.back(), std::make_pair(kLines - 1 + 0.125, 3.0));
+}
+
 TEST(RoundTrip, NamesWithCharactersXmlForbidsStillReadBack) {
   fixtures::ScratchDir dir;
   Document document;
