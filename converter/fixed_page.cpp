@@ -99,7 +99,7 @@ std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) 
 
 Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,
                                            const PageResourceMap& resources, std::size_t page_number) {
-  DeflatedPart part = PackageArchive::start_part();
+  DeflateStream part = PackageArchive::start_part();
   write_fixed_page_xaml(page, resources, [&](std::string_view piece) { part.append(piece); });
   return archive.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", std::move(part));
 }

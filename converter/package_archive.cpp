@@ -18,11 +18,11 @@ Result<Unit, std::string> PackageArchive::add(std::string_view name, std::string
   return add(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-DeflatedPart PackageArchive::start_part() { return DeflatedPart(kDeflateLevel); }
+DeflateStream PackageArchive::start_part() { return DeflateStream(kDeflateLevel); }
 
-Result<Unit, std::string> PackageArchive::add(std::string_view name, DeflatedPart part) {
+Result<Unit, std::string> PackageArchive::add(std::string_view name, DeflateStream part) {
   auto entry = part.finish();
-  if (!entry) return fail(std::move(entry).error());
+  if (!entry) return fail(entry.error().message());
   auto added = zip_.add_compressed(name, std::move(entry).value());
   if (!added) return fail(added.error().message());
   return Unit{};

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/deflated_part.hpp"
 #include "core/support/result.hpp"
 #include "core/zip/zip_writer.hpp"
 
@@ -22,8 +21,8 @@ class PackageArchive {
   Result<Unit, std::string> add(std::string_view name, std::span<const std::uint8_t> data);
   Result<Unit, std::string> add(std::string_view name, std::string_view text);
   // A part to write in pieces and then add, deflated as the others are.
-  static DeflatedPart start_part();
-  Result<Unit, std::string> add(std::string_view name, DeflatedPart part);
+  static DeflateStream start_part();
+  Result<Unit, std::string> add(std::string_view name, DeflateStream part);
   bool contains(std::string_view name) const { return zip_.contains(name); }
   // Ends the archive (central directory) and hands out its bytes.
   Result<std::vector<std::uint8_t>, std::string> finish();

@@ -13,6 +13,7 @@
 
 #include "core/support/byte_view.hpp"
 #include "core/zip/zip_archive.hpp"
+#include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_writer.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/zip_method_entries.hpp"
@@ -428,6 +429,51 @@ TEST(ZipWriter, AFailedFinishLeavesTheFileAsItWas) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "keep me");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary is left";
   EXPECT_FALSE(ZipWriter().finish_to_file(path));
+}
+
+// Markup-like text of a few megabytes: repeats far apart and a little noise, so that blocks and matches
+// cross the pieces' edges.
+std::string markup_like_text() {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += "  <Path Stroke=\"#000000\" StrokeThickness=\"0.5\" Data=\"M " + std::to_string(i * 7919 % 100003) +
+            ",0 L 1," + std::to_string(i % 977) + "\"/>\n";
+  }
+  return text;
+}
+
+TEST(DeflateStream, PiecesOfAnySizeDeflateToTheBytesOfTheWholeAndReadBack) {
+  const std::string text = markup_like_text();
+  const auto whole = deflate_raw(bytes_of(text), 6);
+  ASSERT_TRUE(whole);
+  for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{65537}, std::size_t{1}}) {
+    DeflateStream stream(6);
+    const std::string_view given = piece == 1 ? std::string_view(text).substr(0, 5000) : text;
+    for (std::size_t at = 0; at < given.size(); at += piece) stream.append(given.substr(at, piece));
+    auto entry = stream.finish();
+    ASSERT_TRUE(entry) << piece;
+    const auto expected = piece == 1 ? deflate_raw(bytes_of(given), 6).value() : *whole;
+    EXPECT_EQ(entry->data, expected) << "pieces of " << piece;
+    EXPECT_EQ(entry->crc, zip_crc32(bytes_of(given))) << piece;
+    EXPECT_EQ(entry->size, given.size()) << piece;
+  }
+  ZipWriter writer;
+  DeflateStream stream(6);
+  stream.append(std::string_view(text));
+  ASSERT_TRUE(writer.add_compressed("page.xml", std::move(stream.finish().value())));
+  auto archive = ZipArchive::open_bytes(finished(writer));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(text_entry(*archive, "page.xml"), text);
+}
+
+TEST(DeflateStream, NothingAppendedIsAnEmptyDeflateStreamAndABadLevelFails) {
+  auto entry = DeflateStream(6).finish();
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->data, (std::vector<std::uint8_t>{0x03, 0x00}));
+  EXPECT_EQ(entry->size, 0u);
+  DeflateStream bad(42);
+  bad.append(std::string_view("x"));
+  EXPECT_FALSE(bad.finish());
 }
 
 }  // namespace

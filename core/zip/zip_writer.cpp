@@ -125,31 +125,67 @@ struct ZipWriter::Output {
   }
 };
 
-Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return fail(CoreError::zip("nível de compressão deflate inválido: " + std::to_string(level)));
-  std::vector<std::uint8_t> out;
-  std::array<std::uint8_t, 64 * 1024> chunk;
-  std::size_t at = 0;
-  int ret = Z_OK;
-  while (ret != Z_STREAM_END) {
-    // zlib counts input in 32-bit units; hand it over in pieces.
-    if (stream.avail_in == 0 && at < data.size()) {
-      const std::size_t piece = std::min<std::size_t>(data.size() - at, 1u << 30);
-      stream.next_in = const_cast<Bytef*>(data.data() + at);
-      stream.avail_in = static_cast<uInt>(piece);
-      at += piece;
-    }
-    stream.next_out = chunk.data();
-    stream.avail_out = chunk.size();
-    ret = deflate(&stream, at == data.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (ret == Z_STREAM_ERROR) break;
-    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+DeflateStream::DeflateStream(int level) : stream_(std::make_unique<z_stream_s>()) {
+  entry_.method = kDeflated;
+  if (deflateInit2(stream_.get(), level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    stream_.reset();
+    failure_ = CoreError::zip("nível de compressão deflate inválido: " + std::to_string(level));
   }
-  deflateEnd(&stream);
-  if (ret != Z_STREAM_END) return fail(CoreError::zip("falha na compressão deflate"));
-  return out;
+}
+
+DeflateStream::DeflateStream(DeflateStream&&) noexcept = default;
+DeflateStream& DeflateStream::operator=(DeflateStream&&) noexcept = default;
+
+DeflateStream::~DeflateStream() {
+  if (stream_) deflateEnd(stream_.get());
+}
+
+bool DeflateStream::deflate_input(int flush) {
+  std::array<std::uint8_t, 64 * 1024> chunk;
+  int ret = Z_OK;
+  do {
+    stream_->next_out = chunk.data();
+    stream_->avail_out = chunk.size();
+    ret = deflate(stream_.get(), flush);
+    if (ret == Z_STREAM_ERROR || (ret == Z_BUF_ERROR && flush == Z_FINISH)) return false;
+    entry_.data.insert(entry_.data.end(), chunk.data(), chunk.data() + (chunk.size() - stream_->avail_out));
+  } while (stream_->avail_out == 0 || (flush == Z_FINISH && ret != Z_STREAM_END));
+  return true;
+}
+
+void DeflateStream::append(std::span<const std::uint8_t> bytes) {
+  if (failure_) return;
+  entry_.crc = zip_crc32(bytes, entry_.crc);
+  entry_.size += bytes.size();
+  // zlib counts input in 32-bit units; hand it over in pieces.
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1u << 30);
+    stream_->next_in = const_cast<Bytef*>(bytes.data() + at);
+    stream_->avail_in = static_cast<uInt>(piece);
+    at += piece;
+    if (!deflate_input(Z_NO_FLUSH)) {
+      failure_ = CoreError::zip("falha na compressão deflate");
+      return;
+    }
+  }
+}
+
+void DeflateStream::append(std::string_view bytes) {
+  append(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Result<ZipCompressedEntry, CoreError> DeflateStream::finish() {
+  if (!failure_ && !deflate_input(Z_FINISH)) failure_ = CoreError::zip("falha na compressão deflate");
+  if (failure_) return fail(*failure_);
+  return std::move(entry_);
+}
+
+Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
+  DeflateStream stream(level);
+  stream.append(data);
+  auto entry = stream.finish();
+  if (!entry) return fail(std::move(entry).error());
+  return std::move(entry->data);
 }
 
 ZipWriter::ZipWriter(std::time_t entry_time) {
@@ -185,9 +221,11 @@ Result<Unit, CoreError> ZipWriter::add_stored(std::string_view name, std::span<c
 
 Result<Unit, CoreError> ZipWriter::add_deflated(std::string_view name, std::span<const std::uint8_t> data,
                                                 int level) {
-  auto compressed = deflate_raw(data, level);
-  if (!compressed) return fail(std::move(compressed).error());
-  return add_compressed(name, {kDeflated, 0, std::move(compressed).value(), zip_crc32(data), data.size()});
+  DeflateStream stream(level);
+  stream.append(data);
+  auto entry = stream.finish();
+  if (!entry) return fail(std::move(entry).error());
+  return add_compressed(name, std::move(entry).value());
 }
 
 Result<Unit, CoreError> ZipWriter::add_compressed(std::string_view name, ZipCompressedEntry data) {

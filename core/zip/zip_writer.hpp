@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "core/model/core_error.hpp"
 #include "core/support/result.hpp"
+
+struct z_stream_s;
 
 namespace tavro {
 
@@ -25,7 +29,30 @@ struct ZipCompressedEntry {
   std::uint64_t size = 0;  // uncompressed
 };
 
-// Raw deflate (RFC 1951), as a zip entry holds it; level as zlib takes it (0 to 9, or -1 for the default).
+// A deflated entry's bytes made as they are given, the same bytes as deflating them whole, so that a
+// large entry is never held uncompressed. Raw deflate (RFC 1951), as a zip entry holds it; level as zlib
+// takes it (0 to 9, or -1 for the default).
+class DeflateStream {
+ public:
+  explicit DeflateStream(int level);
+  DeflateStream(DeflateStream&&) noexcept;
+  DeflateStream& operator=(DeflateStream&&) noexcept;
+  ~DeflateStream();
+
+  void append(std::span<const std::uint8_t> bytes);
+  void append(std::string_view bytes);
+  // The entry of everything appended; a bad level or a compression failure is reported here.
+  Result<ZipCompressedEntry, CoreError> finish();
+
+ private:
+  bool deflate_input(int flush);
+
+  std::unique_ptr<z_stream_s> stream_;
+  std::optional<CoreError> failure_;
+  ZipCompressedEntry entry_;
+};
+
+// The bytes of data deflated in one go.
 Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level);
 
 // Writes a zip archive through libzip, entries in the order added, every entry with the same fixed time.
