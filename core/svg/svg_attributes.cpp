@@ -4,8 +4,27 @@
 #include "core/support/xml_escape.hpp"
 
 namespace tavro::svg {
+namespace {
+
+// Names an attribute written in one piece may have.
+constexpr std::size_t kShortNameChars = 16;
+
+}  // namespace
 
 void number_attribute(std::string& out, std::string_view name, double value) {
+  // A whole number (most coordinates) under a short name is written in one piece.
+  if (name.size() <= kShortNameChars) {
+    char text[kShortNameChars + kSmallWholeNumberChars + 4] = {' '};
+    name.copy(text + 1, name.size());
+    char* const number = text + 1 + name.size();
+    number[0] = '=';
+    number[1] = '"';
+    if (char* end = write_small_whole_number(number + 2, value)) {
+      *end++ = '"';
+      out.append(text, end);
+      return;
+    }
+  }
   out += ' ';
   out += name;
   out += "=\"";
