@@ -168,7 +168,8 @@ constexpr std::size_t kWordRoom = 8 * 6;
 
 // Written eight bytes at a time where they need no escape or only backslashes (a page's SVG has a
 // quote every few bytes), in room for the text and a quarter more that grows when a word may not fit.
-void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
+// Answers whether the text has a byte outside ASCII.
+bool append_escaped(std::string& out, std::string_view text, bool quoted) {
   const std::size_t start = out.size();
   out.resize(start + text.size() + text.size() / 4 + kWordRoom);
   char* to = out.data() + start;
@@ -179,10 +180,12 @@ void append_escaped_valid(std::string& out, std::string_view text, bool quoted) 
     out.resize(used + 2 * (text.size() - i) + kWordRoom);
     to = out.data() + used;
   };
+  std::uint64_t high_bits = 0;
   if (quoted) *to++ = '"';
   for (; i + 8 <= text.size(); i += 8) {
     make_room();
     const std::uint64_t word = load_word(text.data() + i);
+    high_bits |= word;
     const WordMarks marks = word_marks(word);
     if (marks.controls != 0) {
       for (std::size_t k = i; k < i + 8; ++k) to = put_escaped(to, text[k]);
@@ -194,9 +197,22 @@ void append_escaped_valid(std::string& out, std::string_view text, bool quoted) 
     }
   }
   make_room();
-  for (; i < text.size(); ++i) to = put_escaped(to, text[i]);
+  for (; i < text.size(); ++i) {
+    high_bits |= static_cast<unsigned char>(text[i]);
+    to = put_escaped(to, text[i]);
+  }
   if (quoted) *to++ = '"';
   out.resize(static_cast<std::size_t>(to - out.data()));
+  return (high_bits & (kOnes * 0x80)) != 0;
+}
+
+// The literal's text of valid UTF-8, written once; a text outside ASCII is checked after and, when
+// broken, written again from its replacement.
+void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
+  const std::size_t start = out.size();
+  if (!append_escaped(out, text, quoted) || is_valid_utf8(text)) return;
+  out.resize(start);
+  append_escaped(out, sanitize_utf8(text), quoted);
 }
 
 }  // namespace
@@ -247,15 +263,9 @@ std::string json_string(std::string text) {
   return text;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text, true);
-  else append_escaped_valid(out, sanitize_utf8(text), true);
-}
+void append_json_string(std::string& out, std::string_view text) { append_escaped_valid(out, text, true); }
 
-void append_json_string_part(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text, false);
-  else append_escaped_valid(out, sanitize_utf8(text), false);
-}
+void append_json_string_part(std::string& out, std::string_view text) { append_escaped_valid(out, text, false); }
 
 void append_json_number(std::string& out, double value) {
   if (std::isfinite(value)) append_number(out, value);
