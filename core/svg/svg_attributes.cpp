@@ -59,6 +59,15 @@ void transform_attribute(std::string& out, const Matrix& m) {
 }
 
 void point_text(std::string& out, double x, double y) {
+  // Whole coordinates (most points) are appended in one piece.
+  char text[2 * kSmallWholeNumberChars + 1];
+  if (char* comma = write_small_whole_number(text, x)) {
+    *comma = ',';
+    if (char* end = write_small_whole_number(comma + 1, y)) {
+      out.append(text, end);
+      return;
+    }
+  }
   append_plain_number(out, x);
   out += ',';
   append_plain_number(out, y);
