@@ -40,7 +40,7 @@ void append_plain_number(std::string& out, double value) {
   // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
   char digits[kSmallWholeNumberChars];
   if (char* end = write_small_whole_number(digits, value)) {
-    out.append(digits, end);
+    out.append(digits, static_cast<std::size_t>(end - digits));
     return;
   }
   if (append_non_finite(out, value)) return;

@@ -21,7 +21,7 @@ void number_attribute(std::string& out, std::string_view name, double value) {
     number[1] = '"';
     if (char* end = write_small_whole_number(number + 2, value)) {
       *end++ = '"';
-      out.append(text, end);
+      out.append(text, static_cast<std::size_t>(end - text));
       return;
     }
   }
@@ -64,7 +64,7 @@ void point_text(std::string& out, double x, double y) {
   if (char* comma = write_small_whole_number(text, x)) {
     *comma = ',';
     if (char* end = write_small_whole_number(comma + 1, y)) {
-      out.append(text, end);
+      out.append(text, static_cast<std::size_t>(end - text));
       return;
     }
   }
