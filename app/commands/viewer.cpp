@@ -74,8 +74,8 @@ std::size_t escaped_run(std::string_view text) {
   return end;
 }
 
-// A sheet's SVG as a JSON string, for a host that takes it in pieces written as the SVG is, so that
-// neither the SVG nor its JSON form is held whole.
+// A sheet's SVG as a JSON string, for a host that takes it in pieces written as the SVG is (a sheet
+// with definitions is written whole first), so that its JSON form is never held whole.
 JsonPieces page_svg_pieces(DocumentSnapshot document, std::uint64_t index) {
   return [document = std::move(document), index](const std::function<void(std::string_view)>& piece) {
     std::string json = "\"";
@@ -97,7 +97,7 @@ void get_page_svg(const CommandContext& context, const CommandArgs& args, Reply 
   auto document = sheet_snapshot(*context.state, args.get<std::string>("docId"), index);
   if (!document) return reply(document.error());
   const Page& page = (*document)->pages[index];
-  if (reply.in_pieces() && page_svg_in_pieces(page)) {
+  if (reply.in_pieces()) {
     return reply(CommandAnswer::of_json_pieces(page_svg_pieces(std::move(*document), index)));
   }
   reply(CommandAnswer::of_json(json_string(page_to_svg(page, false))));

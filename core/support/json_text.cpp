@@ -145,27 +145,74 @@ char* put_escaped(char* to, char c) {
   return to + escape.size;
 }
 
-// Sized once, then written eight bytes at a time where they need no escape.
-void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
+// Writes the eight bytes of word at to with a backslash before each quote or backslash (marked in
+// quotes, as word_marks gives them), storing eight bytes at a time up to each mark; answers where the
+// next byte goes. Stores up to eight bytes past it.
+char* put_quoted_word(char* to, std::uint64_t word, std::uint64_t quotes) {
+  unsigned done = 0;  // bytes of word written
+  for (; quotes != 0; quotes &= quotes - 1) {
+    const unsigned mark = static_cast<unsigned>(std::countr_zero(quotes)) / 8;
+    const std::uint64_t rest = word >> (8 * done);
+    std::memcpy(to, &rest, 8);
+    to += mark - done;
+    *to++ = '\\';
+    done = mark;
+  }
+  const std::uint64_t rest = word >> (8 * done);
+  std::memcpy(to, &rest, 8);
+  return to + (8 - done);
+}
+
+// Room for a word's largest escape, eight control characters; also holds the tail and a quote.
+constexpr std::size_t kWordRoom = 8 * 6;
+
+// Written eight bytes at a time where they need no escape or only backslashes (a page's SVG has a
+// quote every few bytes), in room for the text and a quarter more that grows when a word may not fit.
+// Answers whether the text has a byte outside ASCII.
+bool append_escaped(std::string& out, std::string_view text, bool quoted) {
   const std::size_t start = out.size();
-  const std::size_t needed = start + text.size() + escape_growth(text) + (quoted ? 2 : 0);
-  if (needed > out.capacity()) out.reserve(needed);
-  out.resize(needed);
+  out.resize(start + text.size() + text.size() / 4 + kWordRoom);
   char* to = out.data() + start;
-  if (quoted) *to++ = '"';
   std::size_t i = 0;
+  const auto make_room = [&] {
+    if (static_cast<std::size_t>(out.data() + out.size() - to) >= kWordRoom) return;
+    const std::size_t used = static_cast<std::size_t>(to - out.data());
+    out.resize(used + 2 * (text.size() - i) + kWordRoom);
+    to = out.data() + used;
+  };
+  std::uint64_t high_bits = 0;
+  if (quoted) *to++ = '"';
   for (; i + 8 <= text.size(); i += 8) {
+    make_room();
     const std::uint64_t word = load_word(text.data() + i);
+    high_bits |= word;
     const WordMarks marks = word_marks(word);
-    if ((marks.quotes | marks.controls) == 0) {
+    if (marks.controls != 0) {
+      for (std::size_t k = i; k < i + 8; ++k) to = put_escaped(to, text[k]);
+    } else if (marks.quotes != 0) {
+      to = put_quoted_word(to, word, marks.quotes);
+    } else {
       std::memcpy(to, &word, 8);
       to += 8;
-      continue;
     }
-    for (std::size_t k = i; k < i + 8; ++k) to = put_escaped(to, text[k]);
   }
-  for (; i < text.size(); ++i) to = put_escaped(to, text[i]);
-  if (quoted) *to = '"';
+  make_room();
+  for (; i < text.size(); ++i) {
+    high_bits |= static_cast<unsigned char>(text[i]);
+    to = put_escaped(to, text[i]);
+  }
+  if (quoted) *to++ = '"';
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return (high_bits & (kOnes * 0x80)) != 0;
+}
+
+// The literal's text of valid UTF-8, written once; a text outside ASCII is checked after and, when
+// broken, written again from its replacement.
+void append_escaped_valid(std::string& out, std::string_view text, bool quoted) {
+  const std::size_t start = out.size();
+  if (!append_escaped(out, text, quoted) || is_valid_utf8(text)) return;
+  out.resize(start);
+  append_escaped(out, sanitize_utf8(text), quoted);
 }
 
 }  // namespace
@@ -216,15 +263,9 @@ std::string json_string(std::string text) {
   return text;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text, true);
-  else append_escaped_valid(out, sanitize_utf8(text), true);
-}
+void append_json_string(std::string& out, std::string_view text) { append_escaped_valid(out, text, true); }
 
-void append_json_string_part(std::string& out, std::string_view text) {
-  if (is_valid_utf8(text)) append_escaped_valid(out, text, false);
-  else append_escaped_valid(out, sanitize_utf8(text), false);
-}
+void append_json_string_part(std::string& out, std::string_view text) { append_escaped_valid(out, text, false); }
 
 void append_json_number(std::string& out, double value) {
   if (std::isfinite(value)) append_number(out, value);

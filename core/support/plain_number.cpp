@@ -23,23 +23,27 @@ bool append_non_finite(std::string& out, double value) {
   return false;
 }
 
-// Whole numbers of magnitude below 2^53 are exact and apart by at least 1, so their digits are the
-// shortest text that reads back to them; -0 is left to the general path for its sign.
-bool is_small_whole(double value) {
-  constexpr double kExactWholes = 9007199254740992.0;  // 2^53
-  return std::abs(value) < kExactWholes && value == std::trunc(value) && !(value == 0 && std::signbit(value));
-}
-
 }  // namespace
 
+// Whole numbers of magnitude below 2^53 are exact and apart by at least 1, so their digits are the
+// shortest text that reads back to them; -0 is left to the general path for its sign.
+char* write_small_whole_number(char* at, double value) {
+  constexpr double kExactWholes = 9007199254740992.0;  // 2^53
+  if (!(std::abs(value) < kExactWholes)) return nullptr;
+  // Compared through the integer, which costs less than rounding the double.
+  const auto whole = static_cast<std::int64_t>(value);
+  if (static_cast<double>(whole) != value || (whole == 0 && std::signbit(value))) return nullptr;
+  return std::to_chars(at, at + kSmallWholeNumberChars, whole).ptr;
+}
+
 void append_plain_number(std::string& out, double value) {
-  if (append_non_finite(out, value)) return;
   // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
-  if (is_small_whole(value)) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr);
+  char digits[kSmallWholeNumberChars];
+  if (char* end = write_small_whole_number(digits, value)) {
+    out.append(digits, static_cast<std::size_t>(end - digits));
     return;
   }
+  if (append_non_finite(out, value)) return;
   // The shortest fixed text costs hundreds of instructions; an output repeats a fraction (a stroke
   // width) for every shape, so the last one written on this thread is kept.
   thread_local std::uint64_t last_bits = 0;  // +0

@@ -14,7 +14,7 @@
 #include "core/svg/markup_svg.hpp"
 #include "core/svg/page_svg.hpp"
 #include "core/svg/path_data_svg.hpp"
-#include "core/svg/stroke_svg.hpp"
+#include "core/svg/stroke_text.hpp"
 #include "core/svg/svg_parts.hpp"
 #include "core/svg/svg_attributes.hpp"
 
@@ -136,13 +136,13 @@ class SvgDevice : public Device {
   }
 
   void stroke(const StrokeStyle& style) {
-    text_attribute(out_, "stroke", color_to_css(style.color));
-    number_attribute(out_, "stroke-width", stroke_width(style, context_.stroke_scale, context_.raster));
+    stroke_text_.set(style, context_.stroke_scale);
+    out_ += stroke_text_.head();
   }
 
   void stroke_tail(const StrokeStyle& style) {
-    stroke_attrs(out_, style, context_.stroke_scale, context_.raster);
-    out_ += " />";
+    stroke_text_.set(style, context_.stroke_scale);
+    out_ += stroke_text_.tail();
   }
 
   void points(const std::vector<Point>& list) {
@@ -360,6 +360,7 @@ class SvgDevice : public Device {
   SvgParts& parts_;
   std::string& out_;
   SvgContext& context_;
+  StrokeText stroke_text_{context_.raster};
   std::vector<double> stroke_scales_;  // of the open groups' parents
 };
 

@@ -9,6 +9,7 @@ target_sources(tavro_core PRIVATE
   svg/path_data_svg.cpp
   svg/primitive_svg.cpp
   svg/stroke_svg.cpp
+  svg/stroke_text.cpp
   svg/svg_attributes.cpp
   svg/svg_context.cpp
   svg/svg_definitions.cpp

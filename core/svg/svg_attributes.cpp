@@ -4,8 +4,27 @@
 #include "core/support/xml_escape.hpp"
 
 namespace tavro::svg {
+namespace {
+
+// Names an attribute written in one piece may have.
+constexpr std::size_t kShortNameChars = 16;
+
+}  // namespace
 
 void number_attribute(std::string& out, std::string_view name, double value) {
+  // A whole number (most coordinates) under a short name is written in one piece.
+  if (name.size() <= kShortNameChars) {
+    char text[kShortNameChars + kSmallWholeNumberChars + 4] = {' '};
+    name.copy(text + 1, name.size());
+    char* const number = text + 1 + name.size();
+    number[0] = '=';
+    number[1] = '"';
+    if (char* end = write_small_whole_number(number + 2, value)) {
+      *end++ = '"';
+      out.append(text, static_cast<std::size_t>(end - text));
+      return;
+    }
+  }
   out += ' ';
   out += name;
   out += "=\"";
@@ -40,6 +59,15 @@ void transform_attribute(std::string& out, const Matrix& m) {
 }
 
 void point_text(std::string& out, double x, double y) {
+  // Whole coordinates (most points) are appended in one piece.
+  char text[2 * kSmallWholeNumberChars + 1];
+  if (char* comma = write_small_whole_number(text, x)) {
+    *comma = ',';
+    if (char* end = write_small_whole_number(comma + 1, y)) {
+      out.append(text, static_cast<std::size_t>(end - text));
+      return;
+    }
+  }
   append_plain_number(out, x);
   out += ',';
   append_plain_number(out, y);

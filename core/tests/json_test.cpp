@@ -5,6 +5,7 @@
 
 #include "core/support/json.hpp"
 #include "core/support/json_text.hpp"
+#include "core/support/utf.hpp"
 
 namespace tavro {
 namespace {
@@ -86,6 +87,19 @@ TEST(JsonWriting, AStringEscapedInPlaceMatchesAtEveryOffset) {
   std::string appended;
   append_json_string(appended, quotes);
   EXPECT_EQ(json_string(quotes), appended);
+}
+
+// Broken UTF-8 anywhere in a text, among escapes and valid characters, is written as its replacement.
+TEST(JsonWriting, BrokenUtf8IsWrittenAsItsReplacement) {
+  const std::string texts[] = {"\xff", "<a x=\"1\">\xff</a>", "\"\"\"\"\"\"\"\xc3", "ã\"ação\"\xe2\x82 ok \"\x01\"",
+                               std::string(40, '"') + "\xc3(" + std::string(13, 'x')};
+  for (const std::string& text : texts) {
+    std::string written, replaced;
+    append_json_string(written, text);
+    append_json_string(replaced, sanitize_utf8(text));
+    EXPECT_EQ(written, replaced) << text;
+    EXPECT_NE(written.find("\xef\xbf\xbd"), std::string::npos) << text;
+  }
 }
 
 TEST(JsonWriting, KeepsKeyOrderAndWritesNonFiniteAsNull) {

@@ -172,6 +172,30 @@ TEST(PageSvg, ColoursAndHairlines) {
                         R"s( stroke-dasharray="4,1.5" stroke-linecap="round" stroke-linejoin="bevel" />)s"));
 }
 
+// Shapes in a row whose strokes differ only slightly (in scale, in the sign of a zero, in one
+// attribute) are each written as they are alone.
+TEST(PageSvg, EachShapeInARowHasTheStrokeItHasAlone) {
+  const StrokeStyle hairline = stroke_of(0.25);
+  const StrokeStyle unseen_zero = stroke_of(0.0, {0, 0, 0, 0}), unseen_minus_zero = stroke_of(-0.0, {0, 0, 0, 0});
+  StrokeStyle dashed = stroke_of(2), dashed_minus_zero = stroke_of(2), round = stroke_of(2);
+  dashed.dash = {0.0, 1};
+  dashed_minus_zero.dash = {-0.0, 1};
+  round.line_cap = LineCap::Round;
+  Group scaled;
+  scaled.matrix = {4, 0, 0, 4, 0, 0};
+  scaled.children = {Line{hairline, 0, 0, 1, 1}};
+  const std::vector<Primitive> row = {Line{hairline, 0, 0, 1, 1},      scaled,
+                                      Line{hairline, 0, 0, 1, 1},      Line{unseen_zero, 0, 0, 1, 1},
+                                      Line{unseen_minus_zero, 0, 0, 1, 1}, Line{dashed, 0, 0, 1, 1},
+                                      Line{dashed_minus_zero, 0, 0, 1, 1}, Line{stroke_of(2), 0, 0, 1, 1},
+                                      Line{round, 0, 0, 1, 1},          Line{stroke_of(2, {1, 0, 0, 1}), 0, 0, 1, 1}};
+  for (const bool raster : {false, true}) {
+    std::string alone;
+    for (const Primitive& shape : row) alone += body_svg({shape}, raster);
+    EXPECT_EQ(body_svg(row, raster), alone) << "raster " << raster;
+  }
+}
+
 TEST(PageSvg, ShapeElements) {
   EXPECT_EQ(body_svg({Polyline{{{0, 0}, {1, 2}, {3, 4}}, stroke_of(2), true}}),
             R"s(<polygon points="0,0 1,2 3,4" stroke="#000000" stroke-width="2" fill="none" />)s");
