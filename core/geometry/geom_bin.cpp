@@ -30,8 +30,8 @@ namespace {
 // Byte counts are u32; a longer text keeps its first bytes so the buffer stays in step.
 constexpr std::size_t kGeomBinMaxText = std::numeric_limits<std::uint32_t>::max();
 
-// Doubles from here on round to infinity; below it the conversion to float is defined.
-constexpr double kFloatOverflow = 0x1p128 - 0x1p103;
+// Between IEEE types the conversion rounds to nearest, and from 2^128 - 2^103 on to infinity.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
 std::size_t text_bytes(std::string_view text) { return std::min(text.size(), kGeomBinMaxText); }
 
@@ -446,7 +446,6 @@ constexpr std::size_t kPartsInFlightPerThread = 2;
 }  // namespace
 
 float geom_bin_f32(double value) {
-  if (std::abs(value) >= kFloatOverflow) return std::signbit(value) ? -INFINITY : INFINITY;
   return static_cast<float>(value);
 }
 
