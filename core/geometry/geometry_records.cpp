@@ -123,20 +123,22 @@ void contours_of(std::vector<std::vector<Point>>& contours, const Other&, const 
 
 }  // namespace
 
-std::optional<GeomLine> LineMaker::line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
+const GeomLine* LineMaker::line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
   const double scale = matrix_scale(m);
   if (!made_ || !same_bits(stroke.color, stroke_.color) || !same_bits(stroke.width, stroke_.width) ||
       !same_bits(scale, scale_) || !same_bits(stroke.dash, stroke_.dash)) {
     remake(stroke, scale);
   }
-  if (!shows_) return std::nullopt;
-  GeomLine record{style_, given_, apply(m, line.x1, line.y1), apply(m, line.x2, line.y2)};
+  if (!shows_) return nullptr;
+  record_.same_style = given_;
   given_ = true;
+  record_.from = apply(m, line.x1, line.y1);
+  record_.to = apply(m, line.x2, line.y2);
   BoxBuilder box;
-  box.add(record.from);
-  box.add(record.to);
-  record.bbox = box.box();
-  return record;
+  box.add(record_.from);
+  box.add(record_.to);
+  record_.bbox = box.box();
+  return &record_;
 }
 
 void LineMaker::remake(const StrokeStyle& stroke, double scale) {

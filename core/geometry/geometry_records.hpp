@@ -54,13 +54,18 @@ class RecordMaker {
 // when a line's stroke or scale is not the last one's, to the bit.
 class LineMaker {
  public:
-  // Nothing when the line shows nothing.
-  std::optional<GeomLine> line(const Line& line, const StrokeStyle& stroke, const Matrix& m);
+  LineMaker() = default;
+  LineMaker(const LineMaker&) = delete;
+  LineMaker& operator=(const LineMaker&) = delete;
+
+  // The record, valid until the next line; null when the line shows nothing.
+  const GeomLine* line(const Line& line, const StrokeStyle& stroke, const Matrix& m);
 
  private:
   void remake(const StrokeStyle& stroke, double scale);
 
   GeomShape style_;
+  GeomLine record_{style_};
   bool made_ = false, shows_ = false;
   bool given_ = false;  // with a line since it was made
   StrokeStyle stroke_;

@@ -124,7 +124,7 @@ class ChunkMaker {
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
   void line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
-    const std::optional<GeomLine> record = lines_.line(line, stroke, m);
+    const GeomLine* record = lines_.line(line, stroke, m);
     if (!record) return;
     write_clips();
     if (out_.line(*record)) return;
