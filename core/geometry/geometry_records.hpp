@@ -65,7 +65,7 @@ class LineMaker {
   void remake(const StrokeStyle& stroke, double scale);
 
   GeomShape style_;
-  GeomLine record_{style_};
+  GeomLine record_{style_, false, {}, {}, {}};
   bool made_ = false, shows_ = false;
   bool given_ = false;  // with a line since it was made
   StrokeStyle stroke_;
