@@ -17,6 +17,7 @@
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
+#include "core/geometry/part_bytes.hpp"
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
@@ -29,8 +30,8 @@ namespace {
 // Byte counts are u32; a longer text keeps its first bytes so the buffer stays in step.
 constexpr std::size_t kGeomBinMaxText = std::numeric_limits<std::uint32_t>::max();
 
-// Doubles from here on round to infinity; below it the conversion to float is defined.
-constexpr double kFloatOverflow = 0x1p128 - 0x1p103;
+// Between IEEE types the conversion rounds to nearest, and from 2^128 - 2^103 on to infinity.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
 std::size_t text_bytes(std::string_view text) { return std::min(text.size(), kGeomBinMaxText); }
 
@@ -58,14 +59,23 @@ std::size_t contours_size(const std::vector<std::vector<Point>>& contours) {
 // Tag, flags and box of a shape record, which clip records are too.
 constexpr std::size_t kShapeHeadBytes = 1 + 1 + 16;
 
-std::size_t record_size(const GeomShape& shape) {
+// The fill, stroke and dash fields of a shape record.
+std::size_t paint_size(const GeomShape& shape) {
   const std::uint8_t flags = shape_flags(shape);
-  std::size_t size = kShapeHeadBytes + contours_size(shape.sp);
+  std::size_t size = 0;
   if (flags & kGeomBinHasFill) size += 4 + text_bytes(*shape.fill);
   if (flags & kGeomBinHasStroke) size += 4 + text_bytes(*shape.stroke) + 4;
   if (flags & kGeomBinHasDash) size += 2 + 4 * dash_count(shape);
   return size;
 }
+
+// A line's box and contours: one contour of two points.
+constexpr std::size_t kLineFieldsBytes = 16 + 4 + 4 + 16;
+
+// Tag, flags and paint: the fields of a shape record before its box.
+std::size_t shape_head_size(const GeomShape& shape) { return 2 + paint_size(shape); }
+
+std::size_t record_size(const GeomShape& shape) { return shape_head_size(shape) + 16 + contours_size(shape.sp); }
 std::size_t record_size(const GeomText& text) {
   return 1 + 16 + 12 + text_bytes(text.s) + text_bytes(text.fill) + text_bytes(text.fam);
 }
@@ -73,13 +83,18 @@ std::size_t record_size(const GeomImage& image) { return 1 + 48 + 16 + 4 + text_
 std::size_t record_size(const GeomClip& clip) { return kShapeHeadBytes + contours_size(clip.sp); }
 std::size_t record_size(const GeomClipEnd&) { return kShapeHeadBytes + 4; }
 
-std::size_t encoded_size(const PageGeometry& geometry) {
+// Magic, version, size, fonts and record count.
+std::size_t header_size(const std::vector<GeomFont>& fonts) {
   std::size_t size = 4 + 1 + 8 + 8 + 4 + 4;
-  for (const GeomFont& font : geometry.fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
+  for (const GeomFont& font : fonts) size += 8 + text_bytes(font.fam) + text_bytes(font.url);
+  return size;
+}
+
+std::size_t encoded_size(const PageGeometry& geometry) {
   const std::vector<GeomPrimitive>& records = geometry.prims;
   HandOff hand_off;
   const std::size_t total = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, records.size()), size,
+      tbb::blocked_range<std::size_t>(0, records.size()), header_size(geometry.fonts),
       hand_off([&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           sum += std::visit([](const auto& r) { return record_size(r); }, records[i]);
@@ -91,11 +106,13 @@ std::size_t encoded_size(const PageGeometry& geometry) {
   return total;
 }
 
-// The fields of the format, little-endian, each handed to Out::put.
-template <typename Out>
+// The fields of the format, little-endian, written into room of the exact size (record_size tells).
 class FieldWriter {
  public:
-  void u8(std::uint8_t value) { out().put(&value, 1); }
+  FieldWriter(std::uint8_t* room, std::size_t length) : at_(room), end_(room + length) {}
+  ~FieldWriter() { assert(at_ == end_); }
+
+  void u8(std::uint8_t value) { put(&value, 1); }
   void u16(std::uint16_t value) { little_endian(value); }
   void u32(std::uint32_t value) { little_endian(value); }
   void f32(double value) { little_endian(std::bit_cast<std::uint32_t>(geom_bin_f32(value))); }
@@ -104,94 +121,47 @@ class FieldWriter {
   void str(std::string_view text) {
     const std::size_t length = text_bytes(text);
     count(length);
-    out().put(text.data(), length);
+    put(text.data(), length);
   }
-  void raw(const char* data, std::size_t length) { out().put(data, length); }
+  void raw(const char* data, std::size_t length) { put(data, length); }
 
  private:
-  Out& out() { return static_cast<Out&>(*this); }
+  void put(const void* data, std::size_t length) {
+    assert(length <= std::size_t(end_ - at_));
+    std::memcpy(at_, data, length);
+    at_ += length;
+  }
 
   template <typename T>
   void little_endian(T value) {
-    if constexpr (std::endian::native == std::endian::little) return out().put(&value, sizeof(T));
+    if constexpr (std::endian::native == std::endian::little) return put(&value, sizeof(T));
     std::uint8_t buffer[sizeof(T)];
     for (std::size_t i = 0; i < sizeof(T); ++i) buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    out().put(buffer, sizeof(T));
+    put(buffer, sizeof(T));
   }
+
+  std::uint8_t* at_;
+  std::uint8_t* const end_;
 };
 
-class ByteWriter : public FieldWriter<ByteWriter> {
- public:
-  explicit ByteWriter(std::size_t expected_size) {
-    bytes_.reserve(expected_size);
-  }
-
-  using FieldWriter::raw;
-  void raw(const std::vector<std::uint8_t>& bytes) { put(bytes.data(), bytes.size()); }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
-  std::size_t position() const { return bytes_.size(); }
-  // Writes a count again over the one written at position.
-  void count_at(std::size_t position, std::size_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes_[position + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-
-  std::vector<std::uint8_t> finish() { return std::move(bytes_); }
-  // The room reserved: bytes past the written ones may be mapped in ahead, never written.
-  std::uint8_t* data() { return bytes_.data(); }
-  std::size_t capacity() const { return bytes_.capacity(); }
-  // Empty again, keeping the room.
-  void clear() { bytes_.clear(); }
-  void reserve(std::size_t size) { bytes_.reserve(size); }
-
-  // Appended without filling the room first; past the expected size the buffer grows.
-  void put(const void* data, std::size_t length) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), bytes, bytes + length);
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Records up to this size are written field by field into a buffer on the stack, then appended at once.
-constexpr std::size_t kStagedRecordBytes = 256;
-
-class StagedWriter : public FieldWriter<StagedWriter> {
- public:
-  // record_size is exact, so a staged record fits.
-  void put(const void* data, std::size_t length) {
-    assert(size_ + length <= kStagedRecordBytes);
-    std::memcpy(bytes_ + size_, data, length);
-    size_ += length;
-  }
-  const std::uint8_t* data() const { return bytes_; }
-  std::size_t size() const { return size_; }
-
- private:
-  std::uint8_t bytes_[kStagedRecordBytes];
-  std::size_t size_ = 0;
-};
-
-template <typename Out>
-void write_box(Out& out, const GeomBox& box) {
+void write_box(FieldWriter& out, const GeomBox& box) {
   for (double value : box) out.f32(value);
 }
 
-template <typename Out>
-void write_contours(Out& out, const std::vector<std::vector<Point>>& contours) {
+void write_point(FieldWriter& out, const Point& p) {
+  out.f32(p.x);
+  out.f32(p.y);
+}
+
+void write_contours(FieldWriter& out, const std::vector<std::vector<Point>>& contours) {
   out.count(contours.size());
   for (const auto& polyline : contours) {
     out.count(polyline.size());
-    for (const Point& p : polyline) {
-      out.f32(p.x);
-      out.f32(p.y);
-    }
+    for (const Point& p : polyline) write_point(out, p);
   }
 }
 
-template <typename Out>
-void write_record(Out& out, const GeomShape& shape) {
+void write_shape_head(FieldWriter& out, const GeomShape& shape) {
   const std::uint8_t flags = shape_flags(shape);
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(flags);
@@ -205,12 +175,27 @@ void write_record(Out& out, const GeomShape& shape) {
     out.u16(static_cast<std::uint16_t>(count));
     for (std::size_t i = 0; i < count; ++i) out.f32(shape.dash[i]);
   }
+}
+
+void write_record(FieldWriter& out, const GeomShape& shape) {
+  write_shape_head(out, shape);
   write_box(out, shape.bbox);
   write_contours(out, shape.sp);
 }
 
-template <typename Out>
-void write_record(Out& out, const GeomText& text) {
+// A line's record from its box on, gathered on the stack and stored at once.
+void write_line_fields(std::uint8_t* room, const GeomLine& line) {
+  std::uint8_t fields[kLineFieldsBytes];
+  FieldWriter out(fields, sizeof fields);
+  write_box(out, line.bbox);
+  out.count(1);
+  out.count(2);
+  write_point(out, line.from);
+  write_point(out, line.to);
+  std::memcpy(room, fields, sizeof fields);
+}
+
+void write_record(FieldWriter& out, const GeomText& text) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Text));
   out.f32(text.x);
   out.f32(text.y);
@@ -221,87 +206,131 @@ void write_record(Out& out, const GeomText& text) {
   out.str(text.fam);
 }
 
-template <typename Out>
-void write_record(Out& out, const GeomImage& image) {
+void write_record(FieldWriter& out, const GeomImage& image) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Image));
   for (double value : {image.m.a, image.m.b, image.m.c, image.m.d, image.m.e, image.m.f}) out.f64(value);
   write_box(out, image.bbox);
   out.str(image_url(image));
 }
 
-template <typename Out>
-void write_record(Out& out, const GeomClip& clip) {
+void write_record(FieldWriter& out, const GeomClip& clip) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClip | (clip.even_odd ? kGeomBinEvenOdd : 0));
   write_box(out, clip.bbox);
   write_contours(out, clip.sp);
 }
 
-template <typename Out>
-void write_record(Out& out, const GeomClipEnd&) {
+void write_record(FieldWriter& out, const GeomClipEnd&) {
   out.u8(static_cast<std::uint8_t>(GeomBinTag::Shape));
   out.u8(kGeomBinClipEnd);
   write_box(out, GeomBox{});
   write_contours(out, {});
 }
 
-// Records written one after another, and how many.
+// The whole buffer's bytes, appended to by the part.
+class BufferBytes {
+ public:
+  explicit BufferBytes(std::size_t expected_size) { bytes_.reserve(expected_size); }
+
+  // Room for the next length bytes, counted as written; past the expected size the buffer grows.
+  std::uint8_t* extend(std::size_t length) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + length);
+    return bytes_.data() + at;
+  }
+  void append(const PartBytes& part) { bytes_.insert(bytes_.end(), part.data(), part.data() + part.size()); }
+
+  std::size_t size() const { return bytes_.size(); }
+  // The room reserved: bytes past the written ones may be mapped in ahead, never written.
+  std::uint8_t* data() { return bytes_.data(); }
+  std::size_t capacity() const { return bytes_.capacity(); }
+  std::vector<std::uint8_t> finish() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Records written one after another into Bytes, and how many.
+template <typename Bytes>
 class RecordWriter : public GeometryRecords {
  public:
-  explicit RecordWriter(std::size_t expected_size = 0) : out_(expected_size) {}
+  template <typename... Arguments>
+  explicit RecordWriter(Arguments&&... arguments) : bytes_(std::forward<Arguments>(arguments)...) {}
 
   void record(GeomPrimitive&& record) override { write(record); }
-  // A record no longer than kStagedRecordBytes (record_size tells) is staged first.
-  void write(const GeomPrimitive& record) {
-    std::visit(
-        [&](const auto& r) {
-          if (record_size(r) > kStagedRecordBytes) return write_record(out_, r);
-          StagedWriter staged;
-          write_record(staged, r);
-          out_.put(staged.data(), staged.size());
-        },
-        record);
+  // The fields before the box are those of the last line's when its style comes again.
+  bool line(const GeomLine& line) override {
+    if (!line.same_style || line_head_.empty()) {
+      line_head_.resize(shape_head_size(line.style));
+      FieldWriter head(line_head_.data(), line_head_.size());
+      write_shape_head(head, line.style);
+    }
+    const std::size_t head = line_head_.size();
+    std::uint8_t* room = bytes_.extend(head + kLineFieldsBytes);
+    std::memcpy(room, line_head_.data(), head);
+    write_line_fields(room + head, line);
     ++records_;
+    return true;
   }
-  void append(const RecordWriter& part) {
-    out_.raw(part.out_.bytes());
-    records_ += part.records_;
+  void write(const GeomPrimitive& record) {
+    std::visit([&](const auto& r) { write_one(r); }, record);
   }
-  void clear() {
-    out_.clear();
-    records_ = 0;
-  }
-  void reserve(std::size_t size) { out_.reserve(size); }
-  std::size_t size() const { return out_.bytes().size(); }
-  std::uint8_t* data() { return out_.data(); }
-  std::size_t capacity() const { return out_.capacity(); }
+
+  const Bytes& bytes() const { return bytes_; }
+  Bytes& bytes() { return bytes_; }
+  std::size_t records() const { return records_; }
 
  protected:
-  ByteWriter out_;
+  template <typename Record>
+  void write_one(const Record& record) {
+    const std::size_t size = record_size(record);
+    FieldWriter out(bytes_.extend(size), size);
+    write_record(out, record);
+    ++records_;
+  }
+
+  Bytes bytes_;
   std::size_t records_ = 0;
+  std::vector<std::uint8_t> line_head_;
+};
+
+// A part's records, written on its own thread.
+class PartWriter : public RecordWriter<PartBytes> {
+ public:
+  void clear() {
+    bytes_.clear();
+    records_ = 0;
+    line_head_.clear();
+  }
 };
 
 // The buffer's header, then its records as they come; the record count is written at the end.
-class GeomBinWriter : public RecordWriter {
+class GeomBinWriter : public RecordWriter<BufferBytes> {
  public:
   GeomBinWriter(std::size_t expected_size, double width, double height, const std::vector<GeomFont>& fonts)
       : RecordWriter(expected_size) {
-    out_.raw(kGeomBinMagic, sizeof kGeomBinMagic);
-    out_.u8(kGeomBinVersion);
-    out_.f64(width);
-    out_.f64(height);
-    out_.count(fonts.size());
+    const std::size_t size = header_size(fonts);
+    FieldWriter out(bytes_.extend(size), size);
+    out.raw(kGeomBinMagic, sizeof kGeomBinMagic);
+    out.u8(kGeomBinVersion);
+    out.f64(width);
+    out.f64(height);
+    out.count(fonts.size());
     for (const GeomFont& font : fonts) {
-      out_.str(font.fam);
-      out_.str(font.url);
+      out.str(font.fam);
+      out.str(font.url);
     }
-    count_at_ = out_.position();
-    out_.count(0);
+    out.count(0);
+    count_at_ = size - 4;
   }
 
+  void append(const PartWriter& part) {
+    bytes_.append(part.bytes());
+    records_ += part.records();
+  }
   std::vector<std::uint8_t> finish() {
-    out_.count_at(count_at_, records_);
-    return out_.finish();
+    FieldWriter(bytes_.data() + count_at_, 4).count(records_);
+    return bytes_.finish();
   }
 
  private:
@@ -319,7 +348,7 @@ constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
 constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
 
 // A part's records, and the points of work it was sized for.
-struct BinPart : RecordWriter {
+struct BinPart : PartWriter {
   std::size_t work = 0;
 };
 
@@ -343,19 +372,20 @@ class GeomBinStream : public GeometrySink {
   std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
     std::unique_ptr<BinPart> part = spares_.take();
     if (!part) part = std::make_unique<BinPart>();
-    part->reserve(room_.for_work(work));
+    part->bytes().reserve(room_.for_work(work));
     part->work = work;
     return part;
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<BinPart> records(static_cast<BinPart*>(part.release()));
     GeomBinWriter& out = writer();
-    const bool grows = out.size() + records->size() > out.capacity();
+    const std::size_t size = records->bytes().size();
+    const bool grows = out.bytes().size() + size > out.bytes().capacity();
     if (grows) wait_for_mapping();
     out.append(*records);
-    if (grows) mapped_ = out.size();
-    map_ahead(out);
-    room_.took(records->work, records->size());
+    if (grows) mapped_ = out.bytes().size();
+    map_ahead(out.bytes());
+    room_.took(records->work, size);
     records->clear();
     spares_.give(std::move(records));
   }
@@ -368,7 +398,7 @@ class GeomBinStream : public GeometrySink {
  private:
   // The buffer's fresh pages are mapped in on the pool a window ahead of the parts joined into it, so
   // that the thread joining them does not clear every page of the buffer itself.
-  void map_ahead(GeomBinWriter& out) {
+  void map_ahead(BufferBytes& out) {
     if (!many_threads_) return;
     const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
     for (; mapped_ + kMappedSlice <= target; mapped_ += kMappedSlice) {
@@ -385,10 +415,10 @@ class GeomBinStream : public GeometrySink {
     if (writer_) return *writer_;
     counting_.wait();
     hand_off_.taken();
-    std::size_t expected = encoded_size(PageGeometry{0, 0, {}, fonts_});
+    std::size_t expected = header_size(fonts_);
     expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
     writer_.emplace(expected, page_.width, page_.height, fonts_);
-    mapped_ = writer_->size();
+    mapped_ = writer_->bytes().size();
     return *writer_;
   }
 
@@ -416,7 +446,6 @@ constexpr std::size_t kPartsInFlightPerThread = 2;
 }  // namespace
 
 float geom_bin_f32(double value) {
-  if (std::abs(value) >= kFloatOverflow) return std::signbit(value) ? -INFINITY : INFINITY;
   return static_cast<float>(value);
 }
 
@@ -424,7 +453,7 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
   GeomBinWriter writer(encoded_size(geometry), geometry.width, geometry.height, geometry.fonts);
   const std::vector<GeomPrimitive>& records = geometry.prims;
   std::size_t next = 0;
-  using Part = std::shared_ptr<RecordWriter>;
+  using Part = std::shared_ptr<PartWriter>;
   HandOff hand_off;
   tbb::parallel_pipeline(
       kPartsInFlightPerThread * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
@@ -439,7 +468,7 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
           tbb::make_filter<std::pair<std::size_t, std::size_t>, Part>(
               tbb::filter_mode::parallel,
               hand_off([&](std::pair<std::size_t, std::size_t> range) {
-                auto part = std::make_shared<RecordWriter>();
+                auto part = std::make_shared<PartWriter>();
                 for (std::size_t i = range.first; i < range.second; ++i) part->write(records[i]);
                 return part;
               })) &

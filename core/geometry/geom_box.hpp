@@ -11,10 +11,23 @@ namespace tavro {
 // [0, 0, 0, 0] when the smallest x is not finite (no usable point).
 class BoxBuilder {
  public:
-  void add(const Point& p);
-  GeomBox box() const;
+  void add(const Point& p) {
+    min_x_ = lower(min_x_, p.x);
+    max_x_ = higher(max_x_, p.x);
+    min_y_ = lower(min_y_, p.y);
+    max_y_ = higher(max_y_, p.y);
+  }
+  GeomBox box() const {
+    if (!std::isfinite(min_x_)) return {0, 0, 0, 0};
+    return {min_x_, min_y_, max_x_, max_y_};
+  }
 
  private:
+  // std::fmin and std::fmax as the C library computes them, without a call per point: a value that is
+  // not a number is passed over, and of equal values (zeros of both signs) the new one is kept.
+  static double lower(double low, double value) { return low < value || std::isnan(value) ? low : value; }
+  static double higher(double high, double value) { return high > value || std::isnan(value) ? high : value; }
+
   double min_x_ = INFINITY, min_y_ = INFINITY, max_x_ = -INFINITY, max_y_ = -INFINITY;
 };
 

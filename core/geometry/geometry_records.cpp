@@ -1,6 +1,7 @@
 #include "core/geometry/geometry_records.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -40,6 +41,25 @@ std::optional<std::string> fill_css(const Paint& paint) {
     return css_of(radial->stops.front().color);
   }
   return std::nullopt;
+}
+
+// Width 0 is a hairline, drawn at the display minimum.
+bool is_stroked(const StrokeStyle& stroke) { return stroke.width >= 0 && stroke.color.a > 0; }
+
+void stroke_into(GeomShape& shape, const StrokeStyle& stroke, double scale) {
+  shape.stroke = css_of(stroke.color);
+  shape.sw = stroke.width * scale;
+  shape.dash.clear();
+  for (double length : stroke.dash) shape.dash.push_back(length * scale);
+}
+
+// Equal to the bit: a zero's sign and a number that is not one count.
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // The contour the points are written into, the shape's only one; its room is kept from before.
@@ -103,6 +123,47 @@ void contours_of(std::vector<std::vector<Point>>& contours, const Other&, const 
 
 }  // namespace
 
+const GeomLine* LineMaker::line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
+  const double scale = matrix_scale(m);
+  if (!made_ || !same_bits(stroke.color, stroke_.color) || !same_bits(stroke.width, stroke_.width) ||
+      !same_bits(scale, scale_) || !same_bits(stroke.dash, stroke_.dash)) {
+    remake(stroke, scale);
+  }
+  if (!shows_) return nullptr;
+  record_.same_style = given_;
+  given_ = true;
+  record_.from = apply(m, line.x1, line.y1);
+  record_.to = apply(m, line.x2, line.y2);
+  BoxBuilder box;
+  box.add(record_.from);
+  box.add(record_.to);
+  record_.bbox = box.box();
+  return &record_;
+}
+
+void LineMaker::remake(const StrokeStyle& stroke, double scale) {
+  made_ = true;
+  given_ = false;
+  stroke_.color = stroke.color;
+  stroke_.width = stroke.width;
+  stroke_.dash = stroke.dash;
+  scale_ = scale;
+  shows_ = is_stroked(stroke);
+  if (shows_) stroke_into(style_, stroke, scale);
+}
+
+void shape_of_line(GeomShape& shape, const GeomLine& line) {
+  std::vector<Point>& points = only_contour(shape.sp, 2);
+  points.push_back(line.from);
+  points.push_back(line.to);
+  shape.stroke = line.style.stroke;
+  shape.sw = line.style.sw;
+  shape.dash = line.style.dash;
+  shape.fill.reset();
+  shape.even_odd = false;
+  shape.bbox = line.bbox;
+}
+
 std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }
 
 bool is_font_with_data(const Resource& resource) { return resource.kind == ResourceKind::Font && !resource.data.empty(); }
@@ -145,17 +206,14 @@ bool RecordMaker::shape(GeomShape& shape, const Primitive& source, const StrokeS
   for (const auto& polyline : shape.sp) any_point = any_point || !polyline.empty();
   if (!any_point) return false;
   shape.fill = fill_css(fill);
-  const bool stroked = stroke.width >= 0 && stroke.color.a > 0;  // width 0: a hairline, drawn at the display minimum
+  const bool stroked = is_stroked(stroke);
   if (!stroked && !shape.fill) return false;
-  shape.dash.clear();
   if (stroked) {
-    const double s = matrix_scale(m);
-    shape.stroke = css_of(stroke.color);
-    shape.sw = stroke.width * s;
-    for (double length : stroke.dash) shape.dash.push_back(length * s);
+    stroke_into(shape, stroke, matrix_scale(m));
   } else {
     shape.stroke.reset();
     shape.sw = 0;
+    shape.dash.clear();
   }
   shape.even_odd = shape.fill && fill_rule == FillRule::EvenOdd;
   shape.bbox = polylines_box(shape.sp);

@@ -50,6 +50,31 @@ class RecordMaker {
   double tolerance_squared_;
 };
 
+// Makes the records of lines one after another for one set of records: their paint is made again only
+// when a line's stroke or scale is not the last one's, to the bit.
+class LineMaker {
+ public:
+  LineMaker() = default;
+  LineMaker(const LineMaker&) = delete;
+  LineMaker& operator=(const LineMaker&) = delete;
+
+  // The record, valid until the next line; null when the line shows nothing.
+  const GeomLine* line(const Line& line, const StrokeStyle& stroke, const Matrix& m);
+
+ private:
+  void remake(const StrokeStyle& stroke, double scale);
+
+  GeomShape style_;
+  GeomLine record_{style_, false, {}, {}, {}};
+  bool made_ = false, shows_ = false;
+  bool given_ = false;  // with a line since it was made
+  StrokeStyle stroke_;
+  double scale_ = 0;
+};
+
+// The line's record made whole in shape, whose buffers are reused.
+void shape_of_line(GeomShape& shape, const GeomLine& line);
+
 // "vfont-" and the 32-bit FNV-1a hash of the name's bytes in eight lower-case hexadecimal digits.
 std::string font_family_of(const std::string& name);
 bool is_font_with_data(const Resource& resource);

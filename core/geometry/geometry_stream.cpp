@@ -81,7 +81,11 @@ class ChunkMaker {
   ChunkMaker(Chunk& chunk, RecordMaker& maker, GeometryRecords& out) : chunk_(chunk), maker_(maker), out_(out) {}
 
   // The shape is made in the chunk's own record, whose buffers a part that only writes it leaves for the next.
+  // A line, which has no fill, is written straight where the records take it so.
   void shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule rule, const Matrix& m) {
+    if (const auto* line = std::get_if<Line>(&source); line && std::holds_alternative<NoPaint>(fill)) {
+      return this->line(*line, stroke, m);
+    }
     if (!maker_.shape(std::get<GeomShape>(shape_), source, stroke, fill, rule, m)) return;
     write_clips();
     out_.record(std::move(shape_));
@@ -119,6 +123,15 @@ class ChunkMaker {
  private:
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
+  void line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
+    const GeomLine* record = lines_.line(line, stroke, m);
+    if (!record) return;
+    write_clips();
+    if (out_.line(*record)) return;
+    shape_of_line(std::get<GeomShape>(shape_), *record);
+    out_.record(std::move(shape_));
+  }
+
   void emit(std::optional<GeomPrimitive> record) {
     if (!record) return;
     write_clips();
@@ -138,6 +151,7 @@ class ChunkMaker {
   GeometryRecords& out_;
   // Stays a shape: moving a variant keeps its kind.
   GeomPrimitive shape_ = GeomShape{};
+  LineMaker lines_;
 };
 
 // Makes the records of a range of a list as it is walked, with no items between, in chunks of about

@@ -96,12 +96,24 @@ PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts =
 // null when the page has no such font with data.
 const Resource* geometry_font(const Page& page, std::string_view family);
 
+// A line's shape record without its vectors: one contour from, to in page space, painted as style (a
+// stroke and no fill; its contours and box are not used).
+struct GeomLine {
+  const GeomShape& style;
+  // The style is the one the last line given to the same records came with, unchanged.
+  bool same_style = false;
+  Point from, to;
+  GeomBox bbox{};
+};
+
 // Records in drawing order, taken one at a time by one thread. A record only written out may be left
 // as it came, for the caller to fill again.
 class GeometryRecords {
  public:
   virtual ~GeometryRecords() = default;
   virtual void record(GeomPrimitive&& record) = 0;
+  // Writes a line's record straight; false when it must come to record as a GeomShape instead.
+  virtual bool line(const GeomLine&) { return false; }
 };
 
 // Takes a sheet's geometry: the fonts first, then the records in drawing order, as page_geometry

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -225,6 +226,70 @@ TEST(GeomBin, OutputsDoNotDependOnPartsOrThreads) {
           EXPECT_EQ(page_geometry_json(page, tolerance, part_size), serial_json) << where;
         }
       }
+    }
+  }
+}
+
+// Lines in runs of one style and styles changing from line to line, hidden ones between, in scaled
+// groups and clips, with coordinates past the float range and not numbers; and the same sheet with
+// each line as an open polyline of its two points.
+std::pair<Page, Page> lines_and_their_polylines() {
+  StrokeStyle thin, red, dashed, negative_zero, hairline, hidden, clear, unmeasured;
+  thin.width = 0.25;
+  red.color = {1, 0, 0, 1};
+  dashed.dash = {2, 0.5, -0.0};
+  negative_zero.width = -0.0;
+  hairline.width = 0;
+  hidden.width = -1;
+  clear.color.a = 0;
+  unmeasured.width = std::nan("");
+  const std::vector<StrokeStyle> styles{thin, red, dashed, negative_zero, hairline, hidden, clear, unmeasured};
+  const double far = 1e300, nan = std::nan("");
+  const std::vector<std::array<double, 4>> ends{{0, 0, 4, 3}, {-2.5, 1, -2.5, 1}, {far, -far, 1, 2},
+                                                {nan, 1, 2, nan}, {3e38, 1e-50, -1e-50, 7}};
+  std::vector<Primitive> lines, polylines;
+  for (std::size_t i = 0; i < 96; ++i) {
+    // Runs of eight lines of one style, then one line per style.
+    const StrokeStyle& stroke = styles[(i < 48 ? i / 8 : i) % styles.size()];
+    const auto& [x1, y1, x2, y2] = ends[i % ends.size()];
+    Line line;
+    line.stroke = stroke;
+    line.x1 = x1 + double(i);
+    line.y1 = y1;
+    line.x2 = x2;
+    line.y2 = y2;
+    lines.push_back(line);
+    polylines.push_back(Polyline{{{line.x1, y1}, {x2, y2}}, stroke, false});
+  }
+  const std::vector<PathCommand> square{MoveTo{0, 0}, LineTo{50, 0}, LineTo{50, 50}, ClosePath{}};
+  const auto sheet = [&](const std::vector<Primitive>& shapes) {
+    Page page;
+    Group scaled;
+    scaled.matrix = {2, 0, 0, -3, 10, 20};
+    scaled.children = shapes;
+    ClipGroup clipped{{shapes.begin(), shapes.begin() + 20}, square, {0.5, 0, 0, 0.5, 0, 0}};
+    page.primitives = shapes;
+    page.primitives.push_back(std::move(scaled));
+    page.primitives.push_back(std::move(clipped));
+    return page;
+  };
+  return {sheet(lines), sheet(polylines)};
+}
+
+// A line's record, written straight, is the one its polyline twin makes as a whole shape, in every
+// output and however the sheet is cut into parts.
+TEST(GeomBin, LinesWrittenStraightAreTheirPolylinesRecords) {
+  const auto [lines, polylines] = lines_and_their_polylines();
+  for (std::size_t threads : {1, 8}) {
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+    for (std::size_t part_size : {std::size_t{1}, std::size_t{7}, kGeometryPartSize}) {
+      const std::string where = std::to_string(threads) + " threads, parts of " + std::to_string(part_size);
+      EXPECT_EQ(page_geom_bin(lines, 0, part_size), page_geom_bin(polylines, 0, part_size)) << where;
+      // As bytes: points that are not numbers never compare equal.
+      EXPECT_EQ(encode_geom_bin(page_geometry(lines, 0, GeomFonts::ByFamily, part_size)),
+                encode_geom_bin(page_geometry(polylines, 0, GeomFonts::ByFamily, part_size)))
+          << where;
+      EXPECT_EQ(page_geometry_json(lines, 0, part_size), page_geometry_json(polylines, 0, part_size)) << where;
     }
   }
 }
