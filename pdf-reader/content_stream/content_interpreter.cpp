@@ -181,10 +181,14 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
     budget_exhausted_ = true;
     return false;
   }
-  if (run_text_operator(operation)) return true;
-  flush_text();
+  // Painting operators, by far the most frequent, are looked up first; any operator but a text one
+  // ends the text being gathered.
   const std::optional<Op> found = graphics_operator(operation.code);
-  if (!found) return true;
+  if (!found) {
+    if (!run_text_operator(operation)) flush_text();
+    return true;
+  }
+  flush_text();
   const Op op = *found;
   const std::vector<ContentOperand>& o = operation.operands;
   if (o.size() < operands_needed(op)) return true;

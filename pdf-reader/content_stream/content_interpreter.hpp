@@ -72,6 +72,7 @@ class ContentInterpreter {
   bool stroke_as_line();  // true when the path was one segment, drawn (or dropped) as a line
   Point page_point(double x, double y) const;  // through the CTM, y down from the page top
   std::vector<PathCommand> transform_path(std::vector<PathCommand> path) const;  // to page space
+  std::vector<PathCommand> take_page_path();  // the path built, in page space; path_ left empty
   StrokeStyle stroke_style_from_state() const;
 
   // Text (text_showing.cpp).
@@ -108,6 +109,9 @@ class ContentInterpreter {
   std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
 
   void emit_primitive(Primitive primitive);
+  // A line or path: put straight in the page's list when no clip wraps it.
+  template <class Shape>
+  void emit_shape(Shape shape);
   // Recomputes the layer key from the open marked-content sequences; called whenever they change.
   void update_layer_key();
 

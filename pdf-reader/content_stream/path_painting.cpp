@@ -45,7 +45,26 @@ std::optional<std::pair<MoveTo, LineTo>> single_segment(const std::vector<PathCo
   return std::pair{*from, *to};
 }
 
+// Paths up to this long are copied out of the one being built, whose buffer then serves the next.
+constexpr std::size_t kCopiedPathCommands = 4096;
+
+// The point through the matrix, y down from the page top.
+Point to_page(const Matrix& m, double page_height, double x, double y) {
+  return Point{m.a * x + m.c * y + m.e, page_height - (m.b * x + m.d * y + m.f)};
+}
+
 }  // namespace
+
+template <class Shape>
+void ContentInterpreter::emit_shape(Shape shape) {
+  if (current().clip) {
+    emit_primitive(Primitive(std::move(shape)));
+    return;
+  }
+  ++emitted_;
+  if (layer_key_) shape.layer = *layer_key_;
+  primitives_.emplace_back(std::move(shape));
+}
 
 void ContentInterpreter::move_to(double x, double y) {
   path_.push_back(MoveTo{x, y});
@@ -73,8 +92,11 @@ void ContentInterpreter::rectangle(double x, double y, double w, double h) {
 }
 
 std::vector<PathCommand> ContentInterpreter::transform_path(std::vector<PathCommand> path) const {
+  // Copied: the points written must not be taken for the matrix read.
+  const Matrix m = state().ctm;
+  const double page_height = page_height_;
   map_path_points(path, [&](double& x, double& y) {
-    const Point p = page_point(x, y);
+    const Point p = to_page(m, page_height, x, y);
     x = p.x;
     y = p.y;
   });
@@ -95,9 +117,15 @@ StrokeStyle ContentInterpreter::stroke_style_from_state() const {
   return stroke;
 }
 
-Point ContentInterpreter::page_point(double x, double y) const {
-  const Matrix& m = state().ctm;
-  return Point{m.a * x + m.c * y + m.e, page_height_ - (m.b * x + m.d * y + m.f)};
+Point ContentInterpreter::page_point(double x, double y) const { return to_page(state().ctm, page_height_, x, y); }
+
+std::vector<PathCommand> ContentInterpreter::take_page_path() {
+  if (path_.size() > kCopiedPathCommands) return transform_path(std::exchange(path_, {}));  // not held twice
+  std::vector<PathCommand> commands;
+  commands.reserve(path_.size() + 1);  // room to close it
+  commands.assign(path_.begin(), path_.end());
+  path_.clear();
+  return transform_path(std::move(commands));
 }
 
 // A lone stroked segment is drawn as the outputs draw m-l paths, without a list of commands.
@@ -107,7 +135,7 @@ bool ContentInterpreter::stroke_as_line() {
   const Point from = page_point(segment->first.x, segment->first.y);
   const Point to = page_point(segment->second.x, segment->second.y);
   if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
-    emit_primitive(Primitive(Line{stroke_style_from_state(), from.x, from.y, to.x, to.y}));
+    emit_shape(Line{stroke_style_from_state(), from.x, from.y, to.x, to.y});
   }
   return true;
 }
@@ -116,9 +144,8 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
   const std::optional<FillRule> clip_rule = pending_clip_;
   pending_clip_.reset();
   const bool drawn_as_line = stroke && !fill && !close && !clip_rule && stroke_as_line();
-  if (!drawn_as_line && !path_.empty()) {
-    // The path is handed over, not copied: a long one would be held twice.
-    std::vector<PathCommand> commands = transform_path(std::exchange(path_, {}));
+  if (!drawn_as_line && !path_.empty() && (fill || stroke || clip_rule)) {
+    std::vector<PathCommand> commands = take_page_path();
     if (close) close_if_open(commands);
     if (clip_rule) {
       ClipPath clip{commands, *clip_rule, form_clip_};
@@ -135,7 +162,7 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
         primitive.fill = SolidPaint{color};
         primitive.fill_rule = rule;
       }
-      emit_primitive(Primitive(std::move(primitive)));
+      emit_shape(std::move(primitive));
     }
   }
   path_.clear();
