@@ -315,6 +315,25 @@ TEST(ContentInterpreter, PathsAndPainting) {
   EXPECT_TRUE(draw("S f n").primitives.empty());
 }
 
+// Short paths are copied out of a buffer the next path reuses, long ones handed over whole: either
+// way each path holds its own commands, all of them.
+TEST(ContentInterpreter, EachPathHoldsItsOwnCommandsWhateverItsLength) {
+  std::string long_path = "0 0 m";
+  for (int i = 1; i <= 5000; ++i) long_path += " " + std::to_string(i) + " 0 l";
+  const std::string triangle = "0 0 m 10 0 l 10 10 l ";
+  const std::vector<Path> found =
+      paths(draw(triangle + "f " + long_path + " f 0 0 m 1 0 l 1 1 l 0 1 l S " + triangle + "W n 1 1 m 2 2 l 3 1 l S")
+                .primitives);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].commands.size(), 4u);
+  ASSERT_EQ(found[1].commands.size(), 5002u);
+  EXPECT_EQ(found[1].commands[5000], PathCommand(LineTo{5000 * kS, kH}));
+  EXPECT_TRUE(std::holds_alternative<ClosePath>(found[1].commands.back()));
+  EXPECT_EQ(found[2].commands.size(), 4u);
+  ASSERT_EQ(found[3].commands.size(), 3u);
+  EXPECT_EQ(found[3].commands[0], PathCommand(MoveTo{kS, kH - kS}));
+}
+
 // The primitives with each line replaced by its path, inside clip groups too.
 std::vector<Primitive> lines_as_paths(std::vector<Primitive> list) {
   for (Primitive& primitive : list) {
