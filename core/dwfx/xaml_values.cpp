@@ -24,6 +24,13 @@ constexpr auto kHexValues = [] {
 
 int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
+// Each colour component over 255, the division done once for every value.
+constexpr auto kUnits = [] {
+  std::array<float, 256> units{};
+  for (int i = 0; i < 256; ++i) units[i] = static_cast<float>(i) / 255.0f;
+  return units;
+}();
+
 // Two hexadecimal digits, or "+" and one digit that then counts alone.
 std::optional<int> colour_pair(char high, char low) {
   const int l = hex_value(low);
@@ -166,8 +173,7 @@ std::optional<Color> parse_xaml_color(std::string_view text) {
     if (!value) return std::nullopt;
     components[has_alpha ? i : i + 1] = *value;
   }
-  const auto unit = [](int value) { return static_cast<float>(value) / 255.0f; };
-  return Color{unit(components[1]), unit(components[2]), unit(components[3]), unit(components[0])};
+  return Color{kUnits[components[1]], kUnits[components[2]], kUnits[components[3]], kUnits[components[0]]};
 }
 
 std::optional<Point> parse_xaml_point(std::string_view text) {
