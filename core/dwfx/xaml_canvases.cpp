@@ -91,23 +91,25 @@ std::optional<Primitive> nested_canvas(pugi::xml_node element, const BrushScope&
   return Primitive{std::move(group)};
 }
 
-// A leaf element's primitive, when the budget takes it.
-std::optional<Primitive> charged(std::optional<Primitive> leaf, ContentBudget& budget) {
-  if (leaf && !budget.charge(*leaf)) return std::nullopt;
+// The primitive of a Path, Glyphs or Image element, when the budget takes it.
+std::optional<Primitive> charged_leaf(pugi::xml_node element, std::string_view name, const BrushScope& scope,
+                                      ContentBudget& budget) {
+  // Initialised and returned as one object, so no primitive is moved on the way.
+  std::optional<Primitive> leaf = name == "Path"     ? parse_path_in_scope(element, scope)
+                                  : name == "Glyphs" ? parse_glyphs(element)
+                                  : name == "Image"  ? parse_image_element(element)
+                                                     : std::optional<Primitive>();
+  if (leaf && !budget.charge(*leaf)) leaf.reset();
   return leaf;
 }
 
 std::optional<Primitive> element_in_scope(pugi::xml_node element, const BrushScope& scope, std::size_t depth,
                                           ReadContext& read) {
-  ContentBudget& budget = read.budget;
   if (element.type() != pugi::node_element) return std::nullopt;
   const std::string_view name = xml_local_name(element.name());
-  if (name == "Path") return charged(parse_path_in_scope(element, scope), budget);
-  if (name == "Glyphs") return charged(parse_glyphs(element), budget);
-  if (name == "Image") return charged(parse_image_element(element), budget);
   // Checked before going down a level, so a tree that escaped the parse cap cannot exhaust the stack.
-  if (name == "Canvas" && depth < kMaxXmlDepth) return nested_canvas(element, scope, depth, read);
-  return std::nullopt;
+  if (name == "Canvas") return depth < kMaxXmlDepth ? nested_canvas(element, scope, depth, read) : std::nullopt;
+  return charged_leaf(element, name, scope, read.budget);
 }
 
 }  // namespace

@@ -16,17 +16,21 @@ bool deeper_than(const pugi::xml_document& document, std::size_t limit) {
   pugi::xml_node node = document.first_child();
   if (node) depth = 1;
   while (node) {
-    if (node.type() == pugi::node_element && depth > limit) return true;
+    if (depth > limit && node.type() == pugi::node_element) return true;
     if (pugi::xml_node child = node.first_child()) {
       node = child;
       ++depth;
       continue;
     }
-    while (node && !node.next_sibling()) {
+    // Up until a node with a next sibling; each sibling is asked for once.
+    pugi::xml_node next = node.next_sibling();
+    while (!next) {
       node = node.parent();
+      if (!node) return false;
       --depth;
+      next = node.next_sibling();
     }
-    if (node) node = node.next_sibling();
+    node = next;
   }
   return false;
 }

@@ -53,9 +53,12 @@ struct PathAttributes {
         {"RenderTransform", &PathAttributes::transform},
     };
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view name = a.name();
+      const char* const text = a.name();  // never null, ends in a zero
+      const std::string_view name = text;
       for (const auto& [wanted, member] : kNames) {
-        if (name == wanted && !(this->*member)) this->*member = std::string_view(a.value());
+        if (text[0] != wanted[0] || name != wanted) continue;  // the first letter rules out most names
+        if (!(this->*member)) this->*member = std::string_view(a.value());
+        break;
       }
     }
   }
@@ -163,7 +166,7 @@ std::optional<Primitive> plain_path(pugi::xml_node element, const PathAttributes
   path.fill_gradient = inline_gradient(element, attributes);
   path.stroke = stroke_style(element, attributes);
   path.layer = layer_key(attributes);
-  return Primitive{std::move(path)};
+  return std::optional<Primitive>(std::in_place, std::move(path));
 }
 
 // The first of the three readings that gives a primitive.
@@ -183,11 +186,13 @@ std::optional<Primitive> parse_path_in_scope(pugi::xml_node element, const Brush
   std::optional<Primitive> path = path_primitive(element, attributes, scope);
   // A path of its own coordinate space is drawn through a group of that matrix.
   const Matrix matrix = render_transform(element, attributes);
-  if (!path || is_identity(matrix)) return path;
-  ClipGroup group;
-  group.children.push_back(std::move(*path));
-  group.matrix = matrix;
-  return Primitive{std::move(group)};
+  if (path && !is_identity(matrix)) {
+    ClipGroup group;
+    group.children.push_back(std::move(*path));
+    group.matrix = matrix;
+    path.emplace(std::move(group));
+  }
+  return path;  // one object returned on every way out, so it is built in place
 }
 
 }  // namespace tavro::dwfx

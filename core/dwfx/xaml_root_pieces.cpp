@@ -6,7 +6,7 @@
 namespace tavro::dwfx {
 namespace {
 
-constexpr std::string_view kNameEnd = " \t\r\n/>";
+bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
 // Enough of a markup's first bytes to tell a comment, CDATA section, instruction or tag apart.
 constexpr std::size_t kLongestOpening = std::string_view("<![CDATA[").size();
 
@@ -18,7 +18,9 @@ std::size_t past(std::string_view text, std::size_t from, std::string_view close
 
 std::string_view tag_name(std::string_view text, std::size_t at) {
   const std::string_view rest = text.substr(at + 1);
-  return rest.substr(0, rest.find_first_of(kNameEnd));
+  std::size_t length = 0;
+  while (length < rest.size() && !ends_name(rest[length])) ++length;
+  return rest.substr(0, length);
 }
 
 }  // namespace
@@ -41,9 +43,21 @@ RootContentCutter::Cut RootContentCutter::next(std::string_view text, bool compl
     if (at == std::string_view::npos) return open_at(text.size());
     const std::string_view markup = text.substr(at);
     if (!complete && markup.size() < kLongestOpening) return open_at(at);
-    std::size_t end;
+    std::size_t end = std::string_view::npos;
     bool child_ended = false;
-    if (markup.starts_with("<!--")) {
+    // Most markup is a tag, told from the others by its second character.
+    const bool other_markup = markup.size() > 1 && (markup[1] == '!' || markup[1] == '?' || markup[1] == '/');
+    if (!other_markup) {
+      end = tag_end(text, at);
+      if (end == std::string_view::npos) return open_at(at);
+      const bool child = depth_ == 0;
+      if (child) {
+        ++element_count_;
+        if (pieces_ > 0 && xml_local_name(tag_name(text, at)) == "FixedPage.Resources") return Cut{Step::CannotCut};
+      }
+      if (text[end - 2] != '/') ++depth_;
+      else child_ended = child;
+    } else if (markup.starts_with("<!--")) {
       end = past(text, at + 4, "-->");
     } else if (markup.starts_with("<![CDATA[")) {
       end = past(text, at + 9, "]]>");
@@ -58,16 +72,6 @@ RootContentCutter::Cut RootContentCutter::next(std::string_view text, bool compl
       }
       end = past(text, at, ">");
       if (end != std::string_view::npos) child_ended = --depth_ == 0;
-    } else {
-      end = tag_end(text, at);
-      if (end == std::string_view::npos) return open_at(at);
-      const bool child = depth_ == 0;
-      if (child) {
-        ++element_count_;
-        if (pieces_ > 0 && xml_local_name(tag_name(text, at)) == "FixedPage.Resources") return Cut{Step::CannotCut};
-      }
-      if (text[end - 2] != '/') ++depth_;
-      else child_ended = child;
     }
     if (end == std::string_view::npos) return open_at(at);
     at_ = end;

@@ -1,5 +1,6 @@
 #include "core/dwfx/xaml_values.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -12,12 +13,23 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit, -1 for the other characters.
+constexpr auto kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 6; ++i) values['a' + i] = values['A' + i] = static_cast<std::int8_t>(10 + i);
+  return values;
+}();
+
+int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+
+// Each colour component over 255, the division done once for every value.
+constexpr auto kUnits = [] {
+  std::array<float, 256> units{};
+  for (int i = 0; i < 256; ++i) units[i] = static_cast<float>(i) / 255.0f;
+  return units;
+}();
 
 // Two hexadecimal digits, or "+" and one digit that then counts alone.
 std::optional<int> colour_pair(char high, char low) {
@@ -161,8 +173,7 @@ std::optional<Color> parse_xaml_color(std::string_view text) {
     if (!value) return std::nullopt;
     components[has_alpha ? i : i + 1] = *value;
   }
-  const auto unit = [](int value) { return static_cast<float>(value) / 255.0f; };
-  return Color{unit(components[1]), unit(components[2]), unit(components[3]), unit(components[0])};
+  return Color{kUnits[components[1]], kUnits[components[2]], kUnits[components[3]], kUnits[components[0]]};
 }
 
 std::optional<Point> parse_xaml_point(std::string_view text) {

@@ -17,7 +17,12 @@ std::optional<std::string_view> prefix_uri(pugi::xml_node element, std::string_v
 }  // namespace
 
 bool is_element(pugi::xml_node node, std::string_view name) {
-  return node.type() == pugi::node_element && xml_local_name(node.name()) == name;
+  if (node.type() != pugi::node_element) return false;
+  // The local name is what follows the last colon: the name ends with it, after a colon or alone.
+  const std::string_view qualified = node.name();
+  if (!qualified.ends_with(name)) return false;
+  const bool whole = qualified.size() == name.size() || qualified[qualified.size() - name.size() - 1] == ':';
+  return whole && name.find(':') == std::string_view::npos;
 }
 
 std::optional<std::string_view> attribute(pugi::xml_node element, std::string_view name) {

@@ -6,6 +6,7 @@
 #include "core/dwfx/xaml_document.hpp"
 #include "core/dwfx/xaml_parser.hpp"
 #include "core/dwfx/xaml_path_data.hpp"
+#include "core/dwfx/xaml_xml.hpp"
 
 namespace tavro::dwfx {
 namespace {
@@ -49,6 +50,24 @@ BrushDictionary dictionary_of(const std::string& xml) {
   BrushDictionary brushes;
   parse_resource_dictionary(Fragment(xml).root(), brushes);
   return brushes;
+}
+
+TEST(XamlElementName, LocalNameAfterTheLastColonIsCompared) {
+  const struct {
+    const char* xml;
+    const char* name;
+    bool is;
+  } cases[] = {
+      {"<Canvas/>", "Canvas", true},
+      {"<x:Canvas xmlns:x='u'/>", "Canvas", true},
+      {"<x:Canvas xmlns:x='u'/>", "x:Canvas", false},
+      {"<MyCanvas/>", "Canvas", false},
+      {"<Canvas2/>", "Canvas", false},
+      {"<Canvas/>", "Canvas.Resources", false},
+      {"<Canvas.Resources/>", "Resources", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_element(Fragment(c.xml).root(), c.name), c.is) << c.xml << " " << c.name;
+  EXPECT_FALSE(is_element(Fragment("<R>text</R>").root().first_child(), ""));
 }
 
 TEST(XamlLayerName, LayerCanvasesByNamePrefixAndTag) {
