@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every command on the hostile DWF and DWFx files through bin/tavro-ipc, one client.
+"""Every command on the hostile DWF, DWFx and PDF files through bin/tavro-ipc, one client.
 
 Each command runs first on a fresh host (open_file, then that command on the first sheet), so none
 takes over work an earlier one did; the wall time, the host's CPU time (all threads) and its peak
@@ -100,7 +100,8 @@ def main():
     parser.add_argument("--command")
     options = parser.parse_args()
     builds = options.build or [str(ROOT / "build-release")]
-    files = sorted(p for p in HOSTILE.iterdir() if p.suffix in (".dwf", ".dwfx") and options.only in p.name)
+    candidates = [*HOSTILE.iterdir(), *(HOSTILE / "pdf").iterdir()]
+    files = sorted(p for p in candidates if p.suffix in (".dwf", ".dwfx", ".pdf") and options.only in p.name)
     print(f"load average before: {os.getloadavg()}")
     table = {}
     with tempfile.TemporaryDirectory() as out:
