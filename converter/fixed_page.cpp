@@ -97,11 +97,28 @@ std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources) 
   return text;
 }
 
-Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,
-                                           const PageResourceMap& resources, std::size_t page_number) {
-  DeflateStream part = PackageArchive::start_part();
-  write_fixed_page_xaml(page, resources, [&](std::string_view piece) { part.append(piece); });
-  return archive.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", std::move(part));
+namespace {
+
+bool same_markup(const Page& a, const PageResourceMap& a_resources, const Page& b, const PageResourceMap& b_resources) {
+  return a.primitives.shares_with(b.primitives) && a.width == b.width && a.height == b.height &&
+         a.layers == b.layers && a.layer_refs == b.layer_refs && a.resources == b.resources &&
+         a_resources == b_resources;
+}
+
+}  // namespace
+
+Result<Unit, std::string> FixedPageWriter::write(const Page& page, const PageResourceMap& resources,
+                                                 std::size_t page_number) {
+  if (last_page_ == nullptr || !same_markup(*last_page_, *last_resources_, page, resources)) {
+    DeflateStream part = PackageArchive::start_part();
+    write_fixed_page_xaml(page, resources, [&](std::string_view piece) { part.append(piece); });
+    auto made = PackageArchive::finish_part(std::move(part));
+    if (!made) return fail(std::move(made).error());
+    last_part_ = std::move(made).value();
+    last_page_ = &page;
+    last_resources_ = &resources;
+  }
+  return archive_.add("Documents/1/Pages/" + std::to_string(page_number) + ".fpage", last_part_);
 }
 
 }  // namespace tavro::converter

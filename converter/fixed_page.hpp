@@ -27,8 +27,19 @@ std::vector<ImagePlacement> image_placements(const Page& page);
 void write_fixed_page_xaml(const Page& page, const PageResourceMap& resources,
                            const std::function<void(std::string_view)>& take);
 std::string fixed_page_xaml(const Page& page, const PageResourceMap& resources);
-// Adds "Documents/1/Pages/{page_number}.fpage".
-Result<Unit, std::string> write_fixed_page(PackageArchive& archive, const Page& page,
-                                           const PageResourceMap& resources, std::size_t page_number);
+// Adds each sheet's "Documents/1/Pages/{page_number}.fpage". A sheet of the same content, size, layers
+// and parts as the sheet written before it has the same markup, which is made and deflated once: a
+// document repeating one page thousands of times is written in the time of one.
+class FixedPageWriter {
+ public:
+  explicit FixedPageWriter(PackageArchive& archive) : archive_(archive) {}
+  Result<Unit, std::string> write(const Page& page, const PageResourceMap& resources, std::size_t page_number);
+
+ private:
+  PackageArchive& archive_;
+  const Page* last_page_ = nullptr;
+  const PageResourceMap* last_resources_ = nullptr;
+  ZipCompressedEntry last_part_;
+};
 
 }  // namespace tavro::converter

@@ -20,10 +20,14 @@ Result<Unit, std::string> PackageArchive::add(std::string_view name, std::string
 
 DeflateStream PackageArchive::start_part() { return DeflateStream(kDeflateLevel); }
 
-Result<Unit, std::string> PackageArchive::add(std::string_view name, DeflateStream part) {
+Result<ZipCompressedEntry, std::string> PackageArchive::finish_part(DeflateStream part) {
   auto entry = part.finish();
   if (!entry) return fail(entry.error().message());
-  auto added = zip_.add_compressed(name, std::move(entry).value());
+  return std::move(entry).value();
+}
+
+Result<Unit, std::string> PackageArchive::add(std::string_view name, ZipCompressedEntry part) {
+  auto added = zip_.add_compressed(name, std::move(part));
   if (!added) return fail(added.error().message());
   return Unit{};
 }

@@ -22,7 +22,8 @@ class PackageArchive {
   Result<Unit, std::string> add(std::string_view name, std::string_view text);
   // A part to write in pieces and then add, deflated as the others are.
   static DeflateStream start_part();
-  Result<Unit, std::string> add(std::string_view name, DeflateStream part);
+  static Result<ZipCompressedEntry, std::string> finish_part(DeflateStream part);
+  Result<Unit, std::string> add(std::string_view name, ZipCompressedEntry part);
   bool contains(std::string_view name) const { return zip_.contains(name); }
   // Ends the archive (central directory) and hands out its bytes.
   Result<std::vector<std::uint8_t>, std::string> finish();

@@ -14,6 +14,7 @@ namespace tavro::converter {
 struct ImagePart {
   std::string key;   // "R{index}", the brush key of the image's first placement
   std::string part;  // the part name inside the package
+  bool operator==(const ImagePart&) const = default;
 };
 
 // The image and font parts of one sheet of a package being written; built before anything is written.
@@ -25,6 +26,7 @@ struct PageResourceMap {
   // Family of a text whose font the sheet does not carry -> its fallback font's part.
   std::map<std::string, std::string> fallback_fonts;
   std::map<std::string, SharedBytes> fallback_programs;  // part -> program
+  bool operator==(const PageResourceMap&) const = default;
 };
 
 // The font parts of a package being planned, by part name. One font stays one part across sheets; a

@@ -66,8 +66,9 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
   TAVRO_TRY(write_fixed_document(archive, document.pages));
   TAVRO_TRY(write_fixed_document_rels(archive, document.pages.size()));
   TAVRO_TRY(write_dwfx_manifest(archive, document.pages));
+  FixedPageWriter fixed_pages(archive);
   for (std::size_t n = 1; n <= document.pages.size(); ++n) {
-    TAVRO_TRY(write_fixed_page(archive, document.pages[n - 1], maps[n - 1], n));
+    TAVRO_TRY(fixed_pages.write(document.pages[n - 1], maps[n - 1], n));
     TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps[n - 1]));
   }
   if (has_annotations) TAVRO_TRY(write_annotations_json(archive, document.annotations));

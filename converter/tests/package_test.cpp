@@ -178,6 +178,32 @@ TEST(DwfxPackage, SheetsAreListedBySizeAndName) {
             std::string::npos);
 }
 
+TEST(DwfxPackage, SheetsRepeatingOneContentHaveTheMarkupEachHasAlone) {
+  Page sheet;
+  sheet.layers = {Layer{.name = "Cotas"}};
+  for (int i = 0; i < 50; ++i) sheet.primitives.push_back(Line{{.color = {0, 0, 0, 1}, .width = 1}, 0, i, 100.5, i});
+  Page wider = sheet, hidden_layer = sheet;
+  wider.width += 1;
+  hidden_layer.layers[0].visible = false;
+  const std::vector<Page> shared = {sheet, sheet, wider, hidden_layer, sheet};
+  std::vector<Page> apart = shared;
+  for (Page& page : apart) page.primitives = PrimitiveList(std::vector<Primitive>(page.primitives.vector()));
+  ASSERT_TRUE(shared[1].primitives.shares_with(shared[4].primitives));
+  ASSERT_FALSE(apart[1].primitives.shares_with(apart[4].primitives));
+  ZipArchive with_shared = package_of(document_of(shared)), with_apart = package_of(document_of(apart));
+  std::vector<std::string> markups;
+  for (int n = 1; n <= 5; ++n) {
+    const std::string name = "Documents/1/Pages/" + std::to_string(n) + ".fpage";
+    markups.push_back(part_text(with_shared, name));
+    EXPECT_EQ(markups.back(), part_text(with_apart, name)) << name;
+  }
+  EXPECT_EQ(markups[1], markups[0]);
+  EXPECT_EQ(markups[4], markups[0]);
+  EXPECT_NE(markups[2], markups[1]);
+  EXPECT_NE(markups[3], markups[2]);
+  EXPECT_NE(markups[3], markups[0]);
+}
+
 TEST(DwfxPackage, ImagePartsAreNamedByPageIndexStemAndType) {
   const struct {
     std::string name, mime, part;
