@@ -57,12 +57,13 @@ std::optional<FillColour> fill_colour(const Paint& paint) {
   return FillColour{mean, 1};
 }
 
-// A hairline (width 0) stays one, which every device draws as its thinnest line.
+// A hairline (width 0) stays one, which every device draws as its thinnest line. Any other line keeps
+// its own width, raised to the minimum when thinner: a line of one unit is as wide as it asks, not
+// drawn thinner than one of a unit and a half.
 double line_width_points(double width, double stroke_scale) {
   if (width == 0) return 0;
-  const double scaled = std::abs(width * stroke_scale);
   float mm = kMinLineWidthMm;
-  if (width > 0 && scaled > 1) mm = static_cast<float>(scaled * 25.4 / 96);
+  if (width > 0) mm = static_cast<float>(std::abs(width * stroke_scale) * 25.4 / 96);
   if (!(mm >= kMinLineWidthMm)) mm = kMinLineWidthMm;
   return mm * 72.0 / 25.4;
 }

@@ -167,11 +167,7 @@ void print_table(std::vector<SheetAgreement> table) {
 // as texts and plots are at this size: in the PDF that librsvg and cairo make of the page SVG a line's
 // glyphs drift from the SVG's places, up to half a point at the end of a long line. Fonts a PDF does
 // not embed (the schematic) are stand-ins stretched to the file's widths, mupdf's own serif against
-// the system's serif and sans. The vector PDF draws its lines of under a pixel at the least width,
-// 0.425 pt for the schematic's 0.72 pt frame and title block: at 1000 px both are under a pixel wide,
-// and poppler puts such a line on the one pixel row its rounded edges give, often a neighbour of the
-// SVG's row: the schematic's vector PDF gives 0.99 with its lines written at 0.72 pt, 0.87 at 0.425 pt
-// (mutool, which spreads such lines over two rows, 0.93).
+// the system's serif and sans.
 struct RealFile {
   const char* name;  // under the real-files folder
   std::array<Agreement, 3> least;
@@ -186,7 +182,7 @@ const RealFile kFilesThatOpen[] = {
     {"dwfx-tyrannosaurus.dwfx", {{{0.96, 0.98}, {0.97, 0.98}, {0.96, 0.98}}}},
     {"pdf/gis-map-layers-geo-measure.pdf", {{{0.97, 0.98}, {0.98, 0.98}, {0.97, 0.98}}}},
     {"oxps-4-pages.oxps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
-    {"pdf/schematic-sheet-a3.pdf", {{{0.85, 0.97}, {0.85, 0.98}, {0.97, 0.98}}}},
+    {"pdf/schematic-sheet-a3.pdf", {{{0.85, 0.97}, {0.97, 0.98}, {0.97, 0.98}}}},
     {"xps-4-docs-13-pages.xps", {{{0.95, 0.98}, {0.95, 0.98}, {0.95, 0.98}}}},
     {"xps-zip-data-descriptor.xps", {{{0.97, 0.98}, {0.97, 0.98}, {0.97, 0.98}}}},
 };

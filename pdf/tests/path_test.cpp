@@ -36,8 +36,8 @@ struct ContentCase {
 TEST(PdfPathContent, PrimitivesGiveTheirOperatorSequences) {
   const ContentCase cases[] = {
       {"line of width 2", Line{stroke(2), 0, 0, 100, 0}, "q\n0 0 0 RG\n1.5 w\n0 750 m\n75 750 l\nS\nQ\n"},
-      {"thin line at the minimum width", Line{stroke(1), 0, 0, 100, 0},
-       "q\n0 0 0 RG\n0.425 w\n0 750 m\n75 750 l\nS\nQ\n"},
+      {"line of one unit keeps its width", Line{stroke(1), 0, 0, 100, 0},
+       "q\n0 0 0 RG\n0.75 w\n0 750 m\n75 750 l\nS\nQ\n"},
       {"half-unit line at the minimum width", Line{stroke(0.5), 0, 0, 100, 0},
        "q\n0 0 0 RG\n0.425 w\n0 750 m\n75 750 l\nS\nQ\n"},
       {"hairline stays a hairline", Line{stroke(0), 0, 0, 100, 0}, "q\n0 0 0 RG\n0 w\n0 750 m\n75 750 l\nS\nQ\n"},
