@@ -101,28 +101,29 @@ void reserve_text(std::string& out, const Page& page, std::size_t head_size) {
 void write_body(svg::SvgParts& parts, const Page& page, svg::SvgContext& context) {
   svg::page_content_to_svg(parts, page, context);
   for (const PageMarkup& markup : page.markups) {
+    context.written.text = true;  // each markup has its label
     parts.begin_item();
     svg::markup_to_svg(parts.out(), markup);
     parts.end_item();
   }
 }
 
-// The sheet's documents, each of at most max_elements elements.
-std::vector<std::string> page_documents(const Page& page, bool raster, double pixels_per_unit,
-                                        std::size_t max_elements) {
+// The sheet's documents, each of at most max_elements elements, and what they draw.
+RasterSvgs page_documents(const Page& page, bool raster, double pixels_per_unit, std::size_t max_elements) {
   svg::SvgContext context(page, raster, pixels_per_unit);
   SvgHeads heads = svg_heads(page);
   const std::size_t head_size = heads.first.size();
   svg::SvgParts parts(std::move(heads.first), std::move(heads.next), max_elements, context);
   reserve_text(parts.out(), page, head_size);
   write_body(parts, page, context);
-  return parts.finish();
+  return {parts.finish(), context.written};
 }
 
 }  // namespace
 
 std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit) {
-  return std::move(page_documents(page, raster, pixels_per_unit, std::numeric_limits<std::size_t>::max()).front());
+  RasterSvgs one = page_documents(page, raster, pixels_per_unit, std::numeric_limits<std::size_t>::max());
+  return std::move(one.documents.front());
 }
 
 bool page_svg_in_pieces(const Page& page) { return !svg::uses_definitions(page.primitives); }
@@ -142,7 +143,7 @@ void write_page_svg(const Page& page, const std::function<void(std::string_view)
   parts.finish();
 }
 
-std::vector<std::string> page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements) {
+RasterSvgs page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements) {
   return page_documents(page, true, pixels_per_unit, max_elements);
 }
 

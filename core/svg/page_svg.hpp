@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/document.hpp"
+#include "core/svg/svg_content.hpp"
 
 namespace tavro {
 
@@ -25,7 +26,11 @@ void write_page_svg(const Page& page, const std::function<void(std::string_view)
 // The sheet's raster SVG as documents to draw one over another in order, each of at most max_elements
 // elements (an item of more stays whole): the one document of page_to_svg(page, true, pixels_per_unit)
 // when it fits. Groups cut between documents are opened again, with their transform and clip, in the next.
-std::vector<std::string> page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements);
+struct RasterSvgs {
+  std::vector<std::string> documents;
+  SvgContent content;
+};
+RasterSvgs page_to_raster_svgs(const Page& page, double pixels_per_unit, std::size_t max_elements);
 
 // "none", the solid colour, or a gradient's first stop colour ("none" without stops).
 std::string paint_to_css(const Paint& paint);

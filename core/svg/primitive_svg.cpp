@@ -258,6 +258,7 @@ class SvgDevice : public Device {
     if (context_.raster && place.font_size > kMaxRasterFontSize) return;
     const bool wrapped = !is_identity(place.matrix);
     if (wrapped) open_transform_group(place.matrix);
+    context_.written.text = true;
     out_ += "<text";
     if (whitespace_collapses(text.text, spans)) out_ += " xml:space=\"preserve\"";
     if (!spans) number_attribute(out_, "x", place.x);
@@ -336,6 +337,7 @@ class SvgDevice : public Device {
     }
     const bool wrapped = !is_identity(image.matrix);
     if (wrapped) open_transform_group(image.matrix);
+    context_.written.images = true;
     out_ += "<image";
     image_box(image);
     out_ += " href=\"";

@@ -10,6 +10,7 @@
 
 #include "core/model/document.hpp"
 #include "core/svg/font_advances.hpp"
+#include "core/svg/svg_content.hpp"
 
 namespace tavro::svg {
 
@@ -64,6 +65,7 @@ struct SvgContext {
   std::size_t gradient_counter = 0;
   double stroke_scale = 1;  // device units per unit of the open group: page units, or pixels in a raster
   bool raster = false;
+  SvgContent written;  // what the text written so far draws
 };
 
 }  // namespace tavro::svg

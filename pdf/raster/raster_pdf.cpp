@@ -66,7 +66,7 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
       index, "Dimensões inválidas (" + std::to_string(width) + "×" + std::to_string(height) + "px)");
   if (width > kMaxRasterWidth || std::uint64_t{width} * height > kMaxRasterPixels) return fail(bad_size);
 
-  const std::vector<std::string> svgs = page_to_raster_svgs(sheet, scale, kMaxSvgElements);
+  const RasterSvgs svgs = page_to_raster_svgs(sheet, scale, kMaxSvgElements);
   SheetFonts fonts(sheet.resources);
   auto raster = rasterize_svg(svgs, width, height, static_cast<float>(scale), buffers);
   if (!raster) {

@@ -56,7 +56,7 @@ RsvgRectangle svg_viewport(RsvgHandle* handle, std::uint32_t width, std::uint32_
 }
 
 // Draws columns x0 .. x0 + width - 1 of the band starting at row y0 into pixels (the band's rows,
-// stride pixels apart); alone when the SVG may be drawn while other threads draw theirs.
+// stride pixels apart); alone when it may be drawn while other threads draw theirs.
 Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle& viewport, float scale,
                                         std::uint32_t* pixels, std::size_t stride, std::uint32_t x0, std::uint32_t y0,
                                         std::uint32_t width, std::uint32_t rows, bool alone) {
@@ -73,10 +73,9 @@ Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle&
   cairo_scale(cr.get(), scale, scale);
   GError* error = nullptr;
   {
-    // Sheets are rasterised on several threads; cairo's FreeType glyph loading under librsvg is not
-    // known to be safe with text drawn on several at once, nor image decoding, so tiles with either
-    // are drawn one at a time (row filtering and compression stay parallel). Paths alone are drawn
-    // on each thread's own surface and context, which cairo allows at once.
+    // Tiles with text or images are drawn one at a time (row filtering and compression stay
+    // parallel). Paths alone are drawn on each thread's own surface and context, which cairo allows
+    // at once.
     static std::mutex drawing;
     std::unique_lock lock(drawing, std::defer_lock);
     if (!alone) lock.lock();
@@ -86,11 +85,6 @@ Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle&
   cairo_surface_flush(surface.get());
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fail(surface_failure(cairo_status(cr.get())));
   return Unit{};
-}
-
-// Whether the SVG has text or images, which are drawn one thread at a time.
-bool draws_text_or_images(std::string_view svg) {
-  return svg.find("<text") != std::string_view::npos || svg.find("<image") != std::string_view::npos;
 }
 
 // A buffer of the pool, given back when done with.
@@ -122,9 +116,12 @@ void BandBuffers::give(Buffer buffer) {
   free_.push_back(std::move(buffer));
 }
 
-Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::string>& svgs, std::uint32_t width,
-                                                     std::uint32_t height, float scale, BandBuffers& buffers) {
-  const bool alone = std::none_of(svgs.begin(), svgs.end(), draws_text_or_images);
+bool drawn_alongside_others(const RasterSvgs& sheet) { return !sheet.content.text && !sheet.content.images; }
+
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
+                                                     float scale, BandBuffers& buffers) {
+  const std::vector<std::string>& svgs = sheet.documents;
+  const bool alone = drawn_alongside_others(sheet);
   // One document is parsed once for all bands. Of several, each band parses them again one at a time,
   // so that a single document's tree is held at once.
   std::optional<Handle> kept;

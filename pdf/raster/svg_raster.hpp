@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/support/result.hpp"
+#include "core/svg/page_svg.hpp"
 
 namespace tavro::pdf {
 
@@ -49,10 +50,15 @@ struct RasterFailure {
 // librsvg loads documents of at most about this many elements, so a larger sheet is drawn from several.
 inline constexpr std::size_t kMaxSvgElements = 1'000'000;
 
-// Renders the SVG documents, one over another in order, onto an opaque white raster of width x height
-// pixels under scale(scale, scale), their origin on the raster's top-left corner, with the fonts of
-// the calling thread.
-Result<DeflatedRaster, RasterFailure> rasterize_svg(const std::vector<std::string>& svgs, std::uint32_t width,
-                                                     std::uint32_t height, float scale, BandBuffers& buffers);
+// Whether the sheet's documents may be drawn while other threads draw theirs: they have no text or
+// images, whose drawing (cairo's FreeType glyph loading, image decoding) is not known to be safe on
+// several threads at once.
+bool drawn_alongside_others(const RasterSvgs& sheet);
+
+// Renders the sheet's documents, one over another in order, onto an opaque white raster of width x
+// height pixels under scale(scale, scale), their origin on the raster's top-left corner, with the fonts
+// of the calling thread.
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
+                                                     float scale, BandBuffers& buffers);
 
 }  // namespace tavro::pdf

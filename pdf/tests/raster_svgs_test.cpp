@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -78,7 +79,7 @@ std::set<std::string> undefined_names(const std::string& svg) {
 }
 
 // The 120 x 80 sheet at scale pixels a unit.
-Result<DeflatedRaster, RasterFailure> raster_of(const std::vector<std::string>& svgs, std::uint32_t scale) {
+Result<DeflatedRaster, RasterFailure> raster_of(const RasterSvgs& svgs, std::uint32_t scale) {
   BandBuffers buffers;
   return rasterize_svg(svgs, 120 * scale, 80 * scale, static_cast<float>(scale), buffers);
 }
@@ -114,11 +115,11 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto one = page_to_raster_svgs(c.sheet, 1, kMaxSvgElements);
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one.front(), page_to_svg(c.sheet, true));
+    ASSERT_EQ(one.documents.size(), 1u);
+    EXPECT_EQ(one.documents.front(), page_to_svg(c.sheet, true));
     const auto parts = page_to_raster_svgs(c.sheet, 1, c.limit);
-    EXPECT_GE(parts.size(), c.least_documents);
-    for (const std::string& part : parts) {
+    EXPECT_GE(parts.documents.size(), c.least_documents);
+    for (const std::string& part : parts.documents) {
       EXPECT_LE(elements_of(part), static_cast<std::ptrdiff_t>(c.limit)) << part;
       EXPECT_TRUE(undefined_names(part).empty()) << part;
     }
@@ -127,6 +128,59 @@ TEST(RasterSvgs, SheetsCutIntoDocumentsDrawTheSamePixelsAsOne) {
       const auto cut = raster_of(parts, scale);
       ASSERT_TRUE(whole && cut);
       EXPECT_TRUE(whole->samples == cut->samples) << "at scale " << scale;
+    }
+  }
+}
+
+// Whether any of the documents holds the element.
+bool any_holds(const RasterSvgs& svgs, const std::string& tag) {
+  return std::any_of(svgs.documents.begin(), svgs.documents.end(),
+                     [&](const std::string& svg) { return svg.find(tag) != std::string::npos; });
+}
+
+// The writer says what the sheet's documents draw, cut or whole: a sheet of shapes only is drawn
+// alongside other sheets, one with text or images (a markup's label, text inside a group, an image
+// cut into a later document) one at a time. Text too large to draw, and an image whose picture is
+// missing (a grey box), draw neither.
+TEST(RasterSvgs, TheWriterTellsWhetherASheetDrawsTextOrImages) {
+  const auto text = [](double x, double font_size) {
+    Text t;
+    t.text = "Cota 12";
+    t.x = x;
+    t.y = 40;
+    t.font_size = font_size;
+    return t;
+  };
+  Group turned;
+  turned.matrix = {0, 1, -1, 0, 100, 0};
+  turned.children = fan(3, 0);
+  turned.children.push_back(text(10, 8));
+  Page marked = sheet_of(fan(3, 0));
+  marked.markups.push_back(CommentMarkup{.text = "rever", .x = 20, .y = 20, .color = {1, 0, 0, 1}});
+  std::vector<Primitive> late_image = fan(12, 0);
+  late_image.push_back(Image{"foto", 10, 10, 12, 6, {}});
+  struct Case {
+    const char* name;
+    Page sheet;
+    SvgContent content;
+  };
+  const Case cases[] = {
+      {"shapes, clips and gradients", sheet_of({clipped(fan(8, 0), {1, 0, 0, 1, 0, 0}), gradient_square(10)}), {}},
+      {"text in a turned group", sheet_of({turned}), {.text = true}},
+      {"a markup's label", marked, {.text = true}},
+      {"an image after many lines", sheet_of(late_image), {.images = true}},
+      {"text too large to draw", sheet_of({line(0, 0, 9, 9, {0, 0, 0, 1}), text(0, 1e6)}), {}},
+      {"an image without its picture", sheet_of({Image{"missing", 0, 0, 9, 9, {}}}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t limit : {kMaxSvgElements, std::size_t{6}}) {
+      const RasterSvgs svgs = page_to_raster_svgs(c.sheet, 2, limit);
+      EXPECT_EQ(svgs.content.text, c.content.text);
+      EXPECT_EQ(svgs.content.images, c.content.images);
+      EXPECT_EQ(svgs.content.text, any_holds(svgs, "<text"));
+      EXPECT_EQ(svgs.content.images, any_holds(svgs, "<image"));
+      EXPECT_EQ(drawn_alongside_others(svgs), !c.content.text && !c.content.images);
     }
   }
 }
