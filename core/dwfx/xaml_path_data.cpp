@@ -149,7 +149,9 @@ PathGeometry parse_path_geometry(std::string_view text) {
     // Repeated groups continue the command; an incomplete last group is dropped.
     for (bool first = true; read_numbers(cursor, std::span(group, size)) == size; first = false) {
       builder.group(letter, group, first);
-      // A letter right after a group, as most markup has, cannot start a number: the command ends.
+      // A letter after a group and its separators, as most markup has, cannot start a number: the
+      // command ends without another number read.
+      while (!cursor.at_end() && is_list_separator(cursor.peek())) cursor.take();
       if (!cursor.at_end() && static_cast<unsigned char>(cursor.peek()) >= 'A') break;
     }
   }
