@@ -30,24 +30,13 @@ bool is_command_letter(char c) {
 
 bool is_cubic_letter(char c) { return c == 'C' || c == 'c' || c == 'S' || c == 's'; }
 
-bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-
-// The commands of markup that names every command: Z and each letter followed by a number. The
-// shortest command with numbers ("L1 1") takes four characters, which bounds what letters without
-// whole groups can reserve.
+// Room for one command per letter (every byte from 'A' up): markup that names every command, as most
+// does, needs no more, and exponents and fill rules add few letters. A count the compiler vectorises,
+// since it scans all the markup before it is read. The shortest command with numbers ("L1 1") takes
+// four characters, which bounds the count.
 std::size_t expected_commands(std::string_view text) {
   std::size_t letters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (static_cast<unsigned char>(c) < 'A') continue;  // numbers and separators, most of the text
-    if (c == 'Z' || c == 'z') {
-      ++letters;
-    } else if (group_size(c) != 0) {
-      std::size_t next = i + 1;
-      while (next < text.size() && is_list_separator(text[next])) ++next;
-      if (next < text.size() && starts_number(text[next])) ++letters;
-    }
-  }
+  for (const char c : text) letters += static_cast<unsigned char>(c) >= 'A';
   return std::min(letters, text.size() / 4 + 1);
 }
 
@@ -160,7 +149,9 @@ PathGeometry parse_path_geometry(std::string_view text) {
     // Repeated groups continue the command; an incomplete last group is dropped.
     for (bool first = true; read_numbers(cursor, std::span(group, size)) == size; first = false) {
       builder.group(letter, group, first);
-      // A letter right after a group, as most markup has, cannot start a number: the command ends.
+      // A letter after a group and its separators, as most markup has, cannot start a number: the
+      // command ends without another number read.
+      while (!cursor.at_end() && is_list_separator(cursor.peek())) cursor.take();
       if (!cursor.at_end() && static_cast<unsigned char>(cursor.peek()) >= 'A') break;
     }
   }

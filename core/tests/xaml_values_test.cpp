@@ -168,6 +168,7 @@ TEST(PathData, ReadsEveryCommandAbsoluteAndRelative) {
       {"M10,10 a 5 4 0 0 1 10 0", "M10,10 A5,4 0 0 1 20,10"},
       {"M0,0 A 5 5 0 2 0.5 10 0", "M0,0 A5,5 0 1 1 10,0"},
       {"M 1 1 L 5 1 Z L 2 2 z", "M1,1 L5,1 Z L2,2 Z"},
+      {"M 1,2 ,\tL 3,4 \n5,6\r\nZ ", "M1,2 L3,4 L5,6 Z"},
       {"M0 0L10-5", "M0,0 L10,-5"},
       {"M1e2,0", "M100,0"},
       {"L 3 4", "L3,4"},

@@ -34,6 +34,8 @@ const POINT_BYTES = 8;
 /** Floats per block of decoded points (4 MiB). */
 const BLOCK_FLOATS = 1 << 20;
 const DASH_BYTES = 4;
+/** Strings up to this long are compared with the last one before they are decoded ("#RRGGBBAA" and its like). */
+const REPEAT_BYTES = 16;
 
 const FLAG_FILL = 1;
 const FLAG_STROKE = 2;
@@ -56,6 +58,10 @@ class Cursor {
   private block = new Float32Array(0);
   private blockBytes = new Uint8Array(0);
   private blockUsed = 0;
+  /** The last short string read, as bytes and as text: shapes in a run share their colours. */
+  private readonly repeatBytes = new Uint8Array(REPEAT_BYTES);
+  private repeatLength = -1;
+  private repeatText = '';
 
   constructor(bytes: Uint8Array) {
     this.bytes = bytes;
@@ -104,12 +110,23 @@ class Cursor {
     return v;
   }
 
+  /** A string; one as short as a colour and the same as the last such string is not decoded again. */
   str(): string {
     const n = this.u32();
     this.need(n, 1);
-    const s = utf8.decode(this.bytes.subarray(this.pos, this.pos + n));
+    const start = this.pos;
     this.pos += n;
-    return s;
+    if (n > REPEAT_BYTES) return utf8.decode(this.bytes.subarray(start, start + n));
+    if (n === this.repeatLength && this.repeats(start, n)) return this.repeatText;
+    this.repeatBytes.set(this.bytes.subarray(start, start + n));
+    this.repeatLength = n;
+    this.repeatText = utf8.decode(this.repeatBytes.subarray(0, n));
+    return this.repeatText;
+  }
+
+  private repeats(start: number, n: number): boolean {
+    for (let i = 0; i < n; i++) if (this.bytes[start + i] !== this.repeatBytes[i]) return false;
+    return true;
   }
 
   bbox(): BBox {
@@ -240,6 +257,16 @@ class Stream implements GeomBinStream {
       return failure(e);
     }
   }
+
+  /** Every primitive still to come, onto `out`, with one check for failure instead of one a primitive. */
+  readRest(out: GeomPrimitive[]): GeomResult<null> {
+    try {
+      for (; this.remaining > 0; this.remaining--) out.push(readPrimitive(this.cursor));
+      return { ok: true, value: null };
+    } catch (e) {
+      return failure(e);
+    }
+  }
 }
 
 function asBytes(data: ArrayBuffer | ArrayBufferView): Uint8Array {
@@ -250,6 +277,10 @@ function asBytes(data: ArrayBuffer | ArrayBufferView): Uint8Array {
 
 /** Reads and checks the header; the primitives follow through `next`. */
 export function openGeomBin(data: ArrayBuffer | ArrayBufferView): GeomResult<GeomBinStream> {
+  return openStream(data);
+}
+
+function openStream(data: ArrayBuffer | ArrayBufferView): GeomResult<Stream> {
   const c = new Cursor(asBytes(data));
   try {
     const magic = c.u32();
@@ -278,15 +309,11 @@ export function openGeomBin(data: ArrayBuffer | ArrayBufferView): GeomResult<Geo
 
 /** Decodes the whole buffer in one call. */
 export function decodeGeomBin(data: ArrayBuffer | ArrayBufferView): GeomResult<PageGeometry> {
-  const opened = openGeomBin(data);
+  const opened = openStream(data);
   if (!opened.ok) return opened;
   const stream = opened.value;
   const prims: GeomPrimitive[] = [];
-  for (let i = 0; i < stream.total; i++) {
-    const r = stream.next();
-    if (!r.ok) return r;
-    if (r.value === null) return { ok: false, error: TRUNCATED };
-    prims.push(r.value);
-  }
+  const read = stream.readRest(prims);
+  if (!read.ok) return read;
   return { ok: true, value: { width: stream.width, height: stream.height, prims, fonts: stream.fonts } };
 }
