@@ -331,6 +331,10 @@ std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, s
   ImagePixels pixels;
   pixels.type = grey ? (alpha ? PngColorType::GrayAlpha : PngColorType::Gray)
                      : (alpha ? PngColorType::RgbAlpha : PngColorType::Rgb);
+  if (!alpha && (space.kind == Kind::Gray || space.kind == Kind::Rgb)) {
+    pixels.bytes.assign(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(n * in));
+    return pixels;
+  }
   pixels.bytes.resize(n * out_step);
   const std::uint8_t* s = samples.data();
   std::uint8_t* out = pixels.bytes.data();
