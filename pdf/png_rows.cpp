@@ -1,13 +1,14 @@
 #include "pdf/png_rows.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <memory>
 #include <string_view>
 
 #include "core/zip/zip_crc.hpp"
+#include "pdf/image_decode.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -34,34 +35,26 @@ std::optional<Chunk> chunk_at(std::span<const std::uint8_t> png, std::size_t off
   return Chunk{{reinterpret_cast<const char*>(typed.data()), 4}, typed.subspan(4)};
 }
 
-// Whether the zlib stream inflates to rows rows of row_bytes bytes, each after a filter-type byte,
-// and ends there.
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// Whether the zlib stream inflates to exactly rows rows of row_bytes bytes, each after a known
+// filter-type byte.
 bool inflates_to_rows(std::span<const std::uint8_t> deflated, std::uint64_t rows, std::uint64_t row_bytes) {
-  if (deflated.size() > std::numeric_limits<uInt>::max()) return false;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  std::array<std::uint8_t, 1 << 16> out;
-  const std::uint64_t line = row_bytes + 1, expected = rows * line;
-  std::uint64_t produced = 0;
-  bool ok = true;
-  int status = Z_OK;
-  stream.next_in = const_cast<Bytef*>(deflated.data());
-  stream.avail_in = static_cast<uInt>(deflated.size());
-  while (ok && status == Z_OK) {
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    status = inflate(&stream, Z_NO_FLUSH);
-    const std::uint64_t got = out.size() - stream.avail_out;
-    if ((status != Z_OK && status != Z_STREAM_END) || produced + got > expected) ok = false;
-    // The filter-type bytes of the rows whose start lies in this piece.
-    for (std::uint64_t at = (produced + line - 1) / line * line; ok && at < produced + got; at += line) {
-      ok = out[at - produced] <= kLastFilterType;
-    }
-    produced += got;
-    if (got == 0 && status == Z_OK) ok = false;  // input exhausted before the stream's end
+  const std::uint64_t line = row_bytes + 1;
+  if (line > kMaxDecodedImageBytes / rows) return false;
+  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) return false;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(rows * line));
+  if (libdeflate_zlib_decompress(decompressor.get(), deflated.data(), deflated.size(), out.data(), out.size(),
+                                 nullptr) != LIBDEFLATE_SUCCESS) {
+    return false;
   }
-  inflateEnd(&stream);
-  return ok && status == Z_STREAM_END && produced == expected;
+  for (std::size_t at = 0; at < out.size(); at += line) {
+    if (out[at] > kLastFilterType) return false;
+  }
+  return true;
 }
 
 }  // namespace
