@@ -115,6 +115,7 @@ void inflate_blocks(std::span<const std::uint8_t> deflated, BlockQueue& queue) {
     queue.put(Block{{}, 0, true});
     return;
   }
+  const std::unique_ptr<z_stream, decltype(&inflateEnd)> ending(&z, &inflateEnd);
   z.next_in = const_cast<Bytef*>(deflated.data());
   z.avail_in = static_cast<uInt>(deflated.size());
   for (;;) {
@@ -126,9 +127,8 @@ void inflate_blocks(std::span<const std::uint8_t> deflated, BlockQueue& queue) {
     block.size = block.bytes.size() - z.avail_out;
     block.last = status != Z_OK;
     const bool last = block.last;
-    if (!queue.put(std::move(block)) || last) break;
+    if (!queue.put(std::move(block)) || last) return;
   }
-  inflateEnd(&z);
 }
 
 }  // namespace
@@ -163,7 +163,13 @@ std::optional<Result<Unit, StreamFailure>> inflate_plain_flate_into(const PdfFil
   for (;;) {
     Block block = queue.take();
     const std::size_t kept = std::min(block.size, max_bytes - handed);
-    const bool wanted = kept == 0 || pieces({block.bytes.data(), kept});
+    bool wanted = true;
+    try {
+      wanted = kept == 0 || pieces({block.bytes.data(), kept});
+    } catch (...) {
+      queue.stop();  // lets the inflating thread end before it is joined
+      throw;
+    }
     handed += kept;
     // Bytes past max_bytes are dropped with the rest of the stream, as is all after pieces declines.
     if (!wanted || kept < block.size) {
