@@ -340,10 +340,6 @@ std::optional<ImagePixels> image_pixels(std::span<const std::uint8_t> samples, s
   ImagePixels pixels;
   pixels.type = grey ? (alpha ? PngColorType::GrayAlpha : PngColorType::Gray)
                      : (alpha ? PngColorType::RgbAlpha : PngColorType::Rgb);
-  if (!alpha && (space.kind == Kind::Gray || space.kind == Kind::Rgb)) {
-    pixels.bytes.assign(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(n * in));
-    return pixels;
-  }
   pixels.bytes.resize(n * out_step);
   const std::uint8_t* s = samples.data();
   std::uint8_t* out = pixels.bytes.data();
@@ -431,6 +427,11 @@ std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const P
   if (!samples || samples->empty()) return std::nullopt;
   const std::uint32_t kept_w = (w + factor - 1) / factor, kept_h = (h + factor - 1) / factor;
   const auto alpha = read_soft_mask(file, stream, w, h, factor);
+  // Grey and RGB samples without alpha are the PNG's pixels as they stand.
+  if (!alpha && (space.kind == ImageColorSpace::Kind::Gray || space.kind == ImageColorSpace::Kind::Rgb)) {
+    const auto type = grey ? PngColorType::Gray : PngColorType::Rgb;
+    return as_png(encode_png(kept_w, kept_h, static_cast<std::uint8_t>(type), *samples));
+  }
   auto pixels = image_pixels(*samples, kept_w, kept_h, space, alpha);
   if (!pixels) return std::nullopt;
   samples->clear();
