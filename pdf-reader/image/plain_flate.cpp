@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -53,6 +52,9 @@ namespace {
 // kBlocksAhead of them waiting at a time.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 constexpr std::size_t kBlocksAhead = 3;
+// Stored data is copied out of the file to be inflated on the other thread only up to this size;
+// larger streams are left to the reader, which decodes them where they lie.
+constexpr std::size_t kMaxStoredCopy = std::size_t{64} << 20;
 
 struct Block {
   std::vector<std::uint8_t> bytes;  // kBlockBytes long, size of them filled
@@ -136,8 +138,8 @@ void inflate_blocks(std::span<const std::uint8_t> deflated, BlockQueue& queue) {
 std::optional<Result<Unit, StreamFailure>> inflate_plain_flate_into(const PdfFile& file, const PdfObject& stream,
                                                                     std::size_t max_bytes, const StreamPieces& pieces) {
   if (!is_plain_flate(file, stream)) return std::nullopt;
-  auto stored = file.stored_stream(stream, max_stored_bytes(max_bytes));
-  if (!stored || stored->size() > std::numeric_limits<uInt>::max()) return std::nullopt;
+  auto stored = file.stored_stream(stream, std::min(max_stored_bytes(max_bytes), kMaxStoredCopy));
+  if (!stored) return std::nullopt;
   // The zlib header: deflate with a window of at most 32 KiB, no preset dictionary, its check sum right.
   const std::span<const std::uint8_t> data = *stored;
   if (data.size() < 2 || (data[0] & 0x0F) != 8 || (data[0] >> 4) > 7 || (data[1] & 0x20) != 0 ||

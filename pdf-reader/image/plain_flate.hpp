@@ -20,7 +20,7 @@ std::optional<std::vector<std::uint8_t>> inflate_plain_flate(const PdfFile& file
 // The first max_bytes decoded bytes of such a stream handed to pieces as decode_prefix_into hands them,
 // inflated on a second thread while pieces run on this one, so that the inflating never waits for
 // what is made of its output. Nothing for a stream of another form, or one whose stored bytes pass
-// what max_bytes could take; those are left to the reader.
+// what max_bytes could take or 64 MiB; those are left to the reader.
 std::optional<Result<Unit, StreamFailure>> inflate_plain_flate_into(const PdfFile& file, const PdfObject& stream,
                                                                     std::size_t max_bytes, const StreamPieces& pieces);
 
