@@ -4,6 +4,7 @@
 #include "core/support/lower_case.hpp"
 #include "pdf/image_decode.hpp"
 #include "pdf/pdf_units.hpp"
+#include "pdf/png_rows.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -30,15 +31,26 @@ ImageObject image_object(DecodedImage decoded) {
   return image;
 }
 
-Result<DecodedImage, PdfExportError> decode(const Resource& resource) {
+// The image object of a resource: a PNG's compressed rows as they are where they can be, else its
+// decoded samples.
+Result<ImageObject, PdfExportError> image_object_of(const Resource& resource, std::string_view name) {
   const std::string mime = unicode_lower(resource.mime);
+  const bool png = mime.find("png") != std::string::npos;
+  if (png) {
+    if (auto stored = png_as_stored_rows(resource.data.span())) return std::move(*stored);
+  }
   Result<DecodedImage, std::string> decoded = fail(std::string());
-  if (mime.find("png") != std::string::npos) decoded = decode_png(resource.data.span());
+  if (png) decoded = decode_png(resource.data.span());
   else if (mime.find("jpeg") != std::string::npos || mime.find("jpg") != std::string::npos)
     decoded = decode_jpeg(resource.data.span());
   else return fail(PdfExportError::image(resource.name, "MIME não suportado para PDF: " + mime));
   if (!decoded) return fail(PdfExportError::image(resource.name, std::move(decoded).error()));
-  return std::move(decoded).value();
+  if (decoded->width == 0 || decoded->height == 0) {
+    return fail(PdfExportError::image(std::string(name), "imagem com dimensões inválidas: " +
+                                                             std::to_string(decoded->width) + "\u00d7" +
+                                                             std::to_string(decoded->height)));
+  }
+  return image_object(std::move(decoded).value());
 }
 
 }  // namespace
@@ -64,14 +76,9 @@ Result<Unit, PdfExportError> embed_pdf_image(PageLayer& layer, const std::vector
   const std::string_view bytes(reinterpret_cast<const char*>(resource->data.data()), resource->data.size());
   auto cached = images.by_bytes.find(bytes);
   if (cached == images.by_bytes.end()) {
-    auto decoded = decode(*resource);
-    if (!decoded) return fail(std::move(decoded).error());
-    if (decoded->width == 0 || decoded->height == 0) {
-      return fail(PdfExportError::image(std::string(name), "imagem com dimensões inválidas: " +
-                                                               std::to_string(decoded->width) + "\u00d7" +
-                                                               std::to_string(decoded->height)));
-    }
-    const std::uint32_t id = layer.resources().add_image(image_object(std::move(decoded).value()));
+    auto image = image_object_of(*resource, name);
+    if (!image) return fail(std::move(image).error());
+    const std::uint32_t id = layer.resources().add_image(std::move(image).value());
     cached = images.by_bytes.emplace(bytes, id).first;
   }
   // 32-bit millimetres, as the placement is handed over, then points. PDF image space runs upward from

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/support/utf.hpp"
+#include "pdf-reader/image/plain_flate.hpp"
 #include "pdf-reader/image/sample_reduction.hpp"
 
 namespace tavro::pdf_reader {
@@ -186,18 +187,26 @@ std::uint8_t stencil_painted_bit(const PdfObject& dict) {
   return inverted ? 1 : 0;
 }
 
+// The first max_bytes decoded bytes of a large stream handed to pieces.
+Result<Unit, StreamFailure> decode_into(const PdfFile& file, const PdfObject& stream, std::size_t max_bytes,
+                                        const StreamPieces& pieces) {
+  if (auto inflated = inflate_plain_flate_into(file, stream, max_bytes, pieces)) return std::move(*inflated);
+  return file.decode_prefix_into(stream, max_bytes, pieces);
+}
+
 // The decoded samples of an image of channels bytes a pixel, shrunk by factor as they are decoded.
 std::optional<std::vector<std::uint8_t>> reduced_samples(const PdfFile& file, const PdfObject& stream,
                                                          std::uint32_t width, std::uint32_t height,
                                                          std::size_t channels, std::uint32_t factor, bool average) {
   const std::size_t bytes = std::size_t{width} * height * channels;
   if (factor == 1) {
+    if (auto inflated = inflate_plain_flate(file, stream, bytes)) return inflated;
     auto samples = file.decoded_prefix(stream, bytes);
     if (!samples) return std::nullopt;
     return std::move(samples).value();
   }
   SampleReduction reduction(width, height, channels, factor, average);
-  auto decoded = file.decode_prefix_into(stream, bytes, [&](std::span<const std::uint8_t> piece) {
+  auto decoded = decode_into(file, stream, bytes, [&](std::span<const std::uint8_t> piece) {
     reduction.take(piece);
     return true;
   });
@@ -227,7 +236,7 @@ std::optional<std::vector<std::uint8_t>> reduced_stencil(const PdfFile& file, co
     }
     return true;
   };
-  if (!file.decode_prefix_into(stream, row * height, take)) return std::nullopt;
+  if (!decode_into(file, stream, row * height, take)) return std::nullopt;
   const std::uint32_t w = coverage.width(), h = coverage.height();
   const std::vector<std::uint8_t> alpha = std::move(coverage).samples();
   if (alpha.size() < std::size_t{w} * h) return std::nullopt;
@@ -418,6 +427,11 @@ std::optional<ConvertedImage> convert_image_xobject(const PdfFile& file, const P
   if (!samples || samples->empty()) return std::nullopt;
   const std::uint32_t kept_w = (w + factor - 1) / factor, kept_h = (h + factor - 1) / factor;
   const auto alpha = read_soft_mask(file, stream, w, h, factor);
+  // Grey and RGB samples without alpha are the PNG's pixels as they stand.
+  if (!alpha && (space.kind == ImageColorSpace::Kind::Gray || space.kind == ImageColorSpace::Kind::Rgb)) {
+    const auto type = grey ? PngColorType::Gray : PngColorType::Rgb;
+    return as_png(encode_png(kept_w, kept_h, static_cast<std::uint8_t>(type), *samples));
+  }
   auto pixels = image_pixels(*samples, kept_w, kept_h, space, alpha);
   if (!pixels) return std::nullopt;
   samples->clear();

@@ -1,9 +1,9 @@
 #include "pdf-reader/image/png_encoder.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <limits>
+#include <memory>
 
 #include "core/zip/zip_crc.hpp"
 
@@ -32,13 +32,16 @@ void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
 std::optional<std::vector<std::uint8_t>> zlib_compress(const std::vector<std::uint8_t>& data) {
-  if (data.size() > std::numeric_limits<uLong>::max()) return std::nullopt;
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), kCompressionLevel) != Z_OK) {
-    return std::nullopt;
-  }
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor) return std::nullopt;
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+  const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (size == 0) return std::nullopt;
   out.resize(size);
   return out;
 }

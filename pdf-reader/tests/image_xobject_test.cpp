@@ -212,6 +212,13 @@ TEST(ImageXObject, ImagesPastThePixelBudgetAreKeptShrunk) {
        {0x40, 0xff, 0x40, 0}},
       {"stencil: alpha is the painted share of each block",
        {{image_entries(4, 2, "/ImageMask true"), std::string("\x3f\x7f", 2)}}, 4, 2, 1, {0, 191, 0, 0}},
+      {"compressed image, soft mask and stencil alike",
+       {{image_entries(4, 2, grey + " /SMask 6 0 R"), flate_compress(std::string(8, '\x40'))},
+        {image_entries(4, 2, grey), flate_compress(*mask.data)}},
+       4, 2, 1, {0x40, 0xff, 0x40, 0}},
+      {"compressed stencil",
+       {{image_entries(4, 2, "/ImageMask true /Filter /FlateDecode"), flate_compress(std::string("\x3f\x7f", 2))}}, 4,
+       2, 1, {0, 191, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

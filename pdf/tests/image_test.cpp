@@ -1,12 +1,17 @@
+#include <zlib.h>
+
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/support/byte_view.hpp"
+#include "core/zip/zip_crc.hpp"
 #include "pdf/document.hpp"
 #include "pdf/image.hpp"
 #include "pdf/image_decode.hpp"
+#include "pdf/png_rows.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/image_files.hpp"
@@ -211,6 +216,121 @@ TEST(PdfImageFile, ImagesFollowTheirWholeMatrix) {
     // Smoothing of the enlarged pixels blurs the quarter's edges by a pixel or two.
     EXPECT_GE(inside, static_cast<std::size_t>(side * side * 8 / 10));
     EXPECT_LE(outside, static_cast<std::size_t>(side * 4));
+  }
+}
+
+
+void append_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void append_chunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+  append_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typed = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  append_be32(out, zip_crc32(std::span(out).subspan(typed)));
+}
+
+// A PNG made here byte by byte: the header as given, the rows (each led by its filter-type byte)
+// compressed into one data chunk.
+std::vector<std::uint8_t> png_of_rows(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                      std::uint8_t colour_type, std::uint8_t interlace,
+                                      const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  append_be32(header, width);
+  append_be32(header, height);
+  header.insert(header.end(), {bits, colour_type, 0, 0, interlace});
+  append_chunk(out, "IHDR", header);
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> deflated(size);
+  compress(deflated.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+  deflated.resize(size);
+  append_chunk(out, "IDAT", deflated);
+  append_chunk(out, "IEND", {});
+  return out;
+}
+
+std::vector<std::uint8_t> noise(std::size_t bytes) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> out(bytes);
+  for (std::uint8_t& byte : out) byte = static_cast<std::uint8_t>(random() >> 24);
+  return out;
+}
+
+TEST(PdfPngRows, OnlyRowsThatInflateToTheImageAreCarried) {
+  // Two rows of two RGB pixels, each after a filter-type byte.
+  const std::vector<std::uint8_t> rows = {0, 1, 2, 3, 4, 5, 6, 4, 7, 8, 9, 10, 11, 12};
+  std::vector<std::uint8_t> bad_crc = png_of_rows(2, 2, 8, 2, 0, rows);
+  bad_crc[bad_crc.size() - 20] ^= 1;  // a byte of the data chunk
+  std::vector<std::uint8_t> bad_filter = rows;
+  bad_filter[7] = 5;
+  std::vector<std::uint8_t> longer = rows;
+  longer.push_back(0);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> png;
+    int channels;  // 0: not carried
+  } cases[] = {
+      {"RGB", png_of_rows(2, 2, 8, 2, 0, rows), 3},
+      {"grey 16", png_of_rows(1, 2, 16, 0, 0, {0, 0x12, 0x34, 2, 1, 1}), 1},
+      {"several data chunks", fixtures::png_file({300, 40, 2, 8, noise(300 * 40 * 3)}), 3},
+      {"palette", fixtures::png_file({2, 1, 3, 8, {0, 1}, {255, 0, 0, 0, 0, 255}}), 0},
+      {"grey with a transparent key", fixtures::png_file({2, 1, 0, 8, {0, 9}, {}, {0, 9}}), 0},
+      {"RGBA", fixtures::png_file({1, 1, 6, 8, {10, 20, 30, 255}}), 0},
+      {"interlaced", png_of_rows(2, 2, 8, 2, 1, rows), 0},
+      {"damaged chunk", bad_crc, 0},
+      {"unknown filter type", png_of_rows(2, 2, 8, 2, 0, bad_filter), 0},
+      {"a row short", png_of_rows(2, 2, 8, 2, 0, {rows.begin(), rows.end() - 7}), 0},
+      {"data past the rows", png_of_rows(2, 2, 8, 2, 0, longer), 0},
+      {"not a PNG", {1, 2, 3}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto image = png_as_stored_rows(c.png);
+    ASSERT_EQ(image.has_value(), c.channels != 0);
+    if (!image) continue;
+    EXPECT_EQ(image->channels, c.channels);
+    EXPECT_TRUE(image->deflated && image->png_rows);
+    EXPECT_TRUE(image->mask.empty());
+  }
+}
+
+// The filtered rows of a PNG go into the PDF as they are, and a reader undoing the predictor finds the
+// very samples the PNG decodes to.
+TEST(PdfImageFile, CarriedPngRowsGiveTheDecodedSamples) {
+  if (!testing::pdf_peers_available() || !fixtures::tool_available("pdfimages"))
+    SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
+  std::vector<std::uint8_t> ramp;
+  for (int i = 0; i < 64 * 8; ++i) ramp.insert(ramp.end(), {static_cast<std::uint8_t>(i >> 1), static_cast<std::uint8_t>(i * 37)});
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> png;
+  } cases[] = {
+      {"RGB noise", fixtures::png_file({300, 40, 2, 8, noise(300 * 40 * 3)})},
+      {"grey 16 ramp", fixtures::png_file({64, 8, 0, 16, ramp})},
+  };
+  fixtures::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Page page;
+    page.resources = {image_resource("i.png", c.png)};
+    page.primitives.push_back(Image{"i.png", 10, 10, 100, 100, Matrix{}});
+    Document document;
+    document.pages = {page};
+    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+    ASSERT_TRUE(written) << written.error().message();
+    const auto path = dir.path() / "image.pdf";
+    testing::write_file(path, *written);
+    const auto rows = list_images(path);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string object = "--show-object=" + std::to_string(rows[0].object);
+    EXPECT_NE(fixtures::run_tool({"qpdf", object, path.string()}).output.find("/Predictor 15"), std::string::npos);
+    const std::string samples = fixtures::run_tool({"qpdf", object, "--filtered-stream-data", path.string()}).output;
+    const auto decoded = decode_png(c.png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_TRUE(samples == std::string(decoded->samples.begin(), decoded->samples.end()));
   }
 }
 
