@@ -71,6 +71,9 @@ std::size_t paint_size(const GeomShape& shape) {
 
 // A line's box and contours: one contour of two points.
 constexpr std::size_t kLineFieldsBytes = 16 + 4 + 4 + 16;
+// Line heads up to this long, a stroke colour of some 20 bytes, are copied whole at once.
+constexpr std::size_t kShortLineHead = 32;
+static_assert(kShortLineHead <= kLineFieldsBytes, "a short head's copy stays within its record");
 
 // Tag, flags and paint: the fields of a shape record before its box.
 std::size_t shape_head_size(const GeomShape& shape) { return 2 + paint_size(shape); }
@@ -260,15 +263,20 @@ class RecordWriter : public GeometryRecords {
   void record(GeomPrimitive&& record) override { write(record); }
   // The fields before the box are those of the last line's when its style comes again.
   bool line(const GeomLine& line) override {
-    if (!line.same_style || line_head_.empty()) {
-      line_head_.resize(shape_head_size(line.style));
-      FieldWriter head(line_head_.data(), line_head_.size());
+    if (!line.same_style || head_size_ == 0) {
+      head_size_ = shape_head_size(line.style);
+      line_head_.resize(std::max(head_size_, kShortLineHead));
+      FieldWriter head(line_head_.data(), head_size_);
       write_shape_head(head, line.style);
     }
-    const std::size_t head = line_head_.size();
-    std::uint8_t* room = bytes_.extend(head + kLineFieldsBytes);
-    std::memcpy(room, line_head_.data(), head);
-    write_line_fields(room + head, line);
+    std::uint8_t* room = bytes_.extend(head_size_ + kLineFieldsBytes);
+    // A short head is stored by a copy of fixed size, whose bytes past the head the fields overwrite.
+    if (head_size_ <= kShortLineHead) {
+      std::memcpy(room, line_head_.data(), kShortLineHead);
+    } else {
+      std::memcpy(room, line_head_.data(), head_size_);
+    }
+    write_line_fields(room + head_size_, line);
     ++records_;
     return true;
   }
@@ -291,7 +299,9 @@ class RecordWriter : public GeometryRecords {
 
   Bytes bytes_;
   std::size_t records_ = 0;
+  // The last line's head in its first head_size_ bytes; none while 0.
   std::vector<std::uint8_t> line_head_;
+  std::size_t head_size_ = 0;
 };
 
 // A part's records, written on its own thread.
@@ -300,7 +310,7 @@ class PartWriter : public RecordWriter<PartBytes> {
   void clear() {
     bytes_.clear();
     records_ = 0;
-    line_head_.clear();
+    head_size_ = 0;
   }
 };
 

@@ -123,8 +123,8 @@ void contours_of(std::vector<std::vector<Point>>& contours, const Other&, const 
 
 }  // namespace
 
-const GeomLine* LineMaker::line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
-  const double scale = matrix_scale(m);
+const GeomLine* LineMaker::line(const Line& line, const Matrix& m, double scale) {
+  const StrokeStyle& stroke = line.stroke;
   if (!made_ || !same_bits(stroke.color, stroke_.color) || !same_bits(stroke.width, stroke_.width) ||
       !same_bits(scale, scale_) || !same_bits(stroke.dash, stroke_.dash)) {
     remake(stroke, scale);

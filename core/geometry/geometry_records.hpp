@@ -58,8 +58,9 @@ class LineMaker {
   LineMaker(const LineMaker&) = delete;
   LineMaker& operator=(const LineMaker&) = delete;
 
-  // The record, valid until the next line; null when the line shows nothing.
-  const GeomLine* line(const Line& line, const StrokeStyle& stroke, const Matrix& m);
+  // The record of the line drawn with its own stroke through m, whose scale is given; valid until the
+  // next line, null when the line shows nothing.
+  const GeomLine* line(const Line& line, const Matrix& m, double scale);
 
  private:
   void remake(const StrokeStyle& stroke, double scale);

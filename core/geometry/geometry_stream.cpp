@@ -14,6 +14,7 @@
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/geometry/spares.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -41,7 +42,21 @@ struct ClipItem {
   std::uint32_t matrix;
 };
 struct ClipEndItem {};
-using WalkItem = std::variant<ShapeItem, TextItem, ImageItem, ClipItem, ClipEndItem>;
+// Consecutive lines of one list without layer keys.
+struct LinesItem {
+  const Primitive* first;
+  std::uint32_t count;
+  std::uint32_t matrix;
+};
+using WalkItem = std::variant<ShapeItem, TextItem, ImageItem, ClipItem, ClipEndItem, LinesItem>;
+
+// The work of a line, the smallest entry of a list.
+constexpr std::size_t kWorkPerLine = 2;
+
+// Of the lines to come, those that fill the work left in a chunk (at least one).
+std::size_t lines_filling(std::size_t work_left, std::size_t lines) {
+  return std::clamp<std::size_t>((work_left + kWorkPerLine - 1) / kWorkPerLine, 1, lines);
+}
 
 // The work an item stands for: a path's commands, a polyline's points; one for anything else.
 std::size_t work_of(const Primitive& source) {
@@ -84,11 +99,16 @@ class ChunkMaker {
   // A line, which has no fill, is written straight where the records take it so.
   void shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule rule, const Matrix& m) {
     if (const auto* line = std::get_if<Line>(&source); line && std::holds_alternative<NoPaint>(fill)) {
-      return this->line(*line, stroke, m);
+      return this->line(*line, m, matrix_scale(m));
     }
     if (!maker_.shape(std::get<GeomShape>(shape_), source, stroke, fill, rule, m)) return;
     write_clips();
     out_.record(std::move(shape_));
+  }
+  // Lines that hold no fill, each as shape would make it.
+  void lines(std::span<const Primitive> lines, const Matrix& m) {
+    const double scale = matrix_scale(m);
+    for (const Primitive& line : lines) this->line(*std::get_if<Line>(&line), m, scale);
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) { emit(maker_.text(text, text_matrix, m)); }
   void image(const Image& image, const Matrix& m) { emit(maker_.image(image, m)); }
@@ -119,12 +139,13 @@ class ChunkMaker {
   void operator()(const ImageItem& item) { image(*item.image, matrix(item.matrix)); }
   void operator()(const ClipItem& item) { clip(*item.outline, item.rule, matrix(item.matrix)); }
   void operator()(const ClipEndItem&) { clip_end(); }
+  void operator()(const LinesItem& item) { lines({item.first, item.count}, matrix(item.matrix)); }
 
  private:
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
-  void line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
-    const GeomLine* record = lines_.line(line, stroke, m);
+  void line(const Line& line, const Matrix& m, double scale) {
+    const GeomLine* record = lines_.line(line, m, scale);
     if (!record) return;
     write_clips();
     if (out_.line(*record)) return;
@@ -164,6 +185,14 @@ class RangeMaker : public Device {
   void shape(const Shape& shape, const Matrix& m) override {
     chunk().shape(shape.source, shape.stroke, shape.fill, shape.fill_rule, m);
     took(work_of(shape.source));
+  }
+  void lines(std::span<const Primitive> lines, const Matrix& m) override {
+    while (!lines.empty()) {
+      const std::size_t count = lines_filling(part_size_ - work_, lines.size());
+      chunk().lines(lines.first(count), m);
+      took(kWorkPerLine * count);
+      lines = lines.subspan(count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
     chunk().text(text, text_matrix, m);
@@ -264,8 +293,6 @@ constexpr std::size_t kMostUnjoinedPerThread = 8;
 // Ranges of a long list being walked at once, per thread of the pool.
 constexpr std::size_t kRangesInFlightPerThread = 2;
 
-// The work of a line, the smallest entry of a list.
-constexpr std::size_t kWorkPerLine = 2;
 // Entries of a long list walked together: at most a part's work of lines, or fewer, so that a list of
 // lines still makes many ranges; before any range is made, few.
 constexpr std::size_t kMostRangeEntries = 1024;
@@ -294,6 +321,13 @@ class ChunkedWalk : public Device {
 
   void shape(const Shape& shape, const Matrix& m) override {
     add(ShapeItem{&shape.source, &shape.stroke, &shape.fill, shape.fill_rule, matrix(m)}, work_of(shape.source));
+  }
+  void lines(std::span<const Primitive> lines, const Matrix& m) override {
+    while (!lines.empty()) {
+      const std::size_t count = lines_filling(part_size_ - current_->work, lines.size());
+      add(LinesItem{lines.data(), static_cast<std::uint32_t>(count), matrix(m)}, kWorkPerLine * count);
+      lines = lines.subspan(count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
     const std::uint32_t own = matrix(text_matrix);
