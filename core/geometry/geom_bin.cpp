@@ -17,6 +17,7 @@
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
+#include "core/geometry/geometry_records.hpp"
 #include "core/geometry/part_bytes.hpp"
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
@@ -187,10 +188,10 @@ void write_record(FieldWriter& out, const GeomShape& shape) {
 }
 
 // A line's record from its box on, gathered on the stack and stored at once.
-void write_line_fields(std::uint8_t* room, const GeomLine& line) {
+void write_line_fields(std::uint8_t* room, const LineEnds& line) {
   std::uint8_t fields[kLineFieldsBytes];
   FieldWriter out(fields, sizeof fields);
-  write_box(out, line.bbox);
+  write_box(out, line.box);
   out.count(1);
   out.count(2);
   write_point(out, line.from);
@@ -261,23 +262,22 @@ class RecordWriter : public GeometryRecords {
   explicit RecordWriter(Arguments&&... arguments) : bytes_(std::forward<Arguments>(arguments)...) {}
 
   void record(GeomPrimitive&& record) override { write(record); }
-  // The fields before the box are those of the last line's when its style comes again.
-  bool line(const GeomLine& line) override {
-    if (!line.same_style || head_size_ == 0) {
-      head_size_ = shape_head_size(line.style);
+  // The fields before the box are those of the last lines' when their style comes again.
+  bool lines(const GeomLines& lines) override {
+    if (!lines.same_style || head_size_ == 0) {
+      head_size_ = shape_head_size(lines.style);
       line_head_.resize(std::max(head_size_, kShortLineHead));
       FieldWriter head(line_head_.data(), head_size_);
-      write_shape_head(head, line.style);
+      write_shape_head(head, lines.style);
     }
-    std::uint8_t* room = bytes_.extend(head_size_ + kLineFieldsBytes);
+    std::uint8_t* room = bytes_.extend((head_size_ + kLineFieldsBytes) * lines.lines.size());
     // A short head is stored by a copy of fixed size, whose bytes past the head the fields overwrite.
     if (head_size_ <= kShortLineHead) {
-      std::memcpy(room, line_head_.data(), kShortLineHead);
+      write_lines(room, lines, [this](std::uint8_t* at) { std::memcpy(at, line_head_.data(), kShortLineHead); });
     } else {
-      std::memcpy(room, line_head_.data(), head_size_);
+      write_lines(room, lines, [this](std::uint8_t* at) { std::memcpy(at, line_head_.data(), head_size_); });
     }
-    write_line_fields(room + head_size_, line);
-    ++records_;
+    records_ += lines.lines.size();
     return true;
   }
   void write(const GeomPrimitive& record) {
@@ -295,6 +295,15 @@ class RecordWriter : public GeometryRecords {
     FieldWriter out(bytes_.extend(size), size);
     write_record(out, record);
     ++records_;
+  }
+
+  template <typename WriteHead>
+  void write_lines(std::uint8_t* room, const GeomLines& lines, WriteHead write_head) {
+    for (const Primitive& line : lines.lines) {
+      write_head(room);
+      write_line_fields(room + head_size_, line_ends(*std::get_if<Line>(&line), lines.m));
+      room += head_size_ + kLineFieldsBytes;
+    }
   }
 
   Bytes bytes_;

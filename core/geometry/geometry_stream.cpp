@@ -98,17 +98,19 @@ class ChunkMaker {
   // The shape is made in the chunk's own record, whose buffers a part that only writes it leaves for the next.
   // A line, which has no fill, is written straight where the records take it so.
   void shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule rule, const Matrix& m) {
-    if (const auto* line = std::get_if<Line>(&source); line && std::holds_alternative<NoPaint>(fill)) {
-      return this->line(*line, m, matrix_scale(m));
-    }
+    if (std::holds_alternative<Line>(source) && std::holds_alternative<NoPaint>(fill)) return lines({&source, 1}, m);
     if (!maker_.shape(std::get<GeomShape>(shape_), source, stroke, fill, rule, m)) return;
     write_clips();
     out_.record(std::move(shape_));
   }
-  // Lines that hold no fill, each as shape would make it.
+  // Lines that hold no fill, each as shape would make it, written a run of one stroke at a time.
   void lines(std::span<const Primitive> lines, const Matrix& m) {
     const double scale = matrix_scale(m);
-    for (const Primitive& line : lines) this->line(*std::get_if<Line>(&line), m, scale);
+    while (!lines.empty()) {
+      const LineMaker::Run run = lines_.run(lines, scale);
+      if (run.style) write_lines(GeomLines{*run.style, run.same_style, lines.first(run.count), m});
+      lines = lines.subspan(run.count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) { emit(maker_.text(text, text_matrix, m)); }
   void image(const Image& image, const Matrix& m) { emit(maker_.image(image, m)); }
@@ -144,13 +146,13 @@ class ChunkMaker {
  private:
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
-  void line(const Line& line, const Matrix& m, double scale) {
-    const GeomLine* record = lines_.line(line, m, scale);
-    if (!record) return;
+  void write_lines(const GeomLines& lines) {
     write_clips();
-    if (out_.line(*record)) return;
-    shape_of_line(std::get<GeomShape>(shape_), *record);
-    out_.record(std::move(shape_));
+    if (out_.lines(lines)) return;
+    for (const Primitive& line : lines.lines) {
+      shape_of_line(std::get<GeomShape>(shape_), lines.style, line_ends(*std::get_if<Line>(&line), lines.m));
+      out_.record(std::move(shape_));
+    }
   }
 
   void emit(std::optional<GeomPrimitive> record) {
