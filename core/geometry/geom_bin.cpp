@@ -1,6 +1,7 @@
 #include "core/geometry/geom_bin.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -365,19 +366,31 @@ constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 // How far ahead of the joined parts the buffer's pages are mapped in, in slices of one task each.
 constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
 constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
+constexpr int kMostMappingAtOnce = 4;
 
 // A part's records, and the points of work it was sized for.
 struct BinPart : PartWriter {
   std::size_t work = 0;
 };
 
+// Whether the sheet's list and the groups in it hold fewer entries than a part has work.
+bool few_entries(const std::vector<Primitive>& list) {
+  if (list.size() >= kGeometryPartSize) return false;
+  std::size_t entries = list.size();
+  for (const Primitive& primitive : list) {
+    if (const auto* group = std::get_if<Group>(&primitive)) entries += group->children.size();
+    else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) entries += clip->children.size();
+  }
+  return entries < kGeometryPartSize;
+}
+
 // The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
-// the first record comes. A sheet whose list holds fewer entries than a part has work is counted here
-// at once, without starting the pool's threads for it.
+// the first record comes. A sheet whose list and its groups hold few entries is counted here at once,
+// without starting the pool's threads for it.
 class GeomBinStream : public GeometrySink {
  public:
   explicit GeomBinStream(const Page& page) : page_(page) {
-    if (page_.primitives.size() < kGeometryPartSize) {
+    if (few_entries(page_.primitives)) {
       count_ = content_count(page_.primitives);
     } else {
       counting_.run(hand_off_([this] { count_ = content_count(page_.primitives); }));
@@ -420,9 +433,14 @@ class GeomBinStream : public GeometrySink {
   void map_ahead(BufferBytes& out) {
     if (!many_threads_) return;
     const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
-    for (; mapped_ + kMappedSlice <= target; mapped_ += kMappedSlice) {
+    for (; mapped_ + kMappedSlice <= target && mapping_now_.load(std::memory_order_relaxed) < kMostMappingAtOnce;
+         mapped_ += kMappedSlice) {
       std::uint8_t* slice = out.data() + mapped_;
-      mapping_.run(hand_off_([slice] { map_pages_ahead(slice, kMappedSlice); }));
+      mapping_now_.fetch_add(1, std::memory_order_relaxed);
+      mapping_.run(hand_off_([this, slice] {
+        map_pages_ahead(slice, kMappedSlice);
+        mapping_now_.fetch_sub(1, std::memory_order_relaxed);
+      }));
     }
   }
   void wait_for_mapping() {
@@ -451,6 +469,8 @@ class GeomBinStream : public GeometrySink {
                              tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
   // Bytes of the buffer from its start that are written or being mapped in.
   std::size_t mapped_ = 0;
+  // Slices being mapped in: the kernel's work for fresh pages slows down past a few threads at once.
+  std::atomic<int> mapping_now_ = 0;
   HandOff hand_off_;
   // Last, so that they wait for the count and the mapping before the rest goes.
   tbb::task_group counting_;
