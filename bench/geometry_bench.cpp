@@ -79,9 +79,9 @@ void BM_PageGeomBinStreamed(benchmark::State& state) {
     std::vector<std::uint8_t> encoded = tavro::page_geom_bin(page, tolerance);
     bytes += encoded.size();
     benchmark::DoNotOptimize(encoded.data());
-    // Freeing the buffer is the caller's, not the pass's.
+    // Freeing the buffer is the caller's, not the pass's (assigning {} would only empty it).
     state.PauseTiming();
-    encoded = {};
+    std::vector<std::uint8_t>().swap(encoded);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -1,6 +1,7 @@
 #include "core/geometry/geom_bin.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
+#include "core/geometry/geometry_records.hpp"
 #include "core/geometry/part_bytes.hpp"
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
@@ -71,6 +73,9 @@ std::size_t paint_size(const GeomShape& shape) {
 
 // A line's box and contours: one contour of two points.
 constexpr std::size_t kLineFieldsBytes = 16 + 4 + 4 + 16;
+// Line heads up to this long, a stroke colour of some 20 bytes, are copied whole at once.
+constexpr std::size_t kShortLineHead = 32;
+static_assert(kShortLineHead <= kLineFieldsBytes, "a short head's copy stays within its record");
 
 // Tag, flags and paint: the fields of a shape record before its box.
 std::size_t shape_head_size(const GeomShape& shape) { return 2 + paint_size(shape); }
@@ -184,10 +189,10 @@ void write_record(FieldWriter& out, const GeomShape& shape) {
 }
 
 // A line's record from its box on, gathered on the stack and stored at once.
-void write_line_fields(std::uint8_t* room, const GeomLine& line) {
+void write_line_fields(std::uint8_t* room, const LineEnds& line) {
   std::uint8_t fields[kLineFieldsBytes];
   FieldWriter out(fields, sizeof fields);
-  write_box(out, line.bbox);
+  write_box(out, line.box);
   out.count(1);
   out.count(2);
   write_point(out, line.from);
@@ -258,18 +263,22 @@ class RecordWriter : public GeometryRecords {
   explicit RecordWriter(Arguments&&... arguments) : bytes_(std::forward<Arguments>(arguments)...) {}
 
   void record(GeomPrimitive&& record) override { write(record); }
-  // The fields before the box are those of the last line's when its style comes again.
-  bool line(const GeomLine& line) override {
-    if (!line.same_style || line_head_.empty()) {
-      line_head_.resize(shape_head_size(line.style));
-      FieldWriter head(line_head_.data(), line_head_.size());
-      write_shape_head(head, line.style);
+  // The fields before the box are those of the last lines' when their style comes again.
+  bool lines(const GeomLines& lines) override {
+    if (!lines.same_style || head_size_ == 0) {
+      head_size_ = shape_head_size(lines.style);
+      line_head_.resize(std::max(head_size_, kShortLineHead));
+      FieldWriter head(line_head_.data(), head_size_);
+      write_shape_head(head, lines.style);
     }
-    const std::size_t head = line_head_.size();
-    std::uint8_t* room = bytes_.extend(head + kLineFieldsBytes);
-    std::memcpy(room, line_head_.data(), head);
-    write_line_fields(room + head, line);
-    ++records_;
+    std::uint8_t* room = bytes_.extend((head_size_ + kLineFieldsBytes) * lines.lines.size());
+    // A short head is stored by a copy of fixed size, whose bytes past the head the fields overwrite.
+    if (head_size_ <= kShortLineHead) {
+      write_lines(room, lines, [this](std::uint8_t* at) { std::memcpy(at, line_head_.data(), kShortLineHead); });
+    } else {
+      write_lines(room, lines, [this](std::uint8_t* at) { std::memcpy(at, line_head_.data(), head_size_); });
+    }
+    records_ += lines.lines.size();
     return true;
   }
   void write(const GeomPrimitive& record) {
@@ -289,9 +298,20 @@ class RecordWriter : public GeometryRecords {
     ++records_;
   }
 
+  template <typename WriteHead>
+  void write_lines(std::uint8_t* room, const GeomLines& lines, WriteHead write_head) {
+    for (const Primitive& line : lines.lines) {
+      write_head(room);
+      write_line_fields(room + head_size_, line_ends(*std::get_if<Line>(&line), lines.m));
+      room += head_size_ + kLineFieldsBytes;
+    }
+  }
+
   Bytes bytes_;
   std::size_t records_ = 0;
+  // The last line's head in its first head_size_ bytes; none while 0.
   std::vector<std::uint8_t> line_head_;
+  std::size_t head_size_ = 0;
 };
 
 // A part's records, written on its own thread.
@@ -300,7 +320,7 @@ class PartWriter : public RecordWriter<PartBytes> {
   void clear() {
     bytes_.clear();
     records_ = 0;
-    line_head_.clear();
+    head_size_ = 0;
   }
 };
 
@@ -346,19 +366,31 @@ constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
 // How far ahead of the joined parts the buffer's pages are mapped in, in slices of one task each.
 constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
 constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
+constexpr int kMostMappingAtOnce = 4;
 
 // A part's records, and the points of work it was sized for.
 struct BinPart : PartWriter {
   std::size_t work = 0;
 };
 
+// Whether the sheet's list and the groups in it hold fewer entries than a part has work.
+bool few_entries(const std::vector<Primitive>& list) {
+  if (list.size() >= kGeometryPartSize) return false;
+  std::size_t entries = list.size();
+  for (const Primitive& primitive : list) {
+    if (const auto* group = std::get_if<Group>(&primitive)) entries += group->children.size();
+    else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) entries += clip->children.size();
+  }
+  return entries < kGeometryPartSize;
+}
+
 // The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
-// the first record comes. A sheet whose list holds fewer entries than a part has work is counted here
-// at once, without starting the pool's threads for it.
+// the first record comes. A sheet whose list and its groups hold few entries is counted here at once,
+// without starting the pool's threads for it.
 class GeomBinStream : public GeometrySink {
  public:
   explicit GeomBinStream(const Page& page) : page_(page) {
-    if (page_.primitives.size() < kGeometryPartSize) {
+    if (few_entries(page_.primitives)) {
       count_ = content_count(page_.primitives);
     } else {
       counting_.run(hand_off_([this] { count_ = content_count(page_.primitives); }));
@@ -401,9 +433,14 @@ class GeomBinStream : public GeometrySink {
   void map_ahead(BufferBytes& out) {
     if (!many_threads_) return;
     const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
-    for (; mapped_ + kMappedSlice <= target; mapped_ += kMappedSlice) {
+    for (; mapped_ + kMappedSlice <= target && mapping_now_.load(std::memory_order_relaxed) < kMostMappingAtOnce;
+         mapped_ += kMappedSlice) {
       std::uint8_t* slice = out.data() + mapped_;
-      mapping_.run(hand_off_([slice] { map_pages_ahead(slice, kMappedSlice); }));
+      mapping_now_.fetch_add(1, std::memory_order_relaxed);
+      mapping_.run(hand_off_([this, slice] {
+        map_pages_ahead(slice, kMappedSlice);
+        mapping_now_.fetch_sub(1, std::memory_order_relaxed);
+      }));
     }
   }
   void wait_for_mapping() {
@@ -432,6 +469,8 @@ class GeomBinStream : public GeometrySink {
                              tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
   // Bytes of the buffer from its start that are written or being mapped in.
   std::size_t mapped_ = 0;
+  // Slices being mapped in: the kernel's work for fresh pages slows down past a few threads at once.
+  std::atomic<int> mapping_now_ = 0;
   HandOff hand_off_;
   // Last, so that they wait for the count and the mapping before the rest goes.
   tbb::task_group counting_;

@@ -33,4 +33,19 @@ class BoxBuilder {
 
 GeomBox polylines_box(const std::vector<std::vector<Point>>& polylines);
 
+// The box BoxBuilder gives for the points a and b, without its checks for values that are not numbers
+// where there are none.
+inline GeomBox two_point_box(const Point& a, const Point& b) {
+  if (std::isnan(a.x + a.y + b.x + b.y)) {  // a value is not a number, or infinities of both signs
+    BoxBuilder box;
+    box.add(a);
+    box.add(b);
+    return box.box();
+  }
+  // Of equal values the second is taken, as BoxBuilder takes the new one.
+  const double min_x = a.x < b.x ? a.x : b.x;
+  if (!std::isfinite(min_x)) return {0, 0, 0, 0};
+  return {min_x, a.y < b.y ? a.y : b.y, a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y};
+}
+
 }  // namespace tavro

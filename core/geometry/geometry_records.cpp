@@ -121,24 +121,21 @@ void contours_of(std::vector<std::vector<Point>>& contours, const Other&, const 
   contours.clear();
 }
 
+bool same_stroke(const StrokeStyle& a, const StrokeStyle& b) {
+  return same_bits(a.color, b.color) && same_bits(a.width, b.width) && same_bits(a.dash, b.dash);
+}
+
 }  // namespace
 
-const GeomLine* LineMaker::line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
-  const double scale = matrix_scale(m);
-  if (!made_ || !same_bits(stroke.color, stroke_.color) || !same_bits(stroke.width, stroke_.width) ||
-      !same_bits(scale, scale_) || !same_bits(stroke.dash, stroke_.dash)) {
-    remake(stroke, scale);
-  }
-  if (!shows_) return nullptr;
-  record_.same_style = given_;
+LineMaker::Run LineMaker::run(std::span<const Primitive> lines, double scale) {
+  const StrokeStyle& first = std::get_if<Line>(&lines.front())->stroke;
+  if (!made_ || !same_bits(scale, scale_) || !same_stroke(first, stroke_)) remake(first, scale);
+  std::size_t count = 1;
+  while (count < lines.size() && same_stroke(std::get_if<Line>(&lines[count])->stroke, stroke_)) ++count;
+  if (!shows_) return {count, nullptr, false};
+  const bool same_style = given_;
   given_ = true;
-  record_.from = apply(m, line.x1, line.y1);
-  record_.to = apply(m, line.x2, line.y2);
-  BoxBuilder box;
-  box.add(record_.from);
-  box.add(record_.to);
-  record_.bbox = box.box();
-  return &record_;
+  return {count, &style_, same_style};
 }
 
 void LineMaker::remake(const StrokeStyle& stroke, double scale) {
@@ -152,16 +149,16 @@ void LineMaker::remake(const StrokeStyle& stroke, double scale) {
   if (shows_) stroke_into(style_, stroke, scale);
 }
 
-void shape_of_line(GeomShape& shape, const GeomLine& line) {
+void shape_of_line(GeomShape& shape, const GeomShape& style, const LineEnds& line) {
   std::vector<Point>& points = only_contour(shape.sp, 2);
   points.push_back(line.from);
   points.push_back(line.to);
-  shape.stroke = line.style.stroke;
-  shape.sw = line.style.sw;
-  shape.dash = line.style.dash;
+  shape.stroke = style.stroke;
+  shape.sw = style.sw;
+  shape.dash = style.dash;
   shape.fill.reset();
   shape.even_odd = false;
-  shape.bbox = line.bbox;
+  shape.bbox = line.box;
 }
 
 std::string font_family_of(const std::string& name) { return "vfont-" + hex_number(fnv1a_32(bytes_of(name)), 8); }

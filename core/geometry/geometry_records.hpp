@@ -2,11 +2,14 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/geometry/geom_box.hpp"
 #include "core/geometry/page_geometry.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 
 namespace tavro {
@@ -50,30 +53,46 @@ class RecordMaker {
   double tolerance_squared_;
 };
 
-// Makes the records of lines one after another for one set of records: their paint is made again only
-// when a line's stroke or scale is not the last one's, to the bit.
+// Cuts the lines that come one after another for one set of records into runs of one stroke, and
+// makes their paint again only when a line's stroke or scale is not the last one's, to the bit.
 class LineMaker {
  public:
   LineMaker() = default;
   LineMaker(const LineMaker&) = delete;
   LineMaker& operator=(const LineMaker&) = delete;
 
-  // The record, valid until the next line; null when the line shows nothing.
-  const GeomLine* line(const Line& line, const StrokeStyle& stroke, const Matrix& m);
+  struct Run {
+    std::size_t count;        // lines at the start that share the first one's stroke, one at least
+    const GeomShape* style;   // valid until the next run; null when they show nothing
+    bool same_style;          // the style is the last run's, unchanged
+  };
+  // The first run of lines (each a Line, one at least) drawn with their own strokes through a matrix
+  // of that scale.
+  Run run(std::span<const Primitive> lines, double scale);
 
  private:
   void remake(const StrokeStyle& stroke, double scale);
 
   GeomShape style_;
-  GeomLine record_{style_, false, {}, {}, {}};
   bool made_ = false, shows_ = false;
   bool given_ = false;  // with a line since it was made
   StrokeStyle stroke_;
   double scale_ = 0;
 };
 
-// The line's record made whole in shape, whose buffers are reused.
-void shape_of_line(GeomShape& shape, const GeomLine& line);
+// A line's ends through a matrix, and their box.
+struct LineEnds {
+  Point from, to;
+  GeomBox box;
+};
+inline LineEnds line_ends(const Line& line, const Matrix& m) {
+  LineEnds ends{apply(m, line.x1, line.y1), apply(m, line.x2, line.y2), {}};
+  ends.box = two_point_box(ends.from, ends.to);
+  return ends;
+}
+
+// A line's record made whole in shape, whose buffers are reused.
+void shape_of_line(GeomShape& shape, const GeomShape& style, const LineEnds& line);
 
 // "vfont-" and the 32-bit FNV-1a hash of the name's bytes in eight lower-case hexadecimal digits.
 std::string font_family_of(const std::string& name);

@@ -14,6 +14,7 @@
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "core/geometry/spares.hpp"
+#include "core/model/matrix_math.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -41,7 +42,21 @@ struct ClipItem {
   std::uint32_t matrix;
 };
 struct ClipEndItem {};
-using WalkItem = std::variant<ShapeItem, TextItem, ImageItem, ClipItem, ClipEndItem>;
+// Consecutive lines of one list without layer keys.
+struct LinesItem {
+  const Primitive* first;
+  std::uint32_t count;
+  std::uint32_t matrix;
+};
+using WalkItem = std::variant<ShapeItem, TextItem, ImageItem, ClipItem, ClipEndItem, LinesItem>;
+
+// The work of a line, the smallest entry of a list.
+constexpr std::size_t kWorkPerLine = 2;
+
+// Of the lines to come, those that fill the work left in a chunk (at least one).
+std::size_t lines_filling(std::size_t work_left, std::size_t lines) {
+  return std::clamp<std::size_t>((work_left + kWorkPerLine - 1) / kWorkPerLine, 1, lines);
+}
 
 // The work an item stands for: a path's commands, a polyline's points; one for anything else.
 std::size_t work_of(const Primitive& source) {
@@ -83,12 +98,19 @@ class ChunkMaker {
   // The shape is made in the chunk's own record, whose buffers a part that only writes it leaves for the next.
   // A line, which has no fill, is written straight where the records take it so.
   void shape(const Primitive& source, const StrokeStyle& stroke, const Paint& fill, FillRule rule, const Matrix& m) {
-    if (const auto* line = std::get_if<Line>(&source); line && std::holds_alternative<NoPaint>(fill)) {
-      return this->line(*line, stroke, m);
-    }
+    if (std::holds_alternative<Line>(source) && std::holds_alternative<NoPaint>(fill)) return lines({&source, 1}, m);
     if (!maker_.shape(std::get<GeomShape>(shape_), source, stroke, fill, rule, m)) return;
     write_clips();
     out_.record(std::move(shape_));
+  }
+  // Lines that hold no fill, each as shape would make it, written a run of one stroke at a time.
+  void lines(std::span<const Primitive> lines, const Matrix& m) {
+    const double scale = matrix_scale(m);
+    while (!lines.empty()) {
+      const LineMaker::Run run = lines_.run(lines, scale);
+      if (run.style) write_lines(GeomLines{*run.style, run.same_style, lines.first(run.count), m});
+      lines = lines.subspan(run.count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) { emit(maker_.text(text, text_matrix, m)); }
   void image(const Image& image, const Matrix& m) { emit(maker_.image(image, m)); }
@@ -119,17 +141,18 @@ class ChunkMaker {
   void operator()(const ImageItem& item) { image(*item.image, matrix(item.matrix)); }
   void operator()(const ClipItem& item) { clip(*item.outline, item.rule, matrix(item.matrix)); }
   void operator()(const ClipEndItem&) { clip_end(); }
+  void operator()(const LinesItem& item) { lines({item.first, item.count}, matrix(item.matrix)); }
 
  private:
   const Matrix& matrix(std::uint32_t index) const { return chunk_.matrices[index]; }
 
-  void line(const Line& line, const StrokeStyle& stroke, const Matrix& m) {
-    const GeomLine* record = lines_.line(line, stroke, m);
-    if (!record) return;
+  void write_lines(const GeomLines& lines) {
     write_clips();
-    if (out_.line(*record)) return;
-    shape_of_line(std::get<GeomShape>(shape_), *record);
-    out_.record(std::move(shape_));
+    if (out_.lines(lines)) return;
+    for (const Primitive& line : lines.lines) {
+      shape_of_line(std::get<GeomShape>(shape_), lines.style, line_ends(*std::get_if<Line>(&line), lines.m));
+      out_.record(std::move(shape_));
+    }
   }
 
   void emit(std::optional<GeomPrimitive> record) {
@@ -164,6 +187,14 @@ class RangeMaker : public Device {
   void shape(const Shape& shape, const Matrix& m) override {
     chunk().shape(shape.source, shape.stroke, shape.fill, shape.fill_rule, m);
     took(work_of(shape.source));
+  }
+  void lines(std::span<const Primitive> lines, const Matrix& m) override {
+    while (!lines.empty()) {
+      const std::size_t count = lines_filling(part_size_ - work_, lines.size());
+      chunk().lines(lines.first(count), m);
+      took(kWorkPerLine * count);
+      lines = lines.subspan(count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
     chunk().text(text, text_matrix, m);
@@ -264,8 +295,6 @@ constexpr std::size_t kMostUnjoinedPerThread = 8;
 // Ranges of a long list being walked at once, per thread of the pool.
 constexpr std::size_t kRangesInFlightPerThread = 2;
 
-// The work of a line, the smallest entry of a list.
-constexpr std::size_t kWorkPerLine = 2;
 // Entries of a long list walked together: at most a part's work of lines, or fewer, so that a list of
 // lines still makes many ranges; before any range is made, few.
 constexpr std::size_t kMostRangeEntries = 1024;
@@ -294,6 +323,13 @@ class ChunkedWalk : public Device {
 
   void shape(const Shape& shape, const Matrix& m) override {
     add(ShapeItem{&shape.source, &shape.stroke, &shape.fill, shape.fill_rule, matrix(m)}, work_of(shape.source));
+  }
+  void lines(std::span<const Primitive> lines, const Matrix& m) override {
+    while (!lines.empty()) {
+      const std::size_t count = lines_filling(part_size_ - current_->work, lines.size());
+      add(LinesItem{lines.data(), static_cast<std::uint32_t>(count), matrix(m)}, kWorkPerLine * count);
+      lines = lines.subspan(count);
+    }
   }
   void text(const Text& text, const Matrix& text_matrix, const Matrix& m) override {
     const std::uint32_t own = matrix(text_matrix);

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -96,14 +97,15 @@ PageGeometry page_geometry(const Page& page, double tolerance, GeomFonts fonts =
 // null when the page has no such font with data.
 const Resource* geometry_font(const Page& page, std::string_view family);
 
-// A line's shape record without its vectors: one contour from, to in page space, painted as style (a
-// stroke and no fill; its contours and box are not used).
-struct GeomLine {
+// The shape records of lines of one style without their vectors: each line's one contour from its
+// first to its second end through m, painted as style (a stroke and no fill; its contours and box are
+// not used).
+struct GeomLines {
   const GeomShape& style;
-  // The style is the one the last line given to the same records came with, unchanged.
+  // The style is the one the last lines given to the same records came with, unchanged.
   bool same_style = false;
-  Point from, to;
-  GeomBox bbox{};
+  std::span<const Primitive> lines;  // each a Line
+  const Matrix& m;
 };
 
 // Records in drawing order, taken one at a time by one thread. A record only written out may be left
@@ -112,8 +114,8 @@ class GeometryRecords {
  public:
   virtual ~GeometryRecords() = default;
   virtual void record(GeomPrimitive&& record) = 0;
-  // Writes a line's record straight; false when it must come to record as a GeomShape instead.
-  virtual bool line(const GeomLine&) { return false; }
+  // Writes the lines' records straight; false when each must come to record as a GeomShape instead.
+  virtual bool lines(const GeomLines&) { return false; }
 };
 
 // Takes a sheet's geometry: the fonts first, then the records in drawing order, as page_geometry

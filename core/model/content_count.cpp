@@ -1,5 +1,7 @@
 #include "core/model/content_count.hpp"
 
+#include <type_traits>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
@@ -14,20 +16,21 @@ namespace {
 constexpr std::size_t kCountedTogether = 16384;
 
 void add_count(const Primitive& primitive, ContentCount& count) {
-  const std::vector<Primitive>* children = nullptr;
-  if (const auto* group = std::get_if<Group>(&primitive)) children = &group->children;
-  else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) children = &clip->children;
-  if (children) {
-    const ContentCount inner = content_count(*children);
-    count.leaves += inner.leaves;
-    count.points += inner.points;
-    return;
-  }
-  ++count.leaves;
-  if (const auto* polyline = std::get_if<Polyline>(&primitive)) count.points += polyline->points.size();
-  else if (const auto* polygon = std::get_if<Polygon>(&primitive)) count.points += polygon->points.size();
-  else if (const auto* path = std::get_if<Path>(&primitive)) count.points += path->commands.size();
-  else if (std::holds_alternative<Line>(primitive)) count.points += 2;
+  std::visit(
+      [&](const auto& p) {
+        using Kind = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<Kind, Group> || std::is_same_v<Kind, ClipGroup>) {
+          const ContentCount inner = content_count(p.children);
+          count.leaves += inner.leaves;
+          count.points += inner.points;
+        } else {
+          ++count.leaves;
+          if constexpr (std::is_same_v<Kind, Polyline> || std::is_same_v<Kind, Polygon>) count.points += p.points.size();
+          else if constexpr (std::is_same_v<Kind, Path>) count.points += p.commands.size();
+          else if constexpr (std::is_same_v<Kind, Line>) count.points += 2;
+        }
+      },
+      primitive.base());
 }
 
 ContentCount count_range(const std::vector<Primitive>& list, std::size_t begin, std::size_t end, ContentCount count) {

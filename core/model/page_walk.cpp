@@ -62,6 +62,20 @@ std::vector<PathCommand> ellipse_path(const Ellipse& e) {
 
 const Paint kNoPaint = NoPaint{};
 
+// Lines handed to a device together at most: few enough to be read again from the cache.
+constexpr std::size_t kMostLinesTogether = 256;
+
+// The Line entries without a layer key at the start of the list, up to kMostLinesTogether.
+std::size_t unkeyed_lines(std::span<const Primitive> list) {
+  const std::size_t most = std::min(list.size(), kMostLinesTogether);
+  std::size_t count = 0;
+  for (; count < most; ++count) {
+    const auto* line = std::get_if<Line>(&list[count]);
+    if (!line || line->layer) break;
+  }
+  return count;
+}
+
 // The layer key a primitive carries itself, if any.
 const LayerKey* layer_key_of(const Primitive& primitive) {
   return visit_unboxed(
@@ -186,7 +200,14 @@ class Walker {
 
   void walk_entries(std::span<const Primitive> list, const Matrix& m, bool fold) {
     OpenRun leaf_run;
-    for (const Primitive& primitive : list) {
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      if (const std::size_t lines = unkeyed_lines(list.subspan(at)); lines > 0) {
+        follow(leaf_run, nullptr);
+        device_.lines(list.subspan(at, lines), m);
+        at += lines - 1;
+        continue;
+      }
+      const Primitive& primitive = list[at];
       const LayerKey* key = layer_key_of(primitive);
       if (key && hidden(*key)) continue;
       if (const auto* group = std::get_if<Group>(&primitive); group && group->layer) {
@@ -293,6 +314,12 @@ const std::vector<PathCommand>& Shape::path() const {
         source.base());
   }
   return *path_;
+}
+
+void Device::lines(std::span<const Primitive> lines, const Matrix& m) {
+  for (const Primitive& primitive : lines) {
+    shape(Shape(primitive, std::get<Line>(primitive).stroke, kNoPaint, FillRule::NonZero), m);
+  }
 }
 
 void walk_visible(const Page& page, const WalkOptions& options, Device& device) {

@@ -66,6 +66,9 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual void shape(const Shape&, const Matrix&) {}
+  // Consecutive Line entries of one list, none with a layer key, each drawn as shape draws it (which
+  // is what this does unless a device draws them together).
+  virtual void lines(std::span<const Primitive> lines, const Matrix& m);
   // text_matrix is the text's own matrix with its rotation folded in; m maps that matrix's result.
   virtual void text(const Text&, const Matrix& /*text_matrix*/, const Matrix& /*m*/) {}
   virtual void image(const Image&, const Matrix&) {}

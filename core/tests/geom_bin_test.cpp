@@ -231,8 +231,8 @@ TEST(GeomBin, OutputsDoNotDependOnPartsOrThreads) {
 }
 
 // Lines in runs of one style and styles changing from line to line, hidden ones between, in scaled
-// groups and clips, with coordinates past the float range and not numbers; and the same sheet with
-// each line as an open polyline of its two points.
+// groups and clips, with coordinates past the float range, infinite or becoming so, and not numbers;
+// and the same sheet with each line as an open polyline of its two points.
 std::pair<Page, Page> lines_and_their_polylines() {
   StrokeStyle thin, red, dashed, negative_zero, hairline, hidden, clear, unmeasured;
   thin.width = 0.25;
@@ -244,9 +244,11 @@ std::pair<Page, Page> lines_and_their_polylines() {
   clear.color.a = 0;
   unmeasured.width = std::nan("");
   const std::vector<StrokeStyle> styles{thin, red, dashed, negative_zero, hairline, hidden, clear, unmeasured};
-  const double far = 1e300, nan = std::nan("");
-  const std::vector<std::array<double, 4>> ends{{0, 0, 4, 3}, {-2.5, 1, -2.5, 1}, {far, -far, 1, 2},
-                                                {nan, 1, 2, nan}, {3e38, 1e-50, -1e-50, 7}};
+  // huge overflows to infinity once scaled.
+  const double far = 1e300, huge = -1.7e308, nan = std::nan(""), inf = INFINITY;
+  const std::vector<std::array<double, 4>> ends{{0, 0, 4, 3},      {-2.5, 1, -2.5, 1},       {far, -far, 1, 2},
+                                                {nan, 1, 2, nan},  {3e38, 1e-50, -1e-50, 7}, {inf, 1, -inf, 2},
+                                                {huge, 1, 5, 2}};
   std::vector<Primitive> lines, polylines;
   for (std::size_t i = 0; i < 96; ++i) {
     // Runs of eight lines of one style, then one line per style.

@@ -286,6 +286,34 @@ TEST(PageWalk, LayerRunsFollowTheKeysInPaintingOrder) {
             "<group:B <run:A t5 > > ");
 }
 
+// Logs the lines that come together as one event.
+class LinesLog : public EventLog {
+ public:
+  void lines(std::span<const Primitive> lines, const Matrix&) override {
+    log += "lines:" + std::to_string(lines.size()) + " ";
+  }
+};
+
+// Lines without a layer key come to a device together, a few hundred at most, each ending the layer run
+// before it; a device that takes them one by one sees each as a shape, as keyed lines always come.
+TEST(PageWalk, UnkeyedLinesComeTogetherBetweenLayerRuns) {
+  Page page;
+  page.layer_refs = {{"a1", "A"}};
+  add_layer(page, Layer{"A", std::nullopt, true});
+  Line keyed;
+  keyed.layer = "a1";
+  page.primitives = {Line{}, Line{}, keyed, Line{}, keyed_path("a1")};
+  for (int i = 0; i < 300; ++i) page.primitives.push_back(Line{});
+  LinesLog together;
+  walk_visible(page, {}, together);
+  EXPECT_EQ(together.log, "lines:2 <run:A shape > lines:1 <run:A shape > lines:256 lines:44 ");
+  EventLog one_by_one;
+  walk_visible(page, {}, one_by_one);
+  std::string expected = "shape shape <run:A shape > shape <run:A shape > ";
+  for (int i = 0; i < 300; ++i) expected += "shape ";
+  EXPECT_EQ(one_by_one.log, expected);
+}
+
 // Logs where each shape lands; lists of two entries or more, when ranged, one entry at a time, each
 // onto a log of its own, the logs joined in order.
 class PlacedLog : public EventLog {
