@@ -207,22 +207,23 @@ std::string image_brush_key(const ImagePart& part, std::size_t placement) {
 }
 
 std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vector<Layer>& layers) {
-  const auto plain_name = [](const Layer& layer) { return "layer_" + xaml_name(layer.name); };
-  std::set<std::string> taken;
-  for (const Layer& layer : layers) taken.insert(plain_name(layer));
+  std::vector<std::string> plain_names;
+  plain_names.reserve(layers.size());
+  for (const Layer& layer : layers) plain_names.push_back("layer_" + xaml_name(layer.name));
+  std::set<std::string> taken(plain_names.begin(), plain_names.end());
   std::set<std::string_view> seen;
   // The number to try next after each plain name, so that many layers of one name are numbered at once.
   std::unordered_map<std::string, std::size_t> next_number;
   std::unordered_map<const Layer*, std::string> names;
-  for (const Layer& layer : layers) {
-    std::string name = plain_name(layer);
-    if (!seen.insert(layer.name).second) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    std::string name = std::move(plain_names[i]);
+    if (!seen.insert(layers[i].name).second) {
       std::size_t& n = next_number.try_emplace(name, 2).first->second;
       while (taken.contains(name + "_" + std::to_string(n))) ++n;
       name += "_" + std::to_string(n++);
       taken.insert(name);
     }
-    names.emplace(&layer, std::move(name));
+    names.emplace(&layers[i], std::move(name));
   }
   return names;
 }
