@@ -27,7 +27,8 @@ class ZipBytesOutput : public ZipOutput {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Into a file open for writing, which stays the caller's; flushed down to the disk.
+// Into a file open for writing, which stays the caller's, in writes of a megabyte or more however small
+// the entries are; flushed down to the disk.
 class ZipFileOutput : public ZipOutput {
  public:
   explicit ZipFileOutput(std::FILE* file) : file_(file) {}
@@ -35,7 +36,10 @@ class ZipFileOutput : public ZipOutput {
   bool flush() override;
 
  private:
+  bool write_buffer();
+
   std::FILE* file_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace tavro
