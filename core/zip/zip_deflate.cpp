@@ -70,10 +70,14 @@ Result<ZipCompressedEntry, CoreError> DeflateStream::finish() {
   return std::move(entry_);
 }
 
-Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
+Result<ZipCompressedEntry, CoreError> deflated_entry(std::span<const std::uint8_t> data, int level) {
   DeflateStream stream(level);
   stream.append(data);
-  auto entry = stream.finish();
+  return stream.finish();
+}
+
+Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level) {
+  auto entry = deflated_entry(data, level);
   if (!entry) return fail(std::move(entry).error());
   return std::move(entry->data);
 }

@@ -46,7 +46,9 @@ class DeflateStream {
   ZipCompressedEntry entry_;
 };
 
-// The bytes of data deflated in one go.
+// The entry of data deflated in one go.
+Result<ZipCompressedEntry, CoreError> deflated_entry(std::span<const std::uint8_t> data, int level);
+// Its bytes alone.
 Result<std::vector<std::uint8_t>, CoreError> deflate_raw(std::span<const std::uint8_t> data, int level);
 
 }  // namespace tavro

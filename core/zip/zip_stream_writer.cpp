@@ -253,9 +253,7 @@ Result<Unit, CoreError> ZipStreamWriter::add_stored(std::string_view name, std::
 
 Result<Unit, CoreError> ZipStreamWriter::add_deflated(std::string_view name, std::span<const std::uint8_t> data,
                                                       int level) {
-  DeflateStream stream(level);
-  stream.append(data);
-  auto entry = stream.finish();
+  auto entry = deflated_entry(data, level);
   if (!entry) return fail(std::move(entry).error());
   return add_compressed(name, *entry);
 }

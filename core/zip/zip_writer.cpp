@@ -26,9 +26,7 @@ Result<Unit, CoreError> ZipWriter::add_stored(std::string_view name, std::span<c
 
 Result<Unit, CoreError> ZipWriter::add_deflated(std::string_view name, std::span<const std::uint8_t> data,
                                                 int level) {
-  DeflateStream stream(level);
-  stream.append(data);
-  auto entry = stream.finish();
+  auto entry = deflated_entry(data, level);
   if (!entry) return fail(std::move(entry).error());
   return add_compressed(name, std::move(entry).value());
 }
