@@ -11,6 +11,9 @@
 namespace tavro::converter {
 namespace {
 
+// Open groups' children are indented into the page's text once they reach this size.
+constexpr std::size_t kGroupPieceBytes = 1 << 20;
+
 // Writes onto the end of a page's or a group's text.
 struct Xaml {
   std::string& out;
@@ -253,17 +256,30 @@ void XamlDevice::image(const Image& image, const Matrix&) {
 }
 
 void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
-  groups_.push_back({canvas_opening(group), {}});
+  out() += canvas_opening(group);
+  groups_.emplace_back();
 }
 
 void XamlDevice::end_group(const GroupEntry&) {
-  OpenGroup group = std::move(groups_.back());
+  std::string children = std::move(groups_.back());
   groups_.pop_back();
-  std::string& parent = out();
-  parent += group.opening;
-  append_indented(parent, group.children);
-  parent += "  </Canvas>\n";
+  append_indented(out(), children);
+  out() += "  </Canvas>\n";
   written();
+}
+
+void XamlDevice::written() {
+  if (!top_level_written_) return;
+  if (!groups_.empty() && groups_.back().size() >= kGroupPieceBytes) {
+    // Whole lines indent alike wherever the text is cut: the innermost children's go out first.
+    for (std::size_t group = groups_.size(); group-- > 0;) {
+      std::string& children = groups_[group];
+      const std::size_t lines = children.rfind('\n') + 1;
+      append_indented(parent_of(group), std::string_view(children).substr(0, lines));
+      children.erase(0, lines);
+    }
+  }
+  top_level_written_(page_out_);
 }
 
 // Outermost layer first.
