@@ -31,6 +31,19 @@ void BM_SaveThreeHundredSheets(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThreeHundredSheets)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_SaveFiftyThousandRepeatedSheets(benchmark::State& state) {
+  // One sheet of 100 lines and a text repeated 50,000 times, as a PDF repeating one page reads: the
+  // package is written part by part, never held whole.
+  static const tavro::Document document = [] {
+    tavro::Document d = tavro::fixtures::synthetic_lines_document(1, 100, 2);
+    d.pages[0].primitives.push_back(tavro::Text{.text = "Folha", .font_family = "Arial"});
+    d.pages.resize(50'000, d.pages[0]);
+    return d;
+  }();
+  run_save(state, document);
+}
+BENCHMARK(BM_SaveFiftyThousandRepeatedSheets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SaveMillionSegmentSheet(benchmark::State& state) {
   static const tavro::Document document = [] {
     tavro::Document d;

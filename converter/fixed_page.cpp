@@ -102,7 +102,7 @@ namespace {
 bool same_markup(const Page& a, const PageResourceMap& a_resources, const Page& b, const PageResourceMap& b_resources) {
   return a.primitives.shares_with(b.primitives) && a.width == b.width && a.height == b.height &&
          a.layers == b.layers && a.layer_refs == b.layer_refs && a.resources == b.resources &&
-         a_resources == b_resources;
+         (&a_resources == &b_resources || a_resources == b_resources);
 }
 
 }  // namespace

@@ -26,16 +26,16 @@ Result<ZipCompressedEntry, std::string> PackageArchive::finish_part(DeflateStrea
   return std::move(entry).value();
 }
 
-Result<Unit, std::string> PackageArchive::add(std::string_view name, ZipCompressedEntry part) {
-  auto added = zip_.add_compressed(name, std::move(part));
+Result<Unit, std::string> PackageArchive::add(std::string_view name, const ZipCompressedEntry& part) {
+  auto added = zip_.add_compressed(name, part);
   if (!added) return fail(added.error().message());
   return Unit{};
 }
 
-Result<std::vector<std::uint8_t>, std::string> PackageArchive::finish() {
-  auto bytes = zip_.finish();
-  if (!bytes) return fail(bytes.error().message());
-  return std::move(bytes).value();
+Result<Unit, std::string> PackageArchive::finish() {
+  auto finished = zip_.finish();
+  if (!finished) return fail(finished.error().message());
+  return Unit{};
 }
 
 }  // namespace tavro::converter

@@ -119,4 +119,24 @@ PageResourceMap build_page_resource_map(const Page& page, std::size_t page_numbe
   return map;
 }
 
+PackageResourceMaps build_package_resource_maps(const std::vector<Page>& pages, const FallbackFonts& fallback_fonts) {
+  PackageResourceMaps maps;
+  maps.of_page.reserve(pages.size());
+  FontPartNames font_names;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const Page& page = pages[i];
+    if (i > 0 && maps.distinct.back().images.empty()) {
+      const Page& before = pages[i - 1];
+      if (page.primitives.shares_with(before.primitives) && page.layers == before.layers &&
+          page.layer_refs == before.layer_refs && page.resources == before.resources) {
+        maps.of_page.push_back(maps.of_page.back());
+        continue;
+      }
+    }
+    maps.distinct.push_back(build_page_resource_map(page, i + 1, font_names, fallback_fonts));
+    maps.of_page.push_back(maps.distinct.size() - 1);
+  }
+  return maps;
+}
+
 }  // namespace tavro::converter

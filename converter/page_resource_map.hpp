@@ -45,6 +45,15 @@ class FontPartNames {
 PageResourceMap build_page_resource_map(const Page& page, std::size_t page_number, FontPartNames& font_names,
                                         const FallbackFonts& fallback_fonts);
 
+// The maps of a package's sheets. A sheet of the same content, layers and resources as the sheet before
+// it shares that sheet's map, unless the map names images (their parts are named by sheet).
+struct PackageResourceMaps {
+  std::vector<PageResourceMap> distinct;
+  std::vector<std::size_t> of_page;  // index in distinct, by page index
+  const PageResourceMap& of(std::size_t page_index) const { return distinct[of_page[page_index]]; }
+};
+PackageResourceMaps build_package_resource_maps(const std::vector<Page>& pages, const FallbackFonts& fallback_fonts);
+
 // The first resource of the kind with that name, or null.
 const Resource* find_resource(const Page& page, ResourceKind kind, const std::string& name);
 

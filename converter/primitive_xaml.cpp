@@ -11,6 +11,9 @@
 namespace tavro::converter {
 namespace {
 
+// Open groups' children are indented into the page's text once they reach this size.
+constexpr std::size_t kGroupPieceBytes = 1 << 20;
+
 // Writes onto the end of a page's or a group's text.
 struct Xaml {
   std::string& out;
@@ -207,22 +210,23 @@ std::string image_brush_key(const ImagePart& part, std::size_t placement) {
 }
 
 std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vector<Layer>& layers) {
-  const auto plain_name = [](const Layer& layer) { return "layer_" + xaml_name(layer.name); };
-  std::set<std::string> taken;
-  for (const Layer& layer : layers) taken.insert(plain_name(layer));
+  std::vector<std::string> plain_names;
+  plain_names.reserve(layers.size());
+  for (const Layer& layer : layers) plain_names.push_back("layer_" + xaml_name(layer.name));
+  std::set<std::string> taken(plain_names.begin(), plain_names.end());
   std::set<std::string_view> seen;
   // The number to try next after each plain name, so that many layers of one name are numbered at once.
   std::unordered_map<std::string, std::size_t> next_number;
   std::unordered_map<const Layer*, std::string> names;
-  for (const Layer& layer : layers) {
-    std::string name = plain_name(layer);
-    if (!seen.insert(layer.name).second) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    std::string name = std::move(plain_names[i]);
+    if (!seen.insert(layers[i].name).second) {
       std::size_t& n = next_number.try_emplace(name, 2).first->second;
       while (taken.contains(name + "_" + std::to_string(n))) ++n;
       name += "_" + std::to_string(n++);
       taken.insert(name);
     }
-    names.emplace(&layer, std::move(name));
+    names.emplace(&layers[i], std::move(name));
   }
   return names;
 }
@@ -252,17 +256,30 @@ void XamlDevice::image(const Image& image, const Matrix&) {
 }
 
 void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
-  groups_.push_back({canvas_opening(group), {}});
+  out() += canvas_opening(group);
+  groups_.emplace_back();
 }
 
 void XamlDevice::end_group(const GroupEntry&) {
-  OpenGroup group = std::move(groups_.back());
+  std::string children = std::move(groups_.back());
   groups_.pop_back();
-  std::string& parent = out();
-  parent += group.opening;
-  append_indented(parent, group.children);
-  parent += "  </Canvas>\n";
+  append_indented(out(), children);
+  out() += "  </Canvas>\n";
   written();
+}
+
+void XamlDevice::written() {
+  if (!top_level_written_) return;
+  if (!groups_.empty() && groups_.back().size() >= kGroupPieceBytes) {
+    // Whole lines indent alike wherever the text is cut: the innermost children's go out first.
+    for (std::size_t group = groups_.size(); group-- > 0;) {
+      std::string& children = groups_[group];
+      const std::size_t lines = children.rfind('\n') + 1;
+      append_indented(parent_of(group), std::string_view(children).substr(0, lines));
+      children.erase(0, lines);
+    }
+  }
+  top_level_written_(page_out_);
 }
 
 // Outermost layer first.

@@ -34,8 +34,8 @@ std::unordered_map<const Layer*, std::string> layer_canvas_names(const std::vect
 // nothing.
 class XamlDevice : public Device {
  public:
-  // `top_level_written`, when given, is called with the page's text after each element written at the
-  // page's own level, and may take that text away.
+  // `top_level_written`, when given, is called with the page's text after each element written, and
+  // may take that text away: the children of open groups join it in whole lines once they are large.
   XamlDevice(PageXamlContext& context, std::string& out, std::function<void(std::string&)> top_level_written = {})
       : context_(context), page_out_(out), top_level_written_(std::move(top_level_written)) {}
 
@@ -48,19 +48,15 @@ class XamlDevice : public Device {
   void end_layer(const LayerRun& run) override;
 
  private:
-  // An open group: its canvas start tag and its children's text so far.
-  struct OpenGroup {
-    std::string opening;
-    std::string children;
-  };
-  std::string& out() { return groups_.empty() ? page_out_ : groups_.back().children; }
-  void written() {
-    if (groups_.empty() && top_level_written_) top_level_written_(page_out_);
-  }
+  // The children's text of each open group, indented into its parent when the group ends (or before, in
+  // whole lines, once the text is large).
+  std::string& out() { return groups_.empty() ? page_out_ : groups_.back(); }
+  std::string& parent_of(std::size_t group) { return group == 0 ? page_out_ : groups_[group - 1]; }
+  void written();
 
   PageXamlContext& context_;
   std::string& page_out_;
-  std::vector<OpenGroup> groups_;
+  std::vector<std::string> groups_;
   std::function<void(std::string&)> top_level_written_;
 };
 

@@ -47,19 +47,16 @@ Result<Unit, std::string> copy_page_resources(PackageArchive& archive, const Pag
   return Unit{};
 }
 
-Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document,
-                                                                  const FallbackFonts& fallback_fonts) {
-  std::vector<PageResourceMap> maps;
-  maps.reserve(document.pages.size());
-  FontPartNames font_names;
-  const FallbackFonts package_fonts = package_fallback_fonts(fallback_fonts);
-  for (std::size_t n = 1; n <= document.pages.size(); ++n) {
-    maps.push_back(build_page_resource_map(document.pages[n - 1], n, font_names, package_fonts));
-  }
+namespace {
+
+// Every part of the package into archive, which it ends.
+Result<Unit, std::string> write_package(PackageArchive& archive, const Document& document,
+                                        const FallbackFonts& fallback_fonts) {
+  const PackageResourceMaps maps =
+      build_package_resource_maps(document.pages, package_fallback_fonts(fallback_fonts));
   const bool has_annotations = !document.annotations.empty();
 
-  PackageArchive archive;
-  TAVRO_TRY(archive.add("[Content_Types].xml", content_types_xml(maps, has_annotations)));
+  TAVRO_TRY(archive.add("[Content_Types].xml", content_types_xml(maps.distinct, has_annotations)));
   TAVRO_TRY(archive.add("_rels/.rels", root_relationships_xml()));
   TAVRO_TRY(archive.add("FixedDocumentSequence.fdseq", fixed_document_sequence_xml()));
   TAVRO_TRY(archive.add("_rels/FixedDocumentSequence.fdseq.rels", sequence_relationships_xml()));
@@ -68,17 +65,30 @@ Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document
   TAVRO_TRY(write_dwfx_manifest(archive, document.pages));
   FixedPageWriter fixed_pages(archive);
   for (std::size_t n = 1; n <= document.pages.size(); ++n) {
-    TAVRO_TRY(fixed_pages.write(document.pages[n - 1], maps[n - 1], n));
-    TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps[n - 1]));
+    TAVRO_TRY(fixed_pages.write(document.pages[n - 1], maps.of(n - 1), n));
+    TAVRO_TRY(copy_page_resources(archive, document.pages[n - 1], maps.of(n - 1)));
   }
   if (has_annotations) TAVRO_TRY(write_annotations_json(archive, document.annotations));
   return archive.finish();
 }
 
+}  // namespace
+
+Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(const Document& document,
+                                                                  const FallbackFonts& fallback_fonts) {
+  ZipBytesOutput output;
+  PackageArchive archive(output);
+  TAVRO_TRY(write_package(archive, document, fallback_fonts));
+  return std::move(output.bytes());
+}
+
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path) {
-  auto bytes = dwfx_package_bytes(document);
-  if (!bytes) return fail(std::move(bytes).error());
-  return replace_file(path, *bytes);
+  // Each part goes into the temporary file as it is made; the failure to write it is the system's.
+  return replace_file_streamed(path, "", [&](std::FILE* file) -> Result<Unit, std::string> {
+    ZipFileOutput output(file);
+    PackageArchive archive(output);
+    return write_package(archive, document, system_fallback_font);
+  });
 }
 
 #undef TAVRO_TRY

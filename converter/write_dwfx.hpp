@@ -15,7 +15,8 @@ namespace tavro::converter {
 // complete; on failure the file there is left as it was. The error is the failing component's text.
 Result<Unit, std::string> write_dwfx(const Document& document, const std::filesystem::path& path);
 
-// The package's bytes, as write_dwfx puts them in the file. The texts whose font the sheets do not carry
+// The package's bytes, as write_dwfx puts them in the file (which it writes part by part, never holding
+// the package whole). The texts whose font the sheets do not carry
 // are written in the fallback font of their family, one part for each such font of the package.
 Result<std::vector<std::uint8_t>, std::string> dwfx_package_bytes(
     const Document& document, const FallbackFonts& fallback_fonts = system_fallback_font);

@@ -209,5 +209,26 @@ TEST(FixedPage, GroupsIndentTheirChildrenFourSpacesALevel) {
   EXPECT_EQ(xaml(clipped_away).substr(0, opening.size()), opening);
 }
 
+// A sheet whose content sits in nested groups, as a PDF page's does, is handed on in pieces of about a
+// megabyte as it is written, never held whole, and the pieces make the text the groups give at once.
+TEST(FixedPage, GroupedContentOfMegabytesComesInPiecesOfTheSameText) {
+  std::vector<Primitive> lines;
+  for (int i = 0; i < 60'000; ++i) lines.push_back(Line{black(), 0, double(i), 100.5, double(i)});
+  const Group inner{std::move(lines), {}};
+  const ClipGroup outer{{Primitive(inner)}, std::nullopt, {1, 0, 0, -1, 0, 297.5}};
+  const Page page = page_of({outer});
+  std::string joined;
+  std::size_t pieces = 0, largest = 0;
+  write_fixed_page_xaml(page, kNoResources, [&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+  });
+  EXPECT_GT(pieces, 2u);
+  EXPECT_LT(largest, 3u << 20) << "of " << joined.size() << " bytes";
+  EXPECT_NE(joined.find(xaml(outer)), std::string::npos);
+  EXPECT_TRUE(joined.ends_with("  </Canvas>\n  </Canvas>\n</FixedPage>\n"));
+}
+
 }  // namespace
 }  // namespace tavro::converter

@@ -204,6 +204,33 @@ TEST(DwfxPackage, SheetsRepeatingOneContentHaveTheMarkupEachHasAlone) {
   EXPECT_NE(markups[3], markups[0]);
 }
 
+// Sheets repeating one content share what the package plans for them, except image parts, which are
+// named by sheet: the package is the one of the same sheets held apart, part for part.
+TEST(DwfxPackage, SheetsSharingContentGiveThePackageOfTheSameSheetsApart) {
+  const FallbackFonts fallbacks = [](std::string_view) -> std::optional<FallbackFont> {
+    return FallbackFont{"Face.ttf", SharedBytes(std::vector<std::uint8_t>(48, 'R'))};
+  };
+  Page with_font;
+  with_font.primitives.push_back(text_with_font(kGuidFont));
+  with_font.resources.push_back({kGuidFont, SharedBytes(font_bytes(64)), "font/ttf", ResourceKind::Font});
+  Page with_fallback;
+  with_fallback.primitives.push_back(text_with_font(""));
+  const Page kinds[] = {with_font, with_fallback, image_page("foto.png", "image/png")};
+  for (const Page& kind : kinds) {
+    const std::vector<Page> shared = {kind, kind, kind};
+    std::vector<Page> apart = shared;
+    for (Page& page : apart) page.primitives = PrimitiveList(std::vector<Primitive>(page.primitives.vector()));
+    auto with_shared = ZipArchive::open_bytes(dwfx_package_bytes(document_of(shared), fallbacks).value());
+    auto with_apart = ZipArchive::open_bytes(dwfx_package_bytes(document_of(apart), fallbacks).value());
+    ASSERT_TRUE(with_shared && with_apart);
+    ASSERT_EQ(with_shared->names(), with_apart->names());
+    for (const std::string& name : with_shared->names()) EXPECT_EQ(part_text(*with_shared, name), part_text(*with_apart, name)) << name;
+  }
+  auto images = ZipArchive::open_bytes(dwfx_package_bytes(document_of({kinds[2], kinds[2]})).value());
+  ASSERT_TRUE(images);
+  EXPECT_TRUE(images->contains("Documents/1/Resources/Images/page2_0_foto.png"));
+}
+
 TEST(DwfxPackage, ImagePartsAreNamedByPageIndexStemAndType) {
   const struct {
     std::string name, mime, part;

@@ -1,7 +1,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +18,7 @@
 #include "core/support/byte_view.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "core/zip/zip_crc.hpp"
+#include "core/zip/zip_stream_writer.hpp"
 #include "core/zip/zip_writer.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 #include "tools/fixtures/zip_method_entries.hpp"
@@ -429,6 +434,72 @@ TEST(ZipWriter, AFailedFinishLeavesTheFileAsItWas) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "keep me");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary is left";
   EXPECT_FALSE(ZipWriter().finish_to_file(path));
+}
+
+// Entries reach the output as they are added; the central directory only at the end. The archive is
+// the one the holding writer makes of the same entries.
+TEST(ZipStreamWriter, EachEntryGoesOutWhenAddedAndTheDirectoryAtTheEnd) {
+  const std::string body = long_text();
+  ZipBytesOutput output;
+  ZipStreamWriter stream(output, 1700000000);
+  ZipWriter held(1700000000);
+  ASSERT_TRUE(stream.add_stored("a.txt", bytes_of("hello")));
+  EXPECT_EQ(output.bytes().size(), 30u + 5 + 5) << "local header, name and data";
+  ASSERT_TRUE(held.add_stored("a.txt", bytes_of("hello")));
+  const std::size_t before = output.bytes().size();
+  ASSERT_TRUE(stream.add_deflated("Páginas/1.fpage", bytes_of(body), 6));
+  ASSERT_TRUE(held.add_deflated("Páginas/1.fpage", bytes_of(body), 6));
+  EXPECT_GT(output.bytes().size(), before + 30);
+  EXPECT_LT(output.bytes().size(), before + body.size() / 4);
+  const auto repeated = stream.add_stored("a.txt", bytes_of("again"));
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().detail(), "entrada repetida no arquivo: a.txt");
+  ASSERT_TRUE(stream.finish());
+  EXPECT_EQ(output.bytes(), finished(held));
+  auto archive = ZipArchive::open_bytes(output.bytes());
+  ASSERT_TRUE(archive) << archive.error().message();
+  EXPECT_EQ(text_entry(*archive, "Páginas/1.fpage"), body);
+}
+
+// Past 65,535 entries the counts and the directory's place go in the 64-bit end records.
+TEST(ZipStreamWriter, ArchiveOfMoreEntriesThanTheShortCountHoldsReadsBackWhole) {
+  constexpr std::size_t kEntries = 70'000;
+  ZipBytesOutput output;
+  ZipStreamWriter writer(output);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    const std::string text = std::to_string(i);
+    ASSERT_TRUE(writer.add_deflated("Pages/" + text + ".fpage", bytes_of(text), 6));
+  }
+  ASSERT_TRUE(writer.finish());
+  auto archive = ZipArchive::open_bytes(std::move(output.bytes()));
+  ASSERT_TRUE(archive) << archive.error().message();
+  ASSERT_EQ(archive->size(), kEntries);
+  EXPECT_EQ(archive->name(kEntries - 1), "Pages/69999.fpage");
+  EXPECT_EQ(text_entry(*archive, "Pages/69999.fpage"), "69999");
+}
+
+// Names the records cannot hold as given are refused, and a disk that fills fails the archive as a
+// failure to write.
+TEST(ZipStreamWriter, BadNamesAndAFullDiskAreRefused) {
+  ZipBytesOutput output;
+  ZipStreamWriter writer(output);
+  for (const std::string& name : {std::string("a\0b", 3), std::string("\xFF.xml"), std::string(70'000, 'a')}) {
+    const auto added = writer.add_stored(name, bytes_of("x"));
+    ASSERT_FALSE(added) << name.size();
+    EXPECT_EQ(added.error().kind(), CoreError::Kind::Zip);
+  }
+  EXPECT_TRUE(output.bytes().empty());
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "wb"), std::fclose);
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  ZipFileOutput file(full.get());
+  ZipStreamWriter on_full(file);
+  const std::vector<std::uint8_t> data(1 << 20, 7);
+  auto written = on_full.add_stored("big.bin", data);
+  if (written) written = on_full.finish();
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind(), CoreError::Kind::Io);
+  EXPECT_EQ(written.error().detail(), std::strerror(ENOSPC));
 }
 
 // Markup-like text of a few megabytes: repeats far apart and a little noise, so that blocks and matches

@@ -1,8 +1,11 @@
 target_sources(tavro_core PRIVATE
   zip/zip_archive.cpp
   zip/zip_crc.cpp
+  zip/zip_deflate.cpp
+  zip/zip_output.cpp
   zip/zip_raw_decoders.cpp
   zip/zip_salvage.cpp
+  zip/zip_stream_writer.cpp
   zip/zip_whole_inflate.cpp
   zip/zip_writer.cpp)
 

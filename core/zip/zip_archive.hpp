@@ -21,7 +21,7 @@ struct zip_stat;
 
 namespace tavro {
 
-class ZipWriter;
+class ZipStreamWriter;
 
 // Bounds on what reading one archive may decompress; hostile packages hit these instead of memory.
 struct ZipLimits {
@@ -88,7 +88,7 @@ class ZipArchive {
   std::uint64_t bytes_read() const { return spent_; }
 
  private:
-  friend class ZipWriter;  // copies entries straight from the library's archive
+  friend class ZipStreamWriter;  // copies entries straight from the library's archive
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, ZipLimits limits);
   zip* library_archive() const;
