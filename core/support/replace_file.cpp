@@ -182,10 +182,12 @@ Replaced replace_file_streamed(const std::filesystem::path& target, std::string_
   auto saved = replace_file_by(target, [&](const std::filesystem::path& temporary) -> Replaced {
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return system_failure(errno);
+    errno = 0;
     auto written = content(file);
-    const bool write_failed = std::ferror(file) != 0;
+    // The failed write's own reason (a full disk), which nothing after it has had cause to change.
+    const int write_error = std::ferror(file) == 0 ? 0 : errno != 0 ? errno : EIO;
     const int close_error = std::fclose(file) == 0 ? 0 : errno;
-    if (write_failed || close_error != 0) return system_failure(close_error != 0 ? close_error : EIO);
+    if (write_error != 0 || close_error != 0) return system_failure(write_error != 0 ? write_error : close_error);
     if (!written) {
       content_failure = std::move(written).error();
       return fail(*content_failure);

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +68,27 @@ TEST(ReplaceFile, FailedWriteKeepsThePreviousFile) {
   std::ofstream(dir.path() / "taken" / "keep.txt") << "kept";
   EXPECT_FALSE(replace_file(dir.path() / "taken", bytes_of("x")));
   EXPECT_EQ(read_text(dir.path() / "taken" / "keep.txt"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A disk that fills while the content is streamed: the save says so, keeps the old file and leaves no
+// temporary behind.
+TEST(ReplaceFile, AStreamedWriteThatFailsGivesTheSystemsReason) {
+  fixtures::ScratchDir dir;
+  const auto target = dir.path() / "out.dwfx";
+  std::ofstream(target) << "old";
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  const auto saved = replace_file_streamed(target, "Erro ao gravar: ", [full](std::FILE* file) -> Result<Unit, std::string> {
+    ::dup2(full, ::fileno(file));
+    std::fputs("content", file);
+    std::fflush(file);
+    return Unit{};
+  });
+  ::close(full);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), std::string("Erro ao gravar: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(read_text(target), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
