@@ -158,7 +158,7 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std
   const auto band_rows = static_cast<std::uint32_t>((height + bands - 1) / bands);
   BorrowedBuffer band(buffers);
   try {
-    band.get().resize(std::size_t{width} * band_rows);
+    band.get().assign(std::size_t{width} * band_rows, kOpaqueWhite);
   } catch (const std::bad_alloc&) {
     return fail(RasterFailure{RasterFailure::Kind::Surface, "memória insuficiente"});
   }
@@ -166,7 +166,7 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std
   FilteredRowDeflater deflater(width);
   for (std::uint32_t y0 = 0; y0 < height; y0 += band_rows) {
     const std::uint32_t rows = std::min(band_rows, height - y0);
-    std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
+    if (y0 > 0) std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
     if (auto drawn = draw_band(pixels, y0, rows); !drawn) return fail(std::move(drawn).error());
     if (!deflater.add_band(pixels, width, rows))
       return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
