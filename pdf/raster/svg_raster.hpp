@@ -18,9 +18,11 @@ inline constexpr std::uint32_t kMaxSurfaceSide = 32767;
 // in proportion to its pixels, and are fastest while the band stays in the cache. A band has
 // kBandPixelsPerSvgByte pixels for every byte of SVG, within these bounds (4 bytes a pixel): a walk
 // of the SVG costs about as much as filling and compressing 10 pixels a byte, so at 32 the walks
-// take a fraction of the time and an A3 sheet at 150 dpi is drawn in one band.
+// take a fraction of the time and an A3 sheet at 150 dpi is drawn in one band. A walk also costs
+// more than its bytes say (laying out its text above all), so a band has at least 3 Mi pixels (12 MiB):
+// an A4 or letter sheet at 150 dpi is drawn in one band however short its SVG.
 inline constexpr std::uint64_t kBandPixelsPerSvgByte = 32;
-inline constexpr std::uint64_t kMinBandPixels = std::uint64_t{512} << 10;
+inline constexpr std::uint64_t kMinBandPixels = std::uint64_t{3} << 20;
 inline constexpr std::uint64_t kMaxBandPixels = std::uint64_t{8} << 20;
 
 // Band memory handed from sheet to sheet of one export, so that it is had (and its pages touched) once
