@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,9 +58,31 @@ inline constexpr std::size_t kMaxSvgElements = 1'000'000;
 // several threads at once.
 bool drawn_alongside_others(const RasterSvgs& sheet);
 
+// A sheet's documents read for drawing. A sheet of one document holds its tree for all the bands; of
+// several, each band parses them again one at a time, so that a single document's tree is held at once.
+class ParsedSheet {
+ public:
+  struct State;
+  explicit ParsedSheet(std::unique_ptr<State> state);
+  ParsedSheet(ParsedSheet&&) noexcept;
+  ParsedSheet& operator=(ParsedSheet&&) noexcept;
+  ~ParsedSheet();
+  const State& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Parses the sheet when it is one document; needs no fonts, so any thread may do it.
+Result<ParsedSheet, RasterFailure> parse_sheet(const RasterSvgs& sheet);
+
 // Renders the sheet's documents, one over another in order, onto an opaque white raster of width x
 // height pixels under scale(scale, scale), their origin on the raster's top-left corner, with the fonts
 // of the calling thread.
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, const ParsedSheet& parsed,
+                                                     std::uint32_t width, std::uint32_t height, float scale,
+                                                     BandBuffers& buffers);
+// The same, parsing the sheet first.
 Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
                                                      float scale, BandBuffers& buffers);
 
