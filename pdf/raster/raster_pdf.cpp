@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "core/support/tbb_hand_off.hpp"
 #include "core/svg/page_svg.hpp"
@@ -67,8 +69,20 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
   if (width > kMaxRasterWidth || std::uint64_t{width} * height > kMaxRasterPixels) return fail(bad_size);
 
   const RasterSvgs svgs = page_to_raster_svgs(sheet, scale, kMaxSvgElements);
-  SheetFonts fonts(sheet.resources);
-  auto raster = rasterize_svg(svgs, width, height, static_cast<float>(scale), buffers);
+  // The SVG is parsed on another thread while this one sets up the sheet's fonts. Isolated: while it
+  // waits, this thread takes no other sheet, which would set its own fonts on it.
+  std::optional<Result<ParsedSheet, RasterFailure>> parsed;
+  std::optional<SheetFonts> fonts;
+  HandOff hand_off;
+  tbb::this_task_arena::isolate([&] {
+    tbb::task_group parsing;
+    parsing.run(hand_off([&] { parsed = parse_sheet(svgs); }));
+    fonts.emplace(sheet.resources);
+    parsing.wait();
+  });
+  hand_off.taken();
+  auto raster = *parsed ? rasterize_svg(svgs, **parsed, width, height, static_cast<float>(scale), buffers)
+                        : Result<DeflatedRaster, RasterFailure>(fail(std::move(*parsed).error()));
   if (!raster) {
     const RasterFailure& failure = raster.error();
     switch (failure.kind) {

@@ -17,12 +17,15 @@ namespace {
 // The fastest level: most of a drawing is white, which deflate takes at any level.
 constexpr int kLevel = 1;
 constexpr int kWindowBits = 15;
-constexpr int kMemLevel = 8;
+// A hash of 4 Ki entries instead of zlib's default 32 Ki: deflate walks the whole hash for every 32 KiB
+// of input, which took most of its time on these rows, and the files come out within 1 % of the size.
+constexpr int kMemLevel = 5;
 // zlib header of a 32 KiB window at the fastest level (CMF, FLG with its check bits).
 constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};
 // A last, empty block with fixed codes: closes the joined deflate streams.
 constexpr std::array<std::uint8_t, 2> kLastEmptyBlock = {0x03, 0x00};
 constexpr std::uint8_t kFilterNone = 0;
+constexpr unsigned long kAdlerBase = 65521;
 constexpr std::uint8_t kFilterUp = 2;
 
 struct Chunk {
@@ -51,6 +54,9 @@ void filter_row(std::uint8_t* out, const std::uint32_t* row, const std::uint32_t
   }
 }
 
+// The Adler-32 of count zero bytes: its low sum stays 1 and its high sum grows by 1 a byte.
+unsigned long zeros_adler(std::size_t count) { return ((count % kAdlerBase) << 16) | 1; }
+
 // Runs deflate over the pending input with that flush mode, appending the output to the chunk.
 bool pump(z_stream& stream, int flush, std::vector<std::uint8_t>& out) {
   std::array<Bytef, 1 << 16> buffer;
@@ -77,8 +83,17 @@ Chunk deflate_rows(const std::uint32_t* first_row, std::size_t stride, std::uint
     std::vector<std::uint8_t> filtered(1 + std::size_t{width} * 3);
     for (std::uint32_t r = 0; r < rows && chunk.ok; ++r) {
       const std::uint32_t* row = first_row + r * stride;
-      filter_row(filtered.data(), row, r == 0 ? above : row - stride, width);
-      chunk.adler = adler32_z(chunk.adler, filtered.data(), filtered.size());
+      const std::uint32_t* reference = r == 0 ? above : row - stride;
+      if (reference && std::equal(row, row + width, reference)) {
+        // A row like the one above filters to zeros, whose checksum needs no pass over them.
+        filtered[0] = kFilterUp;
+        std::fill(filtered.begin() + 1, filtered.end(), 0);
+        chunk.adler = adler32_combine(adler32_z(chunk.adler, filtered.data(), 1), zeros_adler(filtered.size() - 1),
+                                      static_cast<z_off_t>(filtered.size() - 1));
+      } else {
+        filter_row(filtered.data(), row, reference, width);
+        chunk.adler = adler32_z(chunk.adler, filtered.data(), filtered.size());
+      }
       chunk.length += filtered.size();
       stream.next_in = filtered.data();
       stream.avail_in = static_cast<uInt>(filtered.size());

@@ -64,12 +64,18 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
   // Without fonts of its own the sheet is drawn with the system's fonts, as every other sheet.
   if (!any) return;
 
+  // The font map first: making pango's first one starts its reading of the system configuration on
+  // a thread of its own, which then goes on while this thread reads its configuration.
+  PangoFontMap* font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (!font_map) return;
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "tavro2d-fonts-XXXXXX").string();
-  if (error || !mkdtemp(pattern.data())) return;  // mode 0700: the font files stay this user's
-  state_->folder = pattern;
-  state_->config = thread_configuration();
-  if (!state_->config) return;
+  if (!error && mkdtemp(pattern.data())) state_->folder = pattern;  // mode 0700: the font files stay this user's
+  state_->config = state_->folder.empty() ? nullptr : thread_configuration();
+  if (!state_->config) {
+    g_object_unref(font_map);
+    return;
+  }
 
   std::size_t next = 0;
   for (const Resource& resource : resources) {
@@ -78,8 +84,7 @@ SheetFonts::SheetFonts(const std::vector<Resource>& resources) : state_(std::mak
     if (!write_font_file(file, resource.data.span())) continue;
     if (add_font(state_->config, file, svg::embedded_font_family(resource.name))) ++state_->loaded;
   }
-  state_->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (!state_->font_map) return;
+  state_->font_map = font_map;
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(state_->font_map), state_->config);
   state_->system_font_map = PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state_->font_map));

@@ -118,18 +118,38 @@ void BandBuffers::give(Buffer buffer) {
 
 bool drawn_alongside_others(const RasterSvgs& sheet) { return !sheet.content.text && !sheet.content.images; }
 
+struct ParsedSheet::State {
+  std::optional<Handle> kept;  // the tree of a sheet of one document
+};
+
+ParsedSheet::ParsedSheet(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ParsedSheet::ParsedSheet(ParsedSheet&&) noexcept = default;
+ParsedSheet& ParsedSheet::operator=(ParsedSheet&&) noexcept = default;
+ParsedSheet::~ParsedSheet() = default;
+
+Result<ParsedSheet, RasterFailure> parse_sheet(const RasterSvgs& sheet) {
+  auto state = std::make_unique<ParsedSheet::State>();
+  if (sheet.documents.size() == 1) {
+    auto handle = parse_svg(sheet.documents.front());
+    if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
+    state->kept = std::move(*handle);
+  }
+  return ParsedSheet(std::move(state));
+}
+
 Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
                                                      float scale, BandBuffers& buffers) {
+  auto parsed = parse_sheet(sheet);
+  if (!parsed) return fail(std::move(parsed).error());
+  return rasterize_svg(sheet, *parsed, width, height, scale, buffers);
+}
+
+Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, const ParsedSheet& parsed,
+                                                     std::uint32_t width, std::uint32_t height, float scale,
+                                                     BandBuffers& buffers) {
   const std::vector<std::string>& svgs = sheet.documents;
   const bool alone = drawn_alongside_others(sheet);
-  // One document is parsed once for all bands. Of several, each band parses them again one at a time,
-  // so that a single document's tree is held at once.
-  std::optional<Handle> kept;
-  if (svgs.size() == 1) {
-    auto handle = parse_svg(svgs.front());
-    if (!handle) return fail(RasterFailure{RasterFailure::Kind::Svg, std::move(handle).error()});
-    kept = std::move(*handle);
-  }
+  const std::optional<Handle>& kept = parsed.state().kept;
   const auto draw_band = [&](std::uint32_t* pixels, std::uint32_t y0, std::uint32_t rows) -> Result<Unit, RasterFailure> {
     for (const std::string& svg : svgs) {
       Handle parsed;
@@ -158,7 +178,7 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std
   const auto band_rows = static_cast<std::uint32_t>((height + bands - 1) / bands);
   BorrowedBuffer band(buffers);
   try {
-    band.get().resize(std::size_t{width} * band_rows);
+    band.get().assign(std::size_t{width} * band_rows, kOpaqueWhite);
   } catch (const std::bad_alloc&) {
     return fail(RasterFailure{RasterFailure::Kind::Surface, "memória insuficiente"});
   }
@@ -166,7 +186,7 @@ Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std
   FilteredRowDeflater deflater(width);
   for (std::uint32_t y0 = 0; y0 < height; y0 += band_rows) {
     const std::uint32_t rows = std::min(band_rows, height - y0);
-    std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
+    if (y0 > 0) std::fill_n(pixels, std::size_t{width} * rows, kOpaqueWhite);
     if (auto drawn = draw_band(pixels, y0, rows); !drawn) return fail(std::move(drawn).error());
     if (!deflater.add_band(pixels, width, rows))
       return fail(RasterFailure{RasterFailure::Kind::Compression, "memória insuficiente para comprimir"});
