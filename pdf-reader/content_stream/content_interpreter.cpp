@@ -190,7 +190,7 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
   }
   flush_text();
   const Op op = *found;
-  const std::vector<ContentOperand>& o = operation.operands;
+  const std::span<const ContentOperand> o = operation.operands;
   if (o.size() < operands_needed(op)) return true;
   GraphicsState& gs = current();
   switch (op) {
@@ -288,7 +288,7 @@ void ContentInterpreter::restore_state() {
   if (graphics_stack_.size() > 1) graphics_stack_.pop_back();
 }
 
-void ContentInterpreter::concat_matrix(const std::vector<ContentOperand>& o) {
+void ContentInterpreter::concat_matrix(std::span<const ContentOperand> o) {
   concat({o[0].value(), o[1].value(), o[2].value(), o[3].value(), o[4].value(), o[5].value()});
 }
 

@@ -58,7 +58,7 @@ class ContentInterpreter {
 
   void save_state();
   void restore_state();
-  void concat_matrix(const std::vector<ContentOperand>& operands);
+  void concat_matrix(std::span<const ContentOperand> operands);
   void concat(const Matrix& m);
   void apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources);
 

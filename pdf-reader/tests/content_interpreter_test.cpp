@@ -77,7 +77,7 @@ TEST(ContentParser, StopsAtTheFirstUnreadableSequence) {
   std::vector<std::string> ops;
   parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
                 [&](const ContentOperation& op) {
-                  ops.push_back(op.op + ":" + std::to_string(op.operands.size()));
+                  ops.push_back(std::string(op.op) + ":" + std::to_string(op.operands.size()));
                   return true;
                 });
   EXPECT_EQ(ops, (std::vector<std::string>{"RG:3", "d:2", "BI:0", "EI:0", "q:0"}));
@@ -115,7 +115,7 @@ std::string parsed(std::string_view content, std::size_t piece_size = 0, std::st
   std::string out;
   const auto run = [&](const ContentOperation& op) {
     for (const ContentOperand& operand : op.operands) out += describe(operand) + " ";
-    out += op.op + ";";
+    out += std::string(op.op) + ";";
     return op.op != stop;
   };
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
