@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -503,15 +505,29 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
   const std::size_t size = bytes.size();
   const auto ends_at = [&](std::size_t at) { return at >= size || !is_regular(bytes[at]); };
   std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  const auto look_at = [&](std::size_t i) {
     const std::uint8_t c = bytes[i];
-    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) continue;
+    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) return;
     if (c != 'D') {
       count += ends_at(i + 1) || (bytes[i + 1] == '*' && c != 'S' && c != 's' && c != 'F' && ends_at(i + 2));
     } else if (drawn_names && i + 1 < size && bytes[i + 1] == 'o' && ends_at(i + 2)) {
       add_drawn_name(bytes.first(i), *drawn_names);
     }
+  };
+  // Eight bytes at a time, looking only at those that may be such a letter: folded to lower case, the
+  // bytes equal to s, f, b or d (and a few more, never fewer, as the zero-byte test marks them).
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); };
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const std::uint64_t folded = word | (kOnes * 0x20);
+    std::uint64_t marks = zero_bytes(folded ^ (kOnes * 's')) | zero_bytes(folded ^ (kOnes * 'f')) |
+                          zero_bytes(folded ^ (kOnes * 'b')) | zero_bytes(folded ^ (kOnes * 'd'));
+    for (; marks != 0; marks &= marks - 1) look_at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
   }
+  for (; i < size; ++i) look_at(i);
   return count;
 }
 
