@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/support/map_ahead.hpp"
 #include "pdf-reader/content_stream/operator_code.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
@@ -375,6 +376,7 @@ void ContentInterpreter::emit_primitive(Primitive primitive) {
   }
   ++emitted_;
   if (layer_key_) tag_with_layer(primitive, *layer_key_);
+  map_list_ahead(primitives_);
   primitives_.push_back(std::move(primitive));
 }
 

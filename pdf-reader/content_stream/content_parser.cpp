@@ -200,7 +200,12 @@ class ContentLexer {
       skip_space_and_comments();
       if (at_end()) return {partial_ ? LexEnd::NeedMore : LexEnd::Done, resume_};
       const std::uint8_t c = bytes_[pos_];
-      bool ok = true;
+      // Numbers and operators, far the most tokens, are told from the rest first.
+      if (is_regular(c)) {
+        if (const std::optional<LexResult> end = regular_word(c, run, operation)) return *end;
+        continue;
+      }
+      bool ok = false;
       switch (c) {
         case '/': ok = name(); break;
         case '(': ok = literal_string(); break;
@@ -217,45 +222,46 @@ class ContentLexer {
           ok = peek(1) == '>';
           if (ok) pos_ += 2, ok = stack_.close(ContentOperand::Kind::Dictionary);
           break;
-        case ')': case '{': case '}': return stopped();
-        default: {
-          const bool numeric_start = starts_number(c);
-          if (numeric_start) {
-            if (const std::optional<double> value = short_number_here()) {
-              ok = stack_.add_number(*value);
-              break;
-            }
-          }
-          const std::string_view token = word();
-          if (numeric_start && looks_numeric(token)) {
-            ok = stack_.add_number(number_value(token));
-            break;
-          }
-          if (const std::optional<ContentOperand::Kind> keyword = keyword_kind(token)) {
-            ok = stack_.add_scalar(*keyword, token == "true" ? 1 : 0);
-            break;
-          }
-          // An operator.
-          if (partial_ && reached_end_) return {LexEnd::NeedMore, resume_};
-          if (stack_.nested()) return stopped();
-          operation.op = token;
-          operation.code = operator_code(token);
-          operation.operands = stack_.operands();
-          if (operation.code == operator_code("ID")) {
-            stack_.clear_operands();
-            if (!skip_inline_image()) return stopped();
-          } else if (!run(operation)) {
-            return {LexEnd::Stopped, resume_};
-          }
-          stack_.clear_operands();
-          resume_ = pos_;
-        }
+        default: break;  // ) { } end the stream
       }
       if (!ok) return stopped();
     }
   }
 
  private:
+  // A number, true, false or null put with the operands, or an operator run on them; how the reading
+  // ends when it does.
+  std::optional<LexResult> regular_word(std::uint8_t c, const std::function<bool(const ContentOperation&)>& run,
+                                        ContentOperation& operation) {
+    const bool numeric_start = starts_number(c);
+    if (numeric_start) {
+      if (const std::optional<double> value = short_number_here()) {
+        return stack_.add_number(*value) ? std::nullopt : std::optional(stopped());
+      }
+    }
+    const std::string_view token = word();
+    if (numeric_start && looks_numeric(token)) {
+      return stack_.add_number(number_value(token)) ? std::nullopt : std::optional(stopped());
+    }
+    if (const std::optional<ContentOperand::Kind> keyword = keyword_kind(token)) {
+      return stack_.add_scalar(*keyword, token == "true" ? 1 : 0) ? std::nullopt : std::optional(stopped());
+    }
+    if (partial_ && reached_end_) return LexResult{LexEnd::NeedMore, resume_};
+    if (stack_.nested()) return stopped();
+    operation.op = token;
+    operation.code = operator_code(token);
+    operation.operands = stack_.operands();
+    if (operation.code == operator_code("ID")) {
+      stack_.clear_operands();
+      if (!skip_inline_image()) return stopped();
+    } else if (!run(operation)) {
+      return LexResult{LexEnd::Stopped, resume_};
+    }
+    stack_.clear_operands();
+    resume_ = pos_;
+    return std::nullopt;
+  }
+
   // Stopped, unless the bytes ran out on the way there and more are to come.
   LexResult stopped() const { return {partial_ && reached_end_ ? LexEnd::NeedMore : LexEnd::Stopped, resume_}; }
 
@@ -310,7 +316,8 @@ class ContentLexer {
     if (at == size) reached_end_ = true;
     pos_ = at;
     const std::size_t decimals = point != 0 ? at - point : 0;
-    double value = static_cast<double>(digits);
+    // At most 15 digits: signed, the conversion is one instruction.
+    double value = static_cast<double>(static_cast<std::int64_t>(digits));
     if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
     return negative ? -value : value;
   }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/model/path_points.hpp"
+#include "core/support/map_ahead.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 
 namespace tavro::pdf_reader {
@@ -62,6 +63,7 @@ void ContentInterpreter::emit_shape(Fields&&... fields) {
     return;
   }
   ++emitted_;
+  map_list_ahead(primitives_);
   Shape& shape = std::get<Shape>(primitives_.emplace_back(std::in_place_type<Shape>, std::forward<Fields>(fields)...));
   if (layer_key_) shape.layer = *layer_key_;
 }
