@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tavro {
 namespace {
@@ -22,6 +23,17 @@ bool append_non_finite(std::string& out, double value) {
   }
   return false;
 }
+
+// The shortest fixed text costs hundreds of instructions, and an output repeats fractions: a stroke
+// width on every shape, a coordinate shared by a line's two ends or by a row of shapes. The texts of
+// fractions a thread wrote are kept, each in the slot its bits pick, until another takes the slot.
+struct KeptText {
+  std::uint64_t bits = 0;  // of +0, written as a whole number, so never looked for here
+  std::uint8_t size = 0;
+  char text[31];  // 17 significant digits with a sign, a point and a few zeros; longer texts are not kept
+};
+constexpr int kKeptTextSlotBits = 5;
+thread_local KeptText kept_texts[std::size_t{1} << kKeptTextSlotBits];
 
 }  // namespace
 
@@ -44,17 +56,21 @@ void append_plain_number(std::string& out, double value) {
     return;
   }
   if (append_non_finite(out, value)) return;
-  // The shortest fixed text costs hundreds of instructions; an output repeats a fraction (a stroke
-  // width) for every shape, so the last one written on this thread is kept.
-  thread_local std::uint64_t last_bits = 0;  // +0
-  thread_local std::string last_text = "0";
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (bits != last_bits) {
+  KeptText& kept = kept_texts[(bits * 0x9E3779B97F4A7C15) >> (64 - kKeptTextSlotBits)];
+  if (kept.bits != bits) {
     char buffer[kPlainNumberChars];
-    last_text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
-    last_bits = bits;
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    const auto size = static_cast<std::size_t>(end - buffer);
+    if (size > sizeof kept.text) {
+      out.append(buffer, size);
+      return;
+    }
+    std::memcpy(kept.text, buffer, size);
+    kept.size = static_cast<std::uint8_t>(size);
+    kept.bits = bits;
   }
-  out += last_text;
+  out.append(kept.text, kept.size);
 }
 
 void append_fixed_number(std::string& out, double value, int decimals) {
