@@ -5,23 +5,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace tavro {
 namespace {
 
-// Positional text of the largest double (309 digits) or the smallest subnormal (326 characters) fits.
-constexpr std::size_t kPlainNumberChars = 400;
+// The text of not-a-number and the infinities; empty for a finite value.
+std::string_view non_finite_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  return {};
+}
 
 bool append_non_finite(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return true;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return true;
-  }
-  return false;
+  const std::string_view text = non_finite_text(value);
+  out += text;
+  return !text.empty();
 }
 
 // The shortest fixed text costs hundreds of instructions, and an output repeats fractions: a stroke
@@ -48,29 +47,29 @@ char* write_small_whole_number(char* at, double value) {
   return std::to_chars(at, at + kSmallWholeNumberChars, whole).ptr;
 }
 
-void append_plain_number(std::string& out, double value) {
+char* write_plain_number(char* at, double value) {
   // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
-  char digits[kSmallWholeNumberChars];
-  if (char* end = write_small_whole_number(digits, value)) {
-    out.append(digits, static_cast<std::size_t>(end - digits));
-    return;
-  }
-  if (append_non_finite(out, value)) return;
+  if (char* end = write_small_whole_number(at, value)) return end;
+  if (const std::string_view text = non_finite_text(value); !text.empty()) return at + text.copy(at, text.size());
   const auto bits = std::bit_cast<std::uint64_t>(value);
   KeptText& kept = kept_texts[(bits * 0x9E3779B97F4A7C15) >> (64 - kKeptTextSlotBits)];
-  if (kept.bits != bits) {
-    char buffer[kPlainNumberChars];
-    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-    const auto size = static_cast<std::size_t>(end - buffer);
-    if (size > sizeof kept.text) {
-      out.append(buffer, size);
-      return;
-    }
-    std::memcpy(kept.text, buffer, size);
+  if (kept.bits == bits) {
+    std::memcpy(at, kept.text, kept.size);
+    return at + kept.size;
+  }
+  char* const end = std::to_chars(at, at + kPlainNumberChars, value, std::chars_format::fixed).ptr;
+  const auto size = static_cast<std::size_t>(end - at);
+  if (size <= sizeof kept.text) {
+    std::memcpy(kept.text, at, size);
     kept.size = static_cast<std::uint8_t>(size);
     kept.bits = bits;
   }
-  out.append(kept.text, kept.size);
+  return end;
+}
+
+void append_plain_number(std::string& out, double value) {
+  char text[kPlainNumberChars];
+  out.append(text, static_cast<std::size_t>(write_plain_number(text, value) - text));
 }
 
 void append_fixed_number(std::string& out, double value, int decimals) {
