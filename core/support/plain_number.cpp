@@ -50,13 +50,14 @@ char* write_small_whole_number(char* at, double value) {
 char* write_plain_number(char* at, double value) {
   // Drawings are mostly whole coordinates, whose integer digits are far quicker to write.
   if (char* end = write_small_whole_number(at, value)) return end;
-  if (const std::string_view text = non_finite_text(value); !text.empty()) return at + text.copy(at, text.size());
   const auto bits = std::bit_cast<std::uint64_t>(value);
   KeptText& kept = kept_texts[(bits * 0x9E3779B97F4A7C15) >> (64 - kKeptTextSlotBits)];
   if (kept.bits == bits) {
-    std::memcpy(at, kept.text, kept.size);
+    std::memcpy(at, kept.text, sizeof kept.text);  // whole, in room the caller has: no call for the size
     return at + kept.size;
   }
+  // Never kept, so looked for only now.
+  if (const std::string_view text = non_finite_text(value); !text.empty()) return at + text.copy(at, text.size());
   char* const end = std::to_chars(at, at + kPlainNumberChars, value, std::chars_format::fixed).ptr;
   const auto size = static_cast<std::size_t>(end - at);
   if (size <= sizeof kept.text) {
