@@ -141,6 +141,8 @@ constexpr std::pair<std::string_view, std::string_view> kTokenCases[] = {
       {"<48 65 6c6C 6> Tj", "(Hell`) Tj;"},
       {"true false null [1 /N (s)] << /K [2] /D << /E 3 >> >> X", "true false null [1,/N,(s),] <</K=[2,],/D=<</E=3,>>,>> X;"},
       {"q<</A 1>>BDC(x)Tj]Q", "q;<</A=1,>> BDC;(x) Tj;"},  // a stray ] ends the stream
+      // operands of each kind after operands of others, in the same places
+      {"/F1 12 Tf (Hi) Tj [(a) 5] TJ /P <</K 1>> BDC 3 w", "/F1 12 Tf;(Hi) Tj;[(a),5,] TJ;/P <</K=1,>> BDC;3 w;"},
       {"<< /A >> X 1 0 0 RG", ""},       // a key without a value
       {"(unterminated Tj", ""},
       {"<4G> Tj", ""},
