@@ -101,7 +101,7 @@ class OperandStack {
     return next_made();
   }
   bool add_number(double value) {
-    // The most frequent operand: a slot made before, without a call.
+    // The most frequent operand: its slot taken here, as the compiler does not put next() inline.
     ContentOperand* operand = count_ < made_ && open_.empty() ? &slots_[count_++] : next_made();
     if (!operand) return false;
     operand->kind = ContentOperand::Kind::Number;
@@ -299,7 +299,7 @@ class ContentLexer {
     const bool negative = data[at] == '-';
     if (negative || data[at] == '+') ++at;
     const std::size_t first = at;
-    std::size_t point = 0;  // where the point is, past first; 0 for none
+    std::size_t point = 0;  // where the digits after the point start; 0 for no point
     std::uint64_t digits = 0;
     for (; at < size; ++at) {
       const unsigned digit = data[at] - unsigned{'0'};
