@@ -11,7 +11,7 @@ void append_plain_number(std::string& out, double value);
 // Room write_plain_number may use: the positional text of the largest double (309 digits) or of the
 // smallest subnormal (326 characters) fits.
 constexpr std::size_t kPlainNumberChars = 400;
-// The same text written at `at`, answering its end.
+// The same text written at `at`, which has that room (all of which it may write to); answers its end.
 char* write_plain_number(char* at, double value);
 // Room write_small_whole_number may use.
 constexpr std::size_t kSmallWholeNumberChars = 24;
