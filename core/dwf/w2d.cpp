@@ -175,14 +175,6 @@ std::vector<Primitive>& current_list(DecodeState& state) {
   return run;
 }
 
-// Maps in the pages of the list's next stretch in one call, where a fault per page costs far more
-// than the zeroing the kernel does anyway; only a list sized far ahead is worth it.
-void map_in_ahead(std::vector<Primitive>& list) {
-  constexpr std::size_t kStretch = (std::size_t{2} << 20) / sizeof(Primitive);
-  if (list.size() % kStretch != 0 || list.capacity() - list.size() < kStretch) return;
-  map_pages_ahead(list.data() + list.size(), kStretch * sizeof(Primitive));
-}
-
 // Content of a layer goes in painting order into a group of that layer; the stream may switch layers
 // and come back, which starts another group.
 template <typename Shape>
@@ -191,7 +183,7 @@ void push_primitive(DecodeState& state, Shape&& shape) {
   std::vector<Primitive>* list = state.keep && !starts_run ? &current_list(state) : nullptr;
   if (list && list->size() < list->capacity()) {
     // Built in place, and taken back when the budget refuses it.
-    map_in_ahead(*list);
+    map_list_ahead(*list);
     list->emplace_back(std::forward<Shape>(shape));
     if (!state.budget.charge(list->back())) list->pop_back();
     return;

@@ -12,18 +12,18 @@ constexpr std::size_t kShortNameChars = 16;
 }  // namespace
 
 void number_attribute(std::string& out, std::string_view name, double value) {
-  // A whole number (most coordinates) under a short name is written in one piece.
+  // Under a short name (every attribute but a few), written in one piece.
   if (name.size() <= kShortNameChars) {
-    char text[kShortNameChars + kSmallWholeNumberChars + 4] = {' '};
+    char text[kShortNameChars + kPlainNumberChars + 4];
+    text[0] = ' ';
     name.copy(text + 1, name.size());
     char* const number = text + 1 + name.size();
     number[0] = '=';
     number[1] = '"';
-    if (char* end = write_small_whole_number(number + 2, value)) {
-      *end++ = '"';
-      out.append(text, static_cast<std::size_t>(end - text));
-      return;
-    }
+    char* end = write_plain_number(number + 2, value);
+    *end++ = '"';
+    out.append(text, static_cast<std::size_t>(end - text));
+    return;
   }
   out += ' ';
   out += name;
@@ -59,18 +59,11 @@ void transform_attribute(std::string& out, const Matrix& m) {
 }
 
 void point_text(std::string& out, double x, double y) {
-  // Whole coordinates (most points) are appended in one piece.
-  char text[2 * kSmallWholeNumberChars + 1];
-  if (char* comma = write_small_whole_number(text, x)) {
-    *comma = ',';
-    if (char* end = write_small_whole_number(comma + 1, y)) {
-      out.append(text, static_cast<std::size_t>(end - text));
-      return;
-    }
-  }
-  append_plain_number(out, x);
-  out += ',';
-  append_plain_number(out, y);
+  char text[2 * kPlainNumberChars + 1];
+  char* const comma = write_plain_number(text, x);
+  *comma = ',';
+  char* const end = write_plain_number(comma + 1, y);
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace tavro::svg

@@ -124,6 +124,23 @@ TEST(PlainNumber, WholeNumbersAreWrittenAsTheShortestFixedText) {
   EXPECT_EQ(non_finite, "NaNinf-inf");
 }
 
+// Fractions written again, between others that may take their kept text's place, each read as their own.
+TEST(PlainNumber, FractionsWrittenAgainKeepTheirOwnText) {
+  std::vector<double> values;
+  for (int i = 1; i <= 200; ++i) values.push_back(i / 3.0), values.push_back(-1.0 / i);
+  values.push_back(1e-300);  // too long a text to keep
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const double value = values[(k * (round + 1) * 7) % values.size()];
+      char expected[400];
+      const auto end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed).ptr;
+      std::string written;
+      append_plain_number(written, value);
+      ASSERT_EQ(written, std::string(expected, end)) << value;
+    }
+  }
+}
+
 TEST(Utf, ConvertsUtf16AndReplacesInvalidInput) {
   const std::uint8_t le[] = {'A', 0, 0xE3, 0, 0x3D, 0xD8, 0x00, 0xDE};  // A ã U+1F600
   EXPECT_EQ(utf16le_to_utf8(le), "A\xC3\xA3\xF0\x9F\x98\x80");

@@ -73,7 +73,7 @@ ColorSpaceKind color_space_kind(const PdfFile& file, const ContentOperand* opera
   return ColorSpaceKind::Other;
 }
 
-Color operand_color(const std::vector<ContentOperand>& operands, ColorSpaceKind kind) {
+Color operand_color(std::span<const ContentOperand> operands, ColorSpaceKind kind) {
   std::vector<double> v;
   bool has_name = false;
   for (const ContentOperand& operand : operands) {

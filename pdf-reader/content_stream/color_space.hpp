@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/model/geometry_types.hpp"
@@ -23,6 +24,6 @@ Color color_from_component_count(const std::vector<double>& values);
 ColorSpaceKind color_space_kind(const PdfFile& file, const ContentOperand* operand,
                                 const std::optional<PdfObject>& resources);
 // The colour sc, scn, SC or SCN sets in a space of that kind.
-Color operand_color(const std::vector<ContentOperand>& operands, ColorSpaceKind kind);
+Color operand_color(std::span<const ContentOperand> operands, ColorSpaceKind kind);
 
 }  // namespace tavro::pdf_reader

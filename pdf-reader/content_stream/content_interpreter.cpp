@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/support/map_ahead.hpp"
 #include "pdf-reader/content_stream/operator_code.hpp"
 #include "pdf-reader/object_helpers.hpp"
 
@@ -190,7 +191,7 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
   }
   flush_text();
   const Op op = *found;
-  const std::vector<ContentOperand>& o = operation.operands;
+  const std::span<const ContentOperand> o = operation.operands;
   if (o.size() < operands_needed(op)) return true;
   GraphicsState& gs = current();
   switch (op) {
@@ -288,7 +289,7 @@ void ContentInterpreter::restore_state() {
   if (graphics_stack_.size() > 1) graphics_stack_.pop_back();
 }
 
-void ContentInterpreter::concat_matrix(const std::vector<ContentOperand>& o) {
+void ContentInterpreter::concat_matrix(std::span<const ContentOperand> o) {
   concat({o[0].value(), o[1].value(), o[2].value(), o[3].value(), o[4].value(), o[5].value()});
 }
 
@@ -375,6 +376,7 @@ void ContentInterpreter::emit_primitive(Primitive primitive) {
   }
   ++emitted_;
   if (layer_key_) tag_with_layer(primitive, *layer_key_);
+  map_list_ahead(primitives_);
   primitives_.push_back(std::move(primitive));
 }
 

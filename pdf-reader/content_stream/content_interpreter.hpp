@@ -58,7 +58,7 @@ class ContentInterpreter {
 
   void save_state();
   void restore_state();
-  void concat_matrix(const std::vector<ContentOperand>& operands);
+  void concat_matrix(std::span<const ContentOperand> operands);
   void concat(const Matrix& m);
   void apply_ext_gstate(const ContentOperand& name, const std::optional<PdfObject>& resources);
 
@@ -109,9 +109,9 @@ class ContentInterpreter {
   std::optional<std::string> decode_image_xobject(const PdfObject& stream, std::optional<ObjectRef> identity);
 
   void emit_primitive(Primitive primitive);
-  // A line or path: put straight in the page's list when no clip wraps it.
-  template <class Shape>
-  void emit_shape(Shape shape);
+  // A line or path made from fields in its place in the page's list, when no clip wraps it.
+  template <class Shape, class... Fields>
+  void emit_shape(Fields&&... fields);
   // Recomputes the layer key from the open marked-content sequences; called whenever they change.
   void update_layer_key();
 

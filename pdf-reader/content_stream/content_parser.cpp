@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -55,6 +57,17 @@ bool looks_numeric(std::string_view word) {
   return digits;
 }
 
+// Where a number may start: a digit, a sign or a point.
+bool starts_number(std::uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// The kind of the words true, false and null.
+std::optional<ContentOperand::Kind> keyword_kind(std::string_view word) {
+  if (word.size() < 4 || word.size() > 5) return std::nullopt;  // spares the operators the comparisons
+  if (word == "true" || word == "false") return ContentOperand::Kind::Boolean;
+  if (word == "null") return ContentOperand::Kind::Null;
+  return std::nullopt;
+}
+
 // Too many digits for a double read as infinity, too small ones as 0 (as strtod reads them).
 double number_value(std::string_view word) {
   if (word[0] == '+') word.remove_prefix(1);
@@ -69,53 +82,46 @@ double number_value(std::string_view word) {
   return value;
 }
 
-// The value of a numeric word of at most 15 digits, which a double holds exactly, as is 10 to the
-// power of its decimals: the one division rounds as from_chars does, at a fraction of its cost.
-// Nothing for a word that is not such a number.
-std::optional<double> short_number_value(std::string_view word) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  std::uint64_t digits = 0;
-  int count = 0, decimals = -1;
-  for (; i < word.size(); ++i) {
-    const char c = word[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (count == 0) return std::nullopt;
-  double value = static_cast<double>(digits);
-  if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
-  return word[0] == '-' ? -value : value;
-}
+// Powers of ten a double holds exactly, to read numbers of at most 15 digits with one division, which
+// rounds as from_chars does, at a fraction of its cost.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// Collects operands, with the arrays and dictionaries still open.
+// Collects operands, with the arrays and dictionaries still open. The operands of an operation are
+// read into slots kept from one operation to the next: a slot keeps the room of what it held before,
+// and only the fields of its present kind are current.
 class OperandStack {
  public:
-  std::vector<ContentOperand>& operands() { return operands_; }
+  std::span<const ContentOperand> operands() const { return {slots_.data(), count_}; }
+  void clear_operands() { count_ = 0; }
   bool nested() const { return !open_.empty(); }
-  bool empty() const { return operands_.empty() && open_.empty(); }
 
-  bool add(ContentOperand operand) {
-    std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
-    if (target.size() >= kMaxOperands) return false;
-    target.push_back(std::move(operand));
-    return true;
+  // Where the next operand goes, or nullptr when the operation or array is full.
+  ContentOperand* next() {
+    if (count_ < made_ && open_.empty()) return &slots_[count_++];
+    return next_made();
   }
   bool add_number(double value) {
-    std::vector<ContentOperand>& target = open_.empty() ? operands_ : open_.back().items;
-    if (target.size() >= kMaxOperands) return false;
-    ContentOperand& operand = target.emplace_back();
-    operand.kind = ContentOperand::Kind::Number;
-    operand.number = value;
+    // The most frequent operand: its slot taken here, as the compiler does not put next() inline.
+    ContentOperand* operand = count_ < made_ && open_.empty() ? &slots_[count_++] : next_made();
+    if (!operand) return false;
+    operand->kind = ContentOperand::Kind::Number;
+    operand->number = value;
     return true;
+  }
+  bool add_scalar(ContentOperand::Kind kind, double number) {
+    ContentOperand* operand = next();
+    if (!operand) return false;
+    operand->kind = kind;
+    operand->number = number;
+    return true;
+  }
+  // A name or string operand, its text left empty to be written.
+  std::string* add_text(ContentOperand::Kind kind) {
+    ContentOperand* operand = next();
+    if (!operand) return nullptr;
+    operand->kind = kind;
+    operand->text.clear();
+    return &operand->text;
   }
   bool open(ContentOperand::Kind kind) {
     if (open_.size() >= kMaxOperandNesting) return false;
@@ -129,10 +135,26 @@ class OperandStack {
     ContentOperand done = std::move(open_.back());
     open_.pop_back();
     if (kind == ContentOperand::Kind::Dictionary && !pair_up(done)) return false;
-    return add(std::move(done));
+    ContentOperand* operand = next();
+    if (!operand) return false;
+    *operand = std::move(done);
+    return true;
   }
 
  private:
+  ContentOperand* next_made() {
+    if (!open_.empty()) {
+      std::vector<ContentOperand>& items = open_.back().items;
+      return items.size() < kMaxOperands ? &items.emplace_back() : nullptr;
+    }
+    if (count_ == made_) {
+      if (count_ >= kMaxOperands) return nullptr;
+      slots_.emplace_back();
+      ++made_;
+    }
+    return &slots_[count_++];
+  }
+
   // A dictionary's items arrive as key, value, key, value ...; keys must be names.
   static bool pair_up(ContentOperand& dict) {
     if (dict.items.size() % 2 != 0) return false;
@@ -146,7 +168,9 @@ class OperandStack {
     return true;
   }
 
-  std::vector<ContentOperand> operands_;
+  std::vector<ContentOperand> slots_;
+  std::size_t made_ = 0;   // slots_.size(), without a division for each operand
+  std::size_t count_ = 0;  // slots holding the operation's operands
   std::vector<ContentOperand> open_;
 };
 
@@ -173,14 +197,17 @@ class ContentLexer {
   LexResult run_all(const std::function<bool(const ContentOperation&)>& run) {
     ContentOperation operation;
     for (;;) {
-      const std::size_t next = skip_space_and_comments();
-      // Between operations, spaces and comments need not be read again.
-      if (stack_.empty()) resume_ = next;
+      skip_space_and_comments();
       if (at_end()) return {partial_ ? LexEnd::NeedMore : LexEnd::Done, resume_};
       const std::uint8_t c = bytes_[pos_];
-      bool ok = true;
+      // Numbers and operators, far the most tokens, are told from the rest first.
+      if (is_regular(c)) {
+        if (const std::optional<LexResult> end = regular_word(c, run, operation)) return *end;
+        continue;
+      }
+      bool ok = false;
       switch (c) {
-        case '/': ok = stack_.add(name()); break;
+        case '/': ok = name(); break;
         case '(': ok = literal_string(); break;
         case '[': ++pos_, ok = stack_.open(ContentOperand::Kind::Array); break;
         case ']': ++pos_, ok = stack_.close(ContentOperand::Kind::Array); break;
@@ -195,40 +222,46 @@ class ContentLexer {
           ok = peek(1) == '>';
           if (ok) pos_ += 2, ok = stack_.close(ContentOperand::Kind::Dictionary);
           break;
-        case ')': case '{': case '}': return stopped();
-        default: {
-          const std::string_view token = word();
-          if (const std::optional<double> value = short_number_value(token)) {
-            ok = stack_.add_number(*value);
-          } else if (looks_numeric(token)) {
-            ok = stack_.add_number(number_value(token));
-          } else if (token == "true" || token == "false") {
-            ContentOperand operand;
-            operand.kind = ContentOperand::Kind::Boolean;
-            operand.number = token == "true" ? 1 : 0;
-            ok = stack_.add(std::move(operand));
-          } else if (token == "null") {
-            ok = stack_.add({});
-          } else {
-            if (partial_ && reached_end_) return {LexEnd::NeedMore, resume_};
-            if (stack_.nested()) return stopped();
-            operation.op.assign(token);
-            operation.code = operator_code(token);
-            operation.operands.swap(stack_.operands());
-            stack_.operands().clear();
-            if (operation.code == operator_code("ID")) {
-              if (!skip_inline_image()) return stopped();
-            } else if (!run(operation)) {
-              return {LexEnd::Stopped, resume_};
-            }
-          }
-        }
+        default: break;  // ) { } end the stream
       }
       if (!ok) return stopped();
     }
   }
 
  private:
+  // A number, true, false or null put with the operands, or an operator run on them; how the reading
+  // ends when it does.
+  std::optional<LexResult> regular_word(std::uint8_t c, const std::function<bool(const ContentOperation&)>& run,
+                                        ContentOperation& operation) {
+    const bool numeric_start = starts_number(c);
+    if (numeric_start) {
+      if (const std::optional<double> value = short_number_here()) {
+        return stack_.add_number(*value) ? std::nullopt : std::optional(stopped());
+      }
+    }
+    const std::string_view token = word();
+    if (numeric_start && looks_numeric(token)) {
+      return stack_.add_number(number_value(token)) ? std::nullopt : std::optional(stopped());
+    }
+    if (const std::optional<ContentOperand::Kind> keyword = keyword_kind(token)) {
+      return stack_.add_scalar(*keyword, token == "true" ? 1 : 0) ? std::nullopt : std::optional(stopped());
+    }
+    if (partial_ && reached_end_) return LexResult{LexEnd::NeedMore, resume_};
+    if (stack_.nested()) return stopped();
+    operation.op = token;
+    operation.code = operator_code(token);
+    operation.operands = stack_.operands();
+    if (operation.code == operator_code("ID")) {
+      stack_.clear_operands();
+      if (!skip_inline_image()) return stopped();
+    } else if (!run(operation)) {
+      return LexResult{LexEnd::Stopped, resume_};
+    }
+    stack_.clear_operands();
+    resume_ = pos_;
+    return std::nullopt;
+  }
+
   // Stopped, unless the bytes ran out on the way there and more are to come.
   LexResult stopped() const { return {partial_ && reached_end_ ? LexEnd::NeedMore : LexEnd::Stopped, resume_}; }
 
@@ -243,22 +276,50 @@ class ContentLexer {
     return 0;
   }
 
-  // Passes over spaces and comments; answers where a comment that runs to the end of the bytes
-  // began, or else where the next token begins.
-  std::size_t skip_space_and_comments() {
-    while (!at_end()) {
-      const std::uint8_t c = bytes_[pos_];
-      if (is_space(c)) {
-        ++pos_;
-      } else if (c == '%') {
-        const std::size_t start = pos_;
-        while (!at_end() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
-        if (at_end()) return start;
+  // Passes over spaces and comments.
+  void skip_space_and_comments() {
+    const std::uint8_t* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t at = pos_;
+    for (;;) {
+      while (at < size && is_space(data[at])) ++at;
+      if (at == size || data[at] != '%') break;
+      while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    }
+    pos_ = at;
+    if (at == size) reached_end_ = true;
+  }
+
+  // The value of the word at the position when it is a number of at most 15 digits, the position
+  // then past it; nothing, and the position kept, for any other word.
+  std::optional<double> short_number_here() {
+    const std::uint8_t* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t at = pos_;
+    const bool negative = data[at] == '-';
+    if (negative || data[at] == '+') ++at;
+    const std::size_t first = at;
+    std::size_t point = 0;  // where the digits after the point start; 0 for no point
+    std::uint64_t digits = 0;
+    for (; at < size; ++at) {
+      const unsigned digit = data[at] - unsigned{'0'};
+      if (digit < 10) {
+        digits = digits * 10 + digit;
+      } else if (data[at] == '.' && point == 0) {
+        point = at + 1;
       } else {
         break;
       }
     }
-    return pos_;
+    const std::size_t count = at - first - (point != 0 ? 1 : 0);
+    if (count == 0 || count > 15 || (at < size && is_regular(data[at]))) return std::nullopt;
+    if (at == size) reached_end_ = true;
+    pos_ = at;
+    const std::size_t decimals = point != 0 ? at - point : 0;
+    // At most 15 digits: signed, the conversion is one instruction.
+    double value = static_cast<double>(static_cast<std::int64_t>(digits));
+    if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
+    return negative ? -value : value;
   }
 
   std::string_view word() {
@@ -268,30 +329,30 @@ class ContentLexer {
   }
 
   // A name with its slash, #xx escapes decoded.
-  ContentOperand name() {
-    ContentOperand operand;
-    operand.kind = ContentOperand::Kind::Name;
-    operand.text.push_back('/');
+  bool name() {
+    std::string* text = stack_.add_text(ContentOperand::Kind::Name);
+    if (!text) return false;
+    text->push_back('/');
     ++pos_;
     while (!at_end() && is_regular(bytes_[pos_])) {
       const std::uint8_t c = bytes_[pos_++];
       const int high = c == '#' ? hex_value(peek(0)) : -1;
       const int low = high >= 0 ? hex_value(peek(1)) : -1;
       if (low >= 0) {
-        operand.text.push_back(static_cast<char>(high * 16 + low));
+        text->push_back(static_cast<char>(high * 16 + low));
         pos_ += 2;
       } else {
-        operand.text.push_back(static_cast<char>(c));
+        text->push_back(static_cast<char>(c));
       }
     }
-    return operand;
+    return true;
   }
 
   // ( ... ) with balanced parentheses, backslash escapes and line ends read as LF.
   bool literal_string() {
-    ContentOperand operand;
-    operand.kind = ContentOperand::Kind::String;
-    std::string& out = operand.text;
+    std::string* text = stack_.add_text(ContentOperand::Kind::String);
+    if (!text) return false;
+    std::string& out = *text;
     ++pos_;
     int depth = 1;
     while (!at_end()) {
@@ -300,7 +361,7 @@ class ContentLexer {
         if (++depth > kMaxStringNesting) return false;
         out.push_back('(');
       } else if (c == ')') {
-        if (--depth == 0) return stack_.add(std::move(operand));
+        if (--depth == 0) return true;
         out.push_back(')');
       } else if (c == '\r') {
         if (peek(0) == '\n') ++pos_;
@@ -340,15 +401,15 @@ class ContentLexer {
 
   // < hex digits > with spaces between them; an odd last digit is padded with 0.
   bool hex_string() {
-    ContentOperand operand;
-    operand.kind = ContentOperand::Kind::String;
+    std::string* text = stack_.add_text(ContentOperand::Kind::String);
+    if (!text) return false;
     ++pos_;
     int high = -1;
     while (!at_end()) {
       const std::uint8_t c = bytes_[pos_++];
       if (c == '>') {
-        if (high >= 0) operand.text.push_back(static_cast<char>(high * 16));
-        return stack_.add(std::move(operand));
+        if (high >= 0) text->push_back(static_cast<char>(high * 16));
+        return true;
       }
       if (is_space(c)) continue;
       const int value = hex_value(c);
@@ -356,7 +417,7 @@ class ContentLexer {
       if (high < 0) {
         high = value;
       } else {
-        operand.text.push_back(static_cast<char>(high * 16 + value));
+        text->push_back(static_cast<char>(high * 16 + value));
         high = -1;
       }
     }
@@ -451,15 +512,29 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
   const std::size_t size = bytes.size();
   const auto ends_at = [&](std::size_t at) { return at >= size || !is_regular(bytes[at]); };
   std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  const auto look_at = [&](std::size_t i) {
     const std::uint8_t c = bytes[i];
-    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) continue;
+    if (!kFirstLetters[c] || (i > 0 && (is_regular(bytes[i - 1]) || bytes[i - 1] == '/'))) return;
     if (c != 'D') {
       count += ends_at(i + 1) || (bytes[i + 1] == '*' && c != 'S' && c != 's' && c != 'F' && ends_at(i + 2));
     } else if (drawn_names && i + 1 < size && bytes[i + 1] == 'o' && ends_at(i + 2)) {
       add_drawn_name(bytes.first(i), *drawn_names);
     }
+  };
+  // Eight bytes at a time, looking only at those that may be such a letter: folded to lower case, the
+  // bytes equal to s, f, b or d (and a few more, never fewer, as the zero-byte test marks them).
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); };
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const std::uint64_t folded = word | (kOnes * 0x20);
+    std::uint64_t marks = zero_bytes(folded ^ (kOnes * 's')) | zero_bytes(folded ^ (kOnes * 'f')) |
+                          zero_bytes(folded ^ (kOnes * 'b')) | zero_bytes(folded ^ (kOnes * 'd'));
+    for (; marks != 0; marks &= marks - 1) look_at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
   }
+  for (; i < size; ++i) look_at(i);
   return count;
 }
 

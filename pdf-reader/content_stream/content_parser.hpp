@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,10 +28,11 @@ struct ContentOperand {
   const ContentOperand* find(std::string_view key) const;
 };
 
+// An operation as the reader hands it on: its name and operands stay valid only while it runs.
 struct ContentOperation {
-  std::string op;
+  std::string_view op;
   std::uint32_t code = 0;  // operator_code(op)
-  std::vector<ContentOperand> operands;
+  std::span<const ContentOperand> operands;
 };
 
 // Reads content bytes operation by operation in stream order, handing each to run, and stops at the

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/model/path_points.hpp"
+#include "core/support/map_ahead.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 
 namespace tavro::pdf_reader {
@@ -55,15 +56,16 @@ Point to_page(const Matrix& m, double page_height, double x, double y) {
 
 }  // namespace
 
-template <class Shape>
-void ContentInterpreter::emit_shape(Shape shape) {
+template <class Shape, class... Fields>
+void ContentInterpreter::emit_shape(Fields&&... fields) {
   if (current().clip) {
-    emit_primitive(Primitive(std::move(shape)));
+    emit_primitive(Primitive(std::in_place_type<Shape>, std::forward<Fields>(fields)...));
     return;
   }
   ++emitted_;
+  map_list_ahead(primitives_);
+  Shape& shape = std::get<Shape>(primitives_.emplace_back(std::in_place_type<Shape>, std::forward<Fields>(fields)...));
   if (layer_key_) shape.layer = *layer_key_;
-  primitives_.emplace_back(std::move(shape));
 }
 
 void ContentInterpreter::move_to(double x, double y) {
@@ -135,7 +137,7 @@ bool ContentInterpreter::stroke_as_line() {
   const Point from = page_point(segment->first.x, segment->first.y);
   const Point to = page_point(segment->second.x, segment->second.y);
   if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
-    emit_shape(Line{stroke_style_from_state(), from.x, from.y, to.x, to.y});
+    emit_shape<Line>(stroke_style_from_state(), from.x, from.y, to.x, to.y);
   }
   return true;
 }
@@ -162,7 +164,7 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
         primitive.fill = SolidPaint{color};
         primitive.fill_rule = rule;
       }
-      emit_shape(std::move(primitive));
+      emit_shape<Path>(std::move(primitive));
     }
   }
   path_.clear();

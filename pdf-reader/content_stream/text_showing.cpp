@@ -129,7 +129,7 @@ bool ContentInterpreter::run_text_operator(const ContentOperation& operation) {
   const std::optional<TextOp> found = text_operator(operation.code);
   if (!found) return false;
   const TextOp op = *found;
-  const std::vector<ContentOperand>& o = operation.operands;
+  const std::span<const ContentOperand> o = operation.operands;
   if (o.size() < text_operands_needed(op)) return true;
   TextState& ts = text_;
   switch (op) {

@@ -77,7 +77,7 @@ TEST(ContentParser, StopsAtTheFirstUnreadableSequence) {
   std::vector<std::string> ops;
   parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
                 [&](const ContentOperation& op) {
-                  ops.push_back(op.op + ":" + std::to_string(op.operands.size()));
+                  ops.push_back(std::string(op.op) + ":" + std::to_string(op.operands.size()));
                   return true;
                 });
   EXPECT_EQ(ops, (std::vector<std::string>{"RG:3", "d:2", "BI:0", "EI:0", "q:0"}));
@@ -115,7 +115,7 @@ std::string parsed(std::string_view content, std::size_t piece_size = 0, std::st
   std::string out;
   const auto run = [&](const ContentOperation& op) {
     for (const ContentOperand& operand : op.operands) out += describe(operand) + " ";
-    out += op.op + ";";
+    out += std::string(op.op) + ";";
     return op.op != stop;
   };
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
@@ -141,6 +141,8 @@ constexpr std::pair<std::string_view, std::string_view> kTokenCases[] = {
       {"<48 65 6c6C 6> Tj", "(Hell`) Tj;"},
       {"true false null [1 /N (s)] << /K [2] /D << /E 3 >> >> X", "true false null [1,/N,(s),] <</K=[2,],/D=<</E=3,>>,>> X;"},
       {"q<</A 1>>BDC(x)Tj]Q", "q;<</A=1,>> BDC;(x) Tj;"},  // a stray ] ends the stream
+      // operands of each kind after operands of others, in the same places
+      {"/F1 12 Tf (Hi) Tj [(a) 5] TJ /P <</K 1>> BDC 3 w", "/F1 12 Tf;(Hi) Tj;[(a),5,] TJ;/P <</K=1,>> BDC;3 w;"},
       {"<< /A >> X 1 0 0 RG", ""},       // a key without a value
       {"(unterminated Tj", ""},
       {"<4G> Tj", ""},
