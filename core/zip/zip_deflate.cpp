@@ -7,11 +7,12 @@
 #include <string>
 
 #include "core/zip/zip_crc.hpp"
+#include "core/zip/zip_records.hpp"
 
 namespace tavro {
 namespace {
 
-constexpr std::uint16_t kDeflated = 8;
+using zip_records::kDeflated;
 
 }  // namespace
 

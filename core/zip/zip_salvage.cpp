@@ -2,16 +2,18 @@
 
 #include <cstddef>
 
+#include "core/zip/zip_records.hpp"
+
 namespace tavro {
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
+using zip_records::kCentralSignature;
+using zip_records::kEndSignature;
+
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 // The end record sits within its own size plus the longest comment from the archive's end.
 constexpr std::size_t kEndSearch = kEndSize + 0xFFFF;
-constexpr std::uint16_t kMethodAes = 99;
 constexpr std::uint16_t kAesExtraId = 0x9901;
 
 std::uint32_t u16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
@@ -56,7 +58,7 @@ std::optional<std::vector<std::uint8_t>> without_unopenable_records(std::span<co
     const std::size_t name = u16(archive, at + 28), extra = u16(archive, at + 30), comment = u16(archive, at + 32);
     const std::size_t length = kCentralSize + name + extra + comment;
     if (at + length > std::size_t(offset) + size) return std::nullopt;
-    const bool unopenable = u16(archive, at + 10) == kMethodAes &&
+    const bool unopenable = u16(archive, at + 10) == zip_records::kAes &&
                             !has_extra(archive.subspan(at + kCentralSize + name, extra), kAesExtraId);
     if (unopenable) {
       dropped = true;

@@ -9,21 +9,13 @@
 #include "core/support/utf.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "core/zip/zip_crc.hpp"
+#include "core/zip/zip_records.hpp"
 
 namespace tavro {
 namespace {
 
-// Zip method ids.
-constexpr std::uint16_t kStored = 0;
-constexpr std::uint16_t kDeflated = 8;
-constexpr std::uint16_t kBzip2 = 12;
-constexpr std::uint16_t kLzma = 14;
+using namespace zip_records;
 
-constexpr std::uint32_t kLocalMagic = 0x04034b50;
-constexpr std::uint32_t kCentralMagic = 0x02014b50;
-constexpr std::uint32_t kEndMagic = 0x06054b50;
-constexpr std::uint32_t kEnd64Magic = 0x06064b50;
-constexpr std::uint32_t kEnd64LocatorMagic = 0x07064b50;
 constexpr std::uint16_t kZip64Field = 0x0001;
 constexpr std::uint32_t kMax32 = 0xffffffff;
 constexpr std::uint16_t kMax16 = 0xffff;
@@ -184,7 +176,7 @@ Result<Unit, CoreError> ZipStreamWriter::begin_entry(const Header& header) {
   const std::uint16_t version = header.version_needed();
 
   Bytes local;
-  local.u32(kLocalMagic);
+  local.u32(kLocalSignature);
   local.u16(version);
   local.u16(flags);
   local.u16(header.method);
@@ -209,7 +201,7 @@ Result<Unit, CoreError> ZipStreamWriter::begin_entry(const Header& header) {
     if (value >= kMax32) wide.u64(value);
   }
   Bytes central;
-  central.u32(kCentralMagic);
+  central.u32(kCentralSignature);
   central.u16(static_cast<std::uint16_t>(kMadeBy | (header.host << 8)));
   central.u16(wide.bytes.empty() ? version : std::max<std::uint16_t>(version, 45));
   central.u16(flags);
@@ -320,7 +312,7 @@ Result<Unit, CoreError> ZipStreamWriter::finish() {
   const std::uint64_t directory_size = written_ - directory_at;
   Bytes end;
   if (zip64_ || directory_at > kMax32 || entries_ > kMax16) {
-    end.u32(kEnd64Magic);
+    end.u32(kEnd64Signature);
     end.u64(kEnd64Size);
     end.u16(45);
     end.u16(45);
@@ -330,12 +322,12 @@ Result<Unit, CoreError> ZipStreamWriter::finish() {
     end.u64(entries_);
     end.u64(directory_size);
     end.u64(directory_at);
-    end.u32(kEnd64LocatorMagic);
+    end.u32(kEnd64LocatorSignature);
     end.u32(0);
     end.u64(directory_at + directory_size);
     end.u32(1);
   }
-  end.u32(kEndMagic);
+  end.u32(kEndSignature);
   end.u32(0);  // disks
   end.u16(static_cast<std::uint16_t>(std::min<std::uint64_t>(entries_, kMax16)));
   end.u16(static_cast<std::uint16_t>(std::min<std::uint64_t>(entries_, kMax16)));
