@@ -41,6 +41,22 @@ std::vector<std::uint16_t> components(std::span<const std::uint8_t> glyph) {
   return parts;
 }
 
+// The horizontal metrics with those of the glyphs not kept set to 0, so that they compress to next to
+// nothing; as they are when hhea does not say how they are laid out.
+std::vector<std::uint8_t> kept_metrics(std::span<const std::uint8_t> hmtx, const SfntTable* hhea,
+                                       const std::vector<bool>& kept) {
+  std::vector<std::uint8_t> metrics(hmtx.begin(), hmtx.end());
+  if (!hhea || hhea->bytes.size() < 36) return metrics;
+  const std::size_t advances = std::min<std::size_t>(sfnt_u16(hhea->bytes, 34), kept.size());
+  if (metrics.size() < 4 * advances + 2 * (kept.size() - advances)) return metrics;
+  for (std::size_t g = 0; g < kept.size(); ++g) {
+    if (kept[g]) continue;
+    const std::size_t at = g < advances ? 4 * g : 4 * advances + 2 * (g - advances);
+    std::fill_n(metrics.begin() + at, g < advances ? 4 : 2, 0);
+  }
+  return metrics;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> subset_truetype(std::span<const std::uint8_t> program,
@@ -89,6 +105,10 @@ std::optional<std::vector<std::uint8_t>> subset_truetype(std::span<const std::ui
   }
   if (!long_offsets && new_glyf.size() / 2 > 0xFFFF) return std::nullopt;
 
+  const SfntTable* hmtx = find_table(*tables, "hmtx");
+  const std::vector<std::uint8_t> new_hmtx = hmtx ? kept_metrics(hmtx->bytes, find_table(*tables, "hhea"), kept)
+                                                  : std::vector<std::uint8_t>{};
+
   std::vector<SfntTable> subset;
   for (const SfntTable& table : *tables) {
     if (std::none_of(kKeptTables.begin(), kKeptTables.end(), [&](std::string_view tag) { return table.is(tag); }))
@@ -96,6 +116,7 @@ std::optional<std::vector<std::uint8_t>> subset_truetype(std::span<const std::ui
     subset.push_back(table);
     if (table.is("glyf")) subset.back().bytes = new_glyf;
     if (table.is("loca")) subset.back().bytes = new_loca;
+    if (table.is("hmtx")) subset.back().bytes = new_hmtx;
   }
   return write_sfnt(kSfntTrueTypeVersion, std::move(subset));
 }

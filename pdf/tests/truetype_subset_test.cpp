@@ -28,7 +28,8 @@ bool has_table(const std::vector<std::uint8_t>& program, std::string_view tag) {
 }
 
 // The glyphs shown keep their outlines (a composite's parts with it), every other glyph is empty at
-// its own index, the layout tables go, and the program passes the sanitizer web views load fonts with.
+// its own index and of no advance, the layout tables go, and the program passes the sanitizer web
+// views load fonts with.
 TEST(TrueTypeSubset, KeepsTheOutlinesOfTheGlyphsShownAtTheirIndices) {
   const auto program = read_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
@@ -51,9 +52,12 @@ TEST(TrueTypeSubset, KeepsTheOutlinesOfTheGlyphsShownAtTheirIndices) {
   for (const std::uint16_t glyph : shown) {
     EXPECT_FALSE(whole.outline(glyph).empty());
     EXPECT_EQ(part.outline(glyph), whole.outline(glyph)) << "glyph " << glyph;
+    EXPECT_EQ(part.advance(glyph), whole.advance(glyph)) << "glyph " << glyph;
   }
   EXPECT_FALSE(whole.outline(unused).empty());
   EXPECT_TRUE(part.outline(unused).empty());
+  EXPECT_GT(whole.advance(unused), 0);
+  EXPECT_EQ(part.advance(unused), 0);
 }
 
 // Programs without readable TrueType outlines are not subset (they are embedded whole).
