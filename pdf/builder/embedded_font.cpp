@@ -98,17 +98,27 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
 std::optional<std::uint16_t> EmbeddedFont::glyph(char32_t code_point) {
   const FT_UInt index = FT_Get_Char_Index(face_->get(), code_point);
   if (index == 0 || index > 0xFFFF) return std::nullopt;
-  used_.emplace(static_cast<std::uint16_t>(index), code_point);
+  remember(static_cast<std::uint16_t>(index), code_point);
   return static_cast<std::uint16_t>(index);
 }
 
 bool EmbeddedFont::use_glyph(std::uint16_t glyph, char32_t code_point) {
   if (glyph == 0 || glyph >= face_->get()->num_glyphs) return false;
-  used_.emplace(glyph, code_point);
+  remember(glyph, code_point);
   return true;
 }
 
+void EmbeddedFont::remember(std::uint16_t glyph, char32_t code_point) {
+  const auto [entry, added] = used_.try_emplace(glyph, UsedGlyph{code_point, 0});
+  if (added) entry->second.width = advance(glyph);
+}
+
 double EmbeddedFont::width(std::uint16_t glyph) const {
+  const auto used = used_.find(glyph);
+  return used != used_.end() ? used->second.width : advance(glyph);
+}
+
+double EmbeddedFont::advance(std::uint16_t glyph) const {
   FT_Fixed units = 0;
   if (FT_Get_Advance(face_->get(), glyph, FT_LOAD_NO_SCALE, &units) != 0) return 0;
   return static_cast<double>(units) * 1000 / units_per_em_;
@@ -125,7 +135,7 @@ std::string_view EmbeddedFont::embedded_program() const { return view_of(cff_.em
 EmbeddedFont::FileProgram EmbeddedFont::file_program() const {
   if (!open_type_) {
     std::vector<std::uint16_t> glyphs;
-    for (const auto& [glyph, character] : used_) glyphs.push_back(glyph);
+    for (const auto& [glyph, used] : used_) glyphs.push_back(glyph);
     if (auto subset = subset_truetype(program_, glyphs)) return {std::string(view_of(*subset)), true};
   }
   return {std::string(embedded_program()), false};
@@ -134,7 +144,7 @@ EmbeddedFont::FileProgram EmbeddedFont::file_program() const {
 std::string EmbeddedFont::subset_name() const {
   // Six capital letters from the glyphs kept, so that two subsets of one font have two names.
   std::uint32_t hash = kFnv1aOffsetBasis;
-  for (const auto& [glyph, character] : used_) {
+  for (const auto& [glyph, used] : used_) {
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(glyph >> 8), static_cast<std::uint8_t>(glyph)};
     hash = fnv1a_32(bytes, hash);
   }
@@ -153,7 +163,7 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const FileProgram& pro
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
   std::map<std::uint16_t, std::uint16_t> glyph_of_code;
-  for (const auto& [glyph, character] : used_) glyph_of_code.emplace(code(glyph), glyph);
+  for (const auto& [glyph, used] : used_) glyph_of_code.emplace(code(glyph), glyph);
   for (const auto& [shown, glyph] : glyph_of_code) {
     widths.items.emplace_back(shown);
     widths.items.emplace_back(array({width(glyph)}));
@@ -169,7 +179,7 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const FileProgram& pro
     const std::size_t block = std::min<std::size_t>(left, 100);  // the CMap limit per section
     cmap += std::to_string(block) + " beginbfchar\n";
     for (std::size_t i = 0; i < block; ++i, ++entry)
-      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(used_.at(entry->second)) + ">\n";
+      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(used_.at(entry->second).character) + ">\n";
     cmap += "endbfchar\n";
     left -= block;
   }

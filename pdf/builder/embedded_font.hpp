@@ -55,6 +55,10 @@ class EmbeddedFont {
   std::string_view embedded_program() const;
   // The name of a subset: the base name behind a tag of the glyphs kept.
   std::string subset_name() const;
+  // Remembers the glyph as showing the character (the first one it showed), and its width.
+  void remember(std::uint16_t glyph, char32_t code_point);
+  // The glyph's advance as FreeType reads it from the program.
+  double advance(std::uint16_t glyph) const;
 
   std::unique_ptr<FreeTypeFace> face_;
   std::vector<std::uint8_t> program_;  // the face reads it
@@ -65,7 +69,11 @@ class EmbeddedFont {
   int supplement_ = 0;
   std::string base_name_;
   double units_per_em_ = 1000;
-  std::map<std::uint16_t, char32_t> used_;  // glyph -> the character it showed
+  struct UsedGlyph {
+    char32_t character;  // the one it showed
+    double width;
+  };
+  std::map<std::uint16_t, UsedGlyph> used_;
 };
 
 }  // namespace tavro::pdf
