@@ -17,6 +17,7 @@ target_sources(tavro_core PRIVATE
   support/plain_number.cpp
   support/replace_file.cpp
   support/secret_wipe.cpp
+  support/sfnt_tables.cpp
   support/system_font_file.cpp
   support/unicode_properties.cpp
   support/utf.cpp

@@ -86,22 +86,31 @@ std::optional<std::vector<std::vector<std::string>>> compress_contents(const std
   return compressed;
 }
 
-// Each embedded font's program compressed, by font index; nothing for a standard font.
-std::vector<std::optional<std::string>> compress_font_programs(DocumentResources& resources, bool parallel) {
-  std::vector<std::optional<std::string>> programs(resources.font_count());
-  for_each_index(programs.size(), parallel, [&](std::size_t i) {
-    if (const EmbeddedFont* font = resources.embedded({static_cast<std::uint32_t>(i)}))
-      programs[i] = font->compressed_program();
-  });
+// Each embedded font's program as the file holds it, by font index; nothing for a standard font.
+std::vector<std::optional<EmbeddedFont::FileProgram>> font_programs(DocumentResources& resources) {
+  std::vector<std::optional<EmbeddedFont::FileProgram>> programs(resources.font_count());
+  for (std::uint32_t i = 0; i < programs.size(); ++i)
+    if (const EmbeddedFont* font = resources.embedded({i})) programs[i] = font->file_program();
   return programs;
 }
 
+// The programs compressed, by font index; nothing for a standard font.
+std::vector<std::optional<std::string>> compress_font_programs(
+    const std::vector<std::optional<EmbeddedFont::FileProgram>>& programs, bool parallel) {
+  std::vector<std::optional<std::string>> compressed(programs.size());
+  for_each_index(programs.size(), parallel, [&](std::size_t i) {
+    if (programs[i]) compressed[i] = flate_compress({programs[i]->bytes});
+  });
+  return compressed;
+}
+
 // The bytes of page content and font programs that saving compresses.
-std::size_t bytes_to_compress(const std::vector<std::string>& contents, DocumentResources& resources) {
+std::size_t bytes_to_compress(const std::vector<std::string>& contents,
+                              const std::vector<std::optional<EmbeddedFont::FileProgram>>& programs) {
   std::size_t total = 0;
   for (const std::string& content : contents) total += content.size();
-  for (std::uint32_t i = 0; i < resources.font_count(); ++i)
-    if (const EmbeddedFont* font = resources.embedded({i})) total += font->program().size();
+  for (const auto& program : programs)
+    if (program) total += program->bytes.size();
   return total;
 }
 
@@ -236,10 +245,11 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
     if (!page.drawn_page) contents.push_back(page.layer.take_content());
   // The pages' content and the fonts' programs are compressed together, in parallel unless they are few.
   std::optional<std::vector<std::vector<std::string>>> compressed;
-  std::vector<std::optional<std::string>> font_programs;
-  const bool parallel = bytes_to_compress(contents, resources_) >= kSerialCompressionBytes;
+  std::vector<std::optional<EmbeddedFont::FileProgram>> programs = font_programs(resources_);
+  std::vector<std::optional<std::string>> compressed_programs;
+  const bool parallel = bytes_to_compress(contents, programs) >= kSerialCompressionBytes;
   const auto compress_pages = [&] { compressed = compress_contents(contents, parallel); };
-  const auto compress_fonts = [&] { font_programs = compress_font_programs(resources_, parallel); };
+  const auto compress_fonts = [&] { compressed_programs = compress_font_programs(programs, parallel); };
   if (parallel) {
     tbb::parallel_invoke(compress_pages, compress_fonts);
   } else {
@@ -316,8 +326,9 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
 
   for (std::uint32_t i = 0; i < font_refs.size(); ++i) {
     if (const EmbeddedFont* embedded = resources_.embedded({i})) {
-      embedded->write(file, font_refs[i], font_programs[i]);
-      font_programs[i] = {};
+      embedded->write(file, font_refs[i], *programs[i], compressed_programs[i]);
+      programs[i] = {};
+      compressed_programs[i] = {};
       continue;
     }
     PdfDict font = PdfDict()

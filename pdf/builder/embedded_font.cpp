@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pdf/builder/flate.hpp"
+#include "core/support/fnv1a.hpp"
+#include "pdf/builder/truetype_subset.hpp"
 
 namespace tavro::pdf {
 
@@ -97,17 +98,27 @@ Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<
 std::optional<std::uint16_t> EmbeddedFont::glyph(char32_t code_point) {
   const FT_UInt index = FT_Get_Char_Index(face_->get(), code_point);
   if (index == 0 || index > 0xFFFF) return std::nullopt;
-  used_.emplace(static_cast<std::uint16_t>(index), code_point);
+  remember(static_cast<std::uint16_t>(index), code_point);
   return static_cast<std::uint16_t>(index);
 }
 
 bool EmbeddedFont::use_glyph(std::uint16_t glyph, char32_t code_point) {
   if (glyph == 0 || glyph >= face_->get()->num_glyphs) return false;
-  used_.emplace(glyph, code_point);
+  remember(glyph, code_point);
   return true;
 }
 
+void EmbeddedFont::remember(std::uint16_t glyph, char32_t code_point) {
+  const auto [entry, added] = used_.try_emplace(glyph, UsedGlyph{code_point, 0});
+  if (added) entry->second.width = advance(glyph);
+}
+
 double EmbeddedFont::width(std::uint16_t glyph) const {
+  const auto used = used_.find(glyph);
+  return used != used_.end() ? used->second.width : advance(glyph);
+}
+
+double EmbeddedFont::advance(std::uint16_t glyph) const {
   FT_Fixed units = 0;
   if (FT_Get_Advance(face_->get(), glyph, FT_LOAD_NO_SCALE, &units) != 0) return 0;
   return static_cast<double>(units) * 1000 / units_per_em_;
@@ -121,14 +132,38 @@ std::uint16_t EmbeddedFont::code(std::uint16_t glyph) const {
 
 std::string_view EmbeddedFont::embedded_program() const { return view_of(cff_.empty() ? program_ : cff_); }
 
-std::optional<std::string> EmbeddedFont::compressed_program() const { return flate_compress({embedded_program()}); }
+EmbeddedFont::FileProgram EmbeddedFont::file_program() const {
+  if (!open_type_) {
+    std::vector<std::uint16_t> glyphs;
+    for (const auto& [glyph, used] : used_) glyphs.push_back(glyph);
+    if (auto subset = subset_truetype(program_, glyphs)) return {std::string(view_of(*subset)), true};
+  }
+  return {std::string(embedded_program()), false};
+}
 
-void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<std::string>& compressed) const {
+std::string EmbeddedFont::subset_name() const {
+  // Six capital letters from the glyphs kept, so that two subsets of one font have two names.
+  std::uint32_t hash = kFnv1aOffsetBasis;
+  for (const auto& [glyph, used] : used_) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(glyph >> 8), static_cast<std::uint8_t>(glyph)};
+    hash = fnv1a_32(bytes, hash);
+  }
+  std::string tag(6, 'A');
+  for (char& letter : tag) {
+    letter = static_cast<char>('A' + hash % 26);
+    hash /= 26;
+  }
+  return tag + "+" + base_name_;
+}
+
+void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const FileProgram& program_bytes,
+                         const std::optional<std::string>& compressed) const {
   const FT_Face face = face_->get();
+  const std::string base_name = program_bytes.subset ? subset_name() : base_name_;
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
   std::map<std::uint16_t, std::uint16_t> glyph_of_code;
-  for (const auto& [glyph, character] : used_) glyph_of_code.emplace(code(glyph), glyph);
+  for (const auto& [glyph, used] : used_) glyph_of_code.emplace(code(glyph), glyph);
   for (const auto& [shown, glyph] : glyph_of_code) {
     widths.items.emplace_back(shown);
     widths.items.emplace_back(array({width(glyph)}));
@@ -144,7 +179,7 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
     const std::size_t block = std::min<std::size_t>(left, 100);  // the CMap limit per section
     cmap += std::to_string(block) + " beginbfchar\n";
     for (std::size_t i = 0; i < block; ++i, ++entry)
-      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(used_.at(entry->second)) + ">\n";
+      cmap += "<" + hex4(entry->first) + "> <" + utf16_hex(used_.at(entry->second).character) + ">\n";
     cmap += "endbfchar\n";
     left -= block;
   }
@@ -155,14 +190,14 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
   file.write(ref, PdfDict()
                       .set("Type", name("Font"))
                       .set("Subtype", name("Type0"))
-                      .set("BaseFont", name(base_name_))
+                      .set("BaseFont", name(base_name))
                       .set("Encoding", name("Identity-H"))
                       .set("DescendantFonts", array({descendant}))
                       .set("ToUnicode", to_unicode));
   PdfDict cid_font;
   cid_font.set("Type", name("Font"))
       .set("Subtype", name(open_type_ ? "CIDFontType0" : "CIDFontType2"))
-      .set("BaseFont", name(base_name_))
+      .set("BaseFont", name(base_name))
       .set("CIDSystemInfo", PdfDict()
                                 .set("Registry", PdfString{registry_})
                                 .set("Ordering", PdfString{ordering_})
@@ -175,7 +210,7 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
   const bool italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   file.write(descriptor, PdfDict()
                              .set("Type", name("FontDescriptor"))
-                             .set("FontName", name(base_name_))
+                             .set("FontName", name(base_name))
                              .set("Flags", italic ? 96 : 32)  // non-symbolic, italic when it is
                              .set("FontBBox", array({em(face->bbox.xMin), em(face->bbox.yMin), em(face->bbox.xMax),
                                                      em(face->bbox.yMax)}))
@@ -185,10 +220,10 @@ void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const std::optional<st
                              .set("CapHeight", em(face->ascender))
                              .set("StemV", 80)
                              .set(open_type_ ? "FontFile3" : "FontFile2", program));
-  PdfDict program_dict = PdfDict().set("Length1", embedded_program().size());
+  PdfDict program_dict = PdfDict().set("Length1", program_bytes.bytes.size());
   if (open_type_) program_dict.set("Subtype", name(cff_.empty() ? "OpenType" : "CIDFontType0C"));
   if (compressed) program_dict.set("Filter", name("FlateDecode"));
-  file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : embedded_program());
+  file.write_stream(program, std::move(program_dict), compressed ? std::string_view(*compressed) : std::string_view(program_bytes.bytes));
   file.write_stream(to_unicode, PdfDict(), cmap);
 }
 

@@ -14,8 +14,9 @@
 
 namespace tavro::pdf {
 
-// A TrueType or OpenType font program embedded whole as a composite font addressed by two-byte codes
-// (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used. A code is the
+// A TrueType or OpenType font program embedded as a composite font addressed by two-byte codes
+// (Identity-H), with the widths and the ToUnicode map of the glyphs that the text used; a TrueType
+// program keeps the outlines of those glyphs only. A code is the
 // glyph index, or the glyph's CID for an OpenType font of CID-keyed outlines. A font of CFF outlines is
 // embedded as its bare CFF program, where PDF readers look glyphs up by CID when it is CID-keyed.
 class EmbeddedFont {
@@ -36,16 +37,28 @@ class EmbeddedFont {
   std::span<const std::uint8_t> program() const { return program_; }
   // Fonts embedded in their OpenType container (CFF2 outlines) need PDF 1.6.
   bool is_open_type() const { return open_type_ && cff_.empty(); }
-  // The program Flate-compressed; nothing when zlib runs out of memory. Safe to call on several fonts at once.
-  std::optional<std::string> compressed_program() const;
-  // Writes the font's objects, the Type0 font dictionary at ref, the program as compressed_program gave
-  // it (stored as it is when it gave nothing).
-  void write(PdfFileWriter& file, PdfRef ref, const std::optional<std::string>& compressed) const;
+  // The program as the file holds it, made once the text is drawn: a TrueType program without the
+  // outlines of the glyphs not used (a subset), any other as it is embedded.
+  struct FileProgram {
+    std::string bytes;
+    bool subset = false;
+  };
+  FileProgram file_program() const;
+  // Writes the font's objects, the Type0 font dictionary at ref: the program as file_program gave it,
+  // Flate-compressed as given (stored as it is when compressed is nothing).
+  void write(PdfFileWriter& file, PdfRef ref, const FileProgram& program,
+             const std::optional<std::string>& compressed) const;
 
  private:
   EmbeddedFont() = default;
   // The program as it is embedded.
   std::string_view embedded_program() const;
+  // The name of a subset: the base name behind a tag of the glyphs kept.
+  std::string subset_name() const;
+  // Remembers the glyph as showing the character (the first one it showed), and its width.
+  void remember(std::uint16_t glyph, char32_t code_point);
+  // The glyph's advance as FreeType reads it from the program.
+  double advance(std::uint16_t glyph) const;
 
   std::unique_ptr<FreeTypeFace> face_;
   std::vector<std::uint8_t> program_;  // the face reads it
@@ -56,7 +69,11 @@ class EmbeddedFont {
   int supplement_ = 0;
   std::string base_name_;
   double units_per_em_ = 1000;
-  std::map<std::uint16_t, char32_t> used_;  // glyph -> the character it showed
+  struct UsedGlyph {
+    char32_t character;  // the one it showed
+    double width;
+  };
+  std::map<std::uint16_t, UsedGlyph> used_;
 };
 
 }  // namespace tavro::pdf

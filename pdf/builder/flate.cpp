@@ -1,8 +1,11 @@
 #include "pdf/builder/flate.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
+#include <memory>
+#include <new>
 
 namespace tavro::pdf {
 namespace {
@@ -10,17 +13,39 @@ namespace {
 // Drawings are long runs of similar operators: the fastest level gives nearly the size of the
 // default in a fraction of its time.
 constexpr int kCompressionLevel = 1;
+// Up to this many bytes are joined and compressed in one call of libdeflate, about twice as fast as
+// zlib, which holds its input and output once more; larger ones (images) go through zlib's stream.
+constexpr std::size_t kWholeBytes = 16 << 20;
 
-}  // namespace
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
 
-std::optional<std::string> flate_compress(std::initializer_list<std::string_view> pieces) {
+std::optional<std::string> compress_whole(std::initializer_list<std::string_view> pieces, std::size_t total) {
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor) return std::nullopt;
+  std::string joined;
+  std::string_view input = pieces.size() == 1 ? *pieces.begin() : std::string_view();
+  if (pieces.size() != 1) {
+    joined.reserve(total);
+    for (std::string_view piece : pieces) joined += piece;
+    input = joined;
+  }
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size());
+  const std::unique_ptr<char[]> out(new (std::nothrow) char[bound]);
+  if (!out) return std::nullopt;
+  const std::size_t size = libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), out.get(), bound);
+  if (size == 0) return std::nullopt;
+  return std::string(out.get(), size);
+}
+
+std::optional<std::string> compress_streamed(std::initializer_list<std::string_view> pieces, std::size_t total) {
   z_stream stream{};
   if (deflateInit(&stream, kCompressionLevel) != Z_OK) return std::nullopt;
-  uLong total = 0;
-  for (std::string_view piece : pieces) total += static_cast<uLong>(piece.size());
   std::string out;
   // Reserved, not filled: only the memory the output reaches is touched.
-  out.reserve(deflateBound(&stream, total));
+  out.reserve(deflateBound(&stream, static_cast<uLong>(total)));
   std::array<Bytef, 1 << 16> buffer;
   int status = Z_OK;
   std::size_t left = pieces.size();
@@ -40,6 +65,14 @@ std::optional<std::string> flate_compress(std::initializer_list<std::string_view
   deflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> flate_compress(std::initializer_list<std::string_view> pieces) {
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  return total <= kWholeBytes ? compress_whole(pieces, total) : compress_streamed(pieces, total);
 }
 
 }  // namespace tavro::pdf

@@ -14,29 +14,26 @@ constexpr std::int64_t kScale = 1000;  // three decimals
 void append_pdf_number(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
   value = std::fmax(-kMaxPdfNumber, std::fmin(kMaxPdfNumber, value));
-  std::int64_t scaled = std::llround(value * kScale);
-  if (scaled == 0) {
-    out += '0';
-    return;
-  }
-  if (scaled < 0) {
-    out += '-';
-    scaled = -scaled;
-  }
+  const std::int64_t scaled = std::llround(value * kScale);
+  // Written from the last digit back into a buffer, then appended at once.
   char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, scaled / kScale).ptr;
-  out.append(buffer, end);
-  std::int64_t fraction = scaled % kScale;
-  if (fraction == 0) return;
-  char digits[3];
-  for (int i = 2; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
+  char* const end = buffer + sizeof buffer;
+  char* at = end;
+  std::uint64_t whole = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  std::uint64_t fraction = whole % kScale;
+  whole /= kScale;
+  if (fraction != 0) {
+    int digits = 3;
+    for (; fraction % 10 == 0; fraction /= 10) --digits;
+    for (; digits > 0; --digits, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+    *--at = '.';
   }
-  int used = 3;
-  while (digits[used - 1] == '0') --used;
-  out += '.';
-  out.append(digits, used);
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (scaled < 0) *--at = '-';
+  out.append(at, end);
 }
 
 void append_pdf_real32(std::string& out, float value) {

@@ -3,7 +3,9 @@
 #include <regex>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "pdf/builder/flate.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
 #include "pdf/builder/pdf_number.hpp"
 #include "pdf/builder/pdf_value.hpp"
@@ -111,6 +113,34 @@ TEST(PdfBuilderFile, ObjectReservedButNeverWrittenFailsTheFile) {
   const auto bytes = file.finish(catalog, info);
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "objecto 2 não escrito");
+}
+
+// The bytes of a zlib stream, or a text saying why they are not one.
+std::string inflated(const std::string& compressed, std::size_t size) {
+  std::string out(size, '\0');
+  uLongf length = static_cast<uLongf>(size);
+  const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                                reinterpret_cast<const Bytef*>(compressed.data()), static_cast<uLong>(compressed.size()));
+  if (status != Z_OK) return "zlib error " + std::to_string(status);
+  out.resize(length);
+  return out;
+}
+
+// Small and large inputs, in one piece or several, come back as their joined bytes.
+TEST(PdfBuilderFlate, PiecesInflateToTheirJoinedBytes) {
+  const std::string operators = "0 0 m 10 10 l S\n", large(17 << 20, 'x');
+  const std::vector<std::vector<std::string_view>> cases = {
+      {operators}, {"/OC /OC0 BDC\n", operators, "EMC\n"}, {""}, {large}, {"q\n", large, "Q\n"}};
+  for (const auto& pieces : cases) {
+    std::string joined;
+    for (std::string_view piece : pieces) joined += piece;
+    std::optional<std::string> compressed;
+    if (pieces.size() == 1) compressed = flate_compress({pieces[0]});
+    if (pieces.size() == 3) compressed = flate_compress({pieces[0], pieces[1], pieces[2]});
+    ASSERT_TRUE(compressed) << joined.size();
+    EXPECT_LT(compressed->size(), joined.size() / 2 + 64);
+    EXPECT_TRUE(inflated(*compressed, joined.size()) == joined) << joined.size();
+  }
 }
 
 }  // namespace

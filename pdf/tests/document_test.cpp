@@ -387,8 +387,9 @@ TEST(PdfWriteFile, EmbeddedFontsAreListedWithTheirUnicodeMap) {
   const auto check = testing::qpdf_check(path);
   EXPECT_TRUE(check.clean) << check.report;
   const std::string fonts = fixtures::run_tool({"pdffonts", path.string()}).output;
-  // One embedded CID TrueType font with a ToUnicode map, shared by the three pages, and Helvetica.
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("DejaVuSans +CID TrueType +Identity-H +yes +no +yes"))) << fonts;
+  // One embedded CID TrueType subset with a ToUnicode map, shared by the three pages, and Helvetica.
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes")))
+      << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex("Helvetica +Type 1 +WinAnsi +no +no +no"))) << fonts;
   EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;  // two header lines, two fonts
   const std::string text = testing::pdftotext(path);

@@ -9,6 +9,7 @@
 
 #include "core/dwfx/package_reader.hpp"
 #include "pdf-reader/read_pdf.hpp"
+#include "pdf-reader/tests/pdf_test_support.hpp"
 #include "pdf/document.hpp"
 #include "peer_checks.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
@@ -61,6 +62,23 @@ std::size_t listed_images(const std::filesystem::path& pdf) {
   return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, std::count(list.begin(), list.end(), '\n') - 2));
 }
 
+// Whether every TrueType program the PDF embeds (as mutool extracts them) passes the sanitizer web
+// views load fonts through.
+::testing::AssertionResult embedded_truetype_sanitizes(const std::filesystem::path& pdf) {
+  const fixtures::ScratchDir dir;
+  const auto extract = fixtures::run_tool(
+      {"sh", "-c", "cd \"$0\" && exec mutool extract \"$1\" >/dev/null 2>&1", dir.path().string(), pdf.string()});
+  if (extract.status != 0) return ::testing::AssertionFailure() << "mutool extract fails on " << pdf;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() != ".ttf") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+    if (auto sanitized = pdf_reader::testing::font_sanitizes(program, entry.path().filename().string()); !sanitized)
+      return sanitized;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
   REAL_FILES_OR_SKIP(real_files);
   if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
@@ -83,6 +101,7 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
       testing::write_file(pdf, *written);
       const auto check = testing::qpdf_check(pdf);
       EXPECT_TRUE(check.clean) << check.report;
+      EXPECT_TRUE(embedded_truetype_sanitizes(pdf));
 
       const Page& page = document->pages[i];
       const int dpi = std::max(1, static_cast<int>(kRenderPixels * 96 / std::max(page.width, page.height)));
@@ -109,7 +128,7 @@ TEST(PdfRealFiles, EverySheetExportsAndLooksLikeMupdfsRenderOfTheSource) {
 }
 
 // Every real PDF exports sheet by sheet into a file qpdf finds clean; fonts of every kind the readers
-// rebuild (OpenType CFF among them) are embedded without harm.
+// rebuild (OpenType CFF among them) are embedded without harm, TrueType subsets as sanitizers accept.
 TEST(PdfRealFiles, EveryPdfSheetExportsCleanly) {
   REAL_FILES_OR_SKIP(real_files);
   if (!testing::pdf_peers_available()) SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
@@ -129,6 +148,7 @@ TEST(PdfRealFiles, EveryPdfSheetExportsCleanly) {
       testing::write_file(pdf, *written);
       const auto check = testing::qpdf_check(pdf);
       EXPECT_TRUE(check.clean) << check.report;
+      EXPECT_TRUE(embedded_truetype_sanitizes(pdf));
     }
   }
   EXPECT_GE(sheets, 4u);
