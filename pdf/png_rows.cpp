@@ -1,12 +1,11 @@
 #include "pdf/png_rows.hpp"
 
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string_view>
 
+#include "core/zip/whole_deflate.hpp"
 #include "core/zip/zip_crc.hpp"
 #include "pdf/image_decode.hpp"
 
@@ -35,24 +34,15 @@ std::optional<Chunk> chunk_at(std::span<const std::uint8_t> png, std::size_t off
   return Chunk{{reinterpret_cast<const char*>(typed.data()), 4}, typed.subspan(4)};
 }
 
-struct DecompressorFree {
-  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
 // Whether the zlib stream inflates to exactly rows rows of row_bytes bytes, each after a known
 // filter-type byte.
 bool inflates_to_rows(std::span<const std::uint8_t> deflated, std::uint64_t rows, std::uint64_t row_bytes) {
   const std::uint64_t line = row_bytes + 1;
   if (line > kMaxDecodedImageBytes / rows) return false;
-  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
-  if (!decompressor) return false;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(rows * line));
-  if (libdeflate_zlib_decompress(decompressor.get(), deflated.data(), deflated.size(), out.data(), out.size(),
-                                 nullptr) != LIBDEFLATE_SUCCESS) {
-    return false;
-  }
-  for (std::size_t at = 0; at < out.size(); at += line) {
-    if (out[at] > kLastFilterType) return false;
+  const auto out = zlib_inflate_whole(deflated, static_cast<std::size_t>(rows * line));
+  if (!out) return false;
+  for (std::size_t at = 0; at < out->size(); at += line) {
+    if ((*out)[at] > kLastFilterType) return false;
   }
   return true;
 }

@@ -6,7 +6,7 @@ target_sources(tavro_core PRIVATE
   zip/zip_raw_decoders.cpp
   zip/zip_salvage.cpp
   zip/zip_stream_writer.cpp
-  zip/zip_whole_inflate.cpp
+  zip/whole_deflate.cpp
   zip/zip_writer.cpp)
 
 # Archive and codec libraries of the zip layer; OpenSSL for the certificates of signed packages.

@@ -11,7 +11,7 @@
 #include "core/zip/zip_crc.hpp"
 #include "core/zip/zip_raw_decoders.hpp"
 #include "core/zip/zip_salvage.hpp"
-#include "core/zip/zip_whole_inflate.hpp"
+#include "core/zip/whole_deflate.hpp"
 
 namespace tavro {
 namespace {

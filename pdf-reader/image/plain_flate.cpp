@@ -1,6 +1,5 @@
 #include "pdf-reader/image/plain_flate.hpp"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,14 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include "core/zip/whole_deflate.hpp"
 #include "pdf-reader/image/image_xobject.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
-
-struct DecompressorFree {
-  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
 
 bool is_plain_flate(const PdfFile& file, const PdfObject& stream) {
   if (stream.get("/DecodeParms") || stream.get("/DP")) return false;
@@ -36,14 +32,7 @@ std::optional<std::vector<std::uint8_t>> inflate_plain_flate(const PdfFile& file
   if (!is_plain_flate(file, stream)) return std::nullopt;
   auto stored = file.stored_stream(stream, max_stored_bytes(bytes));
   if (!stored) return std::nullopt;
-  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
-  if (!decompressor) return std::nullopt;
-  std::vector<std::uint8_t> out(bytes);
-  if (libdeflate_zlib_decompress(decompressor.get(), stored->data(), stored->size(), out.data(), out.size(),
-                                 nullptr) != LIBDEFLATE_SUCCESS) {
-    return std::nullopt;
-  }
-  return out;
+  return zlib_inflate_whole(*stored, bytes);
 }
 
 namespace {

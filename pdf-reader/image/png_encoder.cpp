@@ -1,10 +1,8 @@
 #include "pdf-reader/image/png_encoder.hpp"
 
-#include <libdeflate.h>
-
 #include <algorithm>
-#include <memory>
 
+#include "core/zip/whole_deflate.hpp"
 #include "core/zip/zip_crc.hpp"
 
 namespace tavro::pdf_reader {
@@ -32,20 +30,6 @@ void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-std::optional<std::vector<std::uint8_t>> zlib_compress(const std::vector<std::uint8_t>& data) {
-  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kCompressionLevel));
-  if (!compressor) return std::nullopt;
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-  const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
-  if (size == 0) return std::nullopt;
-  out.resize(size);
-  return out;
-}
-
 }  // namespace
 
 void write_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
@@ -70,7 +54,7 @@ std::optional<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::ui
     line[0] = 0;  // filter None
     std::copy_n(pixels.data() + y * row, row, line + 1);
   }
-  auto compressed = zlib_compress(filtered);
+  auto compressed = zlib_compress_whole(filtered, kCompressionLevel);
   if (!compressed) return std::nullopt;
 
   std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));

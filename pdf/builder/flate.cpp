@@ -1,11 +1,11 @@
 #include "pdf/builder/flate.hpp"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
-#include <memory>
-#include <new>
+
+#include "core/support/byte_view.hpp"
+#include "core/zip/whole_deflate.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -17,14 +17,7 @@ constexpr int kCompressionLevel = 1;
 // zlib, which holds its input and output once more; larger ones (images) go through zlib's stream.
 constexpr std::size_t kWholeBytes = 16 << 20;
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
 std::optional<std::string> compress_whole(std::initializer_list<std::string_view> pieces, std::size_t total) {
-  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kCompressionLevel));
-  if (!compressor) return std::nullopt;
   std::string joined;
   std::string_view input = pieces.size() == 1 ? *pieces.begin() : std::string_view();
   if (pieces.size() != 1) {
@@ -32,12 +25,9 @@ std::optional<std::string> compress_whole(std::initializer_list<std::string_view
     for (std::string_view piece : pieces) joined += piece;
     input = joined;
   }
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size());
-  const std::unique_ptr<char[]> out(new (std::nothrow) char[bound]);
+  const auto out = zlib_compress_whole(bytes_of(input), kCompressionLevel);
   if (!out) return std::nullopt;
-  const std::size_t size = libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), out.get(), bound);
-  if (size == 0) return std::nullopt;
-  return std::string(out.get(), size);
+  return std::string(out->begin(), out->end());
 }
 
 std::optional<std::string> compress_streamed(std::initializer_list<std::string_view> pieces, std::size_t total) {

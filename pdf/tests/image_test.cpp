@@ -122,6 +122,15 @@ std::vector<ListedImage> list_images(const std::filesystem::path& pdf) {
   return rows;
 }
 
+// The pages written as a PDF at path.
+void write_pages(const std::vector<Page>& pages, const std::filesystem::path& path) {
+  Document document;
+  document.pages = pages;
+  const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
+  ASSERT_TRUE(written) << written.error().message();
+  testing::write_file(path, *written);
+}
+
 TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
   if (!testing::pdf_peers_available() || !fixtures::tool_available("pdfimages"))
     SKIP_OR_FAIL_UNDER_CI("PDF peer programs are not installed");
@@ -152,12 +161,8 @@ TEST(PdfImageFile, ColourTypesBecomeTheirImageObjects) {
     Page page;
     page.resources = {c.resource};
     page.primitives.push_back(Image{c.resource.name, 10, 10, 100, 100, Matrix{}});
-    Document document;
-    document.pages = {page, page, page};  // one image object, drawn on three pages
-    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
-    ASSERT_TRUE(written) << written.error().message();
     const auto path = dir.path() / (std::string(c.what) + ".pdf");
-    testing::write_file(path, *written);
+    ASSERT_NO_FATAL_FAILURE(write_pages({page, page, page}, path));  // one image object, drawn on three pages
     const auto check = testing::qpdf_check(path);
     EXPECT_TRUE(check.clean) << check.report;
     const auto rows = list_images(path);
@@ -197,12 +202,8 @@ TEST(PdfImageFile, ImagesFollowTheirWholeMatrix) {
     page.width = page.height = 96;
     page.resources = {image_resource("q.png", fixtures::png_file({16, 16, 0, 8, quarter}))};
     page.primitives.push_back(Image{"q.png", 0, 0, 48, 48, c.matrix});
-    Document document;
-    document.pages = {page};
-    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
-    ASSERT_TRUE(written) << written.error().message();
     const auto path = dir.path() / "image.pdf";
-    testing::write_file(path, *written);
+    ASSERT_NO_FATAL_FAILURE(write_pages({page}, path));
     const auto render = testing::render_pdf_page(path, 1, 96);
     ASSERT_EQ(render.width, 96);
     const int side = c.what == std::string("turned half and scaled") ? 48 : 24;
@@ -317,12 +318,8 @@ TEST(PdfImageFile, CarriedPngRowsGiveTheDecodedSamples) {
     Page page;
     page.resources = {image_resource("i.png", c.png)};
     page.primitives.push_back(Image{"i.png", 10, 10, 100, 100, Matrix{}});
-    Document document;
-    document.pages = {page};
-    const auto written = write_pdf(std::make_shared<const Document>(document), std::nullopt);
-    ASSERT_TRUE(written) << written.error().message();
     const auto path = dir.path() / "image.pdf";
-    testing::write_file(path, *written);
+    ASSERT_NO_FATAL_FAILURE(write_pages({page}, path));
     const auto rows = list_images(path);
     ASSERT_EQ(rows.size(), 1u);
     const std::string object = "--show-object=" + std::to_string(rows[0].object);
