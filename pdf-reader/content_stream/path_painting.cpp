@@ -59,12 +59,14 @@ Point to_page(const Matrix& m, double page_height, double x, double y) {
 template <class Shape, class... Fields>
 void ContentInterpreter::emit_shape(Fields&&... fields) {
   if (current().clip) {
-    emit_primitive(Primitive(std::in_place_type<Shape>, std::forward<Fields>(fields)...));
+    emit_primitive(Primitive(std::in_place_type<Shape>, Shape{std::forward<Fields>(fields)...}));
     return;
   }
   ++emitted_;
   map_list_ahead(primitives_);
-  Shape& shape = std::get<Shape>(primitives_.emplace_back(std::in_place_type<Shape>, std::forward<Fields>(fields)...));
+  // Braces, not parentheses: clang does not build an aggregate in place from a list of its fields.
+  Shape& shape =
+      std::get<Shape>(primitives_.emplace_back(std::in_place_type<Shape>, Shape{std::forward<Fields>(fields)...}));
   if (layer_key_) shape.layer = *layer_key_;
 }
 
