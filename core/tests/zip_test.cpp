@@ -388,6 +388,17 @@ std::pair<int, std::uint64_t> stored_as(const std::vector<std::uint8_t>& archive
   return {stat.comp_method, stat.comp_size};
 }
 
+// The version an entry's central record says a reader needs to extract it; 0 when no record names it.
+int version_needed(const std::vector<std::uint8_t>& archive, std::string_view name) {
+  const auto u16 = [&](std::size_t at) { return archive[at] | archive[at + 1] << 8; };
+  for (std::size_t at = 0; at + 46 <= archive.size(); ++at) {
+    if (archive[at] != 'P' || archive[at + 1] != 'K' || archive[at + 2] != 1 || archive[at + 3] != 2) continue;
+    const std::size_t length = u16(at + 28);
+    if (at + 46 + length <= archive.size() && text_of({archive.data() + at + 46, length}) == name) return u16(at + 6);
+  }
+  return 0;
+}
+
 // Copied entries come out deflated with their content: a deflated one keeps its very bytes (here of
 // another level than the copy's), the others are decompressed and deflated again.
 TEST(ZipWriter, CopiesEntriesDeflatedWithTheirContent) {
@@ -412,6 +423,8 @@ TEST(ZipWriter, CopiesEntriesDeflatedWithTheirContent) {
     SCOPED_TRACE(name);
     EXPECT_EQ(text_entry(*copy, name), body);
     EXPECT_EQ(stored_as(copied, name).first, ZIP_CM_DEFLATE);
+    // Deflated, whatever the method it was copied from needed (LZMA's 6.3 makes unzip skip it).
+    EXPECT_EQ(version_needed(copied, name), 20);
   }
   EXPECT_EQ(stored_as(copied, "level1"), stored_as(source_bytes, "level1"));
 }

@@ -291,8 +291,9 @@ Result<Unit, CoreError> ZipStreamWriter::copy_entry(ZipArchive& source, std::siz
     if (!copied) return fail(CoreError::zip(name + ": " + stored.error()));
     return Unit{};
   }
-  // Decompressed and deflated again, declaring the version its first method needed.
-  header.least_version = std::max(header.least_version, Header{.name = name, .method = method}.version_needed());
+  // Decompressed and deflated again: the version the source's method needed no longer applies (Info-ZIP's
+  // unzip skips an entry that asks for LZMA's 6.3).
+  header.least_version = 0;
   DeflateStream deflated(level, kLargestMemoryLevel);
   auto read = source.stream(index, source.limits().entry_cap,
                             [&](std::span<const std::uint8_t> piece) { deflated.append(piece); });

@@ -51,8 +51,13 @@ std::vector<std::uint8_t> kept_metrics(std::span<const std::uint8_t> hmtx, const
   if (metrics.size() < 4 * advances + 2 * (kept.size() - advances)) return metrics;
   for (std::size_t g = 0; g < kept.size(); ++g) {
     if (kept[g]) continue;
-    const std::size_t at = g < advances ? 4 * g : 4 * advances + 2 * (g - advances);
-    std::fill_n(metrics.begin() + at, g < advances ? 4 : 2, 0);
+    if (g < advances) {
+      // The last full metric's advance is also that of every glyph after it.
+      const bool shared = g + 1 == advances && advances < kept.size();
+      std::fill_n(metrics.begin() + 4 * g + (shared ? 2 : 0), shared ? 2 : 4, 0);
+    } else {
+      std::fill_n(metrics.begin() + 4 * advances + 2 * (g - advances), 2, 0);
+    }
   }
   return metrics;
 }

@@ -60,6 +60,22 @@ TEST(TrueTypeSubset, KeepsTheOutlinesOfTheGlyphsShownAtTheirIndices) {
   EXPECT_EQ(part.advance(unused), 0);
 }
 
+// A font whose last glyphs share the advance of the last full metric (a monospaced one) keeps that
+// advance for them when the glyph holding it is not shown.
+TEST(TrueTypeSubset, GlyphsSharingTheLastAdvanceKeepIt) {
+  const auto program = read_font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans Mono is not installed");
+  const FreeTypeFace whole(program);
+  ASSERT_TRUE(whole.loaded());
+  const std::vector<std::uint16_t> shown = {static_cast<std::uint16_t>(whole.glyph(U'A'))};
+  const auto subset = subset_truetype(program, shown);
+  ASSERT_TRUE(subset);
+  const FreeTypeFace part(*subset);
+  ASSERT_TRUE(part.loaded());
+  EXPECT_GT(whole.advance(shown[0]), 0);
+  EXPECT_EQ(part.advance(shown[0]), whole.advance(shown[0]));
+}
+
 // Programs without readable TrueType outlines are not subset (they are embedded whole).
 TEST(TrueTypeSubset, ProgramsWithoutReadableOutlinesAreLeftWhole) {
   const auto program = read_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
