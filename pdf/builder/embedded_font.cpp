@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/support/byte_view.hpp"
 #include "core/support/fnv1a.hpp"
 #include "pdf/builder/truetype_subset.hpp"
 
@@ -141,13 +142,10 @@ EmbeddedFont::FileProgram EmbeddedFont::file_program() const {
   return {std::string(embedded_program()), false};
 }
 
-std::string EmbeddedFont::subset_name() const {
-  // Six capital letters from the glyphs kept, so that two subsets of one font have two names.
-  std::uint32_t hash = kFnv1aOffsetBasis;
-  for (const auto& [glyph, used] : used_) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(glyph >> 8), static_cast<std::uint8_t>(glyph)};
-    hash = fnv1a_32(bytes, hash);
-  }
+std::string EmbeddedFont::subset_name(std::string_view subset) const {
+  // Six capital letters from the subset's program, so that two subsets of one font, or two programs of
+  // one name, have two names.
+  std::uint32_t hash = fnv1a_32(bytes_of(subset));
   std::string tag(6, 'A');
   for (char& letter : tag) {
     letter = static_cast<char>('A' + hash % 26);
@@ -159,7 +157,7 @@ std::string EmbeddedFont::subset_name() const {
 void EmbeddedFont::write(PdfFileWriter& file, PdfRef ref, const FileProgram& program_bytes,
                          const std::optional<std::string>& compressed) const {
   const FT_Face face = face_->get();
-  const std::string base_name = program_bytes.subset ? subset_name() : base_name_;
+  const std::string base_name = program_bytes.subset ? subset_name(program_bytes.bytes) : base_name_;
   const auto em = [&](double units) { return units * 1000 / units_per_em_; };
   PdfArray widths;
   std::map<std::uint16_t, std::uint16_t> glyph_of_code;

@@ -53,8 +53,8 @@ class EmbeddedFont {
   EmbeddedFont() = default;
   // The program as it is embedded.
   std::string_view embedded_program() const;
-  // The name of a subset: the base name behind a tag of the glyphs kept.
-  std::string subset_name() const;
+  // The name of a subset: the base name behind a tag made from the subset program.
+  std::string subset_name(std::string_view subset) const;
   // Remembers the glyph as showing the character (the first one it showed), and its width.
   void remember(std::uint16_t glyph, char32_t code_point);
   // The glyph's advance as FreeType reads it from the program.
