@@ -77,7 +77,8 @@ class BlockQueue {
   }
   Block take() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !blocks_.empty(); });
+    ready_.wait(lock, [&] { return !blocks_.empty() || ended_; });
+    if (blocks_.empty()) return Block{{}, 0, true};
     Block block = std::move(blocks_.front());
     blocks_.pop_front();
     room_.notify_one();
@@ -88,6 +89,13 @@ class BlockQueue {
     stopped_ = true;
     room_.notify_one();
   }
+  // The inflating ends with no block more (it could not start, or memory ran out): the taker gets an
+  // empty last block. Takes no memory.
+  void end() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    ready_.notify_one();
+  }
 
  private:
   std::mutex mutex_;
@@ -95,6 +103,7 @@ class BlockQueue {
   std::deque<Block> blocks_;
   std::vector<std::vector<std::uint8_t>> spares_;
   bool stopped_ = false;
+  bool ended_ = false;
 };
 
 // Inflates the raw deflate data after the zlib header into blocks, the last one marked. The stream's
@@ -103,7 +112,7 @@ class BlockQueue {
 void inflate_blocks(std::span<const std::uint8_t> deflated, BlockQueue& queue) {
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) {
-    queue.put(Block{{}, 0, true});
+    queue.end();
     return;
   }
   const std::unique_ptr<z_stream, decltype(&inflateEnd)> ending(&z, &inflateEnd);
@@ -144,29 +153,26 @@ std::optional<Result<Unit, StreamFailure>> inflate_plain_flate_into(const PdfFil
       try {
         inflate_blocks(deflated, queue);
       } catch (const std::bad_alloc&) {
-        queue.put(Block{{}, 0, true});
+        queue.end();
       }
     });
   } catch (const std::system_error&) {
     return std::nullopt;  // no thread to be had: the reader decodes it
   }
+  // However this thread leaves (done, declined, an exception), the inflating thread is let go before
+  // it is joined.
+  struct StopOnLeaving {
+    BlockQueue& queue;
+    ~StopOnLeaving() { queue.stop(); }
+  } stop_on_leaving{queue};
   std::size_t handed = 0;
   for (;;) {
     Block block = queue.take();
     const std::size_t kept = std::min(block.size, max_bytes - handed);
-    bool wanted = true;
-    try {
-      wanted = kept == 0 || pieces({block.bytes.data(), kept});
-    } catch (...) {
-      queue.stop();  // lets the inflating thread end before it is joined
-      throw;
-    }
+    const bool wanted = kept == 0 || pieces({block.bytes.data(), kept});
     handed += kept;
     // Bytes past max_bytes are dropped with the rest of the stream, as is all after pieces declines.
-    if (!wanted || kept < block.size) {
-      queue.stop();
-      return Unit{};
-    }
+    if (!wanted || kept < block.size) return Unit{};
     if (block.last) return Unit{};
     queue.give_back(std::move(block.bytes));
   }

@@ -1,5 +1,7 @@
 #include "pdf-reader/image/plain_flate.hpp"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "pdf_test_support.hpp"
@@ -92,6 +94,11 @@ TEST(PlainFlate, StopsWhenThePiecesWantNoMore) {
   ASSERT_TRUE(got.ok.value_or(false));
   EXPECT_LT(got.bytes.size(), data.size());
   EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), data.substr(0, got.bytes.size()));
+  // A taker that throws lets the inflating thread go, with blocks still to come, and the call ends.
+  auto stream = pdf.file->lookup({1, 0});
+  EXPECT_THROW(inflate_plain_flate_into(*pdf.file, *stream, data.size(),
+                                        [](std::span<const std::uint8_t>) -> bool { throw std::bad_alloc(); }),
+               std::bad_alloc);
 }
 
 TEST(PlainFlate, OtherStreamsAreLeftToTheReader) {
