@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -15,29 +16,33 @@
 #include "core/support/json.hpp"
 #include "peak_memory.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
+#include "tools/fixtures/synthetic_document.hpp"
 
 namespace {
 
 using tavro::app::CommandAnswer;
 using tavro::app::Dispatcher;
 
-// One dispatcher over one document: sheet 0 has a million segments, sheets 1..8 an eighth of that each.
+// A million segments on sheet 0, an eighth of that on each of sheets 1..8, and a large-format plot.
+tavro::Document many_sheets() {
+  tavro::Document document;
+  document.pages.push_back(tavro::fixtures::polyline_sheet(1'000'000));
+  for (int i = 1; i <= 8; ++i) document.pages.push_back(tavro::fixtures::polyline_sheet(125'000));
+  // A large-format plot, 36 x 24 inches.
+  tavro::Page plot = tavro::fixtures::polyline_sheet(200'000);
+  plot.width = 36 * 96;
+  plot.height = 24 * 96;
+  document.pages.push_back(std::move(plot));
+  return document;
+}
+
+// One dispatcher over one document.
 struct Service {
   std::shared_ptr<tavro::app::AppState> state = std::make_shared<tavro::app::AppState>();
   Dispatcher dispatcher{state, {}};
   std::string id;
 
-  Service() {
-    tavro::Document document;
-    document.pages.push_back(tavro::fixtures::polyline_sheet(1'000'000));
-    for (int i = 1; i <= 8; ++i) document.pages.push_back(tavro::fixtures::polyline_sheet(125'000));
-    // A large-format plot, 36 x 24 inches.
-    tavro::Page plot = tavro::fixtures::polyline_sheet(200'000);
-    plot.width = 36 * 96;
-    plot.height = 24 * 96;
-    document.pages.push_back(std::move(plot));
-    id = state->add_document(std::move(document));
-  }
+  explicit Service(tavro::Document document) : id(state->add_document(std::move(document))) {}
 
   std::future<CommandAnswer> call(std::string_view name, const tavro::Json& args) {
     auto answer = std::make_shared<std::promise<CommandAnswer>>();
@@ -52,7 +57,7 @@ struct Service {
 };
 
 Service& service() {
-  static Service instance;
+  static Service instance(many_sheets());
   return instance;
 }
 
@@ -65,8 +70,8 @@ double fresh_tolerance() {
 
 void BM_GeometryBinCacheHit(benchmark::State& state) {
   Service& s = service();
-  const std::size_t bytes = s.request(0, 0.5).get().bytes->size();
-  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, 0.5).get().bytes->data());
+  const std::size_t bytes = s.request(0, 0.5).get().pieces->size();
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, 0.5).get().pieces.get());
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
   state.counters["geomBin_MiB"] = double(bytes) / (1 << 20);
 }
@@ -75,11 +80,23 @@ BENCHMARK(BM_GeometryBinCacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_GeometryBinColdMillionSegments(benchmark::State& state) {
   Service& s = service();
   tavro::bench::reset_peak_memory();
-  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().bytes->data());
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().pieces.get());
   state.SetItemsProcessed(state.iterations() * 1'000'000);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
 BENCHMARK(BM_GeometryBinColdMillionSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five million separate lines on one sheet, a large CAD plot; a million when the benchmarks only run
+// once to be checked (scripts/bench --once).
+void BM_GeometryBinColdFiveMillionLines(benchmark::State& state) {
+  static const std::int64_t lines = std::getenv("TAVRO_BENCH_ONCE") ? 1'000'000 : 5'000'000;
+  static Service s(tavro::fixtures::synthetic_lines_document(1, lines, 1));
+  tavro::bench::reset_peak_memory();
+  for (auto _ : state) benchmark::DoNotOptimize(s.request(0, fresh_tolerance()).get().pieces.get());
+  state.SetItemsProcessed(state.iterations() * lines);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_GeometryBinColdFiveMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Eight sheets of 125,000 segments at once, all cache misses; against the same eight one after another.
 void BM_GeometryBinEightPages(benchmark::State& state) {
@@ -92,7 +109,7 @@ void BM_GeometryBinEightPages(benchmark::State& state) {
       answers.push_back(s.request(page, tolerance));
       if (!concurrent) answers.back().wait();
     }
-    for (auto& answer : answers) benchmark::DoNotOptimize(answer.get().bytes->data());
+    for (auto& answer : answers) benchmark::DoNotOptimize(answer.get().pieces.get());
   }
   state.SetLabel(concurrent ? "concurrent" : "one after another");
 }
@@ -173,7 +190,7 @@ void BM_ViewingCallsDuringRasterExport(benchmark::State& state) {
     int page = 1;
     while (exported.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       const auto asked = Clock::now();
-      benchmark::DoNotOptimize(s.request(page, fresh_tolerance()).get().bytes->data());
+      benchmark::DoNotOptimize(s.request(page, fresh_tolerance()).get().pieces.get());
       latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
       page = page % 8 + 1;
     }

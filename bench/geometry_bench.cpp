@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -65,7 +66,7 @@ BENCHMARK(BM_PageGeometryAndGeomBin)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The buffer as the viewer's command makes it, each part's records written as they are made.
+// The buffer as the viewer's command makes it, each part's records kept in the piece they were written in.
 // Arguments: sheet, tolerance in tenths of a page unit, worker threads (0 for all; 8 against 1 is the
 // scaling figure).
 void BM_PageGeomBinStreamed(benchmark::State& state) {
@@ -76,12 +77,12 @@ void BM_PageGeomBinStreamed(benchmark::State& state) {
   tavro::bench::reset_peak_memory();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::vector<std::uint8_t> encoded = tavro::page_geom_bin(page, tolerance);
-    bytes += encoded.size();
-    benchmark::DoNotOptimize(encoded.data());
-    // Freeing the buffer is the caller's, not the pass's (assigning {} would only empty it).
+    std::optional<tavro::BytePieces> encoded = tavro::page_geom_bin_pieces(page, tolerance);
+    bytes += encoded->size();
+    benchmark::DoNotOptimize(encoded->count());
+    // Freeing the pieces is the caller's, not the pass's.
     state.PauseTiming();
-    std::vector<std::uint8_t>().swap(encoded);
+    encoded.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -134,7 +134,7 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
   if (!found) return reply(document_not_found());
   const auto& [snapshot, version] = *found;
   GeometryCacheKey key{id, index, version, effective_tolerance(args.get<double>("tolerance"))};
-  if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_bytes(*hit));
+  if (const auto hit = cached_geometry(*context.state, key)) return reply(CommandAnswer::of_pieces(*hit));
   // A buffer asked for with "cache": false (a thumbnail) is not kept: it would push out the canvas's sheets.
   const bool keep = args.optional<bool>("cache").value_or(true);
   if (!has_page(*snapshot, index)) return reply(page_not_found(index));
@@ -142,12 +142,11 @@ void get_page_geometry_bin(const CommandContext& context, const CommandArgs& arg
   answer_after_blocking<GeometryBuffer>(
       context.runtime, reply, BlockingJob::Geometry,
       [snapshot = snapshot, index, tolerance = key.tolerance] {
-        return std::make_shared<const std::vector<std::uint8_t>>(
-            page_geom_bin(snapshot->pages[index], tolerance));
+        return std::make_shared<const BytePieces>(page_geom_bin_pieces(snapshot->pages[index], tolerance));
       },
       [state = context.state, key = std::move(key), keep](GeometryBuffer buffer) {
         if (keep) state->geometry_cache().lock()->put(key, buffer);
-        return CommandAnswer::of_bytes(std::move(buffer));
+        return CommandAnswer::of_pieces(std::move(buffer));
       });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/shared_bytes.hpp"
+#include "core/support/byte_pieces.hpp"
 #include "core/support/json.hpp"
 #include "core/support/result.hpp"
 
@@ -15,23 +16,28 @@ namespace tavro::app {
 
 // Immutable bytes an answer shares with whoever else holds them (a cache, a document), never copied.
 using AnswerBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// The same, kept as the pieces they were made in (a sheet's geomBin), sent one after another.
+using AnswerPieces = std::shared_ptr<const BytePieces>;
 
 // Writes a large JSON value as its host passes it on, handing it to piece in order, never held whole.
 using JsonPieces = std::function<void(const std::function<void(std::string_view)>& piece)>;
 
-// What a command answers: a JSON value, raw bytes (page geometry, a font) or an error text.
+// What a command answers: a JSON value, raw bytes (a font), raw bytes in pieces (page geometry) or an
+// error text.
 struct CommandAnswer {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Bytes, Pieces, Error };
   Kind kind = Kind::Json;
   std::string json = "null";  // Kind::Json: the serialized value, unless written in pieces
   AnswerBytes bytes;          // Kind::Bytes: never null
   std::string error;          // Kind::Error: the Portuguese message
   JsonPieces json_pieces;     // Kind::Json: when set, writes the value in place of json, once
+  AnswerPieces pieces;        // Kind::Pieces: never null
 
-  static CommandAnswer of_json(std::string text) { return {Kind::Json, std::move(text), {}, {}, {}}; }
+  static CommandAnswer of_json(std::string text) { return {Kind::Json, std::move(text), {}, {}, {}, {}}; }
   // Only for a call whose host takes answers in pieces (Reply::in_pieces).
-  static CommandAnswer of_json_pieces(JsonPieces pieces) { return {Kind::Json, {}, {}, {}, std::move(pieces)}; }
-  static CommandAnswer of_bytes(AnswerBytes data) { return {Kind::Bytes, {}, std::move(data), {}, {}}; }
+  static CommandAnswer of_json_pieces(JsonPieces pieces) { return {Kind::Json, {}, {}, {}, std::move(pieces), {}}; }
+  static CommandAnswer of_bytes(AnswerBytes data) { return {Kind::Bytes, {}, std::move(data), {}, {}, {}}; }
+  static CommandAnswer of_pieces(AnswerPieces data) { return {Kind::Pieces, {}, {}, {}, {}, std::move(data)}; }
   static CommandAnswer of_bytes(std::vector<std::uint8_t> data) {
     return of_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(data)));
   }
@@ -40,7 +46,7 @@ struct CommandAnswer {
     auto owner = std::make_shared<const SharedBytes>(data);
     return of_bytes(AnswerBytes(owner, &owner->vector()));
   }
-  static CommandAnswer of_error(std::string text) { return {Kind::Error, {}, {}, std::move(text), {}}; }
+  static CommandAnswer of_error(std::string text) { return {Kind::Error, {}, {}, std::move(text), {}, {}}; }
 };
 
 // Called exactly once per accepted call, on a worker thread.

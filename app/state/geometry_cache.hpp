@@ -9,9 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/support/byte_pieces.hpp"
+
 namespace tavro::app {
 
-using GeometryBuffer = std::shared_ptr<const std::vector<std::uint8_t>>;
+using GeometryBuffer = std::shared_ptr<const BytePieces>;
 
 // Identifies one encoded page: the tolerance is compared and hashed by its bit pattern.
 struct GeometryCacheKey {
@@ -32,7 +34,8 @@ struct GeometryCacheKeyHash {
 double effective_tolerance(double requested);
 
 // The most recently used encoded pages, least recently used evicted first, within a count of entries
-// and a total of buffer bytes. Not thread-safe: AppState keeps it behind a mutex.
+// and a total of buffer bytes (the bytes of every piece). Not thread-safe: AppState keeps it behind a
+// mutex.
 class GeometryCache {
  public:
   GeometryCache(std::size_t capacity, std::size_t byte_budget);

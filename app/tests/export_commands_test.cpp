@@ -322,7 +322,7 @@ TEST_F(ExportCommands, ViewingCallsAnswerWhileExportsRun) {
     for (int page = 0; page < 3; ++page) {
       const auto answer = *call(exporting, "get_page_geometry_bin",
                                 dump_json(Json{{"docId", id}, {"pageIndex", page}, {"tolerance", 0.5}}));
-      EXPECT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
+      EXPECT_EQ(answer.kind, CommandAnswer::Kind::Pieces) << answer.error;
       EXPECT_EQ(call(exporting, "get_page_svg", dump_json(Json{{"docId", id}, {"pageIndex", page}}))->kind,
                 CommandAnswer::Kind::Json);
     }

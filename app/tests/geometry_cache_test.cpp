@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,8 +13,15 @@ GeometryCacheKey key(std::size_t page, std::uint64_t version = 0, double toleran
   return {"doc", page, version, tolerance};
 }
 
+// A buffer of size bytes of tag, in two pieces when it has two bytes or more.
 GeometryBuffer buffer(std::uint8_t tag, std::size_t size = 1) {
-  return std::make_shared<const std::vector<std::uint8_t>>(size, tag);
+  BytePieces pieces;
+  for (const std::size_t length : {size / 2, size - size / 2}) {
+    auto bytes = std::make_unique<std::uint8_t[]>(length);
+    std::fill_n(bytes.get(), length, tag);
+    pieces.add(std::move(bytes), length);
+  }
+  return std::make_shared<const BytePieces>(std::move(pieces));
 }
 
 TEST(GeometryCache, EvictsTheLeastRecentlyUsedBeyondSix) {
@@ -41,7 +49,7 @@ TEST(GeometryCache, PuttingAnExistingKeyReplacesAndRefreshesIt) {
   cache.put(key(6), buffer(0));
   const auto replaced = cache.get(key(0));
   ASSERT_TRUE(replaced);
-  EXPECT_EQ((**replaced)[0], 9);
+  EXPECT_EQ((*replaced)->joined()[0], 9);
   EXPECT_FALSE(cache.get(key(1)));
 }
 

@@ -289,6 +289,21 @@ TEST(TavroIpc, LargeAnswersArriveWhole) {
   const OrderedJson geometry = host.ask(call("get_page_geometry", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}}));
   ASSERT_TRUE(geometry.contains("ok")) << geometry.dump().substr(0, 200);
   EXPECT_EQ(geometry["ok"]["prims"].size(), static_cast<std::size_t>(kLines));
+
+  // The geomBin, made in pieces, is one base64 text: its records, all the same line's size, follow
+  // the header (no fonts) in step.
+  const auto bin =
+      bytes_of(host.ask(call("get_page_geometry_bin", {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}})));
+  constexpr std::size_t kHeader = 29;
+  ASSERT_GT(bin.size(), kHeader);
+  EXPECT_EQ(std::string(bin.begin(), bin.begin() + 4), "T2DG");
+  EXPECT_EQ(bin[25] | bin[26] << 8 | bin[27] << 16 | bin[28] << 24, kLines);
+  const std::size_t stride = (bin.size() - kHeader) / kLines;
+  ASSERT_EQ(bin.size(), kHeader + stride * kLines);
+  for (std::size_t at = kHeader; at < bin.size(); at += stride) {
+    ASSERT_EQ(bin[at], bin[kHeader]) << at;          // the tag
+    ASSERT_EQ(bin[at + 1], bin[kHeader + 1]) << at;  // the flags
+  }
   EXPECT_EQ(dump_json(host.ask(call("get_page_names", {{"docId", id}}))), R"({"ok":["linhas"]})");
 }
 

@@ -176,22 +176,22 @@ TEST_F(ViewerCommands, PageSvgLeavesHiddenLayersOut) {
 TEST_F(ViewerCommands, GeometryBinIsCachedPerVersionAndTolerance) {
   const Json request = {{"docId", id}, {"pageIndex", 0}, {"tolerance", 0}};
   const CommandAnswer first = run("get_page_geometry_bin", request);
-  ASSERT_EQ(first.kind, CommandAnswer::Kind::Bytes) << first.error;
-  EXPECT_EQ(*first.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 0)));
+  ASSERT_EQ(first.kind, CommandAnswer::Kind::Pieces) << first.error;
+  EXPECT_EQ(first.pieces->joined(), encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 0)));
   EXPECT_EQ(cached_entries(), 1u);
 
   // A hit hands the very buffer the first answer made and the cache keeps, not a copy of it.
   Json negative = request;
   negative["tolerance"] = -1;
   const CommandAnswer hit = run("get_page_geometry_bin", negative);
-  ASSERT_EQ(hit.kind, CommandAnswer::Kind::Bytes) << hit.error;
-  EXPECT_EQ(hit.bytes->data(), first.bytes->data());
+  ASSERT_EQ(hit.kind, CommandAnswer::Kind::Pieces) << hit.error;
+  EXPECT_EQ(hit.pieces, first.pieces);
   EXPECT_EQ(cached_entries(), 1u);
 
   json("set_layer_visibility", {{"docId", id}, {"pageIndex", 0}, {"layerName", "Cotas"}, {"visible", false}});
   const CommandAnswer after = run("get_page_geometry_bin", request);
   EXPECT_EQ(cached_entries(), 2u);
-  EXPECT_LT(after.bytes->size(), first.bytes->size());
+  EXPECT_LT(after.pieces->size(), first.pieces->size());
 
   Json missing_page = request;
   missing_page["pageIndex"] = 3;
@@ -207,11 +207,11 @@ TEST_F(ViewerCommands, GeometryBinAskedNotToBeCachedUsesTheCacheButAddsNothing) 
   const CommandAnswer first = run("get_page_geometry_bin", kept);
   Json passing = kept;
   passing["cache"] = false;
-  EXPECT_EQ(*run("get_page_geometry_bin", passing).bytes, *first.bytes);
+  EXPECT_EQ(run("get_page_geometry_bin", passing).pieces->joined(), first.pieces->joined());
   passing["tolerance"] = 4;
   const CommandAnswer coarse = run("get_page_geometry_bin", passing);
-  ASSERT_EQ(coarse.kind, CommandAnswer::Kind::Bytes) << coarse.error;
-  EXPECT_EQ(*coarse.bytes, encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 4)));
+  ASSERT_EQ(coarse.kind, CommandAnswer::Kind::Pieces) << coarse.error;
+  EXPECT_EQ(coarse.pieces->joined(), encode_geom_bin(page_geometry((*state->get_document(id))->pages[0], 4)));
   // Only the first request's buffer is kept.
   EXPECT_EQ(cached_entries(), 1u);
 }
@@ -245,7 +245,7 @@ TEST_F(ViewerCommands, ACachedBufferIsNeverNewerThanItsSnapshot) {
       const std::uint64_t newest = state->document_version(id);
       for (std::uint64_t v = newest > 8 ? newest - 8 : 0; v <= newest; ++v) {
         const auto buffer = state->geometry_cache().lock()->get({id, 0, v, 0.5});
-        if (buffer && **buffer != (v % 2 == 0 ? shown : hidden)) ++wrong;
+        if (buffer && (*buffer)->joined() != (v % 2 == 0 ? shown : hidden)) ++wrong;
       }
     }
   });
@@ -413,8 +413,8 @@ TEST_F(OpenFile, OpensARealDwfxTwiceUnderTwoIds) {
   EXPECT_FALSE(first.contains("warning"));
   EXPECT_NE(first["id"], second["id"]);
   const CommandAnswer geometry = run("get_page_geometry_bin", {{"docId", first["id"]}, {"pageIndex", 0}, {"tolerance", 0.5}});
-  ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Bytes) << geometry.error;
-  EXPECT_GT(geometry.bytes->size(), 29u);
+  ASSERT_EQ(geometry.kind, CommandAnswer::Kind::Pieces) << geometry.error;
+  EXPECT_GT(geometry.pieces->size(), 29u);
 }
 
 // Two sheets that both write in the same two font programs, stored obfuscated.
@@ -435,8 +435,8 @@ class FontsByFamily : public OpenFile {
   }
   std::vector<std::uint8_t> geom_bin(std::size_t page) {
     const CommandAnswer answer = run("get_page_geometry_bin", {{"docId", doc}, {"pageIndex", page}, {"tolerance", 0.5}});
-    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Bytes) << answer.error;
-    return *answer.bytes;
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::Pieces) << answer.error;
+    return answer.pieces->joined();
   }
   static bool holds(const std::vector<std::uint8_t>& haystack, const std::vector<std::uint8_t>& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();

@@ -1,29 +1,22 @@
 #include "core/geometry/geom_bin.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/parallel_reduce.h>
-#include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
 #include "core/geometry/geometry_records.hpp"
 #include "core/geometry/part_bytes.hpp"
 #include "core/geometry/part_room.hpp"
-#include "core/geometry/spares.hpp"
-#include "core/model/content_count.hpp"
-#include "core/support/map_ahead.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -245,10 +238,7 @@ class BufferBytes {
   }
   void append(const PartBytes& part) { bytes_.insert(bytes_.end(), part.data(), part.data() + part.size()); }
 
-  std::size_t size() const { return bytes_.size(); }
-  // The room reserved: bytes past the written ones may be mapped in ahead, never written.
   std::uint8_t* data() { return bytes_.data(); }
-  std::size_t capacity() const { return bytes_.capacity(); }
   std::vector<std::uint8_t> finish() { return std::move(bytes_); }
 
  private:
@@ -324,6 +314,21 @@ class PartWriter : public RecordWriter<PartBytes> {
   }
 };
 
+// Magic, version, size, fonts and the count of the records that follow.
+void write_header(FieldWriter& out, double width, double height, const std::vector<GeomFont>& fonts,
+                  std::size_t records) {
+  out.raw(kGeomBinMagic, sizeof kGeomBinMagic);
+  out.u8(kGeomBinVersion);
+  out.f64(width);
+  out.f64(height);
+  out.count(fonts.size());
+  for (const GeomFont& font : fonts) {
+    out.str(font.fam);
+    out.str(font.url);
+  }
+  out.count(records);
+}
+
 // The buffer's header, then its records as they come; the record count is written at the end.
 class GeomBinWriter : public RecordWriter<BufferBytes> {
  public:
@@ -331,16 +336,7 @@ class GeomBinWriter : public RecordWriter<BufferBytes> {
       : RecordWriter(expected_size) {
     const std::size_t size = header_size(fonts);
     FieldWriter out(bytes_.extend(size), size);
-    out.raw(kGeomBinMagic, sizeof kGeomBinMagic);
-    out.u8(kGeomBinVersion);
-    out.f64(width);
-    out.f64(height);
-    out.count(fonts.size());
-    for (const GeomFont& font : fonts) {
-      out.str(font.fam);
-      out.str(font.url);
-    }
-    out.count(0);
+    write_header(out, width, height, fonts, 0);
     count_at_ = size - 4;
   }
 
@@ -357,124 +353,75 @@ class GeomBinWriter : public RecordWriter<BufferBytes> {
   std::size_t count_at_ = 0;
 };
 
-// Bytes expected of a sheet's records before they are made: a line's record is about 60 bytes.
-constexpr std::size_t kExpectedBytesPerPrimitive = 64;
-constexpr std::size_t kExpectedBytesPerPoint = 8;
-// And of a part's: a line is two points of work.
-constexpr std::size_t kExpectedBytesPerWork = kExpectedBytesPerPrimitive / 2;
+// Bytes expected of a part's records before they are made: a line's record is about 60 bytes and
+// two points of work.
+constexpr std::size_t kExpectedBytesPerWork = 32;
 
-// How far ahead of the joined parts the buffer's pages are mapped in, in slices of one task each.
-constexpr std::size_t kMappedAhead = std::size_t{64} << 20;
-constexpr std::size_t kMappedSlice = std::size_t{2} << 20;
-constexpr int kMostMappingAtOnce = 4;
+// Records written outside parts are kept in pieces of about this size.
+constexpr std::size_t kLoosePieceBytes = std::size_t{4} << 20;
 
 // A part's records, and the points of work it was sized for.
 struct BinPart : PartWriter {
   std::size_t work = 0;
 };
 
-// Whether the sheet's list and the groups in it hold fewer entries than a part has work.
-bool few_entries(const std::vector<Primitive>& list) {
-  if (list.size() >= kGeometryPartSize) return false;
-  std::size_t entries = list.size();
-  for (const Primitive& primitive : list) {
-    if (const auto* group = std::get_if<Group>(&primitive)) entries += group->children.size();
-    else if (const auto* clip = std::get_if<ClipGroup>(&primitive)) entries += clip->children.size();
-  }
-  return entries < kGeometryPartSize;
-}
-
-// The buffer is sized from the sheet's counts, taken on the pool while the walk goes on, and made when
-// the first record comes. A sheet whose list and its groups hold few entries is counted here at once,
-// without starting the pool's threads for it.
+// The records stay in the parts they were written in, each sized once as it is handed out; records
+// written between parts go to pieces of their own. The header, which counts the records, is written
+// last and goes first.
 class GeomBinStream : public GeometrySink {
  public:
-  explicit GeomBinStream(const Page& page) : page_(page) {
-    if (few_entries(page_.primitives)) {
-      count_ = content_count(page_.primitives);
-    } else {
-      counting_.run(hand_off_([this] { count_ = content_count(page_.primitives); }));
-    }
-  }
-  // The count is waited for by writer, or by the group itself when an exception leaves early.
-  ~GeomBinStream() noexcept override = default;
+  GeomBinStream(double width, double height) : width_(width), height_(height) {}
 
   void fonts(std::vector<GeomFont> fonts) override { fonts_ = std::move(fonts); }
-  void record(GeomPrimitive&& record) override { writer().write(record); }
+  void record(GeomPrimitive&& record) override {
+    loose_.write(record);
+    if (loose_.bytes().size() >= kLoosePieceBytes) keep_loose();
+  }
   std::unique_ptr<GeometryRecords> new_part(std::size_t work) override {
-    std::unique_ptr<BinPart> part = spares_.take();
-    if (!part) part = std::make_unique<BinPart>();
+    auto part = std::make_unique<BinPart>();
     part->bytes().reserve(room_.for_work(work));
     part->work = work;
     return part;
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
-    std::unique_ptr<BinPart> records(static_cast<BinPart*>(part.release()));
-    GeomBinWriter& out = writer();
-    const std::size_t size = records->bytes().size();
-    const bool grows = out.bytes().size() + size > out.bytes().capacity();
-    if (grows) wait_for_mapping();
-    out.append(*records);
-    if (grows) mapped_ = out.bytes().size();
-    map_ahead(out.bytes());
-    room_.took(records->work, size);
-    records->clear();
-    spares_.give(std::move(records));
+    keep_loose();
+    auto& records = static_cast<BinPart&>(*part);
+    room_.took(records.work, records.bytes().size());
+    keep(records);
   }
-  std::vector<std::uint8_t> finish() {
-    GeomBinWriter& out = writer();
-    wait_for_mapping();
-    return out.finish();
+  BytePieces finish() {
+    keep_loose();
+    const std::size_t size = header_size(fonts_);
+    PartBytes header;
+    {
+      FieldWriter out(header.extend(size), size);
+      write_header(out, width_, height_, fonts_, records_);
+    }
+    BytePieces pieces;
+    pieces.add(header.take(), size);
+    for (auto& [bytes, length] : kept_) pieces.add(std::move(bytes), length);
+    kept_.clear();
+    return pieces;
   }
 
  private:
-  // The buffer's fresh pages are mapped in on the pool a window ahead of the parts joined into it, so
-  // that the thread joining them does not clear every page of the buffer itself.
-  void map_ahead(BufferBytes& out) {
-    if (!many_threads_) return;
-    const std::size_t target = std::min(out.capacity(), out.size() + kMappedAhead);
-    for (; mapped_ + kMappedSlice <= target && mapping_now_.load(std::memory_order_relaxed) < kMostMappingAtOnce;
-         mapped_ += kMappedSlice) {
-      std::uint8_t* slice = out.data() + mapped_;
-      mapping_now_.fetch_add(1, std::memory_order_relaxed);
-      mapping_.run(hand_off_([this, slice] {
-        map_pages_ahead(slice, kMappedSlice);
-        mapping_now_.fetch_sub(1, std::memory_order_relaxed);
-      }));
-    }
+  void keep(PartWriter& part) {
+    records_ += part.records();
+    const std::size_t size = part.bytes().size();
+    kept_.emplace_back(part.bytes().take(), size);
   }
-  void wait_for_mapping() {
-    mapping_.wait();
-    hand_off_.taken();
+  void keep_loose() {
+    if (loose_.records() == 0) return;
+    keep(loose_);
+    loose_.clear();
   }
 
-  GeomBinWriter& writer() {
-    if (writer_) return *writer_;
-    counting_.wait();
-    hand_off_.taken();
-    std::size_t expected = header_size(fonts_);
-    expected += kExpectedBytesPerPrimitive * count_.leaves + kExpectedBytesPerPoint * count_.points;
-    writer_.emplace(expected, page_.width, page_.height, fonts_);
-    mapped_ = writer_->bytes().size();
-    return *writer_;
-  }
-
-  const Page& page_;
+  const double width_, height_;
   std::vector<GeomFont> fonts_;
-  ContentCount count_;
-  std::optional<GeomBinWriter> writer_;
+  PartWriter loose_;
+  std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> kept_;
+  std::size_t records_ = 0;
   PartRoom room_{kExpectedBytesPerWork};
-  Spares<std::unique_ptr<BinPart>> spares_;
-  const bool many_threads_ = tbb::this_task_arena::max_concurrency() > 1 &&
-                             tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
-  // Bytes of the buffer from its start that are written or being mapped in.
-  std::size_t mapped_ = 0;
-  // Slices being mapped in: the kernel's work for fresh pages slows down past a few threads at once.
-  std::atomic<int> mapping_now_ = 0;
-  HandOff hand_off_;
-  // Last, so that they wait for the count and the mapping before the rest goes.
-  tbb::task_group counting_;
-  tbb::task_group mapping_;
 };
 
 // Records written together on one thread when a whole list is encoded.
@@ -517,10 +464,14 @@ std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry) {
   return writer.finish();
 }
 
-std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance, std::size_t part_size) {
-  GeomBinStream stream(page);
+BytePieces page_geom_bin_pieces(const Page& page, double tolerance, std::size_t part_size) {
+  GeomBinStream stream(page.width, page.height);
   stream_page_geometry(page, tolerance, stream, GeomFonts::ByFamily, part_size);
   return stream.finish();
+}
+
+std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance, std::size_t part_size) {
+  return page_geom_bin_pieces(page, tolerance, part_size).joined();
 }
 
 }  // namespace tavro

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/geometry/page_geometry.hpp"
+#include "core/support/byte_pieces.hpp"
 
 namespace tavro {
 
@@ -53,7 +54,9 @@ float geom_bin_f32(double value);
 // sized once before writing.
 std::vector<std::uint8_t> encode_geom_bin(const PageGeometry& geometry);
 // The same bytes as encode_geom_bin(page_geometry(page, tolerance, GeomFonts::ByFamily)), each part's
-// records written as they are made (see page_geometry).
+// records written as they are made (see page_geometry) and kept in the piece it was written in.
+BytePieces page_geom_bin_pieces(const Page& page, double tolerance, std::size_t part_size = kGeometryPartSize);
+// Those pieces joined.
 std::vector<std::uint8_t> page_geom_bin(const Page& page, double tolerance,
                                         std::size_t part_size = kGeometryPartSize);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tavro {
 
@@ -23,6 +24,11 @@ class PartBytes {
   }
   // Empty again, keeping the room.
   void clear() { size_ = 0; }
+  // Hands the written bytes over (their room may be larger); empty again, without room.
+  std::unique_ptr<std::uint8_t[]> take() {
+    size_ = capacity_ = 0;
+    return std::move(bytes_);
+  }
 
   const std::uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }

@@ -201,6 +201,18 @@ TEST(GeomBin, StreamedOutputsAreTheOnesWrittenFromTheWholeSheet) {
   }
 }
 
+// The parts stay pieces of the buffer, none empty, after the header that is written last but goes first.
+TEST(GeomBin, PartsStayPiecesAfterTheHeader) {
+  const Page page = fixtures::random_sheet(3, 300);
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, 8);
+  const BytePieces pieces = page_geom_bin_pieces(page, 0, 1);
+  ASSERT_GT(pieces.count(), 2u);
+  for (std::size_t i = 0; i < pieces.count(); ++i) EXPECT_GT(pieces.piece(i).size(), 0u) << i;
+  const auto header = pieces.piece(0);
+  EXPECT_TRUE(std::equal(header.begin(), header.begin() + 4, kGeomBinMagic));
+  EXPECT_EQ(pieces.joined(), encode_geom_bin(page_geometry(page, 0, GeomFonts::ByFamily)));
+}
+
 // Made in parts on several threads, the outputs are those of one part on one thread, to the byte:
 // parts of one item put every clip's start, first record and end in parts of their own.
 TEST(GeomBin, OutputsDoNotDependOnPartsOrThreads) {

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/support/argument_excerpt.hpp"
 #include "core/support/base64.hpp"
@@ -27,6 +28,24 @@ void write_base64(std::ostream& output, std::span<const std::uint8_t> bytes) {
     base64_write(part, piece.get());
     output.write(piece.get(), static_cast<std::streamsize>(base64_size(part.size())));
   }
+}
+
+// The pieces' bytes as one base64 text: they are gathered into runs of kBase64PieceBytes, so that
+// only the last run may end in padding.
+void write_base64(std::ostream& output, const BytePieces& pieces) {
+  std::vector<std::uint8_t> run;
+  run.reserve(kBase64PieceBytes);
+  for (std::size_t i = 0; i < pieces.count(); ++i) {
+    for (auto rest = pieces.piece(i); !rest.empty();) {
+      const std::size_t taken = std::min(rest.size(), kBase64PieceBytes - run.size());
+      run.insert(run.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(taken));
+      rest = rest.subspan(taken);
+      if (run.size() < kBase64PieceBytes) continue;
+      write_base64(output, run);
+      run.clear();
+    }
+  }
+  write_base64(output, run);
 }
 
 // False when writing failed part way, the line being left unfinished.
@@ -57,6 +76,11 @@ void write_answer_line(std::ostream& output, const app::CommandAnswer& answer) {
     case app::CommandAnswer::Kind::Bytes:
       output << "{\"bytes\":\"";
       write_base64(output, *answer.bytes);
+      output << "\"}\n";
+      return;
+    case app::CommandAnswer::Kind::Pieces:
+      output << "{\"bytes\":\"";
+      write_base64(output, *answer.pieces);
       output << "\"}\n";
       return;
     case app::CommandAnswer::Kind::Error: output << error_line(answer.error) << '\n'; return;

@@ -60,6 +60,22 @@ GBytes* shared_gbytes(app::AnswerBytes bytes) {
                                     held);
 }
 
+// Answers with the pieces one after another, each handed to WebKit as it is; they live until WebKit
+// lets the last go.
+void finish_with_byte_pieces(WebKitURISchemeRequest* request, const app::AnswerPieces& pieces) {
+  GInputStream* stream = g_memory_input_stream_new();
+  for (std::size_t i = 0; i < pieces->count(); ++i) {
+    const auto piece = pieces->piece(i);
+    auto* held = new app::AnswerPieces(pieces);
+    GBytes* bytes = g_bytes_new_with_free_func(piece.data(), piece.size(),
+                                               [](gpointer owner) { delete static_cast<app::AnswerPieces*>(owner); },
+                                               held);
+    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), bytes);
+    g_bytes_unref(bytes);
+  }
+  finish_with_stream(request, 200, "application/octet-stream", stream, static_cast<gint64>(pieces->size()), {});
+}
+
 void finish_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
   finish(request, status, "text/plain; charset=utf-8", g_bytes_new(text.data(), text.size()), {});
 }
@@ -146,6 +162,9 @@ void DesktopShell::handle_ipc_request(WebKitURISchemeRequest* request, const std
           break;
         case app::CommandAnswer::Kind::Bytes:
           finish(request, 200, "application/octet-stream", shared_gbytes(answer.bytes), {});
+          break;
+        case app::CommandAnswer::Kind::Pieces:
+          finish_with_byte_pieces(request, answer.pieces);
           break;
         case app::CommandAnswer::Kind::Error:
           finish_text(request, 400, answer.error);

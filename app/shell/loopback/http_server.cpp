@@ -108,7 +108,17 @@ void frame_chunk(std::string& chunk, std::span<const char> bytes) {
 }  // namespace
 
 LoopbackServer::Outgoing::Outgoing(ServerResponse response) : body(std::move(response.body)) {
-  head = serialized_head(response, stream() ? std::nullopt : std::optional(body_bytes().size()));
+  const auto* pieced = std::get_if<PiecedBody>(&body);
+  const std::size_t length = pieced ? (*pieced)->size() : body_bytes().size();
+  head = serialized_head(response, stream() ? std::nullopt : std::optional(length));
+}
+
+bool LoopbackServer::Outgoing::next_piece() {
+  const auto* pieced = std::get_if<PiecedBody>(&body);
+  if (!pieced || piece + 1 >= (*pieced)->count()) return false;
+  head.clear();
+  ++piece;
+  return true;
 }
 
 const PieceStream* LoopbackServer::Outgoing::stream() const {
@@ -119,6 +129,11 @@ const PieceStream* LoopbackServer::Outgoing::stream() const {
 std::span<const char> LoopbackServer::Outgoing::body_bytes() const {
   if (const auto* text = std::get_if<std::string>(&body)) return *text;
   if (stream()) return chunk;
+  if (const auto* pieced = std::get_if<PiecedBody>(&body)) {
+    if (piece >= (*pieced)->count()) return {};
+    const auto bytes = (*pieced)->piece(piece);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
   const auto& shared = *std::get<SharedBody>(body);
   return {reinterpret_cast<const char*>(shared.data()), shared.size()};
 }
@@ -314,17 +329,21 @@ void LoopbackServer::start_writing(Connection& connection, Outgoing answer) {
 
 void LoopbackServer::write_ready(Connection& connection) {
   Outgoing& out = connection.out;
-  while (connection.sent < out.size()) {
-    ssize_t wrote = send_rest(connection.socket, out.head, out.body_bytes(), connection.sent);
-    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      out.ended = true;  // the client went away
-      break;
+  do {
+    while (connection.sent < out.size()) {
+      ssize_t wrote = send_rest(connection.socket, out.head, out.body_bytes(), connection.sent);
+      if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        out.ended = true;  // the client went away
+        break;
+      }
+      connection.sent += static_cast<std::size_t>(wrote);
+      connection.written = std::chrono::steady_clock::now();
     }
-    connection.sent += static_cast<std::size_t>(wrote);
-    connection.written = std::chrono::steady_clock::now();
-  }
+    if (out.ended) break;
+    connection.sent = 0;
+  } while (out.next_piece());
   if (out.stream() && !out.ended) {
     out.head.clear();
     out.chunk.clear();

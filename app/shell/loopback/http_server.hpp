@@ -14,6 +14,7 @@
 
 #include "app/shell/core/http_client.hpp"
 #include "app/shell/core/piece_stream.hpp"
+#include "core/support/byte_pieces.hpp"
 #include "core/support/growing_pool.hpp"
 #include "core/support/result.hpp"
 
@@ -29,6 +30,8 @@ struct ServerRequest {
 
 // Bytes an answer shares with their owner (a cache, a document); sent from where they lie.
 using SharedBody = std::shared_ptr<const std::vector<std::uint8_t>>;
+// The same, kept in pieces, sent one after another.
+using PiecedBody = std::shared_ptr<const BytePieces>;
 // Bytes read as they are made and sent in chunks, so that the whole body is never held; a stream whose
 // writer failed part way ends the connection without the last chunk, which a client sees as an error.
 using StreamedBody = std::shared_ptr<PieceStream>;
@@ -37,7 +40,8 @@ struct ServerResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   HttpHeaders headers;
-  std::variant<std::string, SharedBody, StreamedBody> body;  // a shared or streamed body is never null
+  // A shared, pieced or streamed body is never null.
+  std::variant<std::string, SharedBody, PiecedBody, StreamedBody> body;
 };
 
 // Answers a request, now or later, from any thread; respond must be called exactly once. An answer
@@ -71,16 +75,21 @@ class LoopbackServer {
 
  private:
   struct Answers;
-  // An answer on its way out: the head, then the body where it lies, or a streamed body a chunk at a time.
+  // An answer on its way out: the head, then the body where it lies (a piece at a time), or a streamed
+  // body a chunk at a time.
   struct Outgoing {
     Outgoing() = default;
     explicit Outgoing(ServerResponse response);
+    // The bytes being sent after the head: the body, its current piece or the current chunk.
     std::span<const char> body_bytes() const;
     std::size_t size() const { return head.size() + body_bytes().size(); }
     const PieceStream* stream() const;
+    // Goes on to a pieced body's next piece, the head sent; false when there is none.
+    bool next_piece();
 
     std::string head;
-    std::variant<std::string, SharedBody, StreamedBody> body;
+    std::variant<std::string, SharedBody, PiecedBody, StreamedBody> body;
+    std::size_t piece = 0;  // pieced: the piece being sent
     std::string chunk;   // streamed: the chunk being sent
     bool ended = false;  // streamed: the chunk is the last one
   };

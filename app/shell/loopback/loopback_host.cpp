@@ -232,6 +232,9 @@ void LoopbackHost::handle_ipc(const ServerRequest& request, const std::string& n
       case app::CommandAnswer::Kind::Bytes:
         respond(ServerResponse{200, "application/octet-stream", {}, std::move(answer.bytes)});
         break;
+      case app::CommandAnswer::Kind::Pieces:
+        respond(ServerResponse{200, "application/octet-stream", {}, std::move(answer.pieces)});
+        break;
       case app::CommandAnswer::Kind::Error:
         respond(text_response(400, std::move(answer.error)));
         break;

@@ -206,29 +206,54 @@ TEST(LoopbackServerTest, StopDoesNotWaitForUnansweredRequests) {
   parked({200, "text/plain", {}, "late"});
 }
 
-// A shared body goes out as it lies, whole and in order, to a client that takes it a little at a time.
-TEST(LoopbackServerTest, SendsALargeSharedBodyToASlowReader) {
+// The bytes cut into pieces of the given lengths, the last taking the rest.
+PiecedBody cut(const std::vector<std::uint8_t>& bytes, std::initializer_list<std::size_t> lengths) {
+  BytePieces pieces;
+  std::size_t at = 0;
+  for (std::size_t length : lengths) {
+    auto piece = std::make_unique<std::uint8_t[]>(length);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, piece.get());
+    pieces.add(std::move(piece), length);
+    at += length;
+  }
+  const std::size_t rest = bytes.size() - at;
+  auto piece = std::make_unique<std::uint8_t[]>(rest);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), rest, piece.get());
+  pieces.add(std::move(piece), rest);
+  return std::make_shared<const BytePieces>(std::move(pieces));
+}
+
+// A shared body goes out as it lies, and a pieced one a piece after another (one byte, a few
+// megabytes, empty pieces), whole and in order, to a client that takes it a little at a time.
+TEST(LoopbackServerTest, SendsALargeSharedOrPiecedBodyToASlowReader) {
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(8u << 20);
   for (std::size_t i = 0; i < bytes->size(); ++i) bytes->at(i) = static_cast<std::uint8_t>(i * 7 + i / 4099);
-  const SharedBody shared = bytes;
-  LoopbackServer server([shared](ServerRequest, std::function<void(ServerResponse)> respond) {
-    respond({200, "application/octet-stream", {{"X-Kind", "bytes"}}, shared});
-  });
-  auto port = server.start();
-  ASSERT_TRUE(port) << port.error();
+  const std::vector<std::pair<std::string, decltype(ServerResponse::body)>> bodies = {
+      {"shared", SharedBody(bytes)},
+      {"one piece", cut(*bytes, {})},
+      {"pieces", cut(*bytes, {1, 0, 3u << 20, 5, 0, 1u << 20})},
+  };
+  for (const auto& [kind, sent] : bodies) {
+    LoopbackServer server([sent](ServerRequest, std::function<void(ServerResponse)> respond) {
+      respond({200, "application/octet-stream", {{"X-Kind", "bytes"}}, sent});
+    });
+    auto port = server.start();
+    ASSERT_TRUE(port) << port.error();
 
-  const std::string answer = read_answer_slowly(*port, "GET /geometry HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  const std::size_t head_end = answer.find("\r\n\r\n");
-  ASSERT_NE(head_end, std::string::npos);
-  const std::string head = answer.substr(0, head_end);
-  EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
-  EXPECT_NE(head.find("Content-Type: application/octet-stream\r\n"), std::string::npos) << head;
-  EXPECT_NE(head.find("Content-Length: " + std::to_string(bytes->size())), std::string::npos) << head;
-  EXPECT_NE(head.find("X-Kind: bytes"), std::string::npos) << head;
-  const std::string body = answer.substr(head_end + 4);
-  ASSERT_EQ(body.size(), bytes->size());
-  EXPECT_TRUE(std::equal(body.begin(), body.end(), bytes->begin(),
-                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    const std::string answer = read_answer_slowly(*port, "GET /geometry HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::size_t head_end = answer.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << kind;
+    const std::string head = answer.substr(0, head_end);
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << kind << head;
+    EXPECT_NE(head.find("Content-Type: application/octet-stream\r\n"), std::string::npos) << kind << head;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(bytes->size())), std::string::npos) << kind << head;
+    EXPECT_NE(head.find("X-Kind: bytes"), std::string::npos) << kind << head;
+    const std::string body = answer.substr(head_end + 4);
+    ASSERT_EQ(body.size(), bytes->size()) << kind;
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), bytes->begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        << kind;
+  }
 }
 
 // A pieced answer goes out in chunks as it is written; a reader taking it a little at a time, and
