@@ -30,6 +30,9 @@ class InflatedPage {
   // Takes the next bytes; false once no more are wanted.
   bool take(std::string_view bytes) {
     if (state_ == State::Pieces && content_ > text_.size() / 2) drop_read_text();
+    // Room for the whole part at its first bytes, which come only once its declared size is within the
+    // part limit: a page held whole is then not copied each time it outgrows its room.
+    if (text_.empty() && declared_size_) text_.reserve(static_cast<std::size_t>(*declared_size_));
     text_.append(bytes);
     if (state_ == State::Collecting && !tags_) find_root();
     while ((state_ == State::Collecting || state_ == State::Pieces) && tags_ && text_.size() >= retry_at_) {
