@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 
 using tavro::fixtures::DwfxBuilder;
 using tavro::fixtures::PageContentSpec;
+using tavro::fixtures::ZipMethod;
 
 std::string paths(std::size_t count) {
   std::string body;
@@ -76,7 +78,7 @@ std::string one_sheet_of_paths() {
 
 // Zig-zag paths of 100 segments each, segments in all, on one large sheet: a big CAD plot as the
 // viewer's canvas gets it.
-std::string one_sheet_of_zigzags(std::size_t segments) {
+std::string one_sheet_of_zigzags(std::size_t segments, ZipMethod method = ZipMethod::Deflate) {
   constexpr std::size_t kSegmentsPerPath = 100;
   const std::size_t count = segments / kSegmentsPerPath;
   std::string body;
@@ -93,7 +95,7 @@ std::string one_sheet_of_zigzags(std::size_t segments) {
     body += "\" Stroke=\"#FF000000\" StrokeThickness=\"1\"/>";
   }
   const auto bytes = DwfxBuilder().opc_skeleton().fixed_page("Documents/1/Pages/1.fpage", 4000, 3000,
-                                                                "<Canvas Name=\"layer_Walls\">" + body + "</Canvas>").build();
+                                                                "<Canvas Name=\"layer_Walls\">" + body + "</Canvas>").build(method);
   return {bytes.begin(), bytes.end()};
 }
 
@@ -143,9 +145,14 @@ std::size_t many_segments() {
 }
 
 // What the viewer's first request of a large sheet costs: its content read on first use, then its
-// geomBin at the canvas's first tolerance.
+// geomBin at the canvas's first tolerance. The page deflated, which arrives in chunks, or in Zstandard,
+// which arrives whole.
 void BM_FirstGeomBinOfLargeSheet(benchmark::State& state) {
-  static const std::string package = one_sheet_of_zigzags(many_segments());
+  const auto method = static_cast<ZipMethod>(state.range(0));
+  static std::map<ZipMethod, std::string> packages;
+  auto made = packages.find(method);
+  if (made == packages.end()) made = packages.emplace(method, one_sheet_of_zigzags(many_segments(), method)).first;
+  const std::string& package = made->second;
   std::size_t bytes = 0;
   std::chrono::duration<double, std::milli> reading{}, encoding{};
   for (auto _ : state) {
@@ -172,7 +179,11 @@ void BM_FirstGeomBinOfLargeSheet(benchmark::State& state) {
   state.counters["read_ms"] = reading.count() / double(state.iterations());
   state.counters["geomBin_ms"] = encoding.count() / double(state.iterations());
 }
-BENCHMARK(BM_FirstGeomBinOfLargeSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstGeomBinOfLargeSheet)
+    ->Arg(static_cast<int>(ZipMethod::Deflate))
+    ->Arg(static_cast<int>(ZipMethod::Zstd))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The path markup of one large sheet's worth of zig-zags read alone, without the zip and XML around it.
 void BM_ReadPathData(benchmark::State& state) {

@@ -57,7 +57,9 @@ void PagePieceParser::reserve(std::size_t largest_piece) {
 }
 
 Result<std::unique_ptr<pugi::xml_document>, XmlTreeError> PagePieceParser::parse(std::string_view piece, bool last) {
-  text_.assign(start_tag_).append(piece).append(last ? std::string_view() : std::string_view(end_tag_));
+  const std::string_view end_tag = last ? std::string_view() : std::string_view(end_tag_);
+  text_.reserve(start_tag_.size() + piece.size() + end_tag.size());  // the end tag never outgrows it
+  text_.assign(start_tag_).append(piece).append(end_tag);
   return parse_xml_document_in_place(text_);
 }
 

@@ -16,7 +16,9 @@ constexpr std::size_t kRootHeadBytes = 64 << 10;
 
 bool starts_utf16(std::string_view text) { return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"); }
 
-// The page's text as it arrives: held whole until its first piece is cut, then only what is not yet read.
+// The page's text as it arrives: held whole until its first piece is cut, then from the piece being cut
+// on. Read text is dropped only once it is most of what is held, so that a part that arrives in one
+// large chunk is not moved once for every piece.
 class InflatedPage {
  public:
   enum class State { Collecting, Whole, Pieces, RootEnded, GivenUp, BudgetSpent };
@@ -27,6 +29,10 @@ class InflatedPage {
 
   // Takes the next bytes; false once no more are wanted.
   bool take(std::string_view bytes) {
+    if (state_ == State::Pieces && content_ > text_.size() / 2) drop_read_text();
+    // Room for the whole part at its first bytes, which come only once its declared size is within the
+    // part limit: a page held whole is then not copied each time it outgrows its room.
+    if (text_.empty() && declared_size_) text_.reserve(static_cast<std::size_t>(*declared_size_));
     text_.append(bytes);
     if (state_ == State::Collecting && !tags_) find_root();
     while ((state_ == State::Collecting || state_ == State::Pieces) && tags_ && text_.size() >= retry_at_) {
@@ -38,7 +44,7 @@ class InflatedPage {
   // After the part's last byte: reads the rest. False when the page is to be read whole.
   bool finish() {
     while ((state_ == State::Collecting && tags_) || state_ == State::Pieces) cut(true);
-    if (state_ == State::RootEnded) add_piece(text_, true);
+    if (state_ == State::RootEnded) add_piece(std::string_view(text_).substr(content_), true);
     return state_ == State::RootEnded || state_ == State::BudgetSpent;
   }
 
@@ -69,10 +75,8 @@ class InflatedPage {
       case RootContentCutter::Step::Piece:
         add_piece(content.substr(0, step.length), false);
         if (state_ == State::Collecting) state_ = State::Pieces;
-        if (state_ == State::Pieces || state_ == State::BudgetSpent) {
-          text_.erase(0, content_ + step.length);
-          content_ = retry_at_ = 0;
-        }
+        content_ += step.length;
+        retry_at_ = 0;
         return state_ == State::Pieces;
       case RootContentCutter::Step::RootEnded:
         // A page of one piece is read whole, as it always was.
@@ -112,6 +116,12 @@ class InflatedPage {
     if (!declared_size_ || first_piece == 0) return std::min(seen, most);
     const double share = static_cast<double>(*declared_size_) / static_cast<double>(first_piece);
     return static_cast<std::size_t>(std::min(static_cast<double>(most), static_cast<double>(seen) * (share + 1)));
+  }
+
+  void drop_read_text() {
+    text_.erase(0, content_);
+    retry_at_ -= std::min(retry_at_, content_);
+    content_ = 0;
   }
 
   // The page is to be read whole: from the text held, when no piece was cut yet; else the caller drops

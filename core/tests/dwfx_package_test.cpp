@@ -545,6 +545,31 @@ TEST(DwfxPackage, ABigPageIsParsedOnlyUntilTheBudgetIsSpentAndStillWarns) {
   EXPECT_TRUE(bounded->content_truncated) << "what the budget refused is never left out silently";
 }
 
+// A page of several pieces reads the same whether its part arrives in one chunk (deflated) or in many
+// (stored), on first use or at open.
+TEST(DwfxPackage, ABigPageReadsTheSameHoweverItsPartArrives) {
+  std::string paths;
+  for (int i = 0; paths.size() < (3u << 20); ++i) {
+    paths += "<Path Data=\"M " + std::to_string(i) + " 0 L 10 " + std::to_string(i % 97) + "\" Stroke=\"#FF000000\"/>";
+  }
+  DwfxBuilder builder;
+  builder.fixed_page("Pages/1.fpage", 10, 10, paths);
+  std::vector<PrimitiveList> read;
+  for (const ZipMethod method : {ZipMethod::Deflate, ZipMethod::Stored}) {
+    const auto package = builder.build(method);
+    for (const ContentReading reading : {ContentReading::OnFirstUse, ContentReading::AtOpen}) {
+      auto document = read_dwfx(std::make_shared<std::istringstream>(std::string(package.begin(), package.end())),
+                                {}, reading);
+      ASSERT_TRUE(document) << document.error().message();
+      fill_page(*document, 0);
+      EXPECT_FALSE(document->pages[0].content_error);
+      read.push_back(document->pages[0].primitives);
+    }
+  }
+  ASSERT_GT(read[0].size(), 30'000u);
+  for (const PrimitiveList& list : read) EXPECT_TRUE(std::equal(list.begin(), list.end(), read[0].begin(), read[0].end()));
+}
+
 // The page is inflated and checked only as far as the sheet's budget takes: text that is not UTF-8
 // past it is never seen, as markup that is not well-formed is never parsed.
 TEST(DwfxPackage, ABigPageIsInflatedOnlyUntilTheBudgetIsSpent) {
