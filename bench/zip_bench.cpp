@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/zip/zip_archive.hpp"
+#include "core/zip/zip_deflate.hpp"
 #include "core/zip/zip_writer.hpp"
 
 namespace {
@@ -35,5 +37,24 @@ void BM_ReadDeflatedEntryOfOneMegabyte(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(part.size()));
 }
 BENCHMARK(BM_ReadDeflatedEntryOfOneMegabyte)->Unit(benchmark::kMicrosecond);
+
+// A page part of 64 MiB of path markup, given in the short pieces a page writer appends, past the
+// size deflated as one stream.
+void BM_DeflatePagePartOf64Megabytes(benchmark::State& state) {
+  std::string markup;
+  for (std::uint64_t i = 0; markup.size() < (64u << 20); ++i) {
+    markup += "<Path Stroke=\"#000000\" StrokeThickness=\"0.5\" Data=\"M " + std::to_string(i * 7919 % 100003) +
+              ",0 L 1," + std::to_string(i % 977) + "\"/>\n";
+  }
+  for (auto _ : state) {
+    tavro::DeflateStream part(6);
+    for (std::size_t at = 0; at < markup.size(); at += 4096) part.append(std::string_view(markup).substr(at, 4096));
+    auto entry = part.finish();
+    if (!entry) return state.SkipWithError("finish");
+    benchmark::DoNotOptimize(entry->data.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(markup.size()));
+}
+BENCHMARK(BM_DeflatePagePartOf64Megabytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "converter/xaml_text.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "converter/unicode_names.hpp"
@@ -36,23 +38,33 @@ std::optional<std::int64_t> scaled_by_decimals(double value) {
   return static_cast<std::int64_t>(whole);
 }
 
+// The two digits of every number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
 // The whole and decimal digits of |scaled| / 10^10, trailing zeros of the decimals left out.
 void append_scaled(std::string& out, bool negative, std::int64_t scaled) {
-  if (negative) out += '-';
   const std::uint64_t magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
-  char buffer[32];
-  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude / kDecimalScale).ptr);
+  char buffer[40];
+  char* at = buffer;
+  if (negative) *at++ = '-';
+  at = std::to_chars(at, buffer + sizeof buffer, magnitude / kDecimalScale).ptr;
   std::uint64_t decimals = magnitude % kDecimalScale;
-  if (decimals == 0) return;
-  int digits = kDecimals;
-  while (decimals % 10 == 0) {
-    decimals /= 10;
-    --digits;
+  if (decimals != 0) {
+    *at++ = '.';
+    for (int pair = kDecimals / 2 - 1; pair >= 0; --pair, decimals /= 100) {
+      std::memcpy(at + 2 * pair, kDigitPairs.data() + 2 * (decimals % 100), 2);
+    }
+    at += kDecimals;
+    while (at[-1] == '0') --at;
   }
-  char* end = buffer + 1 + digits;
-  buffer[0] = '.';
-  for (char* at = end; at > buffer + 1; decimals /= 10) *--at = static_cast<char>('0' + decimals % 10);
-  out.append(buffer, end);
+  out.append(buffer, at);
 }
 
 }  // namespace

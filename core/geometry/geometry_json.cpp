@@ -41,11 +41,16 @@ class GeometryJsonWriter {
   // As if no record were written yet.
   void restart() { first_ = true; }
 
+  // Before records another writer wrote.
+  void separate() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+
   // Records another writer wrote, after these.
   void add_written(const std::string& records) {
     if (records.empty()) return;
-    if (!first_) out_ += ',';
-    first_ = false;
+    separate();
     out_ += records;
   }
 
@@ -252,7 +257,15 @@ class GeometryJsonStream : public GeometrySink {
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
-    writer_.add_written(records->text);
+    if (piece_ && records->text.size() >= kPieceBytes) {
+      // A piece by itself, after the text before it, instead of copied into that text first.
+      writer_.separate();
+      (*piece_)(out_);
+      out_.clear();
+      (*piece_)(records->text);
+    } else {
+      writer_.add_written(records->text);
+    }
     written(records->records, records->expected);
     room_.took(records->work, records->text.size());
     records->clear();

@@ -517,9 +517,9 @@ TEST(ZipStreamWriter, BadNamesAndAFullDiskAreRefused) {
 
 // Markup-like text of a few megabytes: repeats far apart and a little noise, so that blocks and matches
 // cross the pieces' edges.
-std::string markup_like_text() {
+std::string markup_like_text(std::size_t size = 3u << 20) {
   std::string text;
-  for (int i = 0; text.size() < (3u << 20); ++i) {
+  for (std::int64_t i = 0; text.size() < size; ++i) {
     text += "  <Path Stroke=\"#000000\" StrokeThickness=\"0.5\" Data=\"M " + std::to_string(i * 7919 % 100003) +
             ",0 L 1," + std::to_string(i % 977) + "\"/>\n";
   }
@@ -548,6 +548,33 @@ TEST(DeflateStream, PiecesOfAnySizeDeflateToTheBytesOfTheWholeAndReadBack) {
   auto archive = ZipArchive::open_bytes(finished(writer));
   ASSERT_TRUE(archive);
   EXPECT_EQ(text_entry(*archive, "page.xml"), text);
+}
+
+TEST(DeflateStream, LargeEntriesGoInPiecesThatReadBackAsOneStream) {
+  const std::string text = markup_like_text(kDeflateWholeBytes + (20u << 20) + 12345);
+  const std::string_view all(text);
+  struct Case {
+    std::size_t size, append;
+  };
+  // Up to the whole limit, past it by one, to a batch's end (an empty last piece), and past that.
+  for (const Case& c : {Case{kDeflateWholeBytes, 65537}, Case{kDeflateWholeBytes + 1, 1 << 20},
+                        Case{kDeflateWholeBytes + (16u << 20), 65537}, Case{text.size(), text.size()}}) {
+    const std::string_view given = all.substr(0, c.size);
+    DeflateStream stream(6);
+    for (std::size_t at = 0; at < given.size(); at += c.append) stream.append(given.substr(at, c.append));
+    auto entry = stream.finish();
+    ASSERT_TRUE(entry) << c.size;
+    EXPECT_EQ(entry->crc, zip_crc32(bytes_of(given))) << c.size;
+    EXPECT_EQ(entry->size, given.size()) << c.size;
+    if (c.size == kDeflateWholeBytes) {
+      EXPECT_EQ(entry->data, deflate_raw(bytes_of(given), 6).value());
+    }
+    ZipWriter writer;
+    ASSERT_TRUE(writer.add_compressed("page.xml", std::move(entry).value()));
+    auto archive = ZipArchive::open_bytes(finished(writer));
+    ASSERT_TRUE(archive) << c.size;
+    EXPECT_TRUE(text_entry(*archive, "page.xml") == given) << c.size;
+  }
 }
 
 TEST(DeflateStream, NothingAppendedIsAnEmptyDeflateStreamAndABadLevelFails) {

@@ -1,5 +1,6 @@
 target_sources(tavro_core PRIVATE
   zip/zip_archive.cpp
+  zip/deflate_pieces.cpp
   zip/zip_crc.cpp
   zip/zip_deflate.cpp
   zip/zip_output.cpp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,9 +24,12 @@ struct ZipCompressedEntry {
   std::uint64_t size = 0;  // uncompressed
 };
 
-// A deflated entry's bytes made as they are given, the same bytes as deflating them whole, so that a
-// large entry is never held uncompressed. Raw deflate (RFC 1951), as a zip entry holds it; level as zlib
-// takes it (0 to 9, or -1 for the default), and memory_level too (1 to 9).
+// A deflated entry's bytes made as they are given, so that a large entry is never held uncompressed. Up
+// to kDeflateWholeBytes they are the same bytes as deflating them whole; past that the rest goes in
+// batches of pieces deflated on the data-parallel pool. Raw deflate (RFC 1951), as a zip entry holds it;
+// level as zlib takes it (0 to 9, or -1 for the default), and memory_level too (1 to 9).
+constexpr std::size_t kDeflateWholeBytes = 16 << 20;
+
 class DeflateStream {
  public:
   explicit DeflateStream(int level, int memory_level = 8);
@@ -39,9 +43,17 @@ class DeflateStream {
   Result<ZipCompressedEntry, CoreError> finish();
 
  private:
+  struct Pieces;
   bool deflate_input(int flush);
+  // Ends the whole stream on a byte boundary; what follows goes in pieces primed with its window.
+  void start_pieces();
+  void append_pieces(std::span<const std::uint8_t> bytes);
+  // Waits for the batch under way and adds its bytes; starts the next one unless `last`.
+  void take_batch(bool last);
 
+  int level_, memory_level_;
   std::unique_ptr<z_stream_s> stream_;
+  std::unique_ptr<Pieces> pieces_;
   std::optional<CoreError> failure_;
   ZipCompressedEntry entry_;
 };
