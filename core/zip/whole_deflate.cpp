@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <new>
 
 namespace tavro {
 namespace {
@@ -45,11 +46,13 @@ std::optional<std::vector<std::uint8_t>> zlib_inflate_whole(std::span<const std:
 std::optional<std::vector<std::uint8_t>> zlib_compress_whole(std::span<const std::uint8_t> bytes, int level) {
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
   if (!compressor) return std::nullopt;
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
-  const std::size_t size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
+  // Room for the largest result, left unfilled: only the pages the result reaches are touched.
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), bytes.size());
+  const std::unique_ptr<std::uint8_t[]> room(new (std::nothrow) std::uint8_t[bound]);
+  if (!room) return std::nullopt;
+  const std::size_t size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), room.get(), bound);
   if (size == 0) return std::nullopt;
-  out.resize(size);
-  return out;
+  return std::vector<std::uint8_t>(room.get(), room.get() + size);
 }
 
 }  // namespace tavro
