@@ -38,9 +38,13 @@ async function wheelUntil(deltaY: number, done: () => Promise<boolean>): Promise
   const box = (await page.locator('.panel').boundingBox())!;
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   while (!(await done())) {
-    const before = await page.locator('.panel').evaluate((p) => p.scrollTop);
+    // The panel's next scroll event, listened for before the wheel turns: on a loaded machine the scroll
+    // may come long after the wheel.
+    const scroll = await page.locator('.panel').evaluateHandle((p) => ({
+      done: new Promise<void>((resolve) => p.addEventListener('scroll', () => resolve(), { once: true })),
+    }));
     await page.mouse.wheel(0, deltaY);
-    await expect.poll(() => page.locator('.panel').evaluate((p) => p.scrollTop)).not.toBe(before);
+    await scroll.evaluate((s) => s.done);
   }
 }
 
