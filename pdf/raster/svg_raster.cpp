@@ -137,13 +137,6 @@ Result<ParsedSheet, RasterFailure> parse_sheet(const RasterSvgs& sheet) {
   return ParsedSheet(std::move(state));
 }
 
-Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
-                                                     float scale, BandBuffers& buffers) {
-  auto parsed = parse_sheet(sheet);
-  if (!parsed) return fail(std::move(parsed).error());
-  return rasterize_svg(sheet, *parsed, width, height, scale, buffers);
-}
-
 Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, const ParsedSheet& parsed,
                                                      std::uint32_t width, std::uint32_t height, float scale,
                                                      BandBuffers& buffers) {

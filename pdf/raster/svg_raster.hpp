@@ -82,8 +82,5 @@ Result<ParsedSheet, RasterFailure> parse_sheet(const RasterSvgs& sheet);
 Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, const ParsedSheet& parsed,
                                                      std::uint32_t width, std::uint32_t height, float scale,
                                                      BandBuffers& buffers);
-// The same, parsing the sheet first.
-Result<DeflatedRaster, RasterFailure> rasterize_svg(const RasterSvgs& sheet, std::uint32_t width, std::uint32_t height,
-                                                     float scale, BandBuffers& buffers);
 
 }  // namespace tavro::pdf

@@ -80,8 +80,10 @@ std::set<std::string> undefined_names(const std::string& svg) {
 
 // The 120 x 80 sheet at scale pixels a unit.
 Result<DeflatedRaster, RasterFailure> raster_of(const RasterSvgs& svgs, std::uint32_t scale) {
+  auto parsed = parse_sheet(svgs);
+  if (!parsed) return fail(std::move(parsed).error());
   BandBuffers buffers;
-  return rasterize_svg(svgs, 120 * scale, 80 * scale, static_cast<float>(scale), buffers);
+  return rasterize_svg(svgs, *parsed, 120 * scale, 80 * scale, static_cast<float>(scale), buffers);
 }
 
 // A sheet cut into documents of a few elements each, at the top level or inside a group longer than a
