@@ -3,6 +3,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -26,8 +27,9 @@ constexpr std::string_view kLayerEnd = "EMC\n";
 // Content is compressed in pieces of about this size, in parallel; a page of many pieces lists them
 // as an array of content streams, which readers join.
 constexpr std::size_t kContentPieceBytes = 4 << 20;
-// Less than this in all is compressed on the calling thread: in a process that has not used the
-// thread pool yet, starting it costs more than compressing a small document.
+// Unless this much can be compressed beside the largest piece or program, all is compressed on the
+// calling thread: in a process that has not used the thread pool yet, starting it costs more than it
+// saves.
 constexpr std::size_t kSerialCompressionBytes = 256 << 10;
 
 // body(i) for every i below count, on the thread pool when parallel.
@@ -104,14 +106,20 @@ std::vector<std::optional<std::string>> compress_font_programs(
   return compressed;
 }
 
-// The bytes of page content and font programs that saving compresses.
-std::size_t bytes_to_compress(const std::vector<std::string>& contents,
-                              const std::vector<std::optional<EmbeddedFont::FileProgram>>& programs) {
-  std::size_t total = 0;
-  for (const std::string& content : contents) total += content.size();
+// The bytes of page content and font programs that saving compresses beside its largest piece or
+// program, which one thread compresses alone.
+std::size_t bytes_beside_largest(const std::vector<std::string>& contents,
+                                 const std::vector<std::optional<EmbeddedFont::FileProgram>>& programs) {
+  std::size_t total = 0, largest = 0;
+  const auto add = [&](std::size_t bytes) {
+    total += bytes;
+    largest = std::max(largest, bytes);
+  };
+  for (const std::string& content : contents)
+    for (std::string_view piece : content_pieces(content)) add(piece.size());
   for (const auto& program : programs)
-    if (program) total += program->bytes.size();
-  return total;
+    if (program) add(program->bytes.size());
+  return total - largest;
 }
 
 PdfDict image_dict(const ImageObject& image, bool colour) {
@@ -243,11 +251,12 @@ Result<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::save(
   std::vector<std::string> contents;
   for (Page& page : pages_)
     if (!page.drawn_page) contents.push_back(page.layer.take_content());
-  // The pages' content and the fonts' programs are compressed together, in parallel unless they are few.
+  // The pages' content and the fonts' programs are compressed together, in parallel when there is enough
+  // to share out.
   std::optional<std::vector<std::vector<std::string>>> compressed;
   std::vector<std::optional<EmbeddedFont::FileProgram>> programs = font_programs(resources_);
   std::vector<std::optional<std::string>> compressed_programs;
-  const bool parallel = bytes_to_compress(contents, programs) >= kSerialCompressionBytes;
+  const bool parallel = bytes_beside_largest(contents, programs) >= kSerialCompressionBytes;
   const auto compress_pages = [&] { compressed = compress_contents(contents, parallel); };
   const auto compress_fonts = [&] { compressed_programs = compress_font_programs(programs, parallel); };
   if (parallel) {
