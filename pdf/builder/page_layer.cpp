@@ -1,6 +1,7 @@
 #include "pdf/builder/page_layer.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "pdf/builder/pdf_number.hpp"
 #include "pdf/builder/pdf_value.hpp"
@@ -21,12 +22,28 @@ void PageLayer::op(std::string_view op) {
 }
 
 void PageLayer::op(std::initializer_list<double> operands, std::string_view op) {
+  // The line is made in a buffer and goes into the content at once.
+  char buffer[256];
+  char* at = buffer;
+  const auto make_room = [&](std::size_t bytes) {
+    if (at + bytes > std::end(buffer)) {
+      content_.append(buffer, at);
+      at = buffer;
+    }
+  };
   for (double operand : operands) {
-    append_pdf_number(content_, operand);
-    content_ += ' ';
+    make_room(kMaxPdfNumberChars + 1);
+    at = write_pdf_number(at, operand);
+    *at++ = ' ';
   }
-  content_ += op;
-  content_ += '\n';
+  make_room(op.size() + 1);
+  if (op.size() + 1 > sizeof buffer) {
+    content_ += op;
+  } else {
+    at = std::copy(op.begin(), op.end(), at);
+  }
+  *at++ = '\n';
+  content_.append(buffer, at);
 }
 
 void PageLayer::set_font(FontId font, double size) {

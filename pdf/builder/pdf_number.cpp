@@ -11,29 +11,26 @@ constexpr std::int64_t kScale = 1000;  // three decimals
 
 }  // namespace
 
-void append_pdf_number(std::string& out, double value) {
+char* write_pdf_number(char* at, double value) {
   if (!std::isfinite(value)) value = 0;
   value = std::fmax(-kMaxPdfNumber, std::fmin(kMaxPdfNumber, value));
   const std::int64_t scaled = std::llround(value * kScale);
-  // Written from the last digit back into a buffer, then appended at once.
-  char buffer[32];
-  char* const end = buffer + sizeof buffer;
-  char* at = end;
-  std::uint64_t whole = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
-  std::uint64_t fraction = whole % kScale;
-  whole /= kScale;
+  if (scaled < 0) *at++ = '-';
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  at = std::to_chars(at, at + kMaxPdfNumberChars, magnitude / kScale).ptr;
+  const unsigned fraction = static_cast<unsigned>(magnitude % kScale);
   if (fraction != 0) {
-    int digits = 3;
-    for (; fraction % 10 == 0; fraction /= 10) --digits;
-    for (; digits > 0; --digits, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
-    *--at = '.';
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + fraction / 100);
+    if (fraction % 100 != 0) *at++ = static_cast<char>('0' + fraction / 10 % 10);
+    if (fraction % 10 != 0) *at++ = static_cast<char>('0' + fraction % 10);
   }
-  do {
-    *--at = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (scaled < 0) *--at = '-';
-  out.append(at, end);
+  return at;
+}
+
+void append_pdf_number(std::string& out, double value) {
+  char buffer[kMaxPdfNumberChars];
+  out.append(buffer, write_pdf_number(buffer, value));
 }
 
 void append_pdf_real32(std::string& out, float value) {

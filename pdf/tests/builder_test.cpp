@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "pdf/builder/document_resources.hpp"
 #include "pdf/builder/flate.hpp"
+#include "pdf/builder/page_layer.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
 #include "pdf/builder/pdf_number.hpp"
 #include "pdf/builder/pdf_value.hpp"
@@ -33,6 +35,24 @@ TEST(PdfBuilderValues, NumbersAreFixedPointWithThreeDecimals) {
       {841.8897, "841.89"}, {1e-300, "0"},                 {0.1, "0.1"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << value;
+}
+
+TEST(PdfBuilderValues, OperatorLinesHoldEveryOperandAndTheOperator) {
+  // Lines longer than the layer's line buffer included: many operands, the longest numbers, a long operator.
+  const std::string long_op(300, 'x');
+  std::string twenty_numbers;
+  for (int i = 0; i < 20; ++i) twenty_numbers += "-999999999.999 ";
+  DocumentResources resources;
+  PageLayer layer(resources);
+  layer.op({0.5, -12.25, 841.8897}, "re");
+  layer.op({}, "n");
+  layer.op({-999999999.999, -999999999.999, -999999999.999, -999999999.999, -999999999.999,
+            -999999999.999, -999999999.999, -999999999.999, -999999999.999, -999999999.999,
+            -999999999.999, -999999999.999, -999999999.999, -999999999.999, -999999999.999,
+            -999999999.999, -999999999.999, -999999999.999, -999999999.999, -999999999.999},
+           "d");
+  layer.op({1, 2}, long_op);
+  EXPECT_EQ(layer.content(), "0.5 -12.25 841.89 re\nn\n" + twenty_numbers + "d\n1 2 " + long_op + "\n");
 }
 
 TEST(PdfBuilderValues, Reals32AreShortestForTheirFloat) {
