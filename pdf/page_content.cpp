@@ -18,10 +18,10 @@ double stroke_scale(const Matrix& m) {
   return det != 0 && std::isfinite(s) ? s : 1;
 }
 
-std::optional<std::span<const std::uint8_t>> font_data(const Page& sheet, const std::string& font_uri) {
+std::optional<SharedBytes> font_data(const Page& sheet, const std::string& font_uri) {
   if (font_uri.empty()) return std::nullopt;
   for (const Resource& resource : sheet.resources) {
-    if (resource.kind == ResourceKind::Font && resource.name == font_uri) return resource.data.span();
+    if (resource.kind == ResourceKind::Font && resource.name == font_uri) return resource.data;
   }
   return std::nullopt;
 }

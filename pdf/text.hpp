@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/model/geometry_types.hpp"
+#include "core/model/shared_bytes.hpp"
 #include "pdf/builder/page_layer.hpp"
 
 namespace tavro::pdf {
@@ -57,7 +58,7 @@ struct PdfTextRun {
   std::span<const std::optional<std::uint16_t>> glyphs;  // the source's glyph of each character, where named
   // The advance to each next character in hundredths of the size, where the source gives one.
   std::span<const std::optional<double>> advances;
-  std::optional<std::span<const std::uint8_t>> font_data;  // the sheet's font resource of that name
+  std::optional<SharedBytes> font_data;  // the sheet's font resource of that name
 };
 
 // A text object in the run's font, size, position, axes and colour, each character where the run's

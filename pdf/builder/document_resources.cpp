@@ -22,10 +22,10 @@ std::map<std::uint8_t, double>* DocumentResources::fitted_widths(FontId font) {
   return widths ? &*widths : nullptr;
 }
 
-Result<FontId, std::string> DocumentResources::embedded_font(std::span<const std::uint8_t> program) {
+Result<FontId, std::string> DocumentResources::embedded_font(const SharedBytes& program) {
   for (std::uint32_t i = 0; i < fonts_.size(); ++i) {
     const EmbeddedFont* embedded = fonts_[i].embedded.get();
-    if (embedded && std::ranges::equal(embedded->program(), program)) return FontId{i};
+    if (embedded && std::ranges::equal(embedded->program(), program.span())) return FontId{i};
   }
   auto font = EmbeddedFont::load(program);
   if (!font) return fail(std::move(font).error());

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/shared_bytes.hpp"
 #include "core/support/result.hpp"
 #include "pdf/builder/embedded_font.hpp"
 
@@ -51,7 +52,7 @@ class DocumentResources {
   std::map<std::uint8_t, double>* fitted_widths(FontId font);
   // A font program embedded whole, reused when the document already has the same program (packages
   // often carry one font under several names); fails with a description when it is not a usable font.
-  Result<FontId, std::string> embedded_font(std::span<const std::uint8_t> program);
+  Result<FontId, std::string> embedded_font(const SharedBytes& program);
   // The embedded font behind the id, or nothing for a standard font.
   EmbeddedFont* embedded(FontId font) { return fonts_.at(font.index).embedded.get(); }
   std::size_t font_count() const { return fonts_.size(); }

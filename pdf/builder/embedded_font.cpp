@@ -64,10 +64,10 @@ std::optional<std::vector<std::uint8_t>> table(FT_Face face, FT_ULong tag) {
 
 EmbeddedFont::~EmbeddedFont() = default;
 
-Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(std::span<const std::uint8_t> program) {
+Result<std::unique_ptr<EmbeddedFont>, std::string> EmbeddedFont::load(SharedBytes program) {
   std::unique_ptr<EmbeddedFont> font(new EmbeddedFont());
-  font->program_.assign(program.begin(), program.end());
-  auto opened = FreeTypeFace::open(font->program_);
+  font->program_ = std::move(program);
+  auto opened = FreeTypeFace::open(font->program_.span());
   if (!opened) return fail(std::move(opened).error());
   font->face_ = std::move(*opened);
   const FT_Face face = font->face_->get();
@@ -131,13 +131,13 @@ std::uint16_t EmbeddedFont::code(std::uint16_t glyph) const {
   return static_cast<std::uint16_t>(cid);
 }
 
-std::string_view EmbeddedFont::embedded_program() const { return view_of(cff_.empty() ? program_ : cff_); }
+std::string_view EmbeddedFont::embedded_program() const { return view_of(cff_.empty() ? program_.vector() : cff_); }
 
 EmbeddedFont::FileProgram EmbeddedFont::file_program() const {
   if (!open_type_) {
     std::vector<std::uint16_t> glyphs;
     for (const auto& [glyph, used] : used_) glyphs.push_back(glyph);
-    if (auto subset = subset_truetype(program_, glyphs)) return {std::string(view_of(*subset)), true};
+    if (auto subset = subset_truetype(program_.span(), glyphs)) return {std::string(view_of(*subset)), true};
   }
   return {std::string(embedded_program()), false};
 }

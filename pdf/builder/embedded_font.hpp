@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/shared_bytes.hpp"
 #include "core/support/free_type_face.hpp"
 #include "core/support/result.hpp"
 #include "pdf/builder/pdf_file_writer.hpp"
@@ -22,7 +23,7 @@ namespace tavro::pdf {
 class EmbeddedFont {
  public:
   // Fails with a description when the bytes are not a scalable TrueType or OpenType font.
-  static Result<std::unique_ptr<EmbeddedFont>, std::string> load(std::span<const std::uint8_t> program);
+  static Result<std::unique_ptr<EmbeddedFont>, std::string> load(SharedBytes program);
   ~EmbeddedFont();
 
   // The glyph of the character, remembered for the ToUnicode map; nothing when the font has none.
@@ -34,7 +35,7 @@ class EmbeddedFont {
   // The two-byte code that shows the glyph.
   std::uint16_t code(std::uint16_t glyph) const;
   // The program as it was loaded.
-  std::span<const std::uint8_t> program() const { return program_; }
+  std::span<const std::uint8_t> program() const { return program_.span(); }
   // Fonts embedded in their OpenType container (CFF2 outlines) need PDF 1.6.
   bool is_open_type() const { return open_type_ && cff_.empty(); }
   // The program as the file holds it, made once the text is drawn: a TrueType program without the
@@ -61,7 +62,7 @@ class EmbeddedFont {
   double advance(std::uint16_t glyph) const;
 
   std::unique_ptr<FreeTypeFace> face_;
-  std::vector<std::uint8_t> program_;  // the face reads it
+  SharedBytes program_;  // the face reads it
   std::vector<std::uint8_t> cff_;  // the bare CFF program that is embedded, if any
   bool open_type_ = false;         // PostScript outlines
   bool cid_keyed_ = false;
