@@ -57,18 +57,27 @@ std::vector<std::string_view> content_pieces(std::string_view content) {
   return pieces;
 }
 
-// Each page's content pieces compressed, the layer's marked-content bracket around the whole.
-std::optional<std::vector<std::vector<std::string>>> compress_contents(const std::vector<std::string>& contents,
+// Each page's content pieces compressed, the layer's marked-content bracket around the whole. A page of
+// one piece takes the bracket in place, so that its content is not copied again to be compressed.
+std::optional<std::vector<std::vector<std::string>>> compress_contents(std::vector<std::string>& contents,
                                                                        bool parallel) {
   struct Piece {
     std::size_t page;
     std::string_view text;
-    bool first, last;
+    bool first, last;  // whether the bracket's beginning, its end, go with it
   };
   std::vector<Piece> pieces;
   std::vector<std::vector<std::string>> compressed(contents.size());
   for (std::size_t page = 0; page < contents.size(); ++page) {
     const auto page_pieces = content_pieces(contents[page]);
+    if (page_pieces.size() == 1) {
+      std::string& content = contents[page];
+      content.insert(0, kLayerBegin);
+      content += kLayerEnd;
+      compressed[page].resize(1);
+      pieces.push_back({page, content, false, false});
+      continue;
+    }
     compressed[page].resize(page_pieces.size());
     for (std::size_t i = 0; i < page_pieces.size(); ++i)
       pieces.push_back({page, page_pieces[i], i == 0, i + 1 == page_pieces.size()});

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/support/byte_view.hpp"
@@ -17,10 +18,12 @@ constexpr int kCompressionLevel = 1;
 // zlib, which holds its input and output once more; larger ones (images) go through zlib's stream.
 constexpr std::size_t kWholeBytes = 16 << 20;
 
+// Pieces are joined first unless one alone holds all the bytes.
 std::optional<std::string> compress_whole(std::initializer_list<std::string_view> pieces, std::size_t total) {
   std::string joined;
-  std::string_view input = pieces.size() == 1 ? *pieces.begin() : std::string_view();
-  if (pieces.size() != 1) {
+  const auto whole = std::find_if(pieces.begin(), pieces.end(), [total](std::string_view p) { return p.size() == total; });
+  std::string_view input = whole != pieces.end() ? *whole : std::string_view();
+  if (whole == pieces.end()) {
     joined.reserve(total);
     for (std::string_view piece : pieces) joined += piece;
     input = joined;

@@ -150,7 +150,8 @@ std::string inflated(const std::string& compressed, std::size_t size) {
 TEST(PdfBuilderFlate, PiecesInflateToTheirJoinedBytes) {
   const std::string operators = "0 0 m 10 10 l S\n", large(17 << 20, 'x');
   const std::vector<std::vector<std::string_view>> cases = {
-      {operators}, {"/OC /OC0 BDC\n", operators, "EMC\n"}, {""}, {large}, {"q\n", large, "Q\n"}};
+      {operators}, {"/OC /OC0 BDC\n", operators, "EMC\n"}, {"", operators, ""}, {"", "", ""}, {""}, {large},
+      {"q\n", large, "Q\n"}};
   for (const auto& pieces : cases) {
     std::string joined;
     for (std::string_view piece : pieces) joined += piece;
