@@ -1,5 +1,6 @@
 #include "core/support/replace_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/support/write_all.hpp"
@@ -61,16 +65,25 @@ std::optional<pid_t> temporary_owner(std::string_view name) {
 }
 
 // A process killed while writing leaves its temporary behind: this user's temporaries in the folder
-// whose process no longer runs are removed.
+// whose process no longer runs are removed, the first time this process writes into the folder.
 void remove_dead_temporaries(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-    const auto owner = temporary_owner(entry.path().filename().string());
+  static std::mutex mutex;
+  static std::unordered_set<std::string> swept;
+  {
+    const std::lock_guard lock(mutex);
+    if (!swept.insert(folder.native()).second) return;
+  }
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const auto owner = temporary_owner(entry->d_name);
     if (!owner || *owner <= 0 || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
     struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
-      ::unlink(entry.path().c_str());
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::getuid())
+      ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
+  ::closedir(listing);
 }
 
 // A new empty file with a short name beside the target, reserving that name.
