@@ -1,10 +1,13 @@
 #include "core/dwfx/package_page_stream.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/dwfx/package_page_content.hpp"
+#include "core/dwfx/xaml_document.hpp"
 #include "core/dwfx/xaml_root_pieces.hpp"
 #include "core/support/utf.hpp"
 
@@ -16,9 +19,39 @@ constexpr std::size_t kRootHeadBytes = 64 << 10;
 
 bool starts_utf16(std::string_view text) { return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"); }
 
+// A piece of held text put between the root's tags where it lies, so that it is parsed in place: the
+// start tag over the read text before it, the end tag over the text after it, which is put back when
+// this goes (after the tree that points into it).
+class PieceInPlace {
+ public:
+  PieceInPlace(std::string& text, std::size_t at, std::size_t length, std::string_view start_tag,
+               std::string_view end_tag)
+      : text_(text), size_(text.size()), end_(at + length), begin_(at - start_tag.size()) {
+    covered_ = text.substr(end_, end_tag.size());
+    if (end_ + end_tag.size() > size_) text.resize(end_ + end_tag.size());
+    text.replace(begin_, start_tag.size(), start_tag);
+    text.replace(end_, end_tag.size(), end_tag);
+    span_ = std::span(text.data() + begin_, end_ + end_tag.size() - begin_);
+  }
+  PieceInPlace(const PieceInPlace&) = delete;
+  PieceInPlace& operator=(const PieceInPlace&) = delete;
+  ~PieceInPlace() {
+    text_.replace(end_, covered_.size(), covered_);
+    text_.resize(size_);
+  }
+
+  std::span<char> span() const { return span_; }
+
+ private:
+  std::string& text_;
+  std::size_t size_, end_, begin_;
+  std::string covered_;
+  std::span<char> span_;
+};
+
 // The page's text as it arrives: held whole until its first piece is cut, then from the piece being cut
-// on. Read text is dropped only once it is most of what is held, so that a part that arrives in one
-// large chunk is not moved once for every piece.
+// on, with room for the root's start tag before it. Read text is dropped only once it is most of what is
+// held, so that a part that arrives in one large chunk is not moved once for every piece.
 class InflatedPage {
  public:
   enum class State { Collecting, Whole, Pieces, RootEnded, GivenUp, BudgetSpent };
@@ -44,7 +77,7 @@ class InflatedPage {
   // After the part's last byte: reads the rest. False when the page is to be read whole.
   bool finish() {
     while ((state_ == State::Collecting && tags_) || state_ == State::Pieces) cut(true);
-    if (state_ == State::RootEnded) add_piece(std::string_view(text_).substr(content_), true);
+    if (state_ == State::RootEnded) add_piece(text_.size() - content_, true);
     return state_ == State::RootEnded || state_ == State::BudgetSpent;
   }
 
@@ -60,7 +93,7 @@ class InflatedPage {
     }
     tags_ = root_tags(text_);
     if (tags_) {
-      parser_.emplace(std::string_view(text_).substr(0, tags_->content), tags_->end_tag);
+      start_tag_ = text_.substr(0, tags_->content);
       content_ = tags_->content;
     } else if (text_.size() >= kRootHeadBytes) {
       state_ = State::Whole;
@@ -73,7 +106,7 @@ class InflatedPage {
     const auto step = cutter_.next(content, complete);
     switch (step.step) {
       case RootContentCutter::Step::Piece:
-        add_piece(content.substr(0, step.length), false);
+        add_piece(step.length, false);
         if (state_ == State::Collecting) state_ = State::Pieces;
         content_ += step.length;
         retry_at_ = 0;
@@ -94,15 +127,21 @@ class InflatedPage {
     return false;
   }
 
-  void add_piece(std::string_view piece, bool last) {
-    if (!is_valid_utf8(piece)) return give_up();
-    auto tree = parser_->parse(piece, last);
-    if (!tree) return give_up();
+  // The piece of this length at content_; the last holds the root's own end tag.
+  void add_piece(std::size_t length, bool last) {
+    if (!is_valid_utf8(std::string_view(text_).substr(content_, length))) return give_up();
+    const PieceInPlace in_place(text_, content_, length, start_tag_, last ? std::string_view() : tags_->end_tag);
+    auto tree = parse_xml_document_in_place(in_place.span());
+    // The parse wrote into the held text, which can no longer be read whole: the part is read again.
+    if (!tree) {
+      state_ = State::GivenUp;
+      return;
+    }
     const pugi::xml_node root = (*tree)->document_element();
     if (!first_read_) {
       first_read_ = true;
       reader_.merge_resources(root);
-      reader_.reserve(expected_elements(piece.size()));
+      reader_.reserve(expected_elements(length));
     }
     reader_.add_children(root);
     if (budget_.sheet_full()) state_ = State::BudgetSpent;
@@ -119,9 +158,10 @@ class InflatedPage {
   }
 
   void drop_read_text() {
-    text_.erase(0, content_);
-    retry_at_ -= std::min(retry_at_, content_);
-    content_ = 0;
+    const std::size_t read = content_ - start_tag_.size();
+    text_.erase(0, read);
+    retry_at_ -= std::min(retry_at_, read);
+    content_ = start_tag_.size();
   }
 
   // The page is to be read whole: from the text held, when no piece was cut yet; else the caller drops
@@ -136,7 +176,7 @@ class InflatedPage {
   std::size_t content_ = 0;  // where the current piece begins in text_
   std::size_t retry_at_ = 0;
   std::optional<RootTags> tags_;
-  std::optional<PagePieceParser> parser_;
+  std::string start_tag_;  // the text up to the root's content
   RootContentCutter cutter_{kPagePieceBytes};
   bool first_read_ = false;
 };

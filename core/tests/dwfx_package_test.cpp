@@ -619,6 +619,27 @@ TEST(DwfxPackage, ABigPageWithALateFaultIsReadWhole) {
   }
 }
 
+// A big page whose first piece does not parse tells that piece's fault, as when the page is read whole.
+TEST(DwfxPackage, ABigPageWithAnEarlyFaultTellsIt) {
+  std::string paths;
+  while (paths.size() < (3u << 20)) paths += kPath;
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<Canvas>";
+  for (int i = 0; i < 300; ++i) deep += "</Canvas>";
+  const struct {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"<Canvas>" + paths + "</Path>" + paths, "Erro de parsing XML: Pages/1.fpage: XML mal formado"},
+      {deep + paths, "Erro de parsing XML: Pages/1.fpage: elementos encaixados a mais de 256 níveis"},
+  };
+  for (const auto& c : cases) {
+    const auto document = read_on_first_use(c.body, {});
+    ASSERT_TRUE(document) << document.error().message();
+    EXPECT_EQ(document->pages[0].content_error, c.error) << c.body.substr(0, 40);
+  }
+}
+
 // A budget of exactly the package's bytes: reading any part twice would spend it before the last sheet.
 TEST(DwfxPackage, ReadsEveryPartAtMostOnce) {
   DwfxBuilder builder;
