@@ -73,19 +73,43 @@ void build_fixed_codes(RawInflater::Codes& literals, RawInflater::Codes& distanc
   build_codes({lengths, 32}, Incomplete::Refused, distances);
 }
 
+// The first 16 bytes of a pattern of distance (1 to 15) bytes that starts at from, made from loads
+// of bytes written long before rather than byte by byte, which would wait on each store.
+void repeated_pattern(const std::uint8_t* from, std::size_t distance, std::uint8_t (&pattern)[32]) {
+  if (distance >= 8) {
+    std::memcpy(pattern, from, 8);
+    std::memcpy(pattern + 8, from + 8, 8);
+    std::memcpy(pattern + distance, from, 8);
+    return;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, from, 8);
+  word &= (std::uint64_t{1} << (8 * distance)) - 1;
+  for (std::size_t length = distance; length < 8; length *= 2) word |= word << (8 * length);
+  const std::size_t step = 8 - 8 % distance;  // whole repeats in a word
+  for (std::size_t at = 0; at < 16; at += step) std::memcpy(pattern + at, &word, 8);
+}
+
 // count bytes at to, each a copy of the byte distance before it: at once when they do not overlap,
-// else in runs that double as the repeated part grows.
+// else 16 at a time, a distance under 16 as its pattern stored again and again a whole number of
+// repeats further on.
 void copy_overlapping(std::uint8_t* to, std::size_t distance, std::size_t count) {
   const std::uint8_t* from = to - distance;
   if (distance >= count) {
     std::memcpy(to, from, count);
     return;
   }
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t run = std::min(done + distance, count - done);
-    std::memcpy(to + done, from, run);
-    done += run;
+  constexpr std::size_t kRun = 16;
+  std::size_t done = 0;
+  if (distance >= kRun) {
+    for (; done + kRun <= count; done += kRun) std::memcpy(to + done, from + done, kRun);
+  } else if (count >= kRun) {
+    std::uint8_t pattern[32];
+    repeated_pattern(from, distance, pattern);
+    const std::size_t stride = kRun - kRun % distance;
+    for (; done + kRun <= count; done += stride) std::memcpy(to + done, pattern, kRun);
   }
+  for (; done < count; ++done) to[done] = from[done];
 }
 
 }  // namespace

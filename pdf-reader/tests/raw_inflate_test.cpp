@@ -57,8 +57,8 @@ Bytes deflated(const Bytes& data, int level, int strategy) {
   return out;
 }
 
-// Text-like bytes with repeats near and far, runs of one byte and of a three-byte pattern (as a flat
-// RGB image gives), and stretches that do not compress.
+// Text-like bytes with repeats near and far, runs of one byte and of short patterns (as a flat RGB
+// image gives), and stretches that do not compress.
 Bytes mixed_data(std::size_t size, std::uint32_t seed) {
   std::mt19937 random(seed);
   Bytes out;
@@ -70,9 +70,13 @@ Bytes mixed_data(std::size_t size, std::uint32_t seed) {
       case 1:
         out.insert(out.end(), 1 + random() % 5000, static_cast<std::uint8_t>(random()));
         break;
-      case 2:
-        for (std::size_t i = 0, n = 1 + random() % 9000; i < n; ++i) out.push_back(static_cast<std::uint8_t>(10 + i % 3));
+      case 2: {
+        const std::size_t period = 1 + random() % 20;
+        for (std::size_t i = 0, n = 1 + random() % 9000; i < n; ++i) {
+          out.push_back(static_cast<std::uint8_t>(10 + i % period));
+        }
         break;
+      }
       default:
         if (out.size() > 40000) {
           const std::size_t from = out.size() - 1 - random() % 32000;
