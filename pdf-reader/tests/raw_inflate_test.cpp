@@ -126,7 +126,7 @@ TEST(RawInflate, StopsWhereZlibStops) {
     }
   }
   const Bytes stored = deflated(data, 0, Z_DEFAULT_STRATEGY);
-  for (std::size_t cut : {1, 3, 5, 100, 70'000}) {
+  for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{100}, stored.size() / 2}) {
     inputs.emplace_back("stored, cut at " + std::to_string(cut), Bytes(stored.begin(), stored.begin() + cut));
   }
   std::mt19937 random(3);
