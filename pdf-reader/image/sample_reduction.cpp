@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace tavro::pdf_reader {
 
@@ -96,54 +95,28 @@ class RoundedMean {
   double inverse_;
 };
 
-// The means of blocks of columns summed columns each, channels bytes a column, one after another from
-// sums. Given the channels as a constant, the compiler unrolls the loop over them.
-template <typename Channels>
-std::uint8_t* block_means(const std::uint32_t* sums, std::uint32_t blocks, std::uint32_t columns, Channels channels,
-                          const RoundedMean& mean, std::uint8_t* out) {
-  for (std::uint32_t block = 0; block < blocks; ++block, sums += std::size_t{columns} * channels) {
-    for (std::size_t c = 0; c < channels; ++c) {
-      std::uint64_t sum = 0;
-      for (std::size_t column = 0; column < columns; ++column) sum += sums[column * channels + c];
-      *out++ = mean.of(sum);
-    }
-  }
-  return out;
-}
-
-std::uint8_t* block_means(const std::uint32_t* sums, std::uint32_t blocks, std::uint32_t columns,
-                          std::size_t channels, const RoundedMean& mean, std::uint8_t* out) {
-  switch (channels) {
-    case 1:
-      return block_means(sums, blocks, columns, std::integral_constant<std::size_t, 1>{}, mean, out);
-    case 3:
-      return block_means(sums, blocks, columns, std::integral_constant<std::size_t, 3>{}, mean, out);
-    case 4:
-      return block_means(sums, blocks, columns, std::integral_constant<std::size_t, 4>{}, mean, out);
-    default:
-      return block_means<std::size_t>(sums, blocks, columns, channels, mean, out);
-  }
-}
-
 }  // namespace
 
 void SampleReduction::emit_band() {
   const std::size_t kept = out_.size();
   out_.resize(kept + std::size_t{out_width_} * channels_);
   std::uint8_t* out = out_.data() + kept;
-  if (!average_) {
-    std::copy(first_pixels_.begin(), first_pixels_.end(), out);
-  } else {
-    // The whole blocks, then the narrower one at the right edge, if any.
-    const std::uint32_t whole = width_ / factor_, edge = width_ % factor_;
-    out = block_means(column_sums_.data(), whole, factor_, channels_, RoundedMean(std::uint64_t{factor_} * band_rows_),
-                      out);
-    if (edge > 0) {
-      block_means(column_sums_.data() + std::size_t{whole} * factor_ * channels_, 1, edge, channels_,
-                  RoundedMean(std::uint64_t{edge} * band_rows_), out);
+  const RoundedMean full_block(std::uint64_t{factor_} * band_rows_);
+  for (std::uint32_t x = 0; x < out_width_; ++x) {
+    const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
+    if (!average_) {
+      out = std::copy_n(first_pixels_.data() + std::size_t{x} * channels_, channels_, out);
+      continue;
     }
-    std::fill(column_sums_.begin(), column_sums_.end(), 0);
+    const RoundedMean mean = columns == factor_ ? full_block : RoundedMean(std::uint64_t{columns} * band_rows_);
+    const std::uint32_t* block = column_sums_.data() + std::size_t{x} * factor_ * channels_;
+    for (std::size_t c = 0; c < channels_; ++c) {
+      std::uint64_t sum = 0;
+      for (std::size_t column = 0; column < columns; ++column) sum += block[column * channels_ + c];
+      *out++ = mean.of(sum);
+    }
   }
+  std::fill(column_sums_.begin(), column_sums_.end(), 0);
   band_rows_ = 0;
 }
 
