@@ -98,23 +98,33 @@ class RoundedMean {
 }  // namespace
 
 void SampleReduction::emit_band() {
-  const std::size_t kept = out_.size();
-  out_.resize(kept + std::size_t{out_width_} * channels_);
+  const std::size_t kept = out_.size(), band_bytes = std::size_t{out_width_} * channels_;
+  out_.resize(kept + band_bytes);
   std::uint8_t* out = out_.data() + kept;
-  const RoundedMean full_block(std::uint64_t{factor_} * band_rows_);
+  if (!average_) {
+    std::copy(first_pixels_.begin(), first_pixels_.end(), out);
+    band_rows_ = 0;
+    return;
+  }
+  // Each block's columns summed, then the means: of whole blocks, and of the narrower one at the
+  // right edge, if any.
+  block_sums_.resize(band_bytes);
   for (std::uint32_t x = 0; x < out_width_; ++x) {
     const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
-    if (!average_) {
-      out = std::copy_n(first_pixels_.data() + std::size_t{x} * channels_, channels_, out);
-      continue;
-    }
-    const RoundedMean mean = columns == factor_ ? full_block : RoundedMean(std::uint64_t{columns} * band_rows_);
     const std::uint32_t* block = column_sums_.data() + std::size_t{x} * factor_ * channels_;
+    std::uint64_t* sums = block_sums_.data() + std::size_t{x} * channels_;
     for (std::size_t c = 0; c < channels_; ++c) {
       std::uint64_t sum = 0;
       for (std::size_t column = 0; column < columns; ++column) sum += block[column * channels_ + c];
-      *out++ = mean.of(sum);
+      sums[c] = sum;
     }
+  }
+  const std::size_t whole = std::size_t{width_ / factor_} * channels_;
+  const RoundedMean whole_mean(std::uint64_t{factor_} * band_rows_);
+  for (std::size_t at = 0; at < whole; ++at) out[at] = whole_mean.of(block_sums_[at]);
+  if (whole < band_bytes) {
+    const RoundedMean edge_mean(std::uint64_t{width_ % factor_} * band_rows_);
+    for (std::size_t at = whole; at < band_bytes; ++at) out[at] = edge_mean.of(block_sums_[at]);
   }
   std::fill(column_sums_.begin(), column_sums_.end(), 0);
   band_rows_ = 0;

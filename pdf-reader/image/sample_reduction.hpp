@@ -47,6 +47,7 @@ class SampleReduction {
   // pixel of each block of the band.
   std::vector<std::uint32_t> column_sums_;
   std::vector<std::uint8_t> first_pixels_;
+  std::vector<std::uint64_t> block_sums_;  // averaging: each block's sum, one band at a time
   std::vector<std::uint8_t> out_;
 };
 
