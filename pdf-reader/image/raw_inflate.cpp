@@ -73,21 +73,25 @@ void build_fixed_codes(RawInflater::Codes& literals, RawInflater::Codes& distanc
   build_codes({lengths, 32}, Incomplete::Refused, distances);
 }
 
-// The first 16 bytes of a pattern of distance (1 to 15) bytes that starts at from, made from loads
-// of bytes written long before rather than byte by byte, which would wait on each store.
-void repeated_pattern(const std::uint8_t* from, std::size_t distance, std::uint8_t (&pattern)[32]) {
+// The first 16 bytes of a pattern of distance (1 to 15) bytes that starts at from, as two words. A
+// short one is read byte by byte and repeated in a register: a wider load of bytes just stored, as a
+// match's source often is, waits for them.
+std::array<std::uint64_t, 2> repeated_pattern(const std::uint8_t* from, std::size_t distance) {
+  std::array<std::uint64_t, 2> words;
   if (distance >= 8) {
-    std::memcpy(pattern, from, 8);
-    std::memcpy(pattern + 8, from + 8, 8);
+    std::uint8_t pattern[24];
+    std::memcpy(pattern, from, 16);
     std::memcpy(pattern + distance, from, 8);
-    return;
+    std::memcpy(words.data(), pattern, 16);
+    return words;
   }
-  std::uint64_t word;
-  std::memcpy(&word, from, 8);
-  word &= (std::uint64_t{1} << (8 * distance)) - 1;
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < distance; ++i) word |= std::uint64_t{from[i]} << (8 * i);
   for (std::size_t length = distance; length < 8; length *= 2) word |= word << (8 * length);
-  const std::size_t step = 8 - 8 % distance;  // whole repeats in a word
-  for (std::size_t at = 0; at < 16; at += step) std::memcpy(pattern + at, &word, 8);
+  // Byte 8 on is the pattern from byte phase on; the two parts agree where they overlap.
+  const std::size_t phase = 8 % distance;
+  words = {word, phase == 0 ? word : (word >> (8 * phase)) | (word << (8 * (8 - 2 * phase)))};
+  return words;
 }
 
 // count bytes at to, each a copy of the byte distance before it: at once when they do not overlap,
@@ -104,10 +108,12 @@ void copy_overlapping(std::uint8_t* to, std::size_t distance, std::size_t count)
   if (distance >= kRun) {
     for (; done + kRun <= count; done += kRun) std::memcpy(to + done, from + done, kRun);
   } else if (count >= kRun) {
-    std::uint8_t pattern[32];
-    repeated_pattern(from, distance, pattern);
+    const std::array<std::uint64_t, 2> pattern = repeated_pattern(from, distance);
     const std::size_t stride = kRun - kRun % distance;
-    for (; done + kRun <= count; done += stride) std::memcpy(to + done, pattern, kRun);
+    for (; done + kRun <= count; done += stride) {
+      std::memcpy(to + done, &pattern[0], 8);
+      std::memcpy(to + done + 8, &pattern[1], 8);
+    }
   }
   for (; done < count; ++done) to[done] = from[done];
 }
