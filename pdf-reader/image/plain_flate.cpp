@@ -87,8 +87,8 @@ class BlockQueue {
     stopped_ = true;
     room_.notify_one();
   }
-  // The inflating ends with no block more (memory ran out): the taker gets an
-  // empty last block. Takes no memory.
+  // The inflating ends with no block more (memory ran out): the taker gets an empty last block. Takes
+  // no memory.
   void end() {
     std::lock_guard lock(mutex_);
     ended_ = true;
