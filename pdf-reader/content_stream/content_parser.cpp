@@ -281,6 +281,11 @@ class ContentLexer {
     const std::uint8_t* const data = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t at = pos_;
+    // One space before the next token, the most common gap, is passed at once.
+    if (at + 1 < size && is_space(data[at]) && kCharClasses[data[at + 1]] != CharClass::Space && data[at + 1] != '%') {
+      pos_ = at + 1;
+      return;
+    }
     for (;;) {
       while (at < size && is_space(data[at])) ++at;
       if (at == size || data[at] != '%') break;
@@ -299,23 +304,22 @@ class ContentLexer {
     const bool negative = data[at] == '-';
     if (negative || data[at] == '+') ++at;
     const std::size_t first = at;
-    std::size_t point = 0;  // where the digits after the point start; 0 for no point
     std::uint64_t digits = 0;
-    for (; at < size; ++at) {
-      const unsigned digit = data[at] - unsigned{'0'};
-      if (digit < 10) {
-        digits = digits * 10 + digit;
-      } else if (data[at] == '.' && point == 0) {
-        point = at + 1;
-      } else {
-        break;
-      }
+    const auto read_digits = [&] {
+      for (unsigned digit; at < size && (digit = data[at] - unsigned{'0'}) < 10; ++at) digits = digits * 10 + digit;
+    };
+    read_digits();
+    const bool point = at < size && data[at] == '.';
+    std::size_t decimals = 0;  // digits after the point
+    if (point) {
+      const std::size_t fraction = ++at;
+      read_digits();
+      decimals = at - fraction;
     }
-    const std::size_t count = at - first - (point != 0 ? 1 : 0);
+    const std::size_t count = at - first - (point ? 1 : 0);
     if (count == 0 || count > 15 || (at < size && is_regular(data[at]))) return std::nullopt;
     if (at == size) reached_end_ = true;
     pos_ = at;
-    const std::size_t decimals = point != 0 ? at - point : 0;
     // At most 15 digits: signed, the conversion is one instruction.
     double value = static_cast<double>(static_cast<std::int64_t>(digits));
     if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
@@ -323,9 +327,14 @@ class ContentLexer {
   }
 
   std::string_view word() {
+    const std::uint8_t* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
     const std::size_t start = pos_;
-    while (!at_end() && is_regular(bytes_[pos_])) ++pos_;
-    return {reinterpret_cast<const char*>(bytes_.data()) + start, pos_ - start};
+    std::size_t at = start;
+    while (at < size && is_regular(data[at])) ++at;
+    if (at == size) reached_end_ = true;
+    pos_ = at;
+    return {reinterpret_cast<const char*>(data) + start, at - start};
   }
 
   // A name with its slash, #xx escapes decoded.
