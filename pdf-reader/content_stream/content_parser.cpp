@@ -530,18 +530,23 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
       add_drawn_name(bytes.first(i), *drawn_names);
     }
   };
-  // Eight bytes at a time, looking only at those that may be such a letter: folded to lower case, the
-  // bytes equal to s, f, b or d (and a few more, never fewer, as the zero-byte test marks them).
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); };
+  // Sixteen bytes at a time, looking only at those that may be such a letter: folded to lower case, the
+  // bytes equal to s, f, b or d, each marked in its lane of the comparison.
+  using Lanes = std::uint8_t __attribute__((vector_size(16)));
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    const std::uint64_t folded = word | (kOnes * 0x20);
-    std::uint64_t marks = zero_bytes(folded ^ (kOnes * 's')) | zero_bytes(folded ^ (kOnes * 'f')) |
-                          zero_bytes(folded ^ (kOnes * 'b')) | zero_bytes(folded ^ (kOnes * 'd'));
-    for (; marks != 0; marks &= marks - 1) look_at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+  for (; i + sizeof(Lanes) <= size; i += sizeof(Lanes)) {
+    Lanes lanes;
+    std::memcpy(&lanes, bytes.data() + i, sizeof(Lanes));
+    const Lanes folded = lanes | 0x20;
+    const auto hits = (folded == 's') | (folded == 'f') | (folded == 'b') | (folded == 'd');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof(halves));
+    for (std::size_t half = 0; half < 2; ++half) {
+      for (std::uint64_t marks = halves[half] & kHighBits; marks != 0; marks &= marks - 1) {
+        look_at(i + 8 * half + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+      }
+    }
   }
   for (; i < size; ++i) look_at(i);
   return count;
