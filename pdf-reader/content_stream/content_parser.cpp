@@ -197,7 +197,9 @@ class ContentLexer {
   LexResult run_all(const std::function<bool(const ContentOperation&)>& run) {
     ContentOperation operation;
     for (;;) {
-      skip_space_and_comments();
+      // Spaces that end the bytes between operations are not held for the next bytes; a comment
+      // that ends them is, since what follows it is still comment.
+      if (skip_space_and_comments() && stack_.operands().empty() && !stack_.nested()) resume_ = pos_;
       if (at_end()) return {partial_ ? LexEnd::NeedMore : LexEnd::Done, resume_};
       const std::uint8_t c = bytes_[pos_];
       // Numbers and operators, far the most tokens, are told from the rest first.
@@ -276,23 +278,26 @@ class ContentLexer {
     return 0;
   }
 
-  // Passes over spaces and comments.
-  void skip_space_and_comments() {
+  // Passes over spaces and comments; true when the bytes end outside a comment.
+  bool skip_space_and_comments() {
     const std::uint8_t* const data = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t at = pos_;
     // One space before the next token, the most common gap, is passed at once.
     if (at + 1 < size && is_space(data[at]) && kCharClasses[data[at + 1]] != CharClass::Space && data[at + 1] != '%') {
       pos_ = at + 1;
-      return;
+      return false;
     }
+    bool in_comment = false;
     for (;;) {
       while (at < size && is_space(data[at])) ++at;
       if (at == size || data[at] != '%') break;
       while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+      in_comment = at == size;
     }
     pos_ = at;
     if (at == size) reached_end_ = true;
+    return at == size && !in_comment;
   }
 
   // The value of the word at the position when it is a number of at most 15 digits, the position

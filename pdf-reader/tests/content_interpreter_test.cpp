@@ -167,7 +167,8 @@ TEST(ContentParser, PiecesOfAnySizeReadAsTheWhole) {
   std::vector<std::string_view> contents;
   for (const auto& [content, want] : kTokenCases) contents.push_back(content);
   for (const std::string_view content : {"BI /W 2 ID \nxEIyy EI\n Q", "BI ID abc",
-                                         "0 0 m 100 100 l S 1 0 0 RG q 12.5 w Q BI /W 1 ID EIEI EI Q 7 0 0 1 0 0 cm"}) {
+                                         "0 0 m 100 100 l S 1 0 0 RG q 12.5 w Q BI /W 1 ID EIEI EI Q 7 0 0 1 0 0 cm",
+                                         "q %1 2 m\n Q   \n  1 0 0 RG  %x\r\n S %y"}) {
     contents.push_back(content);
   }
   for (const std::string_view content : contents) {
