@@ -35,7 +35,9 @@ class ContentFeed {
     // A large deflated stream is inflated on a second thread while its operations run; what that
     // declines, or fails on before any byte, the reader decodes.
     std::optional<Result<Unit, StreamFailure>> inflated;
-    if (stored_length(file_, stream) >= kInflatedAsideBytes) inflated = inflate_plain_flate_into(file_, stream, room, take);
+    if (stored_length(file_, stream) >= kInflatedAsideBytes) {
+      inflated = inflate_plain_flate_into(file_, stream, room, take);
+    }
     auto decoded = inflated && *inflated ? std::move(*inflated) : file_.decode_prefix_into(stream, room, take);
     // An unknown filter hands the stored bytes on as they are; damage before any decoded byte, here.
     if (!decoded && from_stream == 0 && !done_) (void)file_.stored_prefix_into(stream, room, take);

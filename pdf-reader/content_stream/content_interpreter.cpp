@@ -168,7 +168,9 @@ void ContentInterpreter::interpret_content(const ContentSource& source, const st
       return painting_words < budget_.primitives;
     });
     primitives_.reserve(std::min(painting_words, budget_.primitives));
-    if (primitives_.capacity() >= kPagesAheadItems) pages_ahead_.emplace(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
+    if (primitives_.capacity() >= kPagesAheadItems) {
+      pages_ahead_.emplace(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
+    }
     convert_images_ahead(drawn_names, resources);
   }
   const FontTable fonts = build_font_table(resources);
@@ -398,7 +400,9 @@ void ContentInterpreter::map_primitives_ahead() {
     pages_ahead_->reach(primitives_.size() * sizeof(Primitive));
     return;
   }
-  pages_ahead_.reset();  // the list outgrew the room it was given
+  // No thread maps this list (none was started, or the list outgrew the room it was given): the
+  // writing maps its pages itself.
+  pages_ahead_.reset();
   map_list_ahead(primitives_);
 }
 

@@ -226,7 +226,10 @@ TEST(ReadPdf, ALargeDeflatedContentStreamIsDrawnAsTheReaderDecodesIt) {
   wrong_sum.back() ^= 1;
   damaged[damaged.size() / 2] ^= 0x55;
   const std::pair<const char*, std::string> cases[] = {
-      {"whole", whole}, {"cut short", whole.substr(0, whole.size() / 3)}, {"wrong checksum", wrong_sum}, {"damaged", damaged}};
+      {"whole", whole},
+      {"cut short", whole.substr(0, whole.size() / 3)},
+      {"wrong checksum", wrong_sum},
+      {"damaged", damaged}};
   const auto drawn = [](const std::string& entries, const std::string& data) {
     PdfFileBuilder builder;
     const std::string stream = pdf_ref(builder.add_stream(entries, data));
