@@ -114,6 +114,10 @@ std::string decode_pdf_text(std::string_view bytes) {
 }
 
 std::string latin1_to_string(std::string_view bytes) {
+  // ASCII, by far the most common, is its own UTF-8.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+    return std::string(bytes);
+  }
   std::string text;
   text.reserve(bytes.size());
   for (const char byte : bytes) append_utf8(text, static_cast<unsigned char>(byte));

@@ -1,7 +1,21 @@
 #include "pdf-reader/page_content.hpp"
 
+#include "pdf-reader/image/plain_flate.hpp"
+
 namespace tavro::pdf_reader {
 namespace {
+
+// Streams stored in fewer bytes than this are not worth a thread of their own.
+constexpr std::size_t kInflatedAsideBytes = std::size_t{64} << 10;
+
+// The stream's stored length as its dictionary gives it; 0 when it gives none.
+std::size_t stored_length(const PdfFile& file, const PdfObject& stream) {
+  const std::optional<PdfObject> length = stream.get("/Length");
+  if (!length) return 0;
+  const auto value = file.resolve(*length);
+  const std::optional<long long> bytes = value ? value->integer() : std::nullopt;
+  return bytes && *bytes > 0 ? static_cast<std::size_t>(*bytes) : 0;
+}
 
 class ContentFeed {
  public:
@@ -18,7 +32,13 @@ class ContentFeed {
     };
     // One byte past the room tells a stream that fills it from one that passes it.
     const std::size_t room = kMaxPageContentBytes - fed_ + 1;
-    auto decoded = file_.decode_prefix_into(stream, room, take);
+    // A large deflated stream is inflated on a second thread while its operations run; what that
+    // declines, or fails on before any byte, the reader decodes.
+    std::optional<Result<Unit, StreamFailure>> inflated;
+    if (stored_length(file_, stream) >= kInflatedAsideBytes) {
+      inflated = inflate_plain_flate_into(file_, stream, room, take);
+    }
+    auto decoded = inflated && *inflated ? std::move(*inflated) : file_.decode_prefix_into(stream, room, take);
     // An unknown filter hands the stored bytes on as they are; damage before any decoded byte, here.
     if (!decoded && from_stream == 0 && !done_) (void)file_.stored_prefix_into(stream, room, take);
     return !done_;

@@ -18,6 +18,8 @@ namespace {
 
 // Deeper q nesting than any drawing uses; the q's past it are counted and their Q's swallowed.
 constexpr std::size_t kMaxStateDepth = 4096;
+// A page's list this long has its pages mapped in by a thread of its own.
+constexpr std::size_t kPagesAheadItems = (std::size_t{16} << 20) / sizeof(Primitive);
 // Chains of optional-content dictionaries pointing at each other end here.
 constexpr int kMaxOcHops = 8;
 // A primitive is tagged with at most this many layers (its own, the ones around it and above them);
@@ -39,6 +41,7 @@ void tag_with_layer(Primitive& primitive, const std::string& key) {
       primitive);
 }
 
+// The path operators, m to Wstar, stand together.
 enum class Op {
   q, Q, cm, gs, w, J, j, d, g, G, rg, RG, k, K, cs, CS, sc, SC,
   m, l, c, v, y, h, re, S, s, f, fstar, B, Bstar, b, bstar, n, W, Wstar,
@@ -165,6 +168,9 @@ void ContentInterpreter::interpret_content(const ContentSource& source, const st
       return painting_words < budget_.primitives;
     });
     primitives_.reserve(std::min(painting_words, budget_.primitives));
+    if (primitives_.capacity() >= kPagesAheadItems) {
+      pages_ahead_.emplace(primitives_.data(), primitives_.capacity() * sizeof(Primitive));
+    }
     convert_images_ahead(drawn_names, resources);
   }
   const FontTable fonts = build_font_table(resources);
@@ -174,6 +180,7 @@ void ContentInterpreter::interpret_content(const ContentSource& source, const st
   parser.finish();
   flush_text();
   fonts_ = caller_fonts;
+  if (depth == 0) pages_ahead_.reset();
 }
 
 bool ContentInterpreter::run(const ContentOperation& operation, const std::optional<PdfObject>& resources) {
@@ -186,11 +193,14 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
   // ends the text being gathered.
   const std::optional<Op> found = graphics_operator(operation.code);
   if (!found) {
+    stroke_style_.reset();
     if (!run_text_operator(operation)) flush_text();
     return true;
   }
-  flush_text();
+  if (pending_text_) flush_text();
   const Op op = *found;
+  // Only the operators that build and paint paths leave the state as it is.
+  if (op < Op::m || op > Op::Wstar) stroke_style_.reset();
   const std::span<const ContentOperand> o = operation.operands;
   if (o.size() < operands_needed(op)) return true;
   GraphicsState& gs = current();
@@ -268,7 +278,10 @@ bool ContentInterpreter::run(const ContentOperation& operation, const std::optio
         marked_content_.pop_back();
       }
       break;
-    case Op::Do: do_xobject(o[0], resources); break;
+    case Op::Do:
+      do_xobject(o[0], resources);
+      stroke_style_.reset();  // the form's last state, not the one restored
+      break;
   }
   return true;
 }
@@ -376,8 +389,21 @@ void ContentInterpreter::emit_primitive(Primitive primitive) {
   }
   ++emitted_;
   if (layer_key_) tag_with_layer(primitive, *layer_key_);
-  map_list_ahead(primitives_);
+  map_primitives_ahead();
   primitives_.push_back(std::move(primitive));
+}
+
+void ContentInterpreter::map_primitives_ahead() {
+  constexpr std::size_t kStretch = (std::size_t{2} << 20) / sizeof(Primitive);
+  if (primitives_.size() % kStretch != 0) return;
+  if (pages_ahead_ && pages_ahead_->maps(primitives_.data())) {
+    pages_ahead_->reach(primitives_.size() * sizeof(Primitive));
+    return;
+  }
+  // No thread maps this list (none was started, or the list outgrew the room it was given): the
+  // writing maps its pages itself.
+  pages_ahead_.reset();
+  map_list_ahead(primitives_);
 }
 
 void ContentInterpreter::update_layer_key() {

@@ -12,6 +12,7 @@
 #include "core/model/document.hpp"
 #include "pdf-reader/content_stream/content_parser.hpp"
 #include "pdf-reader/content_stream/graphics_state.hpp"
+#include "pdf-reader/content_stream/pages_ahead.hpp"
 #include "pdf-reader/content_stream/text_state.hpp"
 #include "pdf-reader/content_stream/work_budget.hpp"
 #include "pdf-reader/optional_content.hpp"
@@ -73,6 +74,8 @@ class ContentInterpreter {
   Point page_point(double x, double y) const;  // through the CTM, y down from the page top
   std::vector<PathCommand> transform_path(std::vector<PathCommand> path) const;  // to page space
   std::vector<PathCommand> take_page_path();  // the path built, in page space; path_ left empty
+  // The stroke the state gives, worked out once until an operator that may change the state runs.
+  const StrokeStyle& stroke_style();
   StrokeStyle stroke_style_from_state() const;
 
   // Text (text_showing.cpp).
@@ -112,6 +115,8 @@ class ContentInterpreter {
   // A line or path made from fields in its place in the page's list, when no clip wraps it.
   template <class Shape, class... Fields>
   void emit_shape(Fields&&... fields);
+  // Called as an item is added to the page's list: its pages are mapped ahead of the writing.
+  void map_primitives_ahead();
   // Recomputes the layer key from the open marked-content sequences; called whenever they change.
   void update_layer_key();
 
@@ -123,6 +128,7 @@ class ContentInterpreter {
   std::optional<Point> subpath_start_;
   std::optional<Point> current_point_;
   std::optional<FillRule> pending_clip_;
+  std::optional<StrokeStyle> stroke_style_;  // stroke_style_from_state() while the state stands
   std::vector<GraphicsState> graphics_stack_;
   std::size_t unsaved_q_ = 0;  // q's past the depth cap, whose Q's are swallowed
   std::vector<std::optional<std::size_t>> marked_content_;
@@ -138,6 +144,7 @@ class ContentInterpreter {
   Point pending_end_;  // page point where the pending text's last string stopped
 
   std::vector<Primitive> primitives_;
+  std::optional<PagesAhead> pages_ahead_;  // for a large page's list, while its content runs
   std::set<std::size_t> used_layers_;
   std::vector<Resource> page_resources_;
 

@@ -197,7 +197,9 @@ class ContentLexer {
   LexResult run_all(const std::function<bool(const ContentOperation&)>& run) {
     ContentOperation operation;
     for (;;) {
-      skip_space_and_comments();
+      // Spaces that end the bytes between operations are not held for the next bytes; a comment
+      // that ends them is, since what follows it is still comment.
+      if (skip_space_and_comments() && stack_.operands().empty() && !stack_.nested()) resume_ = pos_;
       if (at_end()) return {partial_ ? LexEnd::NeedMore : LexEnd::Done, resume_};
       const std::uint8_t c = bytes_[pos_];
       // Numbers and operators, far the most tokens, are told from the rest first.
@@ -276,18 +278,26 @@ class ContentLexer {
     return 0;
   }
 
-  // Passes over spaces and comments.
-  void skip_space_and_comments() {
+  // Passes over spaces and comments; true when the bytes end outside a comment.
+  bool skip_space_and_comments() {
     const std::uint8_t* const data = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t at = pos_;
+    // One space before the next token, the most common gap, is passed at once.
+    if (at + 1 < size && is_space(data[at]) && kCharClasses[data[at + 1]] != CharClass::Space && data[at + 1] != '%') {
+      pos_ = at + 1;
+      return false;
+    }
+    bool in_comment = false;
     for (;;) {
       while (at < size && is_space(data[at])) ++at;
       if (at == size || data[at] != '%') break;
       while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+      in_comment = at == size;
     }
     pos_ = at;
     if (at == size) reached_end_ = true;
+    return at == size && !in_comment;
   }
 
   // The value of the word at the position when it is a number of at most 15 digits, the position
@@ -299,23 +309,22 @@ class ContentLexer {
     const bool negative = data[at] == '-';
     if (negative || data[at] == '+') ++at;
     const std::size_t first = at;
-    std::size_t point = 0;  // where the digits after the point start; 0 for no point
     std::uint64_t digits = 0;
-    for (; at < size; ++at) {
-      const unsigned digit = data[at] - unsigned{'0'};
-      if (digit < 10) {
-        digits = digits * 10 + digit;
-      } else if (data[at] == '.' && point == 0) {
-        point = at + 1;
-      } else {
-        break;
-      }
+    const auto read_digits = [&] {
+      for (unsigned digit; at < size && (digit = data[at] - unsigned{'0'}) < 10; ++at) digits = digits * 10 + digit;
+    };
+    read_digits();
+    const bool point = at < size && data[at] == '.';
+    std::size_t decimals = 0;  // digits after the point
+    if (point) {
+      const std::size_t fraction = ++at;
+      read_digits();
+      decimals = at - fraction;
     }
-    const std::size_t count = at - first - (point != 0 ? 1 : 0);
+    const std::size_t count = at - first - (point ? 1 : 0);
     if (count == 0 || count > 15 || (at < size && is_regular(data[at]))) return std::nullopt;
     if (at == size) reached_end_ = true;
     pos_ = at;
-    const std::size_t decimals = point != 0 ? at - point : 0;
     // At most 15 digits: signed, the conversion is one instruction.
     double value = static_cast<double>(static_cast<std::int64_t>(digits));
     if (decimals > 0) value /= kPowersOfTen[decimals];  // whole numbers, the most common, need no division
@@ -323,9 +332,14 @@ class ContentLexer {
   }
 
   std::string_view word() {
+    const std::uint8_t* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
     const std::size_t start = pos_;
-    while (!at_end() && is_regular(bytes_[pos_])) ++pos_;
-    return {reinterpret_cast<const char*>(bytes_.data()) + start, pos_ - start};
+    std::size_t at = start;
+    while (at < size && is_regular(data[at])) ++at;
+    if (at == size) reached_end_ = true;
+    pos_ = at;
+    return {reinterpret_cast<const char*>(data) + start, at - start};
   }
 
   // A name with its slash, #xx escapes decoded.
@@ -521,18 +535,23 @@ std::size_t count_painting_words(std::span<const std::uint8_t> bytes, std::vecto
       add_drawn_name(bytes.first(i), *drawn_names);
     }
   };
-  // Eight bytes at a time, looking only at those that may be such a letter: folded to lower case, the
-  // bytes equal to s, f, b or d (and a few more, never fewer, as the zero-byte test marks them).
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); };
+  // Sixteen bytes at a time, looking only at those that may be such a letter: folded to lower case, the
+  // bytes equal to s, f, b or d, each marked in its lane of the comparison.
+  using Lanes = std::uint8_t __attribute__((vector_size(16)));
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    const std::uint64_t folded = word | (kOnes * 0x20);
-    std::uint64_t marks = zero_bytes(folded ^ (kOnes * 's')) | zero_bytes(folded ^ (kOnes * 'f')) |
-                          zero_bytes(folded ^ (kOnes * 'b')) | zero_bytes(folded ^ (kOnes * 'd'));
-    for (; marks != 0; marks &= marks - 1) look_at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+  for (; i + sizeof(Lanes) <= size; i += sizeof(Lanes)) {
+    Lanes lanes;
+    std::memcpy(&lanes, bytes.data() + i, sizeof(Lanes));
+    const Lanes folded = lanes | 0x20;
+    const auto hits = (folded == 's') | (folded == 'f') | (folded == 'b') | (folded == 'd');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof(halves));
+    for (std::size_t half = 0; half < 2; ++half) {
+      for (std::uint64_t marks = halves[half] & kHighBits; marks != 0; marks &= marks - 1) {
+        look_at(i + 8 * half + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+      }
+    }
   }
   for (; i < size; ++i) look_at(i);
   return count;

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "core/model/path_points.hpp"
-#include "core/support/map_ahead.hpp"
 #include "pdf-reader/content_stream/content_interpreter.hpp"
 
 namespace tavro::pdf_reader {
@@ -63,7 +62,7 @@ void ContentInterpreter::emit_shape(Fields&&... fields) {
     return;
   }
   ++emitted_;
-  map_list_ahead(primitives_);
+  map_primitives_ahead();
   // Braces, not parentheses: clang does not build an aggregate in place from a list of its fields.
   Shape& shape =
       std::get<Shape>(primitives_.emplace_back(std::in_place_type<Shape>, Shape{std::forward<Fields>(fields)...}));
@@ -121,6 +120,11 @@ StrokeStyle ContentInterpreter::stroke_style_from_state() const {
   return stroke;
 }
 
+const StrokeStyle& ContentInterpreter::stroke_style() {
+  if (!stroke_style_) stroke_style_ = stroke_style_from_state();
+  return *stroke_style_;
+}
+
 Point ContentInterpreter::page_point(double x, double y) const { return to_page(state().ctm, page_height_, x, y); }
 
 std::vector<PathCommand> ContentInterpreter::take_page_path() {
@@ -139,7 +143,7 @@ bool ContentInterpreter::stroke_as_line() {
   const Point from = page_point(segment->first.x, segment->first.y);
   const Point to = page_point(segment->second.x, segment->second.y);
   if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
-    emit_shape<Line>(stroke_style_from_state(), from.x, from.y, to.x, to.y);
+    emit_shape<Line>(stroke_style(), from.x, from.y, to.x, to.y);
   }
   return true;
 }
@@ -159,7 +163,7 @@ void ContentInterpreter::paint_path(bool fill, bool stroke, bool close, FillRule
     if ((fill || stroke) && finite_commands(commands)) {
       Path primitive;
       primitive.commands = std::move(commands);
-      primitive.stroke = stroke ? stroke_style_from_state() : StrokeStyle{{}, {0, 0, 0, 0}, 0, LineCap::Flat, LineJoin::Miter};
+      primitive.stroke = stroke ? stroke_style() : StrokeStyle{{}, {0, 0, 0, 0}, 0, LineCap::Flat, LineJoin::Miter};
       if (fill) {
         Color color = state().fill_color;
         color.a *= opacity(state().fill_alpha);

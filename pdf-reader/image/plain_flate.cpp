@@ -1,17 +1,15 @@
 #include "pdf-reader/image/plain_flate.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "core/zip/whole_deflate.hpp"
 #include "pdf-reader/image/image_xobject.hpp"
+#include "pdf-reader/image/raw_inflate.hpp"
 
 namespace tavro::pdf_reader {
 namespace {
@@ -89,8 +87,8 @@ class BlockQueue {
     stopped_ = true;
     room_.notify_one();
   }
-  // The inflating ends with no block more (it could not start, or memory ran out): the taker gets an
-  // empty last block. Takes no memory.
+  // The inflating ends with no block more (memory ran out): the taker gets an empty last block. Takes
+  // no memory.
   void end() {
     std::lock_guard lock(mutex_);
     ended_ = true;
@@ -110,22 +108,11 @@ class BlockQueue {
 // end, damage and the data running out all end it, as each ends the reader's own decoding without
 // failing it; nor does the reader check the sum after the data.
 void inflate_blocks(std::span<const std::uint8_t> deflated, BlockQueue& queue) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) {
-    queue.end();
-    return;
-  }
-  const std::unique_ptr<z_stream, decltype(&inflateEnd)> ending(&z, &inflateEnd);
-  z.next_in = const_cast<Bytef*>(deflated.data());
-  z.avail_in = static_cast<uInt>(deflated.size());
+  RawInflater inflater(deflated);
   for (;;) {
     Block block{queue.empty_block(), 0, false};
-    z.next_out = block.bytes.data();
-    z.avail_out = static_cast<uInt>(block.bytes.size());
-    int status = Z_OK;
-    while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_NO_FLUSH);
-    block.size = block.bytes.size() - z.avail_out;
-    block.last = status != Z_OK;
+    block.size = inflater.read(block.bytes);
+    block.last = block.size < block.bytes.size();
     const bool last = block.last;
     if (!queue.put(std::move(block)) || last) return;
   }

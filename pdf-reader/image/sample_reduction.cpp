@@ -68,37 +68,63 @@ void SampleReduction::add_row(const std::uint8_t* row) {
 
 namespace {
 
-// (sum + count / 2) / count for a mean of bytes, by a multiplication then a whole-number correction,
-// which spares the division's cost and gives its exact result.
-std::uint8_t rounded_mean(std::uint64_t sum, std::uint64_t count, double inverse) {
-  const std::uint64_t rounded = sum + count / 2;
-  auto mean = static_cast<std::uint64_t>(static_cast<double>(rounded) * inverse);
-  if (mean * count > rounded) --mean;
-  if ((mean + 1) * count <= rounded) ++mean;
-  return static_cast<std::uint8_t>(mean);
-}
+// (sum + count / 2) / count for a mean of bytes, without a division: by one multiplication that is
+// exact for dividends below 2^32 (the rounded sums of blocks of up to 2^24 bytes), else by a
+// floating-point one and a whole-number correction.
+class RoundedMean {
+ public:
+  explicit RoundedMean(std::uint64_t count)
+      : count_(count),
+        exact_(count >= 2 && count < (std::uint64_t{1} << 24)),
+        multiplier_(exact_ ? UINT64_MAX / count + 1 : 0),
+        inverse_(1.0 / static_cast<double>(count)) {}
+
+  std::uint8_t of(std::uint64_t sum) const {
+    const std::uint64_t rounded = sum + count_ / 2;
+    if (exact_) return static_cast<std::uint8_t>((static_cast<unsigned __int128>(multiplier_) * rounded) >> 64);
+    auto mean = static_cast<std::uint64_t>(static_cast<double>(rounded) * inverse_);
+    if (mean * count_ > rounded) --mean;
+    if ((mean + 1) * count_ <= rounded) ++mean;
+    return static_cast<std::uint8_t>(mean);
+  }
+
+ private:
+  std::uint64_t count_;
+  bool exact_;
+  std::uint64_t multiplier_;
+  double inverse_;
+};
 
 }  // namespace
 
 void SampleReduction::emit_band() {
-  const std::size_t kept = out_.size();
-  out_.resize(kept + std::size_t{out_width_} * channels_);
+  const std::size_t kept = out_.size(), band_bytes = std::size_t{out_width_} * channels_;
+  out_.resize(kept + band_bytes);
   std::uint8_t* out = out_.data() + kept;
-  const double full_inverse = 1.0 / (static_cast<double>(factor_) * band_rows_);  // of a whole block
+  if (!average_) {
+    std::copy(first_pixels_.begin(), first_pixels_.end(), out);
+    band_rows_ = 0;
+    return;
+  }
+  // Each block's columns summed, then the means: of whole blocks, and of the narrower one at the
+  // right edge, if any.
+  block_sums_.resize(band_bytes);
   for (std::uint32_t x = 0; x < out_width_; ++x) {
     const std::uint32_t columns = std::min(factor_, width_ - x * factor_);
-    if (!average_) {
-      out = std::copy_n(first_pixels_.data() + std::size_t{x} * channels_, channels_, out);
-      continue;
-    }
-    const std::uint64_t count = std::uint64_t{columns} * band_rows_;
-    const double inverse = columns == factor_ ? full_inverse : 1.0 / static_cast<double>(count);
     const std::uint32_t* block = column_sums_.data() + std::size_t{x} * factor_ * channels_;
+    std::uint64_t* sums = block_sums_.data() + std::size_t{x} * channels_;
     for (std::size_t c = 0; c < channels_; ++c) {
       std::uint64_t sum = 0;
       for (std::size_t column = 0; column < columns; ++column) sum += block[column * channels_ + c];
-      *out++ = rounded_mean(sum, count, inverse);
+      sums[c] = sum;
     }
+  }
+  const std::size_t whole = std::size_t{width_ / factor_} * channels_;
+  const RoundedMean whole_mean(std::uint64_t{factor_} * band_rows_);
+  for (std::size_t at = 0; at < whole; ++at) out[at] = whole_mean.of(block_sums_[at]);
+  if (whole < band_bytes) {
+    const RoundedMean edge_mean(std::uint64_t{width_ % factor_} * band_rows_);
+    for (std::size_t at = whole; at < band_bytes; ++at) out[at] = edge_mean.of(block_sums_[at]);
   }
   std::fill(column_sums_.begin(), column_sums_.end(), 0);
   band_rows_ = 0;

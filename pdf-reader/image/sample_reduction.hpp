@@ -15,8 +15,8 @@ std::uint32_t reduction_factor(std::uint32_t width, std::uint32_t height, std::s
 // Takes an image's samples as they are decoded, row after row of width pixels of channels bytes, and
 // keeps them shrunk by factor: each kept pixel stands for a factor x factor block, its channels the
 // block's mean, or (with averaging off, for palette indices) the block's first pixel. Blocks at the
-// right and bottom edges may be smaller. Memory: one source row and a sum of each of its bytes, besides
-// the result.
+// right and bottom edges may be smaller. Memory: one source row, a sum of each of its bytes and one of
+// each block of the band, besides the result.
 class SampleReduction {
  public:
   SampleReduction(std::uint32_t width, std::uint32_t height, std::size_t channels, std::uint32_t factor,
@@ -47,6 +47,7 @@ class SampleReduction {
   // pixel of each block of the band.
   std::vector<std::uint32_t> column_sums_;
   std::vector<std::uint8_t> first_pixels_;
+  std::vector<std::uint64_t> block_sums_;  // averaging: each block's sum, one band at a time
   std::vector<std::uint8_t> out_;
 };
 

@@ -167,7 +167,8 @@ TEST(ContentParser, PiecesOfAnySizeReadAsTheWhole) {
   std::vector<std::string_view> contents;
   for (const auto& [content, want] : kTokenCases) contents.push_back(content);
   for (const std::string_view content : {"BI /W 2 ID \nxEIyy EI\n Q", "BI ID abc",
-                                         "0 0 m 100 100 l S 1 0 0 RG q 12.5 w Q BI /W 1 ID EIEI EI Q 7 0 0 1 0 0 cm"}) {
+                                         "0 0 m 100 100 l S 1 0 0 RG q 12.5 w Q BI /W 1 ID EIEI EI Q 7 0 0 1 0 0 cm",
+                                         "q %1 2 m\n Q   \n  1 0 0 RG  %x\r\n S %y"}) {
     contents.push_back(content);
   }
   for (const std::string_view content : contents) {
@@ -270,6 +271,46 @@ TEST(ContentInterpreter, GraphicsStateOperators) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     c.check(only_path(c.content + square, resources));
+  }
+}
+
+TEST(ContentInterpreter, EachStrokeTakesTheStateItsPaintingFinds) {
+  // Strokes one after another with the state changing between some: none keeps the stroke of the one
+  // before when its state moved on, nor loses it when the state came back.
+  const std::string line = " 0 0 m 1 0 l S";
+  const std::string content = "2 w" + line + line + " q 3 w" + line + " Q" + line + " 2 0 0 2 0 0 cm" + line +
+                              " 1 0 0 RG" + line + " [1] 0 d" + line + " /Wide gs" + line + " 0 0 5 5 re S";
+  const std::vector<Path> all = paths(draw(content, "/ExtGState << /Wide << /LW 4 >> >>").primitives);
+  const double widths[] = {2, 2, 3, 2, 4, 4, 4, 8, 8};
+  ASSERT_EQ(all.size(), std::size(widths));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(all[i].stroke.width, widths[i] * kS, 1e-9);
+    EXPECT_EQ(all[i].stroke.color, i < 5 ? (Color{0, 0, 0, 1}) : (Color{1, 0, 0, 1}));
+    if (i < 6) EXPECT_TRUE(all[i].stroke.dash.empty());
+    if (i >= 6) expect_near(all[i].stroke.dash, {2 * kS});
+  }
+}
+
+TEST(ContentInterpreter, LargePagesKeepEveryPrimitiveInOrder) {
+  // Enough strokes for the page's list to have its pages mapped ahead; then texts, which the sizing of
+  // the list does not count, so that it outgrows its room while they are mapped.
+  constexpr int kLines = 140'000;
+  std::string content;
+  for (int i = 0; i < kLines; ++i) content += std::to_string(i % 600) + " 0 m 0 " + std::to_string(i % 700) + " l S\n";
+  const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  for (const int texts : {0, 20'000}) {
+    SCOPED_TRACE(texts);
+    std::string page = content;
+    for (int i = 0; i < texts; ++i) page += "BT /F1 1 Tf 0 " + std::to_string(i % 700) + " Td (a) Tj ET\n";
+    const std::vector<Primitive> drawn = draw(page, fonts).primitives;
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kLines + texts));
+    for (const int i : {0, kLines / 2, kLines - 1}) {
+      const Line& line = std::get<Line>(drawn[i]);
+      EXPECT_NEAR(line.x1, (i % 600) * kS, 1e-9);
+      EXPECT_NEAR(line.y2, kH - (i % 700) * kS, 1e-9);
+    }
+    if (texts > 0) EXPECT_TRUE(std::holds_alternative<Boxed<Text>>(drawn.back()));
   }
 }
 

@@ -149,6 +149,15 @@ TEST(FormXObject, StateResourcesAndContent) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(std::get<SolidPaint>(drawn[0].fill).color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(std::get<SolidPaint>(drawn[1].fill).color, (Color{0, 0, 0, 1}));
+
+  // Strokes just before, inside and just after a form: each takes the state it is painted in, the
+  // form's matrix scaling the width inside it.
+  const std::string box = " 0 0 1 1 re S";
+  const Page around = draw("2 w" + box + " /F0 Do" + box, {{form("/Matrix [3 0 0 3 0 0]"), box + " 7 w" + box}});
+  const auto strokes = paths(around.primitives);
+  const double widths[] = {2, 6, 21, 2};
+  ASSERT_EQ(strokes.size(), std::size(widths));
+  for (std::size_t i = 0; i < strokes.size(); ++i) EXPECT_NEAR(strokes[i].stroke.width, widths[i] * kS, 1e-9) << i;
 }
 
 TEST(FormXObject, OptionalContentOfTheXObjectRoutesItsDrawing) {

@@ -296,7 +296,9 @@ TEST(ImageXObject, ShrunkSamplesAreTheRoundedMeansOfTheirBlocks) {
     std::uint32_t factor;
     std::size_t piece;
   };
-  const Shape shapes[] = {{37, 23, 3, 4, 1000}, {40, 9, 1, 5, 7}, {17, 30, 4, 3, 64}, {9, 9, 2, 9, 5}, {300, 2, 3, 200, 333}};
+  // The last two: a corner block of one pixel, and a block of more than 2^24 pixels.
+  const Shape shapes[] = {{37, 23, 3, 4, 1000},   {40, 9, 1, 5, 7}, {17, 30, 4, 3, 64}, {9, 9, 2, 9, 5},
+                          {300, 2, 3, 200, 333}, {10, 7, 5, 3, 4}, {4100, 4100, 1, 4100, 1 << 20}};
   std::uint64_t seed = 7;
   for (const Shape& shape : shapes) {
     for (const bool average : {true, false}) {

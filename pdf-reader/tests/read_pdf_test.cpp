@@ -213,6 +213,36 @@ TEST(ReadPdf, AContentStreamPastTheCapIsDrawnUpToTheCap) {
   EXPECT_TRUE(document.content_truncated);
 }
 
+// A large deflated content stream is inflated aside from the reader's own decoding, which a stream with
+// parameters is left to: both draw the same, whole, cut short, damaged or with a wrong check sum.
+TEST(ReadPdf, ALargeDeflatedContentStreamIsDrawnAsTheReaderDecodesIt) {
+  std::string content;
+  for (std::uint32_t i = 0; i < 30'000; ++i) {
+    content += std::to_string(i * 7919 % 100'003) + " " + std::to_string(i * 104'729 % 99'991) + " m 5 5 l S\n";
+  }
+  const std::string whole = fixtures::flate_compress(content);
+  ASSERT_GT(whole.size(), std::size_t{64} << 10);
+  std::string wrong_sum = whole, damaged = whole;
+  wrong_sum.back() ^= 1;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"whole", whole},
+      {"cut short", whole.substr(0, whole.size() / 3)},
+      {"wrong checksum", wrong_sum},
+      {"damaged", damaged}};
+  const auto drawn = [](const std::string& entries, const std::string& data) {
+    PdfFileBuilder builder;
+    const std::string stream = pdf_ref(builder.add_stream(entries, data));
+    return read_document(pdf_with_pages(builder, {"/Contents " + stream})).pages.at(0).primitives;
+  };
+  for (const auto& [what, data] : cases) {
+    SCOPED_TRACE(what);
+    const std::vector<Primitive> aside = drawn("/Filter /FlateDecode", data);
+    EXPECT_FALSE(aside.empty());
+    EXPECT_TRUE(aside == drawn("/Filter /FlateDecode /DecodeParms << >>", data));
+  }
+}
+
 TEST(ReadPdf, EncryptionAndObjectStreams) {
   const auto plain = document_bytes({"", "/Annots [<< /Subtype /Circle /Rect [0 0 10 10] >>]"}, kTwoGroups,
                                     "<< /Producer (Plotter) >>");
