@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kLeastEntries = 4096;
 // Text a range is sized for, from the text per entry of the ranges written so far: large enough that
 // handing it over costs little, small enough that the ranges in flight stay paged in.
-constexpr double kRangeBytes = 512 * 1024;
+constexpr double kRangeBytes = 256 * 1024;
 // Entries of the first ranges, before any is written, and of any range at most.
 constexpr std::size_t kFirstRangeEntries = 64;
 constexpr std::size_t kMostRangeEntries = 16384;
