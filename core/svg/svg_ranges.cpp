@@ -49,7 +49,6 @@ bool worth_ranges(const ListRanges& list) { return list.entries().size() >= kLea
 
 void write_in_ranges(const ListRanges& list, const RangeWriter& writer) {
   const std::span<const Primitive> entries = list.entries();
-  const int threads = pool_threads();
   std::size_t next = 0;
   std::atomic<std::size_t> entries_written = 0, bytes_written = 0;
   const auto range_entries = [&]() -> std::size_t {
@@ -58,34 +57,33 @@ void write_in_ranges(const ListRanges& list, const RangeWriter& writer) {
     const double bytes = double(std::max<std::size_t>(bytes_written.load(std::memory_order_relaxed), 1));
     return static_cast<std::size_t>(std::clamp(kRangeBytes * double(written) / bytes, 1.0, double(kMostRangeEntries)));
   };
+  const auto next_range = [&](tbb::flow_control& control) {
+    if (next == entries.size()) {
+      control.stop();
+      return Range{};
+    }
+    const std::size_t first = next++;
+    if (holds_long_list(entries[first])) return Range{first, next, true, nullptr};
+    const std::size_t most = std::min(entries.size(), first + range_entries());
+    while (next < most && !holds_long_list(entries[next])) ++next;
+    return Range{first, next, false, nullptr};
+  };
+  const auto write = [&](Range range) {
+    if (range.here) return range;
+    range.text = std::make_shared<RangeText>(writer.write_range(range.first, range.last));
+    entries_written.fetch_add(range.last - range.first, std::memory_order_relaxed);
+    bytes_written.fetch_add(range.text->text.size(), std::memory_order_relaxed);
+    return range;
+  };
+  const auto hand_over = [&](const Range& range) {
+    if (range.here) writer.write_here(range.first);
+    else writer.take(*range.text);
+  };
   HandOff hand_off;
-  tbb::parallel_pipeline(
-      kRangesInFlightPerThread * static_cast<std::size_t>(threads),
-      tbb::make_filter<void, Range>(tbb::filter_mode::serial_in_order,
-                                    hand_off([&](tbb::flow_control& control) {
-                                      if (next == entries.size()) {
-                                        control.stop();
-                                        return Range{};
-                                      }
-                                      if (holds_long_list(entries[next])) {
-                                        ++next;
-                                        return Range{next - 1, next, true, nullptr};
-                                      }
-                                      const std::size_t first = next, most = std::min(entries.size(), first + range_entries());
-                                      while (next < most && !holds_long_list(entries[next])) ++next;
-                                      return Range{first, next, false, nullptr};
-                                    })) &
-          tbb::make_filter<Range, Range>(tbb::filter_mode::parallel, hand_off([&](Range range) {
-                                           if (range.here) return range;
-                                           range.text = std::make_shared<RangeText>(writer.write_range(range.first, range.last));
-                                           entries_written.fetch_add(range.last - range.first, std::memory_order_relaxed);
-                                           bytes_written.fetch_add(range.text->text.size(), std::memory_order_relaxed);
-                                           return range;
-                                         })) &
-          tbb::make_filter<Range, void>(tbb::filter_mode::serial_in_order, hand_off([&](const Range& range) {
-                                          if (range.here) writer.write_here(range.first);
-                                          else writer.take(*range.text);
-                                        })));
+  tbb::parallel_pipeline(kRangesInFlightPerThread * static_cast<std::size_t>(pool_threads()),
+                         tbb::make_filter<void, Range>(tbb::filter_mode::serial_in_order, hand_off(next_range)) &
+                             tbb::make_filter<Range, Range>(tbb::filter_mode::parallel, hand_off(write)) &
+                             tbb::make_filter<Range, void>(tbb::filter_mode::serial_in_order, hand_off(hand_over)));
   hand_off.taken();
 }
 
