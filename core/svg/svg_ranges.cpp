@@ -21,6 +21,8 @@ constexpr double kRangeBytes = 256 * 1024;
 // Entries of the first ranges, before any is written, and of any range at most.
 constexpr std::size_t kFirstRangeEntries = 64;
 constexpr std::size_t kMostRangeEntries = 16384;
+// Threads writing ranges at most: a few outrun what takes the text; more would only wait for it.
+constexpr int kMostWriters = 4;
 // Ranges being written at once, per thread of the pool.
 constexpr std::size_t kRangesInFlightPerThread = 2;
 
@@ -80,10 +82,13 @@ void write_in_ranges(const ListRanges& list, const RangeWriter& writer) {
     else writer.take(*range.text);
   };
   HandOff hand_off;
-  tbb::parallel_pipeline(kRangesInFlightPerThread * static_cast<std::size_t>(pool_threads()),
-                         tbb::make_filter<void, Range>(tbb::filter_mode::serial_in_order, hand_off(next_range)) &
-                             tbb::make_filter<Range, Range>(tbb::filter_mode::parallel, hand_off(write)) &
-                             tbb::make_filter<Range, void>(tbb::filter_mode::serial_in_order, hand_off(hand_over)));
+  const int writers = std::min(pool_threads(), kMostWriters);
+  tbb::task_arena(writers).execute([&] {
+    tbb::parallel_pipeline(kRangesInFlightPerThread * static_cast<std::size_t>(writers),
+                           tbb::make_filter<void, Range>(tbb::filter_mode::serial_in_order, hand_off(next_range)) &
+                               tbb::make_filter<Range, Range>(tbb::filter_mode::parallel, hand_off(write)) &
+                               tbb::make_filter<Range, void>(tbb::filter_mode::serial_in_order, hand_off(hand_over)));
+  });
   hand_off.taken();
 }
 
