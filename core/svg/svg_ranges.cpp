@@ -23,7 +23,7 @@ constexpr std::size_t kFirstRangeEntries = 64;
 constexpr std::size_t kMostRangeEntries = 16384;
 // Threads writing ranges at most: a few outrun what takes the text; more would only wait for it.
 constexpr int kMostWriters = 4;
-// Ranges being written at once, per thread of the pool.
+// Ranges being written at once, per writer.
 constexpr std::size_t kRangesInFlightPerThread = 2;
 
 // Threads the data-parallel pool may use here.
