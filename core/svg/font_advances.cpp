@@ -15,6 +15,7 @@ std::unique_ptr<FontAdvances> FontAdvances::load(std::span<const std::uint8_t> p
 }
 
 std::optional<double> FontAdvances::advance(std::optional<std::uint16_t> glyph, char32_t code_point) const {
+  const std::lock_guard lock(face_mutex_);
   const FT_Face face = face_->get();
   unsigned index = glyph && *glyph < face->num_glyphs ? *glyph : 0;
   if (index == 0) index = face_->glyph_of(code_point);

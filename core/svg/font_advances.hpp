@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -19,12 +20,13 @@ class FontAdvances {
   FontAdvances& operator=(const FontAdvances&) = delete;
 
   // The advance in hundredths of the em of the glyph given, or else of the character's glyph in the
-  // font's character map; nothing when the font has neither.
+  // font's character map; nothing when the font has neither. Safe to call from several threads.
   std::optional<double> advance(std::optional<std::uint16_t> glyph, char32_t code_point) const;
 
  private:
   explicit FontAdvances(std::unique_ptr<FreeTypeFace> face);
   std::unique_ptr<FreeTypeFace> face_;
+  mutable std::mutex face_mutex_;  // FreeType may load a glyph into the face to tell its advance
 };
 
 }  // namespace tavro::svg

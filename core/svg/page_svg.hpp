@@ -20,7 +20,8 @@ std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit = 
 // or gradients is written whole first, the definitions going before the body that names them.
 bool page_svg_in_pieces(const Page& page);
 // The text of page_to_svg(page, false) handed to piece in order, in pieces that each end after an
-// ASCII byte, never held whole when page_svg_in_pieces.
+// ASCII byte, never held whole when page_svg_in_pieces. A sheet's long lists are written on the
+// data-parallel pool: piece may then be called on a thread of the pool, one call at a time.
 void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece);
 
 // The sheet's raster SVG as documents to draw one over another in order, each of at most max_elements

@@ -17,6 +17,7 @@
 #include "core/svg/stroke_text.hpp"
 #include "core/svg/svg_parts.hpp"
 #include "core/svg/svg_attributes.hpp"
+#include "core/svg/svg_ranges.hpp"
 
 namespace tavro::svg {
 namespace {
@@ -67,7 +68,9 @@ double group_stroke_factor(const Matrix& m) {
 
 class SvgDevice : public Device {
  public:
-  SvgDevice(SvgParts& parts, SvgContext& context) : parts_(parts), out_(parts.out()), context_(context) {}
+  // in_group: the walk starts inside a group, where each item ends its own line.
+  SvgDevice(SvgParts& parts, SvgContext& context, bool in_group = false)
+      : parts_(parts), out_(parts.out()), context_(context), in_group_(in_group) {}
 
   void shape(const Shape& shape, const Matrix&) override {
     parts_.begin_item();
@@ -116,6 +119,24 @@ class SvgDevice : public Device {
     end_line();
   }
 
+  // A long list of a sheet handed out in pieces is written in ranges on the pool, each apart from
+  // where the list starts: the entries written here meanwhile change this device.
+  bool walk_ranges(const ListRanges& list) override {
+    if (!parts_.streams() || !worth_ranges(list)) return false;
+    const SvgContext start = context_.apart();
+    const bool inside = in_group();
+    write_in_ranges(list, {.write_range = [&](std::size_t first, std::size_t last) {
+                             return write_apart(list, first, last, start, inside);
+                           },
+                           .write_here = [&](std::size_t at) { list.walk(at, at + 1, *this); },
+                           .take = [&](RangeText& range) {
+                             parts_.hand_over(range.text);
+                             context_.written.text = context_.written.text || range.written.text;
+                             context_.written.images = context_.written.images || range.written.images;
+                           }});
+    return true;
+  }
+
   // A layer's content as the source held it together is marked by its name.
   void begin_layer(const LayerRun& run) override {
     if (!run.keyed_group) return;
@@ -125,9 +146,20 @@ class SvgDevice : public Device {
   }
 
  private:
+  static RangeText write_apart(const ListRanges& list, std::size_t first, std::size_t last, const SvgContext& start,
+                               bool in_group) {
+    SvgContext context = start.apart();
+    SvgParts parts(context);
+    SvgDevice device(parts, context, in_group);
+    list.walk(first, last, device);
+    return {std::move(parts.out()), context.written};
+  }
+
+  bool in_group() const { return in_group_ || !stroke_scales_.empty(); }
+
   // Inside a group each item ends its own line.
   void end_line() {
-    if (!stroke_scales_.empty()) out_ += '\n';
+    if (in_group()) out_ += '\n';
   }
 
   void end_item() {
@@ -252,7 +284,7 @@ class SvgDevice : public Device {
     bool any_advance = false;
     for (const auto& advance : text.advances) any_advance = any_advance || advance.has_value();
     if (any_advance && text.text.empty()) return;
-    const FontAdvances* font = context_.fonts.find(text.font_uri);
+    const FontAdvances* font = context_.fonts->find(text.font_uri);
     const bool spans = any_advance || (font && !text.text.empty());
     const TextPlacement place = text_placement(text, text_matrix);
     if (context_.raster && place.font_size > kMaxRasterFontSize) return;
@@ -362,6 +394,7 @@ class SvgDevice : public Device {
   SvgParts& parts_;
   std::string& out_;
   SvgContext& context_;
+  const bool in_group_;
   StrokeText stroke_text_{context_.raster};
   std::vector<double> stroke_scales_;  // of the open groups' parents
 };

@@ -13,7 +13,8 @@ target_sources(tavro_core PRIVATE
   svg/svg_attributes.cpp
   svg/svg_context.cpp
   svg/svg_definitions.cpp
-  svg/svg_parts.cpp)
+  svg/svg_parts.cpp
+  svg/svg_ranges.cpp)
 # FreeType opens font programs (the advances of the sheets' own fonts, for placing their glyphs); it is
 # opened with the first font (core/support/free_type_face.cpp), so only its headers are used here.
 find_package(Freetype REQUIRED)

@@ -7,37 +7,45 @@
 
 namespace tavro::svg {
 
-ImageHrefs::ImageHrefs(const Page& page) {
+namespace {
+
+std::shared_ptr<const std::unordered_map<std::string, const Resource*>> image_resources(const Page& page) {
+  auto images = std::make_shared<std::unordered_map<std::string, const Resource*>>();
   for (const Resource& resource : page.resources) {
-    if (resource.kind == ResourceKind::Image && !resource.data.empty()) {
-      entries_[resource.name] = Entry{&resource};
-    }
+    if (resource.kind == ResourceKind::Image && !resource.data.empty()) images->emplace(resource.name, &resource);
   }
+  return images;
 }
 
+}  // namespace
+
+ImageHrefs::ImageHrefs(const Page& page) : resources_(image_resources(page)) {}
+
 void ImageHrefs::append(std::string& out, const std::string& name) {
-  Entry& entry = entries_.at(name);
-  if (entry.written_in == &out) {
-    out.reserve(out.size() + entry.length);
-    out.append(out.data() + entry.offset, entry.length);
+  const Resource& resource = *resources_->at(name);
+  Written& written = written_[name];
+  if (written.in == &out) {
+    out.reserve(out.size() + written.length);
+    out.append(out.data() + written.offset, written.length);
     return;
   }
-  entry.written_in = &out;
-  entry.offset = out.size();
-  append_data_url(out, xml_escape(entry.resource->mime), entry.resource->data.span());
-  entry.length = out.size() - entry.offset;
+  written.in = &out;
+  written.offset = out.size();
+  append_data_url(out, xml_escape(resource.mime), resource.data.span());
+  written.length = out.size() - written.offset;
 }
 
 void ImageHrefs::moved(const std::string& out, std::size_t offset, std::size_t new_offset) {
-  for (auto& [name, entry] : entries_) {
-    if (entry.written_in != &out) continue;
-    if (entry.offset >= offset) entry.offset = entry.offset - offset + new_offset;
-    else entry.written_in = nullptr;
+  for (auto& [name, written] : written_) {
+    if (written.in != &out) continue;
+    if (written.offset >= offset) written.offset = written.offset - offset + new_offset;
+    else written.in = nullptr;
   }
 }
 
 const FontAdvances* FontAdvanceCache::find(const std::string& font_uri) {
   if (font_uri.empty()) return nullptr;
+  const std::lock_guard lock(mutex_);
   if (const auto found = fonts_.find(font_uri); found != fonts_.end()) return found->second.get();
   std::unique_ptr<FontAdvances> font;
   for (const Resource& resource : page_.resources) {
@@ -50,8 +58,15 @@ const FontAdvances* FontAdvanceCache::find(const std::string& font_uri) {
 
 SvgContext::SvgContext(const Page& page, bool raster, double pixels_per_unit)
     : images(page),
-      fonts(page),
+      fonts(std::make_shared<FontAdvanceCache>(page)),
       stroke_scale(raster && pixels_per_unit > 0 && std::isfinite(pixels_per_unit) ? pixels_per_unit : 1),
       raster(raster) {}
+
+SvgContext SvgContext::apart() const {
+  SvgContext context(images.apart(), fonts);
+  context.stroke_scale = stroke_scale;
+  context.raster = raster;
+  return context;
+}
 
 }  // namespace tavro::svg

@@ -45,6 +45,8 @@ SvgParts::SvgParts(std::string head, SvgContext& context, PieceSink sink)
   sink_ = std::move(sink);
 }
 
+SvgParts::SvgParts(SvgContext& context) : SvgParts({}, {}, kNoLimit, context) {}
+
 void SvgParts::begin_item() {
   last_ = {out_.size(), context_.clips.size(), context_.gradients.size(), open_.size()};
   if (open_.empty()) top_ = last_;
@@ -68,6 +70,15 @@ void SvgParts::hand_over_written() {
   sink_(out_);
   context_.images.moved(out_, out_.size(), 0);
   out_.clear();
+}
+
+void SvgParts::hand_over(std::string_view text) {
+  if (!out_.empty()) {
+    sink_(out_);
+    context_.images.moved(out_, out_.size(), 0);
+    out_.clear();
+  }
+  if (!text.empty()) sink_(text);
 }
 
 // The open groups are only read by a cut, which a document without a limit never has.

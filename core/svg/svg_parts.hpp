@@ -24,6 +24,13 @@ class SvgParts {
   // The one document of a sheet that names no definitions, handed to sink in order as it is written,
   // in pieces that each end after an ASCII byte; finish hands over the last and returns nothing.
   SvgParts(std::string head, SvgContext& context, PieceSink sink);
+  // Part of a body written apart (see SvgContext::apart), held whole in out().
+  explicit SvgParts(SvgContext& context);
+
+  // Whether the text goes to a sink as it is written.
+  bool streams() const { return static_cast<bool>(sink_); }
+  // The text written so far, then text, handed to the sink: text written apart that goes here.
+  void hand_over(std::string_view text);
 
   // The text being written; the same string throughout.
   std::string& out() { return out_; }

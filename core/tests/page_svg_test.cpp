@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -6,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "core/svg/embedded_font_family.hpp"
 #include "core/svg/page_svg.hpp"
@@ -356,6 +358,54 @@ TEST(PageSvg, WrittenInPiecesItIsTheWholeDocument) {
   Page no_clip = sheet_of({clip_group({kLine}, false)});
   EXPECT_TRUE(page_svg_in_pieces(no_clip));
   EXPECT_EQ(written_in_pieces(no_clip, pieces), page_to_svg(no_clip, false));
+}
+
+// A sheet of long lists is written in ranges on several threads, and a long list inside one of its
+// groups in ranges of its own: the text is the one a single thread writes, piece by piece as whole.
+TEST(PageSvg, LongListsWrittenOnThePoolGiveTheSingleThreadText) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (program.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
+  Page page = sheet_of({});
+  page.resources = {{"foto", SharedBytes({1, 2, 3}), "image/png", ResourceKind::Image},
+                    {"f.ttf", SharedBytes(program), "font/ttf", ResourceKind::Font}};
+  page.layer_refs = {{"k", "chave"}, {"h", "oculta"}};
+  const auto lines = [](int count, double width) {
+    std::vector<Primitive> list;
+    for (int i = 0; i < count; ++i) list.push_back(Line{stroke_of(width + i % 7), 0, 0, i * 0.5, 10});
+    return list;
+  };
+  fixtures::layer_run(page, "chave", {});
+  fixtures::layer_run(page, "oculta", {}, false);
+  page.primitives = lines(10, 1);
+  for (int i = 0; i < 6000; ++i) {
+    Text text;
+    text.text = i % 2 ? "Ação" : "Aiw";
+    text.font_uri = i % 3 ? "f.ttf" : "";
+    text.font_size = 2;
+    Line keyed{stroke_of(1), 0, 0, 1, i * 0.25};
+    keyed.layer = i % 5 == 0 ? "h" : "k";
+    page.primitives.push_back(Boxed<Text>(text));
+    page.primitives.push_back(keyed);
+    page.primitives.push_back(Group{lines(2, 3), {2, 0, 0, 2, 1, 1}, {}});
+    if (i % 1000 == 0) page.primitives.push_back(Image{"foto", 0, 0, 1, 1, {2, 0, 0, 2, 0, 0}});
+    if (i % 2500 == 0) {
+      page.primitives.push_back(Group{lines(9000, 0.5), {3, 0, 0, 3, 0, 0}, {}});
+      page.primitives.push_back(clip_group({Group{lines(5000, 2), {}, {}}}, false, {1, 0, 0, 1, 5, 5}));
+      page.primitives.push_back(fixtures::layer_run(page, "L" + std::to_string(i), lines(5000, 1)));
+    }
+  }
+  ASSERT_TRUE(page_svg_in_pieces(page));
+  std::size_t pieces = 0;
+  const std::string on_the_pool = written_in_pieces(page, pieces);
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  for (const std::string& serial : {written_in_pieces(page, pieces), page_to_svg(page, false)}) {
+    const auto differ = std::mismatch(on_the_pool.begin(), on_the_pool.end(), serial.begin(), serial.end());
+    EXPECT_TRUE(differ.first == on_the_pool.end() && differ.second == serial.end())
+        << "differ at " << differ.first - on_the_pool.begin() << ": "
+        << on_the_pool.substr(differ.first - on_the_pool.begin(), 80) << "\n  instead of "
+        << serial.substr(differ.second - serial.begin(), 80);
+  }
 }
 
 TEST(PageSvg, TextRuns) {
