@@ -1,0 +1,211 @@
+#include "pdf/raster/text_outlines.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "core/support/system_font_file.hpp"
+#include "core/support/utf.hpp"
+#include "core/svg/embedded_font_family.hpp"
+#include "pdf/raster/outline_face.hpp"
+#include "pdf/raster/svg_text_element.hpp"
+
+namespace tavro::pdf {
+namespace {
+
+// The system faces matched to family lists on this thread, each file opened once.
+class SystemFaces {
+ public:
+  OutlineFace* match(const std::string& family_list, bool bold, bool italic) {
+    auto [entry, added] = matches_.try_emplace({family_list, bold, italic}, nullptr);
+    if (!added) return entry->second;
+    const auto file = match_system_font(family_list, bold, italic);
+    if (!file) return nullptr;
+    auto [face, opened] = faces_.try_emplace({file->path, file->index});
+    if (opened) face->second = OutlineFace::open_file_bytes(read_font_file(file->path), file->index);
+    entry->second = face->second.get();
+    return entry->second;
+  }
+
+ private:
+  std::map<std::tuple<std::string, bool, bool>, OutlineFace*> matches_;
+  std::map<std::pair<std::string, int>, std::unique_ptr<OutlineFace>> faces_;
+};
+
+SystemFaces& system_faces() {
+  thread_local SystemFaces faces;
+  return faces;
+}
+
+// The sheet's fonts by the family name the page SVG gives them, each opened on first use.
+class SheetFaces {
+ public:
+  explicit SheetFaces(const std::vector<Resource>& resources) {
+    for (const Resource& resource : resources)
+      if (resource.kind == ResourceKind::Font && !resource.data.empty())
+        programs_.try_emplace(svg::embedded_font_family(resource.name), &resource);
+  }
+
+  OutlineFace* find(std::string_view family) {
+    const auto program = programs_.find(family);
+    if (program == programs_.end()) return nullptr;
+    auto [face, opened] = faces_.try_emplace(program->first);
+    if (opened) face->second = OutlineFace::open(program->second->data.span());
+    return face->second.get();
+  }
+
+ private:
+  std::map<std::string, const Resource*, std::less<>> programs_;
+  std::map<std::string, std::unique_ptr<OutlineFace>, std::less<>> faces_;
+};
+
+// The first name of a CSS family list when it is quoted, as the page SVG writes a sheet's font.
+std::string_view quoted_first_family(std::string_view list) {
+  if (list.empty() || list.front() != '\'') return {};
+  const std::size_t close = list.find('\'', 1);
+  return close == std::string_view::npos ? std::string_view{} : list.substr(1, close - 1);
+}
+
+// Writes numbers to a fixed number of decimals.
+class NumberWriter {
+ public:
+  NumberWriter(std::string& out, int decimals) : out_(out), decimals_(decimals) {}
+  void operator()(double value) {
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals_);
+    if (error != std::errc()) return;
+    out_.append(digits, end);
+  }
+  void point(double x, double y) {
+    (*this)(x);
+    out_ += ',';
+    (*this)(y);
+  }
+
+ private:
+  std::string& out_;
+  int decimals_;
+};
+
+// Decimals enough for a thousandth of the em.
+int decimals_for(double font_size) {
+  return static_cast<int>(std::clamp(std::ceil(-std::log10(font_size / 1000)), 0.0, 9.0));
+}
+
+void append_outline(NumberWriter& number, std::string& d, const GlyphOutline& outline, double x, double y, double scale) {
+  std::size_t p = 0;
+  for (const char op : outline.ops) {
+    d += op;
+    const int pairs = op == 'M' || op == 'L' ? 1 : op == 'Q' ? 2 : op == 'C' ? 3 : 0;
+    for (int i = 0; i < pairs; ++i, p += 2) {
+      if (i > 0) d += ' ';
+      number.point(x + outline.points[p] * scale, y - outline.points[p + 1] * scale);
+    }
+  }
+}
+
+class Outliner {
+ public:
+  explicit Outliner(const std::vector<Resource>& resources) : sheet_faces_(resources) {}
+
+  // The path drawing the text's glyphs, appended to out; false when no face is found for it.
+  bool outline(std::string& out, const SvgTextElement& text) {
+    OutlineFace* sheet_face = sheet_faces_.find(quoted_first_family(text.font_family));
+    OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
+    OutlineFace* primary = sheet_face ? sheet_face : system_face;
+    if (!primary || !(text.font_size > 0) || !std::isfinite(text.font_size)) return primary != nullptr;
+    d_.clear();
+    NumberWriter number(d_, decimals_for(text.font_size));
+    double pen = 0;
+    const OutlineFace* previous_face = nullptr;
+    unsigned previous_glyph = 0;
+    for (const SvgTextRun& run : text.runs) {
+      if (run.x) pen = *run.x;
+      for (std::size_t i = 0; i < run.characters.size();) {
+        char32_t c = next_code_point(run.characters, i);
+        if (text.preserve_space && (c == '\t' || c == '\n' || c == '\r')) c = ' ';
+        OutlineFace* face = primary;
+        unsigned glyph = primary->glyph_of(c);
+        if (glyph == 0 && system_face && system_face != primary) {
+          if (const unsigned fallback = system_face->glyph_of(c)) {
+            face = system_face;
+            glyph = fallback;
+          }
+        }
+        const double scale = text.font_size / face->units_per_em();
+        if (!text.spans && face == previous_face) pen += face->kerning(previous_glyph, glyph) * scale;
+        if (const GlyphOutline* outline = face->outline(glyph)) {
+          append_outline(number, d_, *outline, pen, text.y, scale);
+          pen += outline->advance * scale;
+        }
+        previous_face = face;
+        previous_glyph = glyph;
+      }
+    }
+    if (d_.empty()) return true;
+    out += "<path fill-rule=\"nonzero\" fill=\"";
+    out += text.fill.empty() ? std::string_view("black") : std::string_view(text.fill);
+    out += "\" d=\"";
+    out += d_;
+    out += "\"/>";
+    return true;
+  }
+
+ private:
+  SheetFaces sheet_faces_;
+  std::string d_;
+};
+
+// The document with its texts outlined; left tells whether a text was kept as text.
+std::string outlined(std::string_view svg, Outliner& outliner, bool& left) {
+  constexpr std::string_view kText = "<text", kComment = "<!--", kCommentEnd = "-->";
+  std::string out;
+  out.reserve(svg.size() + svg.size() / 2);
+  std::size_t at = 0;
+  std::size_t comment = svg.find(kComment);
+  while (at < svg.size()) {
+    std::size_t text = svg.find(kText, at);
+    // A "<text" inside a comment is the comment's own text.
+    while (text != std::string_view::npos && comment < text) {
+      const std::size_t comment_end = svg.find(kCommentEnd, comment + kComment.size());
+      if (comment_end == std::string_view::npos) {
+        text = std::string_view::npos;
+        break;
+      }
+      const std::size_t past = comment_end + kCommentEnd.size();
+      if (text < past) text = svg.find(kText, past);
+      comment = svg.find(kComment, past);
+    }
+    if (text == std::string_view::npos) break;
+    const char after = text + kText.size() < svg.size() ? svg[text + kText.size()] : '\0';
+    out.append(svg.substr(at, text - at));
+    std::size_t end = text + kText.size();
+    const auto element = after == ' ' || after == '>' ? read_text_element(svg, text, end) : std::nullopt;
+    const std::size_t mark = out.size();
+    if (!element || !outliner.outline(out, *element)) {
+      out.resize(mark);
+      out.append(svg.substr(text, end - text));
+      left = true;
+    }
+    at = end;
+  }
+  if (at < svg.size()) out.append(svg.substr(at));
+  return out;
+}
+
+}  // namespace
+
+void outline_texts(RasterSvgs& svgs, const std::vector<Resource>& resources) {
+  if (!svgs.content.text) return;
+  Outliner outliner(resources);
+  bool left = false;
+  for (std::string& document : svgs.documents) document = outlined(document, outliner, left);
+  svgs.content.text = left;
+}
+
+}  // namespace tavro::pdf
