@@ -4,42 +4,58 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <initializer_list>
+
 namespace tavro::pdf {
 namespace {
 
-void add_point(GlyphOutline& outline, const FT_Vector* point) {
-  outline.points.push_back(static_cast<float>(point->x));
-  outline.points.push_back(static_cast<float>(point->y));
-}
+// A glyph's outline as FreeType walks it, and the point each command starts from.
+struct OutlineWalk {
+  GlyphOutline& outline;
+  FT_Pos x = 0, y = 0;
 
-GlyphOutline& outline_of(void* user) { return *static_cast<GlyphOutline*>(user); }
+  void relative(const FT_Vector* point) {
+    outline.path += std::to_string(point->x - x);
+    outline.path += ' ';
+    outline.path += std::to_string(point->y - y);
+  }
+  void segment(char op, std::initializer_list<const FT_Vector*> points) {
+    outline.path += op;
+    bool first = true;
+    for (const FT_Vector* point : points) {
+      if (!first) outline.path += ' ';
+      first = false;
+      relative(point);
+    }
+    x = points.end()[-1]->x;
+    y = points.end()[-1]->y;
+  }
+};
+
+OutlineWalk& walk_of(void* user) { return *static_cast<OutlineWalk*>(user); }
 
 int move_to(const FT_Vector* to, void* user) {
-  GlyphOutline& outline = outline_of(user);
-  if (!outline.ops.empty()) outline.ops.push_back('Z');
-  outline.ops.push_back('M');
-  add_point(outline, to);
+  OutlineWalk& walk = walk_of(user);
+  if (!walk.outline.contours.empty()) walk.outline.path += 'z';
+  walk.outline.contours.push_back(
+      {static_cast<std::int32_t>(to->x), static_cast<std::int32_t>(to->y), walk.outline.path.size()});
+  walk.x = to->x;
+  walk.y = to->y;
   return 0;
 }
 
 int line_to(const FT_Vector* to, void* user) {
-  outline_of(user).ops.push_back('L');
-  add_point(outline_of(user), to);
+  walk_of(user).segment('l', {to});
   return 0;
 }
 
 int conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
-  outline_of(user).ops.push_back('Q');
-  add_point(outline_of(user), control);
-  add_point(outline_of(user), to);
+  walk_of(user).segment('q', {control, to});
   return 0;
 }
 
 int cubic_to(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-  outline_of(user).ops.push_back('C');
-  add_point(outline_of(user), control1);
-  add_point(outline_of(user), control2);
-  add_point(outline_of(user), to);
+  walk_of(user).segment('c', {control1, control2, to});
   return 0;
 }
 
@@ -91,8 +107,9 @@ const GlyphOutline* OutlineFace::outline(unsigned glyph) {
   GlyphOutline outline;
   outline.advance = static_cast<double>(face_->glyph->advance.x);
   const FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
-  if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &outline) != 0) return nullptr;
-  if (!outline.ops.empty()) outline.ops.push_back('Z');
+  OutlineWalk walk{outline};
+  if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &walk) != 0) return nullptr;
+  if (!outline.contours.empty()) outline.path += 'z';
   entry->second = std::move(outline);
   return &*entry->second;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,11 +13,16 @@ struct FT_FaceRec_;
 
 namespace tavro::pdf {
 
-// A glyph's outline in font units, y up: ops holds 'M', 'L', 'Q', 'C' and 'Z', points the x, y pairs
-// they take (1, 1, 2, 3 and 0 pairs).
+// A glyph's outline in font units, y up, as SVG path data: each contour starts at its point (x, y),
+// and the text from its offset (to the next contour's) draws the rest of it with relative commands,
+// closed.
 struct GlyphOutline {
-  std::vector<char> ops;
-  std::vector<float> points;
+  struct Contour {
+    std::int32_t x = 0, y = 0;
+    std::size_t offset = 0;
+  };
+  std::vector<Contour> contours;
+  std::string path;
   double advance = 0;  // font units
 };
 

@@ -71,41 +71,38 @@ std::string_view quoted_first_family(std::string_view list) {
   return close == std::string_view::npos ? std::string_view{} : list.substr(1, close - 1);
 }
 
-// Writes numbers to a fixed number of decimals.
-class NumberWriter {
- public:
-  NumberWriter(std::string& out, int decimals) : out_(out), decimals_(decimals) {}
-  void operator()(double value) {
-    char digits[64];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals_);
-    if (error != std::errc()) return;
-    out_.append(digits, end);
-  }
-  void point(double x, double y) {
-    (*this)(x);
-    out_ += ',';
-    (*this)(y);
-  }
-
- private:
-  std::string& out_;
-  int decimals_;
-};
-
-// Decimals enough for a thousandth of the em.
-int decimals_for(double font_size) {
-  return static_cast<int>(std::clamp(std::ceil(-std::log10(font_size / 1000)), 0.0, 9.0));
+// The value to a tenth, without a fraction when it has none.
+void append_tenths(std::string& out, double value) {
+  const long long tenths = std::llround(value * 10);
+  if (tenths < 0) out += '-';
+  const unsigned long long magnitude = tenths < 0 ? 0ULL - static_cast<unsigned long long>(tenths) : tenths;
+  out += std::to_string(magnitude / 10);
+  if (magnitude % 10 == 0) return;
+  out += '.';
+  out += static_cast<char>('0' + magnitude % 10);
 }
 
-void append_outline(NumberWriter& number, std::string& d, const GlyphOutline& outline, double x, double y, double scale) {
-  std::size_t p = 0;
-  for (const char op : outline.ops) {
-    d += op;
-    const int pairs = op == 'M' || op == 'L' ? 1 : op == 'Q' ? 2 : op == 'C' ? 3 : 0;
-    for (int i = 0; i < pairs; ++i, p += 2) {
-      if (i > 0) d += ' ';
-      number.point(x + outline.points[p] * scale, y - outline.points[p + 1] * scale);
-    }
+void append_number(std::string& out, double value) {
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
+
+// The glyphs of a text drawn in one face: a path in the face's units, y up, from the text's origin.
+struct FaceRun {
+  OutlineFace* face = nullptr;
+  std::string path;
+};
+
+void append_glyph(std::string& path, const GlyphOutline& outline, double x) {
+  for (std::size_t i = 0; i < outline.contours.size(); ++i) {
+    const GlyphOutline::Contour& contour = outline.contours[i];
+    const std::size_t end = i + 1 < outline.contours.size() ? outline.contours[i + 1].offset : outline.path.size();
+    path += 'M';
+    append_tenths(path, x + contour.x);
+    path += ' ';
+    path += std::to_string(contour.y);
+    path.append(outline.path, contour.offset, end - contour.offset);
   }
 }
 
@@ -113,52 +110,65 @@ class Outliner {
  public:
   explicit Outliner(const std::vector<Resource>& resources) : sheet_faces_(resources) {}
 
-  // The path drawing the text's glyphs, appended to out; false when no face is found for it.
+  // The paths drawing the text's glyphs, appended to out; false when no face is found for it.
   bool outline(std::string& out, const SvgTextElement& text) {
     OutlineFace* sheet_face = sheet_faces_.find(quoted_first_family(text.font_family));
     OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
     OutlineFace* primary = sheet_face ? sheet_face : system_face;
     if (!primary || !(text.font_size > 0) || !std::isfinite(text.font_size)) return primary != nullptr;
-    d_.clear();
-    NumberWriter number(d_, decimals_for(text.font_size));
-    double pen = 0;
+    runs_[0].face = primary;
+    runs_[1].face = system_face != primary ? system_face : nullptr;
+    for (FaceRun& run : runs_) run.path.clear();
+    const double origin = text.runs.empty() || !text.runs.front().x ? 0 : *text.runs.front().x;
+    double pen = origin;
     const OutlineFace* previous_face = nullptr;
     unsigned previous_glyph = 0;
-    for (const SvgTextRun& run : text.runs) {
-      if (run.x) pen = *run.x;
-      for (std::size_t i = 0; i < run.characters.size();) {
-        char32_t c = next_code_point(run.characters, i);
+    for (const SvgTextRun& characters : text.runs) {
+      if (characters.x) pen = *characters.x;
+      for (std::size_t i = 0; i < characters.characters.size();) {
+        char32_t c = next_code_point(characters.characters, i);
         if (text.preserve_space && (c == '\t' || c == '\n' || c == '\r')) c = ' ';
-        OutlineFace* face = primary;
+        FaceRun* run = &runs_[0];
         unsigned glyph = primary->glyph_of(c);
-        if (glyph == 0 && system_face && system_face != primary) {
-          if (const unsigned fallback = system_face->glyph_of(c)) {
-            face = system_face;
+        if (glyph == 0 && runs_[1].face) {
+          if (const unsigned fallback = runs_[1].face->glyph_of(c)) {
+            run = &runs_[1];
             glyph = fallback;
           }
         }
-        const double scale = text.font_size / face->units_per_em();
-        if (!text.spans && face == previous_face) pen += face->kerning(previous_glyph, glyph) * scale;
-        if (const GlyphOutline* outline = face->outline(glyph)) {
-          append_outline(number, d_, *outline, pen, text.y, scale);
+        const double scale = text.font_size / run->face->units_per_em();
+        if (!text.spans && run->face == previous_face) pen += run->face->kerning(previous_glyph, glyph) * scale;
+        if (const GlyphOutline* outline = run->face->outline(glyph)) {
+          append_glyph(run->path, *outline, (pen - origin) / scale);
           pen += outline->advance * scale;
         }
-        previous_face = face;
+        previous_face = run->face;
         previous_glyph = glyph;
       }
     }
-    if (d_.empty()) return true;
-    out += "<path fill-rule=\"nonzero\" fill=\"";
-    out += text.fill.empty() ? std::string_view("black") : std::string_view(text.fill);
-    out += "\" d=\"";
-    out += d_;
-    out += "\"/>";
+    for (const FaceRun& run : runs_) {
+      if (run.path.empty()) continue;
+      const double scale = text.font_size / run.face->units_per_em();
+      out += "<path fill-rule=\"nonzero\" fill=\"";
+      out += text.fill.empty() ? std::string_view("black") : std::string_view(text.fill);
+      out += "\" transform=\"matrix(";
+      append_number(out, scale);
+      out += " 0 0 ";
+      append_number(out, -scale);
+      out += ' ';
+      append_number(out, origin);
+      out += ' ';
+      append_number(out, text.y);
+      out += ")\" d=\"";
+      out += run.path;
+      out += "\"/>";
+    }
     return true;
   }
 
  private:
   SheetFaces sheet_faces_;
-  std::string d_;
+  FaceRun runs_[2];  // the text's face, and the system face for characters it lacks
 };
 
 // The document with its texts outlined; left tells whether a text was kept as text.

@@ -99,7 +99,7 @@ TEST(RasterTextOutlines, ElementsThePageSvgDoesNotWriteAreKeptAsTheyAre) {
   EXPECT_TRUE(svgs.content.text);
   EXPECT_NE(svg.find("<!-- <text x=\"1\">no</text> -->"), std::string::npos) << svg;
   EXPECT_NE(svg.find("bogus=\"1\">a</text>"), std::string::npos) << svg;
-  EXPECT_NE(svg.find("<path fill-rule=\"nonzero\" fill=\"#000000\" d=\"M"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<path fill-rule=\"nonzero\" fill=\"#000000\" transform=\"matrix("), std::string::npos) << svg;
 }
 
 DeflatedRaster raster_of(const Page& page) {
