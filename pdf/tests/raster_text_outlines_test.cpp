@@ -14,6 +14,7 @@
 #include "pdf/raster/svg_raster.hpp"
 #include "pdf/raster/text_outlines.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
+#include "tools/fixtures/image_files.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -102,6 +103,24 @@ TEST(RasterTextOutlines, ElementsThePageSvgDoesNotWriteAreKeptAsTheyAre) {
   EXPECT_NE(svg.find("<path fill-rule=\"nonzero\" fill=\"#000000\" transform=\"matrix("), std::string::npos) << svg;
 }
 
+// The sheet of texts with pictures over it: an RGB and a translucent PNG, a mirrored one and a CMYK JPEG.
+Page sheet_of_texts_and_images(const std::vector<std::uint8_t>& font, double shift) {
+  Page page = sheet_of_texts(font, shift);
+  std::vector<std::uint8_t> gradient;
+  for (int i = 0; i < 16 * 16; ++i)
+    gradient.insert(gradient.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), std::uint8_t(128 + i / 2)});
+  page.resources.push_back({"rgb", SharedBytes(fixtures::png_file({.width = 2, .height = 1, .samples = {0, 0, 255, 255, 0, 0}})),
+                            "image/png", ResourceKind::Image});
+  page.resources.push_back({"rgba", SharedBytes(fixtures::png_file({.width = 16, .height = 16, .colour_type = 6, .samples = gradient})),
+                            "image/png", ResourceKind::Image});
+  page.resources.push_back({"cmyk", SharedBytes(fixtures::cmyk_jpeg(24, 12, 10, 200, 30, 0)), "image/jpeg", ResourceKind::Image});
+  page.primitives.push_back(Image{"rgb", 250 + shift, 10, 60, 30, {}});
+  page.primitives.push_back(Image{"rgba", 20, 20, 200, 60, {}});
+  page.primitives.push_back(Image{"rgba", 0, 0, 80, 80, {-1, 0, 0, 1, 390, 120}});
+  page.primitives.push_back(Image{"cmyk", 240, 150, 120, 60, {}});
+  return page;
+}
+
 DeflatedRaster raster_of(const Page& page) {
   RasterSvgs svgs = page_to_raster_svgs(page, kScale, kMaxSvgElements);
   outline_texts(svgs, page.resources);
@@ -113,13 +132,14 @@ DeflatedRaster raster_of(const Page& page) {
   return raster ? std::move(*raster) : DeflatedRaster{};
 }
 
-// Sheets of outlined text are drawn on several threads at once, each to the pixels it has alone.
+// Sheets of outlined text and pictures are drawn on several threads at once, each to the pixels it
+// has drawn alone.
 TEST(RasterTextOutlines, SheetsDrawnAtOnceHaveThePixelsOfOneDrawnAlone) {
   const auto font = dejavu_sans();
   if (font.empty()) SKIP_OR_FAIL_UNDER_CI("DejaVu Sans is not installed");
   constexpr std::size_t kThreads = 6;
   std::vector<Page> sheets;
-  for (std::size_t i = 0; i < kThreads; ++i) sheets.push_back(sheet_of_texts(font, 7.3 * i));
+  for (std::size_t i = 0; i < kThreads; ++i) sheets.push_back(sheet_of_texts_and_images(font, 7.3 * i));
   std::vector<DeflatedRaster> alone;
   for (const Page& sheet : sheets) alone.push_back(raster_of(sheet));
   std::vector<DeflatedRaster> together(kThreads);
