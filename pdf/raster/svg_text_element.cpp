@@ -66,7 +66,8 @@ bool read_attributes(std::string_view svg, std::size_t& at, Take take) {
   return false;
 }
 
-bool read_text_attribute(SvgTextElement& text, std::optional<double>& x, std::string_view name, std::string_view value) {
+bool read_text_attribute(SvgTextElement& text, std::optional<double>& x, std::string_view name,
+                         std::string_view value) {
   if (name == "xml:space") {
     text.preserve_space = value == "preserve";
     return true;

@@ -18,10 +18,14 @@
 namespace tavro::pdf {
 namespace {
 
-// The system faces matched to family lists on this thread, each file opened once.
+// The system faces matched to family lists on this thread, each file opened once. The answers for at
+// most kMostMatches lists are kept, however many families the sheets name.
 class SystemFaces {
  public:
+  static constexpr std::size_t kMostMatches = 4096;
+
   OutlineFace* match(const std::string& family_list, bool bold, bool italic) {
+    if (matches_.size() >= kMostMatches) matches_.clear();
     auto [entry, added] = matches_.try_emplace({family_list, bold, italic}, nullptr);
     if (!added) return entry->second;
     const auto file = match_system_font(family_list, bold, italic);
@@ -171,8 +175,9 @@ class Outliner {
   FaceRun runs_[2];  // the text's face, and the system face for characters it lacks
 };
 
-// The document with its texts outlined; left tells whether a text was kept as text.
-std::string outlined(std::string_view svg, Outliner& outliner, bool& left) {
+// The document with its texts outlined while it has grown by at most most_growth bytes; left tells
+// whether a text was kept as text.
+std::string outlined(std::string_view svg, Outliner& outliner, std::size_t most_growth, bool& left) {
   constexpr std::string_view kText = "<text", kComment = "<!--", kCommentEnd = "-->";
   std::string out;
   out.reserve(svg.size() + svg.size() / 2);
@@ -197,7 +202,8 @@ std::string outlined(std::string_view svg, Outliner& outliner, bool& left) {
     std::size_t end = text + kText.size();
     const auto element = after == ' ' || after == '>' ? read_text_element(svg, text, end) : std::nullopt;
     const std::size_t mark = out.size();
-    if (!element || !outliner.outline(out, *element)) {
+    const bool room = mark <= text + most_growth;
+    if (!element || !room || !outliner.outline(out, *element)) {
       out.resize(mark);
       out.append(svg.substr(text, end - text));
       left = true;
@@ -210,11 +216,11 @@ std::string outlined(std::string_view svg, Outliner& outliner, bool& left) {
 
 }  // namespace
 
-void outline_texts(RasterSvgs& svgs, const std::vector<Resource>& resources) {
+void outline_texts(RasterSvgs& svgs, const std::vector<Resource>& resources, std::size_t most_growth) {
   if (!svgs.content.text) return;
   Outliner outliner(resources);
   bool left = false;
-  for (std::string& document : svgs.documents) document = outlined(document, outliner, left);
+  for (std::string& document : svgs.documents) document = outlined(document, outliner, most_growth, left);
   svgs.content.text = left;
 }
 

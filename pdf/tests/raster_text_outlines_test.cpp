@@ -40,7 +40,8 @@ Page sheet_of_texts(const std::vector<std::uint8_t>& font, double shift = 0) {
   spaced.font_family = "DejaVu Sans";
   spaced.font_uri = "Fonts/sans.ttf";
   std::size_t k = 0;
-  for (const char32_t c : utf8_to_code_points(spaced.text)) spaced.advances.push_back(c == ' ' ? 40 : k++ % 2 ? 55 : 68);
+  for (const char32_t c : utf8_to_code_points(spaced.text))
+    spaced.advances.push_back(c == ' ' ? 40 : k++ % 2 ? 55 : 68);
   Text rotated = spaced;
   rotated.matrix = {std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 60, 70};
   rotated.x = rotated.y = 0;
@@ -103,17 +104,35 @@ TEST(RasterTextOutlines, ElementsThePageSvgDoesNotWriteAreKeptAsTheyAre) {
   EXPECT_NE(svg.find("<path fill-rule=\"nonzero\" fill=\"#000000\" transform=\"matrix("), std::string::npos) << svg;
 }
 
+// Once its outlines have made a document longer by the budget, its later texts stay texts.
+TEST(RasterTextOutlines, TextsPastTheGrowthBudgetStayTexts) {
+  const std::string text =
+      "<text x=\"1\" y=\"5\" font-size=\"10\" font-family=\"sans-serif\" fill=\"#000000\">Cota</text>";
+  RasterSvgs svgs;
+  svgs.content.text = true;
+  svgs.documents = {"<svg>" + text + text + "</svg>", "<svg>" + text + "</svg>"};
+  outline_texts(svgs, {}, 0);
+  EXPECT_TRUE(svgs.content.text);
+  for (const std::string& document : svgs.documents) {
+    EXPECT_NE(document.find("<path"), std::string::npos) << document;
+    EXPECT_EQ(document.find("<path"), document.rfind("<path")) << document;
+  }
+  EXPECT_NE(svgs.documents.front().find(text), std::string::npos);
+  EXPECT_EQ(svgs.documents.back().find(text), std::string::npos);
+}
+
 // The sheet of texts with pictures over it: an RGB and a translucent PNG, a mirrored one and a CMYK JPEG.
 Page sheet_of_texts_and_images(const std::vector<std::uint8_t>& font, double shift) {
   Page page = sheet_of_texts(font, shift);
   std::vector<std::uint8_t> gradient;
   for (int i = 0; i < 16 * 16; ++i)
     gradient.insert(gradient.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), std::uint8_t(128 + i / 2)});
-  page.resources.push_back({"rgb", SharedBytes(fixtures::png_file({.width = 2, .height = 1, .samples = {0, 0, 255, 255, 0, 0}})),
-                            "image/png", ResourceKind::Image});
-  page.resources.push_back({"rgba", SharedBytes(fixtures::png_file({.width = 16, .height = 16, .colour_type = 6, .samples = gradient})),
-                            "image/png", ResourceKind::Image});
-  page.resources.push_back({"cmyk", SharedBytes(fixtures::cmyk_jpeg(24, 12, 10, 200, 30, 0)), "image/jpeg", ResourceKind::Image});
+  const auto image = [&](const char* name, std::vector<std::uint8_t> file, const char* mime) {
+    page.resources.push_back({name, SharedBytes(std::move(file)), mime, ResourceKind::Image});
+  };
+  image("rgb", fixtures::png_file({.width = 2, .height = 1, .samples = {0, 0, 255, 255, 0, 0}}), "image/png");
+  image("rgba", fixtures::png_file({.width = 16, .height = 16, .colour_type = 6, .samples = gradient}), "image/png");
+  image("cmyk", fixtures::cmyk_jpeg(24, 12, 10, 200, 30, 0), "image/jpeg");
   page.primitives.push_back(Image{"rgb", 250 + shift, 10, 60, 30, {}});
   page.primitives.push_back(Image{"rgba", 20, 20, 200, 60, {}});
   page.primitives.push_back(Image{"rgba", 0, 0, 80, 80, {-1, 0, 0, 1, 390, 120}});
