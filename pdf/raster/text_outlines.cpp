@@ -117,11 +117,12 @@ class Outliner {
   // The paths drawing the text's glyphs, appended to out; false when no face is found for it.
   bool outline(std::string& out, const SvgTextElement& text) {
     OutlineFace* sheet_face = sheet_faces_.find(quoted_first_family(text.font_family));
-    OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
-    OutlineFace* primary = sheet_face ? sheet_face : system_face;
+    OutlineFace* primary = sheet_face ? sheet_face : system_faces().match(text.font_family, text.bold, text.italic);
     if (!primary || !(text.font_size > 0) || !std::isfinite(text.font_size)) return primary != nullptr;
     runs_[0].face = primary;
-    runs_[1].face = system_face != primary ? system_face : nullptr;
+    runs_[1].face = nullptr;
+    // The system face for characters the sheet's font lacks, looked for on the first of them.
+    bool fallback_sought = !sheet_face;
     for (FaceRun& run : runs_) run.path.clear();
     const double origin = text.runs.empty() || !text.runs.front().x ? 0 : *text.runs.front().x;
     double pen = origin;
@@ -134,6 +135,11 @@ class Outliner {
         if (text.preserve_space && (c == '\t' || c == '\n' || c == '\r')) c = ' ';
         FaceRun* run = &runs_[0];
         unsigned glyph = primary->glyph_of(c);
+        if (glyph == 0 && !fallback_sought) {
+          fallback_sought = true;
+          OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
+          runs_[1].face = system_face != primary ? system_face : nullptr;
+        }
         if (glyph == 0 && runs_[1].face) {
           if (const unsigned fallback = runs_[1].face->glyph_of(c)) {
             run = &runs_[1];
