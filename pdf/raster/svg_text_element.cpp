@@ -1,6 +1,7 @@
 #include "pdf/raster/svg_text_element.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "core/support/utf.hpp"
@@ -39,10 +40,11 @@ std::optional<std::string> xml_unescaped(std::string_view text) {
   return out;
 }
 
+// A finite number, as the page SVG writes them.
 std::optional<double> number(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -121,10 +121,17 @@ class Outliner {
     if (!primary || !(text.font_size > 0) || !std::isfinite(text.font_size)) return primary != nullptr;
     runs_[0].face = primary;
     runs_[1].face = nullptr;
-    // The system face for characters the sheet's font lacks, looked for on the first of them.
-    bool fallback_sought = !sheet_face;
+    fallback_sought_ = !sheet_face;
     for (FaceRun& run : runs_) run.path.clear();
     const double origin = text.runs.empty() || !text.runs.front().x ? 0 : *text.runs.front().x;
+    place_glyphs(text, origin);
+    write_paths(out, text, origin);
+    return true;
+  }
+
+ private:
+  // Each character's glyph at the pen, which a run's x moves and each glyph's advance carries on.
+  void place_glyphs(const SvgTextElement& text, double origin) {
     double pen = origin;
     const OutlineFace* previous_face = nullptr;
     unsigned previous_glyph = 0;
@@ -133,29 +140,38 @@ class Outliner {
       for (std::size_t i = 0; i < characters.characters.size();) {
         char32_t c = next_code_point(characters.characters, i);
         if (text.preserve_space && (c == '\t' || c == '\n' || c == '\r')) c = ' ';
-        FaceRun* run = &runs_[0];
-        unsigned glyph = primary->glyph_of(c);
-        if (glyph == 0 && !fallback_sought) {
-          fallback_sought = true;
-          OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
-          runs_[1].face = system_face != primary ? system_face : nullptr;
-        }
-        if (glyph == 0 && runs_[1].face) {
-          if (const unsigned fallback = runs_[1].face->glyph_of(c)) {
-            run = &runs_[1];
-            glyph = fallback;
-          }
-        }
-        const double scale = text.font_size / run->face->units_per_em();
-        if (!text.spans && run->face == previous_face) pen += run->face->kerning(previous_glyph, glyph) * scale;
-        if (const GlyphOutline* outline = run->face->outline(glyph)) {
-          append_glyph(run->path, *outline, (pen - origin) / scale);
+        unsigned glyph = 0;
+        FaceRun& run = run_for(c, text, glyph);
+        const double scale = text.font_size / run.face->units_per_em();
+        if (!text.spans && run.face == previous_face) pen += run.face->kerning(previous_glyph, glyph) * scale;
+        if (const GlyphOutline* outline = run.face->outline(glyph)) {
+          append_glyph(run.path, *outline, (pen - origin) / scale);
           pen += outline->advance * scale;
         }
-        previous_face = run->face;
+        previous_face = run.face;
         previous_glyph = glyph;
       }
     }
+  }
+
+  // The text's face when it has the character, else the system face for the text's family when that
+  // has it (looked for on the first such character), else the text's face's missing glyph.
+  FaceRun& run_for(char32_t c, const SvgTextElement& text, unsigned& glyph) {
+    glyph = runs_[0].face->glyph_of(c);
+    if (glyph != 0) return runs_[0];
+    if (!fallback_sought_) {
+      fallback_sought_ = true;
+      OutlineFace* system_face = system_faces().match(text.font_family, text.bold, text.italic);
+      runs_[1].face = system_face != runs_[0].face ? system_face : nullptr;
+    }
+    const unsigned fallback = runs_[1].face ? runs_[1].face->glyph_of(c) : 0;
+    if (fallback == 0) return runs_[0];
+    glyph = fallback;
+    return runs_[1];
+  }
+
+  // A path of each face's glyphs, in its units from the text's origin.
+  void write_paths(std::string& out, const SvgTextElement& text, double origin) const {
     for (const FaceRun& run : runs_) {
       if (run.path.empty()) continue;
       const double scale = text.font_size / run.face->units_per_em();
@@ -173,12 +189,11 @@ class Outliner {
       out += run.path;
       out += "\"/>";
     }
-    return true;
   }
 
- private:
   SheetFaces sheet_faces_;
   FaceRun runs_[2];  // the text's face, and the system face for characters it lacks
+  bool fallback_sought_ = false;
 };
 
 // The document with its texts outlined while it has grown by at most most_growth bytes; left tells
