@@ -544,6 +544,12 @@ void BM_RasterExport20Sheets(benchmark::State& state) { raster_export(state, twe
 void BM_RasterExport20SheetsToDisk(benchmark::State& state) { raster_export(state, twenty_sheets(), true); }
 void BM_RasterExportFontsAndImages(benchmark::State& state) { raster_export(state, fonts_and_images()); }
 void BM_RasterExportFontsAndImagesToDisk(benchmark::State& state) { raster_export(state, fonts_and_images(), true); }
+void BM_RasterExportXpsWithFonts(benchmark::State& state) {
+  raster_export(state, real_file("xps-4-docs-13-pages.xps"));
+}
+void BM_MutoolDrawPngXpsWithFonts(benchmark::State& state) {
+  mutool_draw(state, real_file("xps-4-docs-13-pages.xps"), "page%d.png");
+}
 void BM_MutoolDraw20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "out.pdf"); }
 void BM_MutoolDrawPng20Sheets(benchmark::State& state) { mutool_draw(state, twenty_sheets(), "page%d.png"); }
 
@@ -588,6 +594,9 @@ BENCHMARK(BM_RasterExportFontsAndImagesToDisk)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+// Pages of text in the document's own fonts, drawn as glyph outlines on several threads.
+BENCHMARK(BM_RasterExportXpsWithFonts)->Arg(150)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MutoolDrawPngXpsWithFonts)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDraw20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPng20Sheets)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,8 @@
 #include "core/support/json.hpp"
 #include "core/svg/page_svg.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
+#include "pdf/raster/svg_raster.hpp"
+#include "pdf/raster/text_outlines.hpp"
 #include "core/tests/raster_compare.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/peer_tool.hpp"
@@ -106,15 +108,17 @@ Agreement agreement_of(const tavro::testing::GrayImage& a, const tavro::testing:
 }
 
 // Page `page` of a raster PDF drawn by mutool at its own resolution, against the page SVG drawn by
-// librsvg with the sheet's fonts on the same pixel grid, as the raster export draws it. mutool puts each
-// pixel of an image at its own resolution on one pixel; poppler resamples it.
+// librsvg on the same pixel grid as the raster export draws it (its texts as glyph outlines). mutool
+// puts each pixel of an image at its own resolution on one pixel; poppler resamples it.
 std::optional<Agreement> raster_agreement(const fs::path& pdf, std::size_t page, const Page& sheet, double dpi,
                                           const fs::path& scratch) {
   const auto drawn = mutool_page(pdf, page, dpi, scratch);
   if (!drawn) return std::nullopt;
   const double scale = dpi / 96;
+  RasterSvgs svgs = page_to_raster_svgs(sheet, scale, pdf::kMaxSvgElements);
+  pdf::outline_texts(svgs, sheet.resources);
   const pdf::SheetFonts fonts(sheet.resources);
-  const auto svg = tavro::testing::render_svg_gray_at(page_to_svg(sheet, true, scale), drawn->width, drawn->height, scale);
+  const auto svg = tavro::testing::render_svg_gray_at(svgs.documents.front(), drawn->width, drawn->height, scale);
   return agreement_of(*drawn, svg);
 }
 

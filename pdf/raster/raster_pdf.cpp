@@ -20,6 +20,7 @@
 #include "pdf/raster_export.hpp"
 #include "pdf/raster/sheet_fonts.hpp"
 #include "pdf/raster/svg_raster.hpp"
+#include "pdf/raster/text_outlines.hpp"
 
 namespace tavro::pdf {
 namespace {
@@ -68,7 +69,8 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
       index, "Dimensões inválidas (" + std::to_string(width) + "×" + std::to_string(height) + "px)");
   if (width > kMaxRasterWidth || std::uint64_t{width} * height > kMaxRasterPixels) return fail(bad_size);
 
-  const RasterSvgs svgs = page_to_raster_svgs(sheet, scale, kMaxSvgElements);
+  RasterSvgs svgs = page_to_raster_svgs(sheet, scale, kMaxSvgElements);
+  outline_texts(svgs, sheet.resources);
   // The SVG is parsed on another thread while this one sets up the sheet's fonts. Isolated: while it
   // waits, this thread takes no other sheet, which would set its own fonts on it.
   std::optional<Result<ParsedSheet, RasterFailure>> parsed;
@@ -77,7 +79,7 @@ Result<SheetImage, std::string> render_sheet(const Page& sheet, std::size_t inde
   tbb::this_task_arena::isolate([&] {
     tbb::task_group parsing;
     parsing.run(hand_off([&] { parsed = parse_sheet(svgs); }));
-    fonts.emplace(sheet.resources);
+    if (svgs.content.text) fonts.emplace(sheet.resources);
     parsing.wait();
   });
   hand_off.taken();

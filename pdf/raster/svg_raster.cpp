@@ -73,9 +73,9 @@ Result<Unit, RasterFailure> render_tile(RsvgHandle* handle, const RsvgRectangle&
   cairo_scale(cr.get(), scale, scale);
   GError* error = nullptr;
   {
-    // Tiles with text or images are drawn one at a time (row filtering and compression stay
-    // parallel). Paths alone are drawn on each thread's own surface and context, which cairo allows
-    // at once.
+    // Tiles with text are drawn one at a time (row filtering and compression stay parallel). Paths
+    // and images are drawn on each thread's own surface and context, which cairo allows at once;
+    // gdk-pixbuf loads no image loader that is not thread-safe.
     static std::mutex drawing;
     std::unique_lock lock(drawing, std::defer_lock);
     if (!alone) lock.lock();
@@ -116,7 +116,7 @@ void BandBuffers::give(Buffer buffer) {
   free_.push_back(std::move(buffer));
 }
 
-bool drawn_alongside_others(const RasterSvgs& sheet) { return !sheet.content.text && !sheet.content.images; }
+bool drawn_alongside_others(const RasterSvgs& sheet) { return !sheet.content.text; }
 
 struct ParsedSheet::State {
   std::optional<Handle> kept;  // the tree of a sheet of one document

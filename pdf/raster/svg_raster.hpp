@@ -53,9 +53,9 @@ struct RasterFailure {
 // librsvg loads documents of at most about this many elements, so a larger sheet is drawn from several.
 inline constexpr std::size_t kMaxSvgElements = 1'000'000;
 
-// Whether the sheet's documents may be drawn while other threads draw theirs: they have no text or
-// images, whose drawing (cairo's FreeType glyph loading, image decoding) is not known to be safe on
-// several threads at once.
+// Whether the sheet's documents may be drawn while other threads draw theirs: they have no text, whose
+// layout (pango and cairo's FreeType glyph loading) fails on several threads at once. Images may: each
+// document decodes its own, through gdk-pixbuf loaders, which must all be thread-safe.
 bool drawn_alongside_others(const RasterSvgs& sheet);
 
 // A sheet's documents read for drawing. A sheet of one document holds its tree for all the bands; of

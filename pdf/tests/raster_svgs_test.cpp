@@ -140,9 +140,9 @@ bool any_holds(const RasterSvgs& svgs, const std::string& tag) {
                      [&](const std::string& svg) { return svg.find(tag) != std::string::npos; });
 }
 
-// The writer says what the sheet's documents draw, cut or whole: a sheet of shapes only is drawn
-// alongside other sheets, one with text or images (a markup's label, text inside a group, an image
-// cut into a later document) one at a time. Text too large to draw, and an image whose picture is
+// The writer says what the sheet's documents draw, cut or whole (a markup's label, text inside a group,
+// an image cut into a later document): a sheet of shapes and images is drawn alongside other sheets,
+// one with text left as text one at a time. Text too large to draw, and an image whose picture is
 // missing (a grey box), draw neither.
 TEST(RasterSvgs, TheWriterTellsWhetherASheetDrawsTextOrImages) {
   const auto text = [](double x, double font_size) {
@@ -182,7 +182,7 @@ TEST(RasterSvgs, TheWriterTellsWhetherASheetDrawsTextOrImages) {
       EXPECT_EQ(svgs.content.images, c.content.images);
       EXPECT_EQ(svgs.content.text, any_holds(svgs, "<text"));
       EXPECT_EQ(svgs.content.images, any_holds(svgs, "<image"));
-      EXPECT_EQ(drawn_alongside_others(svgs), !c.content.text && !c.content.images);
+      EXPECT_EQ(drawn_alongside_others(svgs), !c.content.text);
     }
   }
 }
