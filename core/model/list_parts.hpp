@@ -24,8 +24,8 @@ class ListPart {
 using MakeListPart = std::function<std::unique_ptr<ListPart>(bool in_turn)>;
 
 // Walks a long list in ranges on the data-parallel pool, each onto a part that make gives, and hands
-// the parts to join one at a time in walk order. False, walking nothing, for a list too short to gain
-// from the pool or when the pool may use one thread only.
+// the parts to join one at a time in walk order, on the calling thread. False, walking nothing, for a
+// list too short to gain from the pool or when the pool may use one thread only.
 bool walk_in_parts(const ListRanges& list, const MakeListPart& make, const std::function<void(ListPart&)>& join);
 
 }  // namespace tavro
