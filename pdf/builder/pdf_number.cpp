@@ -13,19 +13,28 @@ constexpr std::int64_t kScale = 1000;  // three decimals
 
 void append_pdf_number(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
-  value = std::fmax(-kMaxPdfNumber, std::fmin(kMaxPdfNumber, value));
-  const std::int64_t scaled = std::llround(value * kScale);
+  value = value < -kMaxPdfNumber ? -kMaxPdfNumber : value > kMaxPdfNumber ? kMaxPdfNumber : value;
+  // Rounded half away from zero as llround does, without its call: the product is far below 2^52,
+  // where its fraction is exact.
+  const double product = value * kScale;
+  std::int64_t scaled = static_cast<std::int64_t>(product);
+  const double fraction_left = product - static_cast<double>(scaled);
+  if (fraction_left >= 0.5) ++scaled;
+  else if (fraction_left <= -0.5) --scaled;
   // Written from the last digit back into a buffer, then appended at once.
   char buffer[32];
   char* const end = buffer + sizeof buffer;
   char* at = end;
-  std::uint64_t whole = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
-  std::uint64_t fraction = whole % kScale;
-  whole /= kScale;
+  const auto magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  const auto fraction = static_cast<unsigned>(magnitude % kScale);
+  // At most kMaxPdfNumber.
+  auto whole = static_cast<std::uint32_t>(magnitude / kScale);
   if (fraction != 0) {
-    int digits = 3;
-    for (; fraction % 10 == 0; fraction /= 10) --digits;
-    for (; digits > 0; --digits, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+    // The thousandths without their trailing zeros.
+    const unsigned hundreds = fraction / 100, tens = fraction / 10 % 10, ones = fraction % 10;
+    if (ones != 0) *--at = static_cast<char>('0' + ones);
+    if (ones != 0 || tens != 0) *--at = static_cast<char>('0' + tens);
+    *--at = static_cast<char>('0' + hundreds);
     *--at = '.';
   }
   do {
