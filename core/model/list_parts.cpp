@@ -57,11 +57,15 @@ bool walk_in_parts(const ListRanges& list, const MakeListPart& make, const std::
       next = last;
     }
     HandOff hand_off;
-    tbb::parallel_for(std::size_t{0}, round.size(), hand_off([&](std::size_t k) {
-                        Range& range = round[k];
-                        range.part = make(false);
-                        list.walk(range.first, range.last, range.part->device());
-                      }));
+    // Isolated: waiting for the round, this thread takes none of the tasks it left running (a
+    // compression of what it handed on), which would hold the round up.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(std::size_t{0}, round.size(), hand_off([&](std::size_t k) {
+                          Range& range = round[k];
+                          range.part = make(false);
+                          list.walk(range.first, range.last, range.part->device());
+                        }));
+    });
     hand_off.taken();
     for (Range& range : round) {
       entries_made += range.last - range.first;
