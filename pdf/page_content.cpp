@@ -133,14 +133,6 @@ class PdfDevice : public PdfShapes {
                              sheet_.height, images_);
   }
 
-  void begin_group(const GroupEntry& group, const Matrix& m) override {
-    if (drawn_) PdfShapes::begin_group(group, m);
-  }
-
-  void end_group(const GroupEntry& group) override {
-    if (drawn_) PdfShapes::end_group(group);
-  }
-
   // A long list is drawn in parts on the pool; their texts and images are drawn here as they are joined.
   bool walk_ranges(const ListRanges& list) override {
     const auto make = [&](bool) { return std::make_unique<PdfPart>(sheet_); };
