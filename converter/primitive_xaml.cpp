@@ -1,10 +1,12 @@
 #include "converter/primitive_xaml.hpp"
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string_view>
 
 #include "converter/xaml_text.hpp"
+#include "core/model/list_parts.hpp"
 #include "core/model/matrix_math.hpp"
 #include "core/model/page_walk.hpp"
 
@@ -239,28 +241,93 @@ void append_layer_canvas_start(std::string& out, const std::string& canvas_name,
   out += '"';
 }
 
+// A range of a long list written apart.
+class XamlDevice::Part : public ListPart {
+ public:
+  Part(PageXamlContext& context, bool in_turn) : device_(context, text_) {
+    device_.part_ = true;
+    device_.images_ = in_turn;
+  }
+
+  Device& device() override { return device_; }
+  std::size_t size() const override { return text_.size(); }
+  bool whole() const override { return device_.whole_; }
+
+  std::string_view text() const { return text_; }
+  bool began() const { return device_.began_; }
+  const std::optional<RunCut>& opening() const { return device_.opening_; }
+  const std::optional<RunCut>& closing() const { return device_.closing_; }
+
+ private:
+  std::string text_;
+  XamlDevice device_;
+};
+
+bool XamlDevice::walk_ranges(const ListRanges& list) {
+  if (part_) return false;
+  // The closing of the run that the last part joined ends with, held back until the next part shows
+  // whether it goes on.
+  std::optional<RunCut> held;
+  std::string held_text;
+  const auto make = [&](bool in_turn) { return std::make_unique<Part>(context_, in_turn); };
+  const bool walked = walk_in_parts(list, make, [&](ListPart& joined) {
+    const auto& part = static_cast<const Part&>(joined);
+    if (!part.began()) return;
+    const std::string_view text = part.text();
+    std::size_t from = 0, to = text.size();
+    if (held && part.opening() && part.opening()->layers == held->layers) from = part.opening()->at;
+    else if (held) out() += held_text;
+    held = part.closing();
+    if (held) {
+      to = held->at;
+      held_text = text.substr(to);
+    }
+    out() += text.substr(from, to - from);
+    written();
+  });
+  if (held) {
+    out() += held_text;
+    written();
+  }
+  return walked;
+}
+
+void XamlDevice::drawing() {
+  began_ = true;
+  closing_.reset();
+}
+
 void XamlDevice::shape(const Shape& shape, const Matrix&) {
+  drawing();
   append_shape(out(), shape);
   written();
 }
 
 void XamlDevice::text(const Text& text, const Matrix& text_matrix, const Matrix&) {
+  drawing();
   // XPS refuses a Glyphs element without characters; it would show nothing.
   if (!text.text.empty()) append_glyphs(out(), text, text_matrix, context_.resources);
   written();
 }
 
 void XamlDevice::image(const Image& image, const Matrix&) {
+  drawing();
+  if (!images_) {
+    whole_ = false;
+    return;
+  }
   append_image(out(), image, context_);
   written();
 }
 
 void XamlDevice::begin_group(const GroupEntry& group, const Matrix&) {
+  drawing();
   out() += canvas_opening(group);
   groups_.emplace_back();
 }
 
 void XamlDevice::end_group(const GroupEntry&) {
+  drawing();
   std::string children = std::move(groups_.back());
   groups_.pop_back();
   append_indented(out(), children);
@@ -284,14 +351,20 @@ void XamlDevice::written() {
 
 // Outermost layer first.
 void XamlDevice::begin_layer(const LayerRun& run) {
+  const bool opens_text = !began_ && !run.keyed_group;
+  drawing();
   for (auto layer = run.layers.rbegin(); layer != run.layers.rend(); ++layer) {
     append_layer_canvas_start(out(), context_.layer_canvases.at(*layer), **layer);
     out() += ">\n";
   }
+  if (opens_text) opening_ = RunCut{run.layers, out().size()};
 }
 
 void XamlDevice::end_layer(const LayerRun& run) {
+  drawing();
+  const std::size_t at = out().size();
   for (std::size_t i = 0; i < run.layers.size(); ++i) out() += "    </Canvas>\n";
+  if (!run.keyed_group && groups_.empty()) closing_ = RunCut{run.layers, at};
 }
 
 std::string primitive_to_xaml(const Primitive& primitive, PageXamlContext& context) {

@@ -46,8 +46,22 @@ class XamlDevice : public Device {
   void end_group(const GroupEntry&) override;
   void begin_layer(const LayerRun& run) override;
   void end_layer(const LayerRun& run) override;
+  // A long list is written in parts on the pool and joined here in order.
+  bool walk_ranges(const ListRanges& list) override;
 
  private:
+  class Part;
+
+  // Where a part's text opens or closes a run of layer content at its bounds: the walk of a range cuts
+  // a run that goes on past them, which the join makes whole again.
+  struct RunCut {
+    std::vector<const Layer*> layers;
+    std::size_t at = 0;  // where the text after the opening starts, or the closing's text
+  };
+
+  // Every call but begin_layer's starts with this.
+  void drawing();
+
   // The children's text of each open group, indented into its parent when the group ends (or before, in
   // whole lines, once the text is large).
   std::string& out() { return groups_.empty() ? page_out_ : groups_.back(); }
@@ -58,6 +72,13 @@ class XamlDevice : public Device {
   std::string& page_out_;
   std::vector<std::string> groups_;
   std::function<void(std::string&)> top_level_written_;
+  // Of a part's device: it writes its lists whole; whether images, which number their placements in
+  // walk order, may be written (else the part is not whole), and how its text begins and ends.
+  bool part_ = false;
+  bool images_ = true;
+  bool whole_ = true;
+  bool began_ = false;
+  std::optional<RunCut> opening_, closing_;
 };
 
 // The start of a layer's canvas of that name, up to the Visibility value's closing quote.

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <numbers>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "converter/fixed_page.hpp"
 #include "converter/primitive_xaml.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
 #include "tools/fixtures/layer_content.hpp"
 
 namespace tavro::converter {
@@ -228,6 +231,33 @@ TEST(FixedPage, GroupedContentOfMegabytesComesInPiecesOfTheSameText) {
   EXPECT_LT(largest, 3u << 20) << "of " << joined.size() << " bytes";
   EXPECT_NE(joined.find(xaml(outer)), std::string::npos);
   EXPECT_TRUE(joined.ends_with("  </Canvas>\n  </Canvas>\n</FixedPage>\n"));
+}
+
+// A list long enough to be written in parts on the pool, at the top or inside a group, gives the text
+// one thread gives: each layer's run in one canvas where the parts cut it, image brushes numbered in
+// painting order, children indented alike.
+TEST(FixedPage, ListsWrittenInPartsGiveTheTextOfOneThread) {
+  const Page layered = fixtures::layered_random_sheet(7, 40'000);
+  const Page grouped = [&] {
+    Page page = layered;
+    page.primitives = {ClipGroup{layered.primitives.vector(), std::nullopt, {1, 0, 0, -1, 0, 594}}};
+    return page;
+  }();
+  PageResourceMap resources = arial_font();
+  resources.images["img"] = {"R0", "Documents/1/Resources/Images/page1_0_img.png"};
+  const auto text_of = [&](const Page& page, int threads) {
+    const tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+    return fixed_page_xaml(page, resources);
+  };
+  for (const Page* page : {&layered, &grouped}) {
+    const std::string one_thread = text_of(*page, 1);
+    const std::string parts = text_of(*page, 4);
+    ASSERT_NE(one_thread.find("StaticResource R0_9}"), std::string::npos);
+    const auto differ = std::mismatch(one_thread.begin(), one_thread.end(), parts.begin(), parts.end());
+    EXPECT_TRUE(differ.first == one_thread.end() && differ.second == parts.end())
+        << "from byte " << differ.first - one_thread.begin() << " of " << one_thread.size() << ": "
+        << std::string(differ.first, std::min(differ.first + 200, one_thread.end()));
+  }
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include "converter/annotations_json.hpp"
+#include "converter/fixed_page.hpp"
 #include "converter/package_texts.hpp"
 #include "converter/write_dwfx.hpp"
 #include "core/zip/zip_archive.hpp"
 #include "tools/fixtures/ci_requirement.hpp"
 #include "tools/fixtures/dwfx_builder.hpp"
+#include "tools/fixtures/geometry_sheets.hpp"
 #include "tools/fixtures/scratch_dir.hpp"
 
 namespace tavro::converter {
@@ -121,6 +124,18 @@ TEST(DwfxPackage, PartsComeInOrderDeflatedAsZipinfoShows) {
       "Documents/1/annotations.json defN",
   };
   EXPECT_EQ(zipinfo_entries(path), expected);
+}
+
+// A page of tens of megabytes, written in parts on the pool and compressed in pieces as it is handed
+// on, comes whole into its part.
+TEST(DwfxPackage, APageWrittenInPartsComesWholeIntoItsCompressedPart) {
+  const Document document = document_of({fixtures::polyline_sheet(3'000'000)});
+  // As the host runs a save: in an arena of its own, a slot kept for the thread that starts it.
+  tbb::task_arena arena(4, 1);
+  ZipArchive archive = arena.execute([&] { return package_of(document); });
+  const std::string page = part_text(archive, "Documents/1/Pages/1.fpage");
+  EXPECT_GT(page.size(), 32u << 20);
+  EXPECT_TRUE(page == fixed_page_xaml(document.pages[0], PageResourceMap{}));
 }
 
 TEST(DwfxPackage, DocumentWithoutPagesHasOnlyTheFixedParts) {

@@ -5,6 +5,7 @@ target_sources(tavro_core PRIVATE
   model/core_error.cpp
   model/document.cpp
   model/layer_visibility.cpp
+  model/list_parts.cpp
   model/content_count.cpp
   model/page_layers.cpp
   model/page_walk.cpp

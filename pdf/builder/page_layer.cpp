@@ -56,11 +56,30 @@ void PageLayer::set_font(FontId font, double size) {
 }
 
 void PageLayer::set_alphas(float fill_alpha, float stroke_alpha) {
+  if (!resources_) {
+    marks_.push_back({.at = content_.size(), .fill_alpha = fill_alpha, .stroke_alpha = stroke_alpha, .alphas = true});
+    return;
+  }
   const std::uint32_t state = resources_->alpha_state(fill_alpha, stroke_alpha);
   remember(alpha_states_used_, state);
   content_ += '/';
   content_ += alpha_state_resource_name(state);
   content_ += " gs\n";
+}
+
+void PageLayer::mark(std::size_t item) { marks_.push_back({.at = content_.size(), .item = item}); }
+
+void PageLayer::join(PageLayer&& part, const std::function<void(std::size_t item)>& draw) {
+  const std::string_view content = part.content_;
+  std::size_t at = 0;
+  for (const Mark& mark : part.marks_) {
+    content_.append(content.substr(at, mark.at - at));
+    at = mark.at;
+    if (mark.alphas) set_alphas(mark.fill_alpha, mark.stroke_alpha);
+    else draw(mark.item);
+  }
+  content_.append(content.substr(at));
+  part = PageLayer();
 }
 
 void PageLayer::show_text(std::string_view bytes) {

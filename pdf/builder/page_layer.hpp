@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -24,6 +25,10 @@ struct TextPiece {
 class PageLayer {
  public:
   explicit PageLayer(DocumentResources& resources) : resources_(&resources) {}
+  // A part of a layer drawn apart, on any thread: it numbers no shared resource, so it takes no font
+  // or image. The opacities it sets, and the caller's items marked in it, wait to be drawn in order
+  // when it is joined onto the layer.
+  PageLayer() = default;
 
   // An operator without operands ("q", "Q", "BT", "W n").
   void op(std::string_view op);
@@ -40,6 +45,12 @@ class PageLayer {
   // The image drawn through that matrix from its unit square to the page, in points ("a b c d e f cm").
   void draw_image(std::uint32_t image, const std::array<double, 6>& placement);
 
+  // In a part: the caller's item of that number stands here.
+  void mark(std::size_t item);
+  // The part's content appended, its opacities set here and each item marked drawn by draw where it
+  // stands, as if all had been drawn here.
+  void join(PageLayer&& part, const std::function<void(std::size_t item)>& draw);
+
   const std::string& content() const { return content_; }
   std::string take_content() { return std::move(content_); }
   const std::vector<FontId>& fonts_used() const { return fonts_used_; }
@@ -48,8 +59,17 @@ class PageLayer {
   DocumentResources& resources() { return *resources_; }
 
  private:
-  DocumentResources* resources_;
+  // What waits in a part, at that offset of its content: opacities, or the caller's item.
+  struct Mark {
+    std::size_t at = 0;
+    std::size_t item = 0;
+    float fill_alpha = 1, stroke_alpha = 1;
+    bool alphas = false;
+  };
+
+  DocumentResources* resources_ = nullptr;
   std::string content_;
+  std::vector<Mark> marks_;
   std::vector<FontId> fonts_used_;
   std::vector<std::uint32_t> alpha_states_used_;
   std::vector<std::uint32_t> images_used_;

@@ -13,11 +13,18 @@ constexpr std::int64_t kScale = 1000;  // three decimals
 
 char* write_pdf_number(char* at, double value) {
   if (!std::isfinite(value)) value = 0;
-  value = std::fmax(-kMaxPdfNumber, std::fmin(kMaxPdfNumber, value));
-  const std::int64_t scaled = std::llround(value * kScale);
+  value = value < -kMaxPdfNumber ? -kMaxPdfNumber : value > kMaxPdfNumber ? kMaxPdfNumber : value;
+  // Rounded half away from zero as llround does, without its call: the product is far below 2^52,
+  // where its fraction is exact.
+  const double product = value * kScale;
+  std::int64_t scaled = static_cast<std::int64_t>(product);
+  const double fraction_left = product - static_cast<double>(scaled);
+  if (fraction_left >= 0.5) ++scaled;
+  else if (fraction_left <= -0.5) --scaled;
   if (scaled < 0) *at++ = '-';
   const std::uint64_t magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
-  at = std::to_chars(at, at + kMaxPdfNumberChars, magnitude / kScale).ptr;
+  // At most kMaxPdfNumber: 32-bit digits.
+  at = std::to_chars(at, at + kMaxPdfNumberChars, static_cast<std::uint32_t>(magnitude / kScale)).ptr;
   const unsigned fraction = static_cast<unsigned>(magnitude % kScale);
   if (fraction != 0) {
     *at++ = '.';

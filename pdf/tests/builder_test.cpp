@@ -33,6 +33,9 @@ TEST(PdfBuilderValues, NumbersAreFixedPointWithThreeDecimals) {
       {0.0001, "0"},        {-0.0001, "0"},                {0.0005, "0.001"}, {-0.25, "-0.25"},
       {NAN, "0"},           {INFINITY, "0"},               {1e300, "1000000000"}, {-1e300, "-1000000000"},
       {841.8897, "841.89"}, {1e-300, "0"},                 {0.1, "0.1"},
+      // Halves of a thousandth go away from zero; just below one goes down.
+      {0.0025, "0.003"},    {-0.0025, "-0.003"},           {-7.0405, "-7.041"}, {0.0004999999999999999, "0"},
+      {999999999.9995, "1000000000"}, {0.02, "0.02"},      {100.1, "100.1"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << value;
 }
