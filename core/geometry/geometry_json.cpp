@@ -127,12 +127,17 @@ class GeometryJsonWriter {
       out_ += '[';
       bool first = true;
       for (const Point& p : sp[i]) {
-        out_ += first ? "[" : ",[";
+        // Each point's text made whole before it is appended.
+        char point[2 * kJsonNumberRoom + 4];
+        char* at = point;
+        if (!first) *at++ = ',';
         first = false;
-        number(p.x);
-        out_ += ',';
-        number(p.y);
-        out_ += ']';
+        *at++ = '[';
+        at = write_json_number(at, p.x);
+        *at++ = ',';
+        at = write_json_number(at, p.y);
+        *at++ = ']';
+        out_.append(point, at);
       }
       out_ += ']';
     }
