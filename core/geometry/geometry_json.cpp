@@ -279,6 +279,9 @@ std::size_t estimated_size(const PageGeometry& geometry) {
 
 // Text written before it is handed over, when the sheet's text goes out in pieces.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// A part's text at least this long goes out as a piece by itself rather than copied after the text
+// before it, since the join that would copy it runs on one thread at a time.
+constexpr std::size_t kOwnPieceBytes = std::size_t{1} << 18;
 
 // Records written before the room reserved for the sheet is checked against what they took, and the
 // most that check enlarges it by.
@@ -341,7 +344,7 @@ class GeometryJsonStream : public GeometrySink {
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
-    if (piece_ && records->text.size() >= kPieceBytes) {
+    if (piece_ && records->text.size() >= kOwnPieceBytes) {
       // A piece by itself, after the text before it, instead of copied into that text first.
       writer_.separate();
       (*piece_)(out_);
