@@ -6,6 +6,7 @@
 #include <tbb/info.h>
 
 #include "core/geometry/geom_bin.hpp"
+#include "core/geometry/geometry_json.hpp"
 #include "core/geometry/page_geometry.hpp"
 #include "peak_memory.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
@@ -93,6 +94,28 @@ void BM_PageGeomBinStreamed(benchmark::State& state) {
 BENCHMARK(BM_PageGeomBinStreamed)
     ->ArgNames({"sheet", "tolerance_x10", "threads"})
     ->ArgsProduct({{0, 1, 2}, {0, 5}, {1, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The JSON as the viewer's command writes it, handed out in pieces that are dropped here.
+// Arguments: sheet, worker threads (0 for all; 8 against 1 is the scaling figure).
+void BM_PageGeometryJsonStreamed(benchmark::State& state) {
+  const tavro::Page& page = segment_sheet(state.range(0));
+  const int threads = threads_of(state.range(1));
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+  tavro::bench::reset_peak_memory();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    tavro::write_page_geometry_json(page, 0, [&](std::string_view piece) { bytes += piece.size(); });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * segments_of(state.range(0)));
+  state.counters["threads"] = threads;
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_PageGeometryJsonStreamed)
+    ->ArgNames({"sheet", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -62,9 +62,20 @@ class Host:
         start = time.perf_counter()
         self.process.stdin.write(json.dumps({"cmd": command, "args": args}) + "\n")
         self.process.stdin.flush()
-        answer = self.process.stdout.readline()
+        answer = self.read_line()
         wall = time.perf_counter() - start
         return json.loads(answer), wall * 1e3, (cpu_seconds(self.process.pid) - cpu) * 1e3
+
+    def read_line(self):
+        """The answer line, read in large pieces straight from the pipe: read a buffer at a time, an
+        answer of hundreds of megabytes costs this reader seconds, which would count as the host's."""
+        pieces = []
+        while not pieces or not pieces[-1].endswith(b"\n"):
+            piece = os.read(self.process.stdout.fileno(), 1 << 20)
+            if not piece:
+                break
+            pieces.append(piece)
+        return b"".join(pieces)
 
     def close(self):
         peak = peak_mib(self.process.pid)

@@ -1,7 +1,10 @@
 #include "core/geometry/geometry_json.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
+#include "core/geometry/geometry_records.hpp"
 #include "core/geometry/part_room.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/content_count.hpp"
@@ -13,6 +16,12 @@ namespace {
 // Rough text size of one point ("[123.456,789.012],") used to reserve the output once.
 constexpr std::size_t kJsonBytesPerPoint = 24;
 constexpr std::size_t kJsonBytesPerRecord = 96;
+
+constexpr std::string_view kShapeStart = "{\"t\":\"shape\",\"sp\":";
+// Room for a line's record but its style's text: the fixed text and eight numbers.
+constexpr std::size_t kMostLineChars = 64 + 8 * kJsonNumberRoom;
+// Lines whose room is made at once.
+constexpr std::size_t kLinesPerBatch = 16;
 
 class GeometryJsonWriter {
  public:
@@ -38,8 +47,31 @@ class GeometryJsonWriter {
     std::visit([&](const auto& r) { write_record(r); }, record);
   }
 
+  // The records shape_of_line makes of the lines, written from their ends alone: the text between
+  // their numbers is the style's, made again only when the style changes.
+  void lines(const GeomLines& lines) {
+    if (!lines.same_style || line_style_.empty()) {
+      line_style_.clear();
+      GeometryJsonWriter(line_style_).shape_style(lines.style);
+      line_style_ += ",\"bbox\":[";
+    }
+    const std::size_t most = kMostLineChars + line_style_.size();
+    for (std::span<const Primitive> rest = lines.lines; !rest.empty();) {
+      const std::span<const Primitive> batch = rest.first(std::min(rest.size(), kLinesPerBatch));
+      rest = rest.subspan(batch.size());
+      const std::size_t start = out_.size();
+      out_.resize(start + most * batch.size());
+      char* at = out_.data() + start;
+      for (const Primitive& line : batch) at = line_record(at, line_ends(*std::get_if<Line>(&line), lines.m));
+      out_.resize(static_cast<std::size_t>(at - out_.data()));
+    }
+  }
+
   // As if no record were written yet.
-  void restart() { first_ = true; }
+  void restart() {
+    first_ = true;
+    line_style_.clear();
+  }
 
   // Before records another writer wrote.
   void separate() {
@@ -95,12 +127,17 @@ class GeometryJsonWriter {
       out_ += '[';
       bool first = true;
       for (const Point& p : sp[i]) {
-        out_ += first ? "[" : ",[";
+        // Each point's text made whole before it is appended.
+        char point[2 * kJsonNumberRoom + 4];
+        char* at = point;
+        if (!first) *at++ = ',';
         first = false;
-        number(p.x);
-        out_ += ',';
-        number(p.y);
-        out_ += ']';
+        *at++ = '[';
+        at = write_json_number(at, p.x);
+        *at++ = ',';
+        at = write_json_number(at, p.y);
+        *at++ = ']';
+        out_.append(point, at);
       }
       out_ += ']';
     }
@@ -108,8 +145,14 @@ class GeometryJsonWriter {
   }
 
   void write_record(const GeomShape& shape) {
-    out_ += "{\"t\":\"shape\",\"sp\":";
+    out_ += kShapeStart;
     contours(shape.sp);
+    shape_style(shape);
+    rule_and_box_tail(shape.even_odd, shape.bbox);
+  }
+
+  // The fields between a shape's contours and its fill rule.
+  void shape_style(const GeomShape& shape) {
     out_ += ",\"stroke\":";
     optional_string(shape.stroke);
     out_ += ",\"sw\":";
@@ -121,7 +164,6 @@ class GeometryJsonWriter {
     }
     out_ += "],\"fill\":";
     optional_string(shape.fill);
-    rule_and_box_tail(shape.even_odd, shape.bbox);
   }
 
   // An area's fill or clip rule, only when even-odd, then its box and the record's end.
@@ -172,8 +214,44 @@ class GeometryJsonWriter {
     out_ += '}';
   }
 
+  static char* text(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
+  // The record of a line at `at`, in room of kMostLineChars and its style's text; returns its end. A
+  // box's value is one of the ends' to the bit, whose text is written once.
+  char* line_record(char* at, const LineEnds& line) {
+    if (!first_) *at++ = ',';
+    first_ = false;
+    at = text(at, kShapeStart);
+    at = text(at, "[[[");
+    const double ends[] = {line.from.x, line.from.y, line.to.x, line.to.y};
+    std::string_view numbers[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      char* const number = at;
+      at = write_json_number(at, ends[i]);
+      numbers[i] = {number, static_cast<std::size_t>(at - number)};
+      at = text(at, i == 1 ? "],[" : i == 3 ? "]]]" : ",");
+    }
+    at = text(at, line_style_);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i > 0) *at++ = ',';
+      // The box's x values are ends 0 and 2, its y values ends 1 and 3.
+      const double value = line.box[i];
+      const std::size_t axis = i % 2;
+      if (same_bits(value, ends[axis])) at = text(at, numbers[axis]);
+      else if (same_bits(value, ends[axis + 2])) at = text(at, numbers[axis + 2]);
+      else at = write_json_number(at, value);
+    }
+    return text(at, "]}");
+  }
+
+  static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
   std::string& out_;
   bool first_ = true;
+  std::string line_style_;  // the text between the last lines' points and their boxes' numbers
 };
 
 std::size_t points_size(const std::vector<std::vector<Point>>& contours) {
@@ -201,6 +279,9 @@ std::size_t estimated_size(const PageGeometry& geometry) {
 
 // Text written before it is handed over, when the sheet's text goes out in pieces.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// A part's text at least this long goes out as a piece by itself rather than copied after the text
+// before it, since the join that would copy it runs on one thread at a time.
+constexpr std::size_t kOwnPieceBytes = std::size_t{1} << 18;
 
 // Records written before the room reserved for the sheet is checked against what they took, and the
 // most that check enlarges it by.
@@ -214,6 +295,12 @@ class JsonPart : public GeometryRecords {
     writer.add(record);
     ++records;
     expected += expected_size(record);
+  }
+  bool lines(const GeomLines& lines) override {
+    writer.lines(lines);
+    records += lines.lines.size();
+    expected += lines.lines.size() * (kJsonBytesPerRecord + 2 * kJsonBytesPerPoint);
+    return true;
   }
   // Empty again, keeping the room.
   void clear() {
@@ -257,7 +344,7 @@ class GeometryJsonStream : public GeometrySink {
   }
   void append(std::unique_ptr<GeometryRecords> part) override {
     std::unique_ptr<JsonPart> records(static_cast<JsonPart*>(part.release()));
-    if (piece_ && records->text.size() >= kPieceBytes) {
+    if (piece_ && records->text.size() >= kOwnPieceBytes) {
       // A piece by itself, after the text before it, instead of copied into that text first.
       writer_.separate();
       (*piece_)(out_);

@@ -113,7 +113,7 @@ void contours_of(std::vector<std::vector<Point>>& contours, const Ellipse& ellip
 }
 
 void contours_of(std::vector<std::vector<Point>>& contours, const Path& path, const Matrix& m) {
-  contours = flatten_path(path.commands, m, matrix_scale(m));
+  flatten_path(contours, path.commands, m, matrix_scale(m));
 }
 
 template <typename Other>
@@ -255,7 +255,7 @@ std::optional<GeomPrimitive> RecordMaker::image(const Image& image, const Matrix
 
 GeomClip RecordMaker::clip(const std::vector<PathCommand>& outline, FillRule rule, const Matrix& m) {
   GeomClip clip;
-  clip.sp = flatten_path(outline, m, matrix_scale(m));
+  flatten_path(clip.sp, outline, m, matrix_scale(m));
   clip.even_odd = rule == FillRule::EvenOdd;
   clip.bbox = polylines_box(clip.sp);
   return clip;

@@ -295,9 +295,12 @@ constexpr std::size_t kMostUnjoinedPerThread = 8;
 // Ranges of a long list being walked at once, per thread of the pool.
 constexpr std::size_t kRangesInFlightPerThread = 2;
 
-// Entries of a long list walked together: at most a part's work of lines, or fewer, so that a list of
-// lines still makes many ranges; before any range is made, few.
-constexpr std::size_t kMostRangeEntries = 1024;
+// Entries of a long list walked together: a part's work of lines, kMostRangeEntries at most, and fewer
+// where that leaves the list fewer than kLeastRanges ranges, though not below kFewestRangeEntries;
+// before any range is made, few. Long ranges keep the pool's hand-overs rare, and the ranges in flight
+// hold a few megabytes of records per thread.
+constexpr std::size_t kMostRangeEntries = 4096;
+constexpr std::size_t kFewestRangeEntries = 1024;
 constexpr std::size_t kFirstRangeEntries = 16;
 // Ranges a list makes at least to be walked in ranges; shorter lists are walked here.
 constexpr std::size_t kLeastRanges = 32;
@@ -347,8 +350,10 @@ class ChunkedWalk : public Device {
   // tell, walked and made on the pool; the ranges are joined in order after what came before.
   bool walk_ranges(const ListRanges& list) override {
     const std::span<const Primitive> entries = list.entries();
-    const std::size_t most_entries = std::clamp<std::size_t>(part_size_ / kWorkPerLine, 1, kMostRangeEntries);
-    if (entries.size() < kLeastRanges * most_entries) return false;
+    const std::size_t longest = std::clamp<std::size_t>(part_size_ / kWorkPerLine, 1, kMostRangeEntries);
+    const std::size_t fewest_entries = std::min(longest, kFewestRangeEntries);
+    if (entries.size() < kLeastRanges * fewest_entries) return false;
+    const std::size_t most_entries = std::clamp(entries.size() / kLeastRanges, fewest_entries, longest);
     Chunk& before = *current_;
     current_ = &new_chunk();
     before.next.store(current_, std::memory_order_release);

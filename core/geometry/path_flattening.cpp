@@ -22,7 +22,10 @@ double distance(double x0, double y0, double x1, double y1) { return std::hypot(
 
 class PathFlattener {
  public:
-  PathFlattener(const Matrix& m, double scale) : m_(m), scale_(scale) {}
+  PathFlattener(std::vector<std::vector<Point>>& contours, const Matrix& m, double scale)
+      : contours_(contours), m_(m), scale_(scale) {
+    start_contour();
+  }
 
   void move_to(double x, double y) {
     finish_open();
@@ -65,24 +68,30 @@ class PathFlattener {
     p_ = q_;
   }
 
-  std::vector<std::vector<Point>> finish() {
+  void finish() {
     finish_open();
-    return std::move(result_);
+    contours_.resize(kept_);
   }
 
  private:
-  void emit(double x, double y) { open_.push_back(apply(m_, x, y)); }
+  // The open sub-polyline is the contour after the kept ones.
+  void emit(double x, double y) { contours_[kept_].push_back(apply(m_, x, y)); }
 
   void finish_open() {
-    if (open_.size() >= 2) result_.push_back(std::move(open_));
-    open_ = {};
+    if (contours_[kept_].size() >= 2) ++kept_;
+    start_contour();
   }
 
+  void start_contour() {
+    if (contours_.size() == kept_) contours_.emplace_back();
+    contours_[kept_].clear();
+  }
+
+  std::vector<std::vector<Point>>& contours_;
+  std::size_t kept_ = 0;
   Matrix m_;
   double scale_;
   Point p_{}, q_{};
-  std::vector<Point> open_;
-  std::vector<std::vector<Point>> result_;
 };
 
 void PathFlattener::arc_to(const ArcTo& c) {
@@ -104,9 +113,9 @@ void PathFlattener::arc_to(const ArcTo& c) {
 
 }  // namespace
 
-std::vector<std::vector<Point>> flatten_path(const std::vector<PathCommand>& commands, const Matrix& m,
-                                             double scale) {
-  PathFlattener flattener(m, scale);
+void flatten_path(std::vector<std::vector<Point>>& contours, const std::vector<PathCommand>& commands,
+                  const Matrix& m, double scale) {
+  PathFlattener flattener(contours, m, scale);
   for (const PathCommand& command : commands) {
     std::visit(
         [&](const auto& c) {
@@ -120,7 +129,7 @@ std::vector<std::vector<Point>> flatten_path(const std::vector<PathCommand>& com
         },
         command);
   }
-  return flattener.finish();
+  flattener.finish();
 }
 
 }  // namespace tavro

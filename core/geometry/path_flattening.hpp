@@ -6,8 +6,9 @@
 
 namespace tavro {
 
-// Flattens path commands under m (of length factor scale) into sub-polylines of at least two points.
-std::vector<std::vector<Point>> flatten_path(const std::vector<PathCommand>& commands, const Matrix& m,
-                                             double scale);
+// Flattens path commands under m (of length factor scale) into sub-polylines of at least two points,
+// which replace those of contours; the buffers contours held are filled again.
+void flatten_path(std::vector<std::vector<Point>>& contours, const std::vector<PathCommand>& commands,
+                  const Matrix& m, double scale);
 
 }  // namespace tavro

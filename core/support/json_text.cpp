@@ -1,12 +1,12 @@
 #include "core/support/json_text.hpp"
 
 #include <array>
+#include <charconv>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "core/support/number_text.hpp"
 #include "core/support/utf.hpp"
 
 namespace tavro {
@@ -268,8 +268,14 @@ void append_json_string(std::string& out, std::string_view text) { append_escape
 void append_json_string_part(std::string& out, std::string_view text) { append_escaped_valid(out, text, false); }
 
 void append_json_number(std::string& out, double value) {
-  if (std::isfinite(value)) append_number(out, value);
-  else out += "null";
+  char text[kJsonNumberRoom];
+  out.append(text, write_json_number(text, value));
+}
+
+char* write_json_number(char* at, double value) {
+  if (std::isfinite(value)) return std::to_chars(at, at + kJsonNumberRoom, value).ptr;
+  std::memcpy(at, "null", 4);
+  return at + 4;
 }
 
 }  // namespace tavro

@@ -15,5 +15,9 @@ void append_json_string_part(std::string& out, std::string_view text);
 std::string json_string(std::string text);
 // The shortest round-trip form of the number, or null when it is not finite.
 void append_json_number(std::string& out, double value);
+// Room that write_json_number never exceeds.
+inline constexpr std::size_t kJsonNumberRoom = 32;
+// The text append_json_number appends, written at `at` into room of kJsonNumberRoom; returns its end.
+char* write_json_number(char* at, double value);
 
 }  // namespace tavro

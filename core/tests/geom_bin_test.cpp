@@ -242,6 +242,35 @@ TEST(GeomBin, OutputsDoNotDependOnPartsOrThreads) {
   }
 }
 
+// A list long enough to be walked in ranges longer than the shortest gives, made on many threads, the
+// bytes of one walk on one thread.
+TEST(GeomBin, LongListsWalkedInLongRangesGiveTheBytesOfOneWalk) {
+  StrokeStyle red;
+  red.color = {1, 0, 0, 1};
+  Page page;
+  for (std::size_t i = 0; i < 150'000; ++i) {
+    Line line;
+    line.x1 = double(i) / 3;
+    line.y2 = double(i % 7);
+    if (i / 1000 % 2 == 1) line.stroke = red;
+    page.primitives.push_back(line);
+    if (i % 5000 == 0) page.primitives.push_back(Polyline{{{0, 0}, {1, double(i)}, {2, 0}}, red, false});
+  }
+  std::vector<std::uint8_t> serial_bin;
+  std::string serial_json;
+  {
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    serial_bin = page_geom_bin(page, 0, std::numeric_limits<std::size_t>::max());
+    serial_json = page_geometry_json(page, 0, std::numeric_limits<std::size_t>::max());
+  }
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, 8);
+  EXPECT_EQ(page_geom_bin(page, 0), serial_bin);
+  EXPECT_EQ(page_geometry_json(page, 0), serial_json);
+  std::string pieces;
+  write_page_geometry_json(page, 0, [&](std::string_view piece) { pieces += piece; });
+  EXPECT_EQ(pieces, serial_json);
+}
+
 // Lines in runs of one style and styles changing from line to line, hidden ones between, in scaled
 // groups and clips, with coordinates past the float range, infinite or becoming so, and not numbers;
 // and the same sheet with each line as an open polyline of its two points.
