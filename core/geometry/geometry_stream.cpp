@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -15,6 +14,7 @@
 #include "core/geometry/page_geometry.hpp"
 #include "core/geometry/spares.hpp"
 #include "core/model/matrix_math.hpp"
+#include "core/support/pool_threads.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -304,12 +304,6 @@ constexpr std::size_t kFewestRangeEntries = 1024;
 constexpr std::size_t kFirstRangeEntries = 16;
 // Ranges a list makes at least to be walked in ranges; shorter lists are walked here.
 constexpr std::size_t kLeastRanges = 32;
-
-// Threads the data-parallel pool may use here.
-int pool_threads() {
-  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  return std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(allowed));
-}
 
 // Gathers the walk into chunks of about part_size work each and makes them on the pool while the walk
 // goes on; each made chunk is joined as soon as those before it are.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "core/support/pool_threads.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro {
@@ -21,11 +21,6 @@ constexpr std::size_t kMostRangeEntries = 4096;
 constexpr double kPartBytes = 256 * 1024;
 // Ranges walked in one round, per thread of the pool.
 constexpr std::size_t kRangesPerThread = 4;
-
-int pool_threads() {
-  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  return std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(allowed));
-}
 
 struct Range {
   std::size_t first = 0, last = 0;

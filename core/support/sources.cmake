@@ -2,6 +2,7 @@ target_sources(tavro_core PRIVATE
   support/argument_excerpt.cpp
   support/base64.cpp
   support/decimal_number.cpp
+  support/pool_threads.cpp
   support/file_name.cpp
   support/fnv1a.cpp
   support/free_type_face.cpp

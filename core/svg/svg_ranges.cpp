@@ -4,10 +4,10 @@
 #include <atomic>
 #include <memory>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
+#include "core/support/pool_threads.hpp"
 #include "core/support/tbb_hand_off.hpp"
 
 namespace tavro::svg {
@@ -25,12 +25,6 @@ constexpr std::size_t kMostRangeEntries = 16384;
 constexpr int kMostWriters = 4;
 // Ranges being written at once, per writer.
 constexpr std::size_t kRangesInFlightPerThread = 2;
-
-// Threads the data-parallel pool may use here.
-int pool_threads() {
-  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  return std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(allowed));
-}
 
 // A group holding a long list, which is written in ranges of its own rather than inside one range.
 bool holds_long_list(const Primitive& primitive) {
