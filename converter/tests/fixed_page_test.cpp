@@ -238,11 +238,7 @@ TEST(FixedPage, GroupedContentOfMegabytesComesInPiecesOfTheSameText) {
 // painting order, children indented alike.
 TEST(FixedPage, ListsWrittenInPartsGiveTheTextOfOneThread) {
   const Page layered = fixtures::layered_random_sheet(7, 40'000);
-  const Page grouped = [&] {
-    Page page = layered;
-    page.primitives = {ClipGroup{layered.primitives.vector(), std::nullopt, {1, 0, 0, -1, 0, 594}}};
-    return page;
-  }();
+  const Page grouped = fixtures::layered_random_sheet_in_group(7, 40'000);
   PageResourceMap resources = arial_font();
   resources.images["img"] = {"R0", "Documents/1/Resources/Images/page1_0_img.png"};
   const auto text_of = [&](const Page& page, int threads) {

@@ -7,7 +7,6 @@
 #include <span>
 
 #include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "core/geometry/geometry_records.hpp"

@@ -27,11 +27,7 @@ std::string file_of(const Page& page, int threads) {
 // thread gives: opacities, fonts and images numbered alike and in the same order.
 TEST(PdfPageContent, ListsDrawnInPartsGiveTheFileOfOneThread) {
   const Page layered = fixtures::layered_random_sheet(7, 40'000);
-  const Page grouped = [&] {
-    Page page = layered;
-    page.primitives = {ClipGroup{layered.primitives.vector(), std::nullopt, {1, 0, 0, -1, 0, 594}}};
-    return page;
-  }();
+  const Page grouped = fixtures::layered_random_sheet_in_group(7, 40'000);
   for (const Page* page : {&layered, &grouped}) {
     const std::string one_thread = file_of(*page, 1);
     const std::string parts = file_of(*page, 4);
