@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "core/support/json_text.hpp"
 #include "core/svg/page_svg.hpp"
 #include "peak_memory.hpp"
 #include "tools/fixtures/geometry_sheets.hpp"
@@ -33,6 +34,24 @@ void run_write_page_svg(benchmark::State& state, const tavro::Page& page) {
   state.counters["svg_MiB"] = double(bytes) / double(state.iterations()) / (1 << 20);
   state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
 }
+
+// The text as get_page_svg answers it: the pieces escaped as one JSON string, each where it is written.
+void BM_PageSvgJsonPiecesFiveMillionSegments(benchmark::State& state) {
+  static const tavro::Page page = tavro::fixtures::polyline_sheet(5'000'000);
+  tavro::bench::reset_peak_memory();
+  std::size_t bytes = 0;
+  const auto count = [&](std::string_view piece) {
+    bytes += piece.size();
+    benchmark::DoNotOptimize(piece.data());
+  };
+  for (auto _ : state) {
+    tavro::write_page_svg(page, count, [](std::string_view part, std::string& out) { tavro::append_json_string_part(out, part); });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["json_MiB"] = double(bytes) / double(state.iterations()) / (1 << 20);
+  state.counters["peak_MiB"] = tavro::bench::peak_memory_mib();
+}
+BENCHMARK(BM_PageSvgJsonPiecesFiveMillionSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageSvgMillionSegments(benchmark::State& state) {
   static const tavro::Page page = tavro::fixtures::polyline_sheet(1'000'000);

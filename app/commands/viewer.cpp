@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,30 +63,14 @@ CommandAnswer get_document_info(const CommandContext& context, const CommandArgs
   return json_answer(document_info_to_json(info));
 }
 
-// The SVG is escaped a run at a time, so that one element of many megabytes is not held twice.
-constexpr std::size_t kEscapedRunBytes = std::size_t{1} << 16;
-
-// The length of text's first run: about kEscapedRunBytes, ending after an ASCII byte (or at the end).
-std::size_t escaped_run(std::string_view text) {
-  std::size_t end = std::min(text.size(), kEscapedRunBytes);
-  while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80) ++end;
-  return end;
-}
-
 // A sheet's SVG as a JSON string, for a host that takes it in pieces written as the SVG is (a sheet
-// with definitions is written whole first), so that its JSON form is never held whole.
+// with definitions is written whole first), so that its JSON form is never held whole. Each part is
+// escaped on the thread that wrote it.
 JsonPieces page_svg_pieces(DocumentSnapshot document, std::uint64_t index) {
   return [document = std::move(document), index](const std::function<void(std::string_view)>& piece) {
-    std::string json = "\"";
-    write_page_svg(document->pages[index], [&](std::string_view text) {
-      while (!text.empty()) {
-        const std::size_t run = escaped_run(text);
-        append_json_string_part(json, text.substr(0, run));
-        text.remove_prefix(run);
-        piece(json);
-        json.clear();
-      }
-    });
+    piece("\"");
+    write_page_svg(document->pages[index], piece,
+                   [](std::string_view part, std::string& out) { append_json_string_part(out, part); });
     piece("\"");
   };
 }

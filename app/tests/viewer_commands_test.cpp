@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "core/support/base64.hpp"
 #include "core/tests/geom_bin_decoder.hpp"
 #include "core/support/json.hpp"
+#include "core/support/json_text.hpp"
+#include "core/svg/page_svg.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "pdf-reader/open_any_drawing.hpp"
 #include "core/model/page_source.hpp"
@@ -171,6 +174,41 @@ TEST_F(ViewerCommands, PageSvgLeavesHiddenLayersOut) {
   EXPECT_EQ(hidden.find("<!-- Layer: Cotas -->"), std::string::npos);
   EXPECT_NE(hidden.find("<!-- Layer: Mobiliário -->"), std::string::npos);
   EXPECT_EQ(error("get_page_svg", {{"docId", id}, {"pageIndex", 3}}), "Página 3 não existe");
+}
+
+// A large sheet's SVG in pieces, escaped part by part on the pool: the pieces join to the JSON string
+// of the whole SVG, also where a part holds an image or text too long to be escaped where it is written.
+TEST_F(ViewerCommands, PageSvgInPiecesIsTheJsonStringOfTheWholeSvg) {
+  Page large;
+  large.name = "Planta \"grande\"";
+  std::string long_text;
+  for (int i = 0; i < 700000; ++i) long_text += i % 1000 ? "ã" : "\"\\\t";
+  for (int i = 0; i < 20000; ++i) {
+    large.primitives.push_back(line(0, 0, i * 1.25, 10));
+    if (i % 5000 == 0) large.primitives.push_back(text(i == 5000 ? long_text : "Ação \"" + std::to_string(i) + "\""));
+    if (i == 10000) large.primitives.push_back(Image{"foto", 0, 0, 1, 1, {}});
+  }
+  large.resources = {{"foto", SharedBytes(std::vector<std::uint8_t>(1500000, 7)), "image/png", ResourceKind::Image}};
+  Document document;
+  document.pages = {large};
+  const std::string doc = state->add_document(std::move(document));
+  const std::string args = dump_json(Json{{"docId", doc}, {"pageIndex", 0}});
+
+  auto answer = std::make_shared<std::promise<CommandAnswer>>();
+  auto future = answer->get_future();
+  ASSERT_TRUE(dispatcher.dispatch_in_pieces("get_page_svg", args, [answer](CommandAnswer a) { answer->set_value(std::move(a)); }));
+  const CommandAnswer in_pieces = future.get();
+  ASSERT_TRUE(in_pieces.json_pieces) << in_pieces.error;
+  std::string joined;
+  std::size_t pieces = 0;
+  in_pieces.json_pieces([&](std::string_view piece) {
+    ++pieces;
+    joined += piece;
+  });
+  EXPECT_GT(pieces, 10u);
+  const std::string whole = json_string(page_to_svg(large, false));
+  EXPECT_TRUE(joined == whole) << "differ at " << std::mismatch(joined.begin(), joined.end(), whole.begin(), whole.end()).first - joined.begin();
+  EXPECT_TRUE(run("get_page_svg", Json::parse(args)).json == whole);
 }
 
 TEST_F(ViewerCommands, GeometryBinIsCachedPerVersionAndTolerance) {

@@ -14,6 +14,7 @@
 #include "core/svg/svg_attributes.hpp"
 #include "core/svg/svg_context.hpp"
 #include "core/svg/svg_definitions.hpp"
+#include "core/svg/svg_parts.hpp"
 
 namespace tavro {
 namespace {
@@ -128,15 +129,16 @@ std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit) {
 
 bool page_svg_in_pieces(const Page& page) { return !svg::uses_definitions(page.primitives); }
 
-void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece) {
+void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece,
+                    const std::function<void(std::string_view part, std::string& out)>& step) {
   if (!page_svg_in_pieces(page)) {
-    piece(page_to_svg(page, false));
+    svg::hand_out(page_to_svg(page, false), step, piece);
     return;
   }
   svg::SvgContext context(page, false, 1);
   std::string head = svg_heads(page).first;
   const std::size_t head_size = head.size();
-  svg::SvgParts parts(std::move(head), context, piece);
+  svg::SvgParts parts(std::move(head), context, piece, step);
   // A piece's room is used again by the next, so only the largest piece is ever paged in.
   reserve_text(parts.out(), page, head_size);
   write_body(parts, page, context);

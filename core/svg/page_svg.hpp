@@ -21,8 +21,12 @@ std::string page_to_svg(const Page& page, bool raster, double pixels_per_unit = 
 bool page_svg_in_pieces(const Page& page);
 // The text of page_to_svg(page, false) handed to piece in order, in pieces that each end after an
 // ASCII byte, never held whole when page_svg_in_pieces. A sheet's long lists are written on the
-// data-parallel pool: piece may then be called on a thread of the pool, one call at a time.
-void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece);
+// data-parallel pool: piece may then be called on a thread of the pool, one call at a time. Given a
+// step, piece receives instead what step appends to its out of each part of the text (the part
+// escaped, say): the parts each end after an ASCII byte, and step runs where they are written, on
+// several threads at once, so that only the hand-over in order is left to one.
+void write_page_svg(const Page& page, const std::function<void(std::string_view)>& piece,
+                    const std::function<void(std::string_view part, std::string& out)>& step = {});
 
 // The sheet's raster SVG as documents to draw one over another in order, each of at most max_elements
 // elements (an item of more stays whole): the one document of page_to_svg(page, true, pixels_per_unit)

@@ -126,11 +126,13 @@ class SvgDevice : public Device {
     const SvgContext start = context_.apart();
     const bool inside = in_group();
     write_in_ranges(list, {.write_range = [&](std::size_t first, std::size_t last) {
-                             return write_apart(list, first, last, start, inside);
+                             RangeText range = write_apart(list, first, last, start, inside);
+                             parts_.step_apart(range);
+                             return range;
                            },
                            .write_here = [&](std::size_t at) { list.walk(at, at + 1, *this); },
                            .take = [&](RangeText& range) {
-                             parts_.hand_over(range.text);
+                             parts_.hand_over(range);
                              context_.written.text = context_.written.text || range.written.text;
                              context_.written.images = context_.written.images || range.written.images;
                            }});

@@ -1,5 +1,6 @@
 #include "core/svg/svg_parts.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <string_view>
@@ -30,8 +31,32 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 // Text written before it goes to the sink: large enough that handing over costs little, small enough
 // to stay in memory already paged in.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// A range's text is made by the step where it is written when at most this long; a longer one, which
+// holds a huge element, is made a run at a time where it is handed over.
+constexpr std::size_t kMostStepApartBytes = kPieceBytes;
+// Text the step makes at a time where it is handed over.
+constexpr std::size_t kStepRunBytes = std::size_t{1} << 16;
+
+// The length of text's first run: about kStepRunBytes, ending after an ASCII byte (or at the end).
+std::size_t step_run(std::string_view text) {
+  std::size_t end = std::min(text.size(), kStepRunBytes);
+  while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80) ++end;
+  return end;
+}
 
 }  // namespace
+
+void hand_out(std::string_view text, const PartStep& step, const PieceSink& sink) {
+  if (!step) return sink(text);
+  std::string made;
+  while (!text.empty()) {
+    const std::size_t run = step_run(text);
+    made.clear();
+    step(text.substr(0, run), made);
+    text.remove_prefix(run);
+    sink(made);
+  }
+}
 
 SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context)
     : out_(std::move(head)), next_head_(std::move(next_head)), max_elements_(max_elements), context_(context) {
@@ -40,9 +65,10 @@ SvgParts::SvgParts(std::string head, std::string next_head, std::size_t max_elem
   top_ = last_ = {body_start_, 0, 0, 0};
 }
 
-SvgParts::SvgParts(std::string head, SvgContext& context, PieceSink sink)
+SvgParts::SvgParts(std::string head, SvgContext& context, PieceSink sink, PartStep step)
     : SvgParts(std::move(head), {}, kNoLimit, context) {
   sink_ = std::move(sink);
+  step_ = std::move(step);
 }
 
 SvgParts::SvgParts(SvgContext& context) : SvgParts({}, {}, kNoLimit, context) {}
@@ -67,18 +93,28 @@ void SvgParts::end_item() {
 // is written again where next shown.
 void SvgParts::hand_over_written() {
   if (out_.size() < kPieceBytes || static_cast<unsigned char>(out_.back()) >= 0x80) return;
-  sink_(out_);
+  hand_out(out_, step_, sink_);
   context_.images.moved(out_, out_.size(), 0);
   out_.clear();
 }
 
-void SvgParts::hand_over(std::string_view text) {
+void SvgParts::step_apart(RangeText& range) const {
+  if (!step_ || range.text.size() > kMostStepApartBytes) return;
+  std::string made;
+  step_(range.text, made);
+  range.text = std::move(made);
+  range.stepped = true;
+}
+
+void SvgParts::hand_over(const RangeText& range) {
   if (!out_.empty()) {
-    sink_(out_);
+    hand_out(out_, step_, sink_);
     context_.images.moved(out_, out_.size(), 0);
     out_.clear();
   }
-  if (!text.empty()) sink_(text);
+  if (range.text.empty()) return;
+  if (range.stepped) sink_(range.text);
+  else hand_out(range.text, step_, sink_);
 }
 
 // The open groups are only read by a cut, which a document without a limit never has.
@@ -118,7 +154,7 @@ void SvgParts::close_document(std::size_t clips_end, std::size_t gradients_end) 
   }
   if (!defs.empty()) out_.insert(defs_at_, defs);
   out_ += "</svg>\n";
-  if (sink_) sink_(out_);
+  if (sink_) hand_out(out_, step_, sink_);
   else done_.push_back(std::move(out_));
 }
 

@@ -7,8 +7,18 @@
 #include <vector>
 
 #include "core/svg/svg_context.hpp"
+#include "core/svg/svg_ranges.hpp"
 
 namespace tavro::svg {
+
+using PieceSink = std::function<void(std::string_view)>;
+// What a caller makes of the text before it goes to the sink: appends part, changed, to out. Parts
+// each end after an ASCII byte; the step may run on several threads at once.
+using PartStep = std::function<void(std::string_view part, std::string& out)>;
+
+// Hands text to sink: as it is without a step, else as step makes it of runs of about 64 KiB, each
+// ending after an ASCII byte, so that a long text is never held twice.
+void hand_out(std::string_view text, const PartStep& step, const PieceSink& sink);
 
 // The page SVG as one or more documents drawn one over another, each of at most max_elements elements
 // (a single item of more stays whole). An item that would pass the limit starts the next document:
@@ -17,20 +27,21 @@ namespace tavro::svg {
 // name.
 class SvgParts {
  public:
-  using PieceSink = std::function<void(std::string_view)>;
-
   // head: the text before the first document's body; next_head: before each later one's.
   SvgParts(std::string head, std::string next_head, std::size_t max_elements, SvgContext& context);
   // The one document of a sheet that names no definitions, handed to sink in order as it is written,
-  // in pieces that each end after an ASCII byte; finish hands over the last and returns nothing.
-  SvgParts(std::string head, SvgContext& context, PieceSink sink);
+  // in pieces that each end after an ASCII byte, made by step first when given; finish hands over the
+  // last and returns nothing.
+  SvgParts(std::string head, SvgContext& context, PieceSink sink, PartStep step = {});
   // Part of a body written apart (see SvgContext::apart), held whole in out().
   explicit SvgParts(SvgContext& context);
 
   // Whether the text goes to a sink as it is written.
   bool streams() const { return static_cast<bool>(sink_); }
-  // The text written so far, then text, handed to the sink: text written apart that goes here.
-  void hand_over(std::string_view text);
+  // A range written apart, on the thread that wrote it: made by the step when small enough to hold twice.
+  void step_apart(RangeText& range) const;
+  // The text written so far, then the range's, handed to the sink: text written apart that goes here.
+  void hand_over(const RangeText& range);
 
   // The text being written; the same string throughout.
   std::string& out() { return out_; }
@@ -70,6 +81,7 @@ class SvgParts {
   std::vector<std::string> done_;
   std::vector<OpenGroup> open_;
   PieceSink sink_;
+  PartStep step_;
 
   // The current document: where its definitions go, where its body starts, the clips its reopened
   // groups name, the first clip and gradient its own elements made, and its elements counted so far.

@@ -9,10 +9,12 @@
 
 namespace tavro::svg {
 
-// The text of a range of a list's entries, written apart.
+// The text of a range of a list's entries, written apart; stepped when it is already what the
+// caller's step made of it.
 struct RangeText {
   std::string text;
   SvgContent written;
+  bool stepped = false;
 };
 
 // How a long list is written in ranges: write_range writes entries [first, last) apart, on any thread;
