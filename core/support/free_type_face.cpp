@@ -42,13 +42,13 @@ const FreeTypeCalls* free_type() {
 
 }  // namespace
 
-Result<std::unique_ptr<FreeTypeFace>, std::string> FreeTypeFace::open(std::span<const std::uint8_t> program) {
+Result<std::unique_ptr<FreeTypeFace>, std::string> FreeTypeFace::open(std::span<const std::uint8_t> program, long index) {
   const FreeTypeCalls* calls = free_type();
   std::unique_ptr<FreeTypeFace> face(new FreeTypeFace());
   if (calls == nullptr || calls->init_free_type(&face->library_) != 0)
     return fail(std::string("FreeType indisponível"));
   if (program.empty() || calls->new_memory_face(face->library_, program.data(), static_cast<FT_Long>(program.size()),
-                                                0, &face->face_) != 0) {
+                                                index, &face->face_) != 0) {
     face->face_ = nullptr;
     return fail(std::string("programa de fonte ilegível"));
   }

@@ -18,7 +18,9 @@ namespace tavro {
 // so a process that opens none starts without it and the libraries it brings.
 class FreeTypeFace {
  public:
-  static Result<std::unique_ptr<FreeTypeFace>, std::string> open(std::span<const std::uint8_t> program);
+  // index: the face within a collection.
+  static Result<std::unique_ptr<FreeTypeFace>, std::string> open(std::span<const std::uint8_t> program,
+                                                                 long index = 0);
   ~FreeTypeFace();
   FreeTypeFace(const FreeTypeFace&) = delete;
   FreeTypeFace& operator=(const FreeTypeFace&) = delete;

@@ -75,40 +75,35 @@ std::unique_ptr<OutlineFace> OutlineFace::open_file_bytes(std::vector<std::uint8
 }
 
 bool OutlineFace::load(std::span<const std::uint8_t> program, int index) {
-  if (program.empty() || FT_Init_FreeType(&library_) != 0) return false;
-  if (FT_New_Memory_Face(library_, program.data(), static_cast<FT_Long>(program.size()), index, &face_) != 0) {
-    face_ = nullptr;
-    return false;
-  }
-  return FT_IS_SCALABLE(face_) && face_->units_per_EM > 0;
+  auto face = FreeTypeFace::open(program, index);
+  if (!face) return false;
+  face_ = std::move(*face);
+  return FT_IS_SCALABLE(face_->get()) && face_->get()->units_per_EM > 0;
 }
 
-OutlineFace::~OutlineFace() {
-  if (face_) FT_Done_Face(face_);
-  if (library_) FT_Done_FreeType(library_);
-}
+unsigned OutlineFace::glyph_of(char32_t code_point) const { return face_->glyph_of(code_point); }
 
-unsigned OutlineFace::glyph_of(char32_t code_point) const { return FT_Get_Char_Index(face_, code_point); }
-
-double OutlineFace::units_per_em() const { return face_->units_per_EM; }
+double OutlineFace::units_per_em() const { return face_->get()->units_per_EM; }
 
 double OutlineFace::kerning(unsigned left, unsigned right) const {
   FT_Vector delta{};
-  if (!FT_HAS_KERNING(face_) || FT_Get_Kerning(face_, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
+  FT_Face face = face_->get();
+  if (!FT_HAS_KERNING(face) || FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
   return static_cast<double>(delta.x);
 }
 
 const GlyphOutline* OutlineFace::outline(unsigned glyph) {
   auto [entry, added] = outlines_.try_emplace(glyph);
   if (!added) return entry->second ? &*entry->second : nullptr;
-  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+  FT_Face face = face_->get();
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     return nullptr;
   GlyphOutline outline;
-  outline.advance = static_cast<double>(face_->glyph->advance.x);
+  outline.advance = static_cast<double>(face->glyph->advance.x);
   const FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
   OutlineWalk walk{outline};
-  if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &walk) != 0) return nullptr;
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0) return nullptr;
   if (!outline.contours.empty()) outline.path += 'z';
   entry->second = std::move(outline);
   return &*entry->second;

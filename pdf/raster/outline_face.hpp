@@ -8,8 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
+#include "core/support/free_type_face.hpp"
 
 namespace tavro::pdf {
 
@@ -33,7 +32,6 @@ class OutlineFace {
   static std::unique_ptr<OutlineFace> open(std::span<const std::uint8_t> program);
   // A face of a font file read whole, its bytes then held by the face.
   static std::unique_ptr<OutlineFace> open_file_bytes(std::vector<std::uint8_t> bytes, int index);
-  ~OutlineFace();
   OutlineFace(const OutlineFace&) = delete;
   OutlineFace& operator=(const OutlineFace&) = delete;
 
@@ -47,9 +45,8 @@ class OutlineFace {
 
  private:
   OutlineFace() = default;
-  FT_LibraryRec_* library_ = nullptr;
-  FT_FaceRec_* face_ = nullptr;
   std::vector<std::uint8_t> own_bytes_;
+  std::unique_ptr<FreeTypeFace> face_;
   std::unordered_map<unsigned, std::optional<GlyphOutline>> outlines_;
   bool load(std::span<const std::uint8_t> program, int index);
 };
